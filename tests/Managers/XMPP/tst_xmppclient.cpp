@@ -1,0 +1,445 @@
+// The chat-server client against a real prosody on loopback: verified TLS,
+// one-to-one round trips with extra fields, confirmation exactly once,
+// receipts, privacy blocking, last seen, rooms, the stream-management
+// counters and a reconnect with a message in flight.
+
+#include "Managers/XMPP/mucextention.h"
+#include "Managers/XMPP/quorvelxmppclient.h"
+#include "Managers/XMPP/streammanagementextention.h"
+#include "prosodyserver.h"
+#include "testcertificates.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QXmppLogger.h>
+#include <QXmppMessage.h>
+#include <QXmppMucManager.h>
+#include <QXmppPresence.h>
+
+#include <memory>
+
+namespace {
+
+using ClientPtr = std::unique_ptr<QuorvelXMPPClient>;
+
+Message textMessage(const QString& from, const QString& to, const QString& body)
+{
+    Message m(MessageBase::MsgMajorType_SimpleChat, from, to, body);
+    m.generateMessageId();
+    return m;
+}
+
+QList<Message> messagesOf(const QSignalSpy& spy)
+{
+    QList<Message> result;
+    for (const QList<QVariant>& call : spy)
+        result.append(call.at(0).value<Message>());
+    return result;
+}
+
+int countWithId(const QSignalSpy& spy, const QString& id)
+{
+    int n = 0;
+    for (const Message& m : messagesOf(spy))
+        n += m.getMessageId() == id ? 1 : 0;
+    return n;
+}
+
+QXmppMucRoom* roomOf(QuorvelXMPPClient* client, const QString& address)
+{
+    const QList<QXmppMucRoom*> rooms = client->findExtension<MUCExtention>()->rooms();
+    for (QXmppMucRoom* room : rooms) {
+        if (room->jid() == address)
+            return room;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class XmppClientTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    ClientPtr login(const QString& user, const QString& resource = QStringLiteral("desktopqt_t"));
+    bool waitForStreamManagement(QuorvelXMPPClient* client);
+
+    std::unique_ptr<ProsodyServer> server;
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void untrustedCertificateIsRefused();
+    void inFlightRulesWithoutServer();
+    void oneToOneRoundTripConfirmedOnce();
+    void countersMatchTheServer();
+    void failedEnableDoesNotLoop();
+    void receiptsArrive();
+    void blockingKeepsEveryBlockedUser();
+    void lastSeenAnswers();
+    void roomJoinUseAndLeave();
+    void messageInFlightSurvivesReconnect();
+};
+
+void XmppClientTest::initTestCase()
+{
+    if (!ProsodyServer::isAvailable())
+        QSKIP("prosody is not installed");
+    qputenv("QUORVEL_CHAT_DOMAIN", "localhost");
+    QVERIFY(!TestCertificates::trustSharedCa().isEmpty());
+    server = std::make_unique<ProsodyServer>();
+    for (const char* user : {"alice", "bob", "carol"})
+        QVERIFY2(server->addUser(QLatin1String(user), QStringLiteral("pw-") + user),
+                 qPrintable(server->errorString()));
+    QVERIFY2(server->start(), qPrintable(server->errorString()));
+}
+
+void XmppClientTest::cleanupTestCase()
+{
+    if (!server)
+        return;
+    const QString log = server->logText();
+    QVERIFY2(!log.contains(QLatin1String("acknowledged more")), qPrintable(log));
+    server->stop();
+}
+
+ClientPtr XmppClientTest::login(const QString& user, const QString& resource)
+{
+    auto client = std::make_unique<QuorvelXMPPClient>();
+    if (qEnvironmentVariableIsSet("QUORVEL_XMPP_TRACE")) {
+        auto* logger = new QXmppLogger(client.get());
+        logger->setLoggingType(QXmppLogger::StdoutLogging);
+        logger->setMessageTypes(QXmppLogger::AnyMessage);
+        client->setLogger(logger);
+    }
+    client->setUserName(user);
+    client->connectToServer(server->clientConfiguration(user, resource),
+                            QXmppPresence(QXmppPresence::Available));
+    QuorvelXMPPClient* raw = client.get();
+    if (!QTest::qWaitFor([raw] { return raw->isAuthenticated() && raw->isConnected(); }, 10000)) {
+        qWarning() << "login of" << user << "failed";
+        return nullptr;
+    }
+    return client;
+}
+
+bool XmppClientTest::waitForStreamManagement(QuorvelXMPPClient* client)
+{
+    // A message handed over now is only confirmed through an enabled stream.
+    QSignalSpy sent(client, &QuorvelXMPPClient::messageSent);
+    Message probe(MessageBase::MsgMajorType_ControlMessage, client->getUserName());
+    probe.setMinorType(MessageBase::MsgMinorType_CallRequest);
+    probe.generateMessageId();
+    if (!client->SendMessage(&probe))
+        return false;
+    return sent.wait(5000) || sent.count() == 1;
+}
+
+void XmppClientTest::untrustedCertificateIsRefused()
+{
+    ProsodyServer untrusted(QStringLiteral("localhost"), false);
+    QVERIFY(untrusted.addUser(QStringLiteral("alice"), QStringLiteral("pw")));
+    QVERIFY2(untrusted.start(), qPrintable(untrusted.errorString()));
+    QuorvelXMPPClient client;
+    QSignalSpy errors(&client, &QXmppClient::error);
+    QSignalSpy connected(&client, &QXmppClient::connected);
+    QXmppConfiguration config =
+        untrusted.clientConfiguration(QStringLiteral("alice"), QStringLiteral("r"));
+    config.setIgnoreSslErrors(true); // the client must verify all the same
+    client.connectToServer(config, QXmppPresence(QXmppPresence::Available));
+    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 10000);
+    QTest::qWait(300);
+    QCOMPARE(connected.count(), 0);
+    QVERIFY(!client.isAuthenticated());
+}
+
+void XmppClientTest::inFlightRulesWithoutServer()
+{
+    QuorvelXMPPClient client;
+    QSignalSpy sent(&client, &QuorvelXMPPClient::messageSent);
+    QSignalSpy incoming(&client, &QuorvelXMPPClient::receivedQuorvel);
+    QSignalSpy delivered(&client, &QuorvelXMPPClient::delivery);
+
+    Message first = textMessage(QStringLiteral("alice"), QStringLiteral("bob"), "one");
+    Message second = textMessage(QStringLiteral("alice"), QStringLiteral("bob"), "two");
+    QVERIFY(client.SendMessage(&first));
+    QVERIFY(!client.SendMessage(&second));
+    QCOMPARE(client.getLastSentMessage().getMessageId(), first.getMessageId());
+
+    // An incoming message with another id is a message, not a confirmation.
+    QVERIFY(QMetaObject::invokeMethod(&client, "_receivedQuorvel", Q_ARG(Message, second)));
+    QCOMPARE(incoming.count(), 1);
+    QCOMPARE(sent.count(), 0);
+
+    // A receipt for the message in flight confirms it, and is passed on.
+    QVERIFY(QMetaObject::invokeMethod(&client, "receivedDelivery",
+                                      Q_ARG(QString, QStringLiteral("bob@localhost/x")),
+                                      Q_ARG(QString, first.getMessageId())));
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(delivered.count(), 1);
+    QVERIFY(!client.getLastSentMessage().isValid());
+
+    // Our reflection confirms only while the message is in flight.
+    QVERIFY(client.SendMessage(&second));
+    QVERIFY(QMetaObject::invokeMethod(&client, "_receivedQuorvel", Q_ARG(Message, second)));
+    QCOMPARE(sent.count(), 2);
+    QCOMPARE(incoming.count(), 1);
+    QVERIFY(QMetaObject::invokeMethod(&client, "_receivedQuorvel", Q_ARG(Message, second)));
+    QCOMPARE(sent.count(), 2);
+    QCOMPARE(incoming.count(), 2);
+
+    // Empty ids never match.
+    Message noId(MessageBase::MsgMajorType_SimpleChat, "alice", "bob", "x");
+    QVERIFY(client.SendMessage(&noId));
+    QVERIFY(QMetaObject::invokeMethod(&client, "_receivedQuorvel", Q_ARG(Message, noId)));
+    QCOMPARE(sent.count(), 2);
+    QCOMPARE(incoming.count(), 3);
+
+    // An answer while nothing was sent on an enabled stream confirms nothing.
+    client.receivedSMAnswer(7);
+    QCOMPARE(sent.count(), 2);
+}
+
+void XmppClientTest::oneToOneRoundTripConfirmedOnce()
+{
+    ClientPtr alice = login(QStringLiteral("alice"));
+    QVERIFY(alice);
+    ClientPtr bob = login(QStringLiteral("bob"));
+    QVERIFY(bob);
+    QSignalSpy sent(alice.get(), &QuorvelXMPPClient::messageSent);
+    QSignalSpy received(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
+
+    Message m = textMessage(QStringLiteral("alice"), QStringLiteral("bob"),
+                            QStringLiteral("salam <done> & \"more\""));
+    m.setReplyOnMessageId(QStringLiteral("des_bob_1_abcd"));
+    m.addToOtherFields(QStringLiteral("SECONDARY_MESSAGE_ID"), QStringLiteral("second-1"));
+    m.addToOtherFields(QStringLiteral("CUSTOM_KEY"), QStringLiteral("custom value"));
+    m.addToOtherFields(QStringLiteral("COUNT"), 42);
+    QVERIFY(alice->SendMessage(&m));
+
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 5000);
+    // Two more retry periods: no second confirmation, no second copy.
+    QTest::qWait(4500);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(countWithId(received, m.getMessageId()), 1);
+
+    const Message confirmed = sent.at(0).at(0).value<Message>();
+    const Message got = received.at(0).at(0).value<Message>();
+    QCOMPARE(confirmed.getMessageId(), m.getMessageId());
+    QCOMPARE(got.getMessageId(), m.getMessageId());
+    QCOMPARE(got.getMessageBody(), m.getMessageBody());
+    QCOMPARE(got.getMajorType(), MessageBase::MsgMajorType_SimpleChat);
+    QCOMPARE(got.getMinorType(), MessageBase::MsgMinorType_Text);
+    QCOMPARE(got.getChatId(), QStringLiteral("alice"));
+    QCOMPARE(got.getUserId(), QStringLiteral("alice"));
+    QCOMPARE(got.getMessageUserName(), QStringLiteral("bob"));
+    QCOMPARE(got.getReplyOnMessageId(), m.getReplyOnMessageId());
+    QCOMPARE(got.getSendTimeInGMT(), confirmed.getSendTimeInGMT());
+    const QJsonObject other = got.getOtherFields();
+    QCOMPARE(other.value(QStringLiteral("SECONDARY_MESSAGE_ID")).toString(),
+             QStringLiteral("second-1"));
+    QCOMPARE(other.value(QStringLiteral("CUSTOM_KEY")).toString(), QStringLiteral("custom value"));
+    QCOMPARE(other.value(QStringLiteral("COUNT")).toString(), QStringLiteral("42"));
+}
+
+void XmppClientTest::countersMatchTheServer()
+{
+    ClientPtr alice = login(QStringLiteral("alice"));
+    QVERIFY(alice);
+    QVERIFY(waitForStreamManagement(alice.get()));
+    for (int i = 0; i < 3; ++i)
+        alice->sendPacket(QXmppPresence(QXmppPresence::Available));
+    auto* sm = alice->findExtension<StreamManagementExtention>();
+    QSignalSpy answers(sm, &StreamManagementExtention::receivedSMAnswer);
+    QVERIFY(alice->sendStreamManagementPacket("<r xmlns='urn:xmpp:sm:3'/>"));
+    QTRY_COMPARE(answers.count(), 1);
+    QCOMPARE(answers.at(0).at(0).toUInt(), alice->getSentStanzaCount());
+    QVERIFY(alice->getSentStanzaCount() >= 4);
+    // Raw writes are not stanzas.
+    const unsigned int before = alice->getSentStanzaCount();
+    QVERIFY(alice->sendStreamManagementPacket("<r xmlns='urn:xmpp:sm:3'/>"));
+    QCOMPARE(alice->getSentStanzaCount(), before);
+    QTRY_COMPARE(answers.count(), 2);
+    QVERIFY(alice->isConnected());
+}
+
+void XmppClientTest::failedEnableDoesNotLoop()
+{
+    ClientPtr alice = login(QStringLiteral("alice"));
+    QVERIFY(alice);
+    QVERIFY(waitForStreamManagement(alice.get()));
+    QSignalSpy connected(alice.get(), &QXmppClient::connected);
+    QSignalSpy disconnected(alice.get(), &QXmppClient::disconnected);
+    // A second <enable/> on the same stream is answered with <failed/>.
+    QVERIFY(alice->sendStreamManagementPacket("<enable xmlns='urn:xmpp:sm:3'/>"));
+    QTest::qWait(1500);
+    QCOMPARE(connected.count(), 0);
+    QCOMPARE(disconnected.count(), 0);
+    QVERIFY(alice->isAuthenticated());
+    QVERIFY(waitForStreamManagement(alice.get()));
+}
+
+void XmppClientTest::receiptsArrive()
+{
+    ClientPtr alice = login(QStringLiteral("alice"), QStringLiteral("ra"));
+    QVERIFY(alice);
+    ClientPtr bob = login(QStringLiteral("bob"), QStringLiteral("rb"));
+    QVERIFY(bob);
+    QSignalSpy delivered(alice.get(), &QuorvelXMPPClient::delivery);
+    QXmppMessage receipt;
+    receipt.setTo(QStringLiteral("alice@localhost/ra"));
+    receipt.setReceiptId(QStringLiteral("des_alice_5_wxyz"));
+    QVERIFY(bob->sendPacket(receipt));
+    QTRY_COMPARE(delivered.count(), 1);
+    QVERIFY(delivered.at(0).at(0).toString().startsWith(QLatin1String("bob@localhost")));
+    QCOMPARE(delivered.at(0).at(1).toString(), QStringLiteral("des_alice_5_wxyz"));
+}
+
+void XmppClientTest::blockingKeepsEveryBlockedUser()
+{
+    ClientPtr alice = login(QStringLiteral("alice"));
+    QVERIFY(alice);
+    ClientPtr bob = login(QStringLiteral("bob"));
+    QVERIFY(bob);
+    ClientPtr carol = login(QStringLiteral("carol"));
+    QVERIFY(carol);
+    QSignalSpy blocked(alice.get(), &QuorvelXMPPClient::receivedBlock);
+    QSignalSpy incoming(alice.get(), &QuorvelXMPPClient::receivedQuorvel);
+
+    auto sendAndCount = [&](QuorvelXMPPClient* from, const QString& name) {
+        QSignalSpy sent(from, &QuorvelXMPPClient::messageSent);
+        Message m = textMessage(name, QStringLiteral("alice"), QStringLiteral("knock"));
+        if (!from->SendMessage(&m) || !(sent.wait(8000) || sent.count() == 1))
+            return -1;
+        QTest::qWait(700);
+        return countWithId(incoming, m.getMessageId());
+    };
+
+    QCOMPARE(sendAndCount(bob.get(), QStringLiteral("bob")), 1);
+
+    alice->sendBlockUser(QStringLiteral("bob"), true);
+    QTRY_COMPARE(blocked.count(), 1);
+    QTest::qWait(300);
+    QCOMPARE(sendAndCount(bob.get(), QStringLiteral("bob")), 0);
+
+    alice->sendBlockUser(QStringLiteral("carol"), true);
+    QTRY_COMPARE(blocked.count(), 2);
+    QTest::qWait(300);
+    QCOMPARE(alice->getBlockedUsers(), QStringList({"bob", "carol"}));
+    QCOMPARE(sendAndCount(bob.get(), QStringLiteral("bob")), 0);
+    QCOMPARE(sendAndCount(carol.get(), QStringLiteral("carol")), 0);
+
+    alice->sendBlockUser(QStringLiteral("bob"), false);
+    QTRY_COMPARE(blocked.count(), 3);
+    QTest::qWait(300);
+    QCOMPARE(sendAndCount(bob.get(), QStringLiteral("bob")), 1);
+    QCOMPARE(sendAndCount(carol.get(), QStringLiteral("carol")), 0);
+
+    // A new session learns the list from the server and keeps it whole.
+    alice.reset();
+    alice = login(QStringLiteral("alice"));
+    QVERIFY(alice);
+    QTRY_COMPARE(alice->getBlockedUsers(), QStringList({"carol"}));
+    QSignalSpy blockedAgain(alice.get(), &QuorvelXMPPClient::receivedBlock);
+    alice->sendBlockUser(QStringLiteral("carol"), false);
+    QTRY_COMPARE(blockedAgain.count(), 1);
+    QVERIFY(alice->getBlockedUsers().isEmpty());
+}
+
+void XmppClientTest::lastSeenAnswers()
+{
+    ClientPtr alice = login(QStringLiteral("alice"));
+    QVERIFY(alice);
+    {
+        ClientPtr carol = login(QStringLiteral("carol"));
+        QVERIFY(carol);
+        carol->disconnectFromServer();
+        QTRY_VERIFY(!carol->isConnected());
+    }
+    QSignalSpy seen(alice.get(), &QuorvelXMPPClient::lastSeen);
+    alice->sendLastSeenRequest(QStringLiteral("carol"));
+    QTRY_COMPARE(seen.count(), 1);
+    QCOMPARE(seen.at(0).at(0).toString(), QStringLiteral("carol"));
+    QVERIFY(seen.at(0).at(1).toInt() >= 0);
+    QVERIFY(seen.at(0).at(1).toInt() < 60);
+}
+
+void XmppClientTest::roomJoinUseAndLeave()
+{
+    ClientPtr alice = login(QStringLiteral("alice"));
+    QVERIFY(alice);
+    ClientPtr bob = login(QStringLiteral("bob"));
+    QVERIFY(bob);
+    const QString address = QStringLiteral("room1@conference.localhost");
+    alice->setRooms({QStringLiteral("room1")});
+    bob->setRooms({QStringLiteral("room1")});
+    QTRY_VERIFY(roomOf(alice.get(), address) && roomOf(alice.get(), address)->isJoined());
+    QTRY_VERIFY(roomOf(bob.get(), address) && roomOf(bob.get(), address)->isJoined());
+    QXmppMucRoom* bobsRoom = roomOf(bob.get(), address);
+    const QString aliceOccupant = address + QStringLiteral("/alice@localhost");
+    QTRY_VERIFY(bobsRoom->participants().contains(aliceOccupant));
+
+    QSignalSpy sent(alice.get(), &QuorvelXMPPClient::messageSent);
+    QSignalSpy received(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
+    Message m(MessageBase::MsgMajorType_GroupChat, QStringLiteral("alice"), QStringLiteral("room1"),
+              QStringLiteral("hello room"));
+    m.generateMessageId();
+    QVERIFY(alice->SendMessage(&m));
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 8000);
+    QTRY_VERIFY(countWithId(received, m.getMessageId()) == 1);
+    const QList<Message> got = messagesOf(received);
+    const Message& roomMessage = got.last();
+    QCOMPARE(roomMessage.getChatId(), QStringLiteral("room1"));
+    QCOMPARE(roomMessage.getUserId(), QStringLiteral("alice"));
+    QCOMPARE(roomMessage.getMessageBody(), QStringLiteral("hello room"));
+
+    alice->leaveRoom(QStringLiteral("room1"));
+    QVERIFY(!roomOf(alice.get(), address));
+    QTRY_VERIFY(!bobsRoom->participants().contains(aliceOccupant));
+
+    // A reconnect does not bring the left room back.
+    alice->disconnectFromServer();
+    QTRY_COMPARE(alice->state(), QXmppClient::DisconnectedState);
+    alice->connectToServer(server->clientConfiguration("alice", "desktopqt_t"),
+                           QXmppPresence(QXmppPresence::Available));
+    QTRY_VERIFY_WITH_TIMEOUT(alice->isAuthenticated(), 10000);
+    QTest::qWait(1000);
+    QVERIFY(!bobsRoom->participants().contains(aliceOccupant));
+}
+
+void XmppClientTest::messageInFlightSurvivesReconnect()
+{
+    ClientPtr alice = login(QStringLiteral("alice"));
+    QVERIFY(alice);
+    ClientPtr bob = login(QStringLiteral("bob"));
+    QVERIFY(bob);
+    QVERIFY(waitForStreamManagement(alice.get()));
+    QSignalSpy sent(alice.get(), &QuorvelXMPPClient::messageSent);
+    QSignalSpy received(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
+
+    QVERIFY(server->stop());
+    QTRY_VERIFY(!alice->isConnected());
+    QTRY_VERIFY(!bob->isConnected());
+    Message m = textMessage(QStringLiteral("alice"), QStringLiteral("bob"), "while away");
+    QVERIFY(alice->SendMessage(&m));
+    QTest::qWait(2500);
+    QCOMPARE(sent.count(), 0);
+
+    QVERIFY2(server->start(), qPrintable(server->errorString()));
+    bob->connectToServer(server->clientConfiguration("bob", "desktopqt_t"),
+                         QXmppPresence(QXmppPresence::Available));
+    QTRY_VERIFY_WITH_TIMEOUT(bob->isAuthenticated(), 10000);
+    alice->connectToServer(server->clientConfiguration("alice", "desktopqt_t"),
+                           QXmppPresence(QXmppPresence::Available));
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(countWithId(received, m.getMessageId()), 1, 5000);
+    QTest::qWait(2500);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(countWithId(received, m.getMessageId()), 1);
+}
+
+QTEST_MAIN(XmppClientTest)
+#include "tst_xmppclient.moc"
