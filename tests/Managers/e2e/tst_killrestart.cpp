@@ -1,0 +1,393 @@
+// Kills and restarts under load: three cores, the standalone local service and
+// its chat server, each killed with SIGKILL at seeded moments while the
+// members talk in a group and the owner posts to a channel the others follow.
+// At the end every member's group history and every follower's channel
+// history holds every message once, each sender's in the order sent.
+//
+// QUORVEL_KILL_SEED (default 1) and QUORVEL_KILL_ROUNDS (default 10, two
+// kills of each kind) choose the run; the README gives the command for longer
+// runs over more seeds.
+
+#include "chatserver.h"
+#include "corematches.h"
+#include "coreprocess.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <signal.h>
+
+using namespace corematch;
+
+namespace {
+
+const QString kCode = QStringLiteral("86420");
+const QString kChannel = QStringLiteral("killnews");
+const int kCmdChannelCreate = 19;
+const int kCmdChannelJoin = 22;
+const int kCmdChannelAdded = 24;
+const int kCmdGetChannelMessages = 25;
+const int kCmdGroupCreate = 51;
+const int kCmdGroupAdded = 54;
+const int kCmdGetGroupMessages = 67;
+
+enum Kill
+{
+    KillCoreA,
+    KillCoreB,
+    KillCoreC,
+    KillChatServer,
+    KillService,
+    KindsOfKill
+};
+
+struct Member
+{
+    QString name;
+    QString phone;
+    std::unique_ptr<CoreProcess> core;
+};
+
+// A channel as the GUI's creation screen fills it.
+QJsonObject newChannel(const QString& id)
+{
+    return {{"ChannelID", id},       {"Name", "Kill news"}, {"Followed", "1"},
+            {"MyRole", "OWNER"},     {"AvatarURL", ""},     {"AvatarThumbnailURL", ""},
+            {"Description", "news"}, {"MembersCount", "1"}, {"CreationDate", "0"},
+            {"ReplyAllowed", "0"},   {"CategoryId", "1"}};
+}
+
+CoreProcess::Match answerHolding(int command, const QString& text)
+{
+    return [=](const QJsonObject& line) {
+        return line.value("command").toInt() == command &&
+               QJsonDocument(QJsonObject{{"v", line.value("value")}})
+                   .toJson()
+                   .contains(text.toUtf8());
+    };
+}
+
+int envNumber(const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+} // namespace
+
+class TestKillRestart : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void nothingLostUnderSeededKills();
+
+private:
+    bool startService();
+    bool startCore(Member* member);
+    bool setUp();
+    void speak(int round);
+    void kill(Kill kind);
+    // The bodies of the conversation's history as the member's core holds it
+    // (an empty list with ok false when no answer came).
+    QStringList history(Member* member, int command, const QString& chatId, bool* ok);
+    QString check(Member* member, int command, const QString& chatId,
+                  const QList<QPair<QString, QString>>& said);
+    // Notes what the member's core confirmed it stored (its own messages).
+    void collectStored(const Member* member);
+    QList<QPair<QString, QString>> storedOnly(const QList<QPair<QString, QString>>& said) const;
+    QString failure(const QString& what) const;
+
+    QTemporaryDir root;
+    QProcess service;
+    QString serviceLog;
+    QHash<QString, QString> clientEnv;
+    Member a{"A", "491700000031", {}};
+    Member b{"B", "491700000032", {}};
+    Member c{"C", "491700000033", {}};
+    QString groupId;
+    QRandomGenerator random;
+    // What was said: (sender, body), in the order sent.
+    QList<QPair<QString, QString>> groupSaid;
+    QList<QPair<QString, QString>> channelSaid;
+    QStringList kills;
+    // Bodies their senders' cores stored: a message typed into a core killed
+    // before it stored it was never said.
+    QSet<QString> stored;
+};
+
+QString TestKillRestart::failure(const QString& what) const
+{
+    QString text = what + QStringLiteral("\nkills: ") + kills.join(", ");
+    for (const Member* member : {&a, &b, &c}) {
+        if (member->core)
+            text += QLatin1Char('\n') + member->core->tail(8);
+    }
+    QFile log(serviceLog);
+    if (log.open(QIODevice::ReadOnly))
+        text += QStringLiteral("\nservice: ") + QString::fromUtf8(log.readAll().right(2000));
+    return text;
+}
+
+bool TestKillRestart::startService()
+{
+    return startLocalService(&service, QStringLiteral(QUORVEL_LOCALSERVICE),
+                             root.filePath(QStringLiteral("stack")), serviceLog, kCode, &clientEnv);
+}
+
+bool TestKillRestart::startCore(Member* member)
+{
+    member->core = stackCore(root.path(), member->name, clientEnv, member->phone, kCode);
+    return member->core != nullptr;
+}
+
+void TestKillRestart::initTestCase()
+{
+    if (!ChatServer::isAvailable())
+        QSKIP("prosody is not installed");
+    QVERIFY(root.isValid());
+    const int seed = envNumber("QUORVEL_KILL_SEED", 1);
+    random.seed(quint32(seed));
+    qInfo("seed %d", seed);
+    serviceLog = root.filePath(QStringLiteral("localservice.log"));
+    QVERIFY2(startService(), qPrintable(failure("the local service did not start")));
+    QVERIFY2(setUp(), qPrintable(failure("the group and the channel were not set up")));
+}
+
+bool TestKillRestart::setUp()
+{
+    for (Member* member : {&a, &b, &c}) {
+        if (!startCore(member))
+            return false;
+    }
+    for (Member* member : {&a, &b, &c}) {
+        if (member->core->waitFor(chatServerState(3), 60000) < 0)
+            return false;
+    }
+    a.core->send(kCmdChannelCreate, newChannel(kChannel));
+    if (a.core->waitFor(answerHolding(kCmdChannelAdded, "\"OWNER\""), 30000) < 0)
+        return false;
+    for (Member* member : {&b, &c}) {
+        member->core->send(kCmdChannelJoin, kChannel);
+        if (member->core->waitFor(answerHolding(kCmdChannelAdded, "\"MEMBER\""), 30000) < 0)
+            return false;
+    }
+    a.core->send(kCmdGroupCreate, QJsonObject{{"info", QJsonObject{{"GroupName", "Kills"}}},
+                                              {"members", QJsonArray{b.phone, c.phone}}});
+    const int created = a.core->waitFor(CoreProcess::answer(kCmdGroupCreate), 30000);
+    if (created < 0)
+        return false;
+    groupId = a.core->lines().at(created).value("value").toString();
+    for (Member* member : {&a, &b, &c}) {
+        if (member->core->waitFor(groupAnswer(kCmdGroupAdded, groupId), 30000) < 0)
+            return false;
+    }
+    return !groupId.isEmpty();
+}
+
+void TestKillRestart::cleanupTestCase()
+{
+    for (Member* member : {&a, &b, &c}) {
+        if (member->core)
+            member->core->stop();
+        member->core.reset();
+    }
+    if (service.state() != QProcess::NotRunning) {
+        service.terminate();
+        service.waitForFinished(30000);
+    }
+}
+
+void TestKillRestart::speak(int round)
+{
+    for (Member* member : {&a, &b, &c}) {
+        if (!member->core || !member->core->isRunning())
+            continue;
+        const QString body = QStringLiteral("g%1 %2").arg(round).arg(member->name);
+        member->core->send(kCmdSendMessage, QJsonObject{{"MAJOR_TYPE", "GROUP_CHAT"},
+                                                        {"MINOR_TYPE", "TEXT"},
+                                                        {"FROM", groupId},
+                                                        {"MESSAGE_BODY", body}});
+        groupSaid.append({member->name, body});
+    }
+    if (a.core && a.core->isRunning()) {
+        const QString post = QStringLiteral("c%1").arg(round);
+        a.core->send(kCmdSendMessage, QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"},
+                                                  {"MINOR_TYPE", "TEXT"},
+                                                  {"CHANNEL_ID", kChannel},
+                                                  {"MESSAGE_BODY", post}});
+        channelSaid.append({a.name, post});
+    }
+}
+
+void TestKillRestart::kill(Kill kind)
+{
+    static const char* const names[] = {"core A", "core B", "core C", "chat server", "service"};
+    kills << QLatin1String(names[kind]);
+    // Somewhere in what was just sent.
+    QTest::qWait(int(random.bounded(1500u)));
+    if (kind <= KillCoreC) {
+        Member* member = kind == KillCoreA ? &a : kind == KillCoreB ? &b : &c;
+        collectStored(member);
+        member->core.reset(); // SIGKILL
+        QTest::qWait(int(random.bounded(2000u)));
+        QVERIFY2(startCore(member), qPrintable(failure(member->name + " did not start again")));
+        return;
+    }
+    if (kind == KillChatServer) {
+        QFile pidFile(root.filePath(QStringLiteral("stack/chat/server.pid")));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const qint64 pid = pidFile.readAll().trimmed().toLongLong();
+        QVERIFY(pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0);
+        // The service starts it again on its own.
+        return;
+    }
+    service.kill();
+    QVERIFY(service.waitForFinished(10000));
+    QTest::qWait(int(random.bounded(2000u)));
+    QVERIFY2(startService(), qPrintable(failure("the service did not start again")));
+}
+
+QStringList TestKillRestart::history(Member* member, int command, const QString& chatId, bool* ok)
+{
+    const int from = member->core->lineCount();
+    member->core->send(command, QJsonObject{{"chatId", chatId},
+                                            {"messageId", ""},
+                                            {"number", 1000},
+                                            {"chatType", command == kCmdGetGroupMessages ? 2 : 3}});
+    const int answered = member->core->waitFor(
+        [&](const QJsonObject& line) {
+            return line.value("command").toInt() == command &&
+                   line.value("value").toObject().value("chatId").toString() == chatId;
+        },
+        20000, from);
+    *ok = answered >= 0;
+    QStringList bodies;
+    if (!*ok)
+        return bodies;
+    // As the chat window shows them: by their time.
+    QList<QPair<double, QString>> timed;
+    for (const QJsonValue& message :
+         member->core->lines().at(answered).value("value").toObject().value("messages").toArray())
+        timed << qMakePair(message.toObject().value("SEND_TIME_IN_GMT").toDouble(),
+                           message.toObject().value("MESSAGE_BODY").toString());
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& entry : qAsConst(timed))
+        bodies << entry.second;
+    return bodies;
+}
+
+void TestKillRestart::collectStored(const Member* member)
+{
+    if (!member->core)
+        return;
+    // Own channel posts are answered as added messages, own group messages
+    // as added pairs.
+    for (const QJsonObject& line : member->core->lines()) {
+        const int command = line.value("command").toInt();
+        if (command == kCmdMessageAdded)
+            stored.insert(member->name + QLatin1Char('|') +
+                          line.value("value").toObject().value("MESSAGE_BODY").toString());
+        else if (command == kCmdMessagePairAdded)
+            stored.insert(member->name + QLatin1Char('|') +
+                          pairMessage(line).value("MESSAGE_BODY").toString());
+    }
+}
+
+QList<QPair<QString, QString>>
+TestKillRestart::storedOnly(const QList<QPair<QString, QString>>& said) const
+{
+    QList<QPair<QString, QString>> kept;
+    for (const auto& entry : said) {
+        if (stored.contains(entry.first + QLatin1Char('|') + entry.second))
+            kept << entry;
+    }
+    return kept;
+}
+
+// "" when the history holds every message said once, each sender's in order.
+QString TestKillRestart::check(Member* member, int command, const QString& chatId,
+                               const QList<QPair<QString, QString>>& said)
+{
+    bool ok = false;
+    const QStringList bodies = history(member, command, chatId, &ok);
+    if (!ok)
+        return member->name + QStringLiteral(" gave no history of ") + chatId;
+    QStringList problems;
+    QHash<QString, int> lastIndexOfSender;
+    for (const auto& entry : said) {
+        const int count = bodies.count(entry.second);
+        if (count != 1) {
+            problems << QStringLiteral("%1 x%2").arg(entry.second).arg(count);
+            continue;
+        }
+        const int at = bodies.indexOf(entry.second);
+        if (at < lastIndexOfSender.value(entry.first, -1))
+            problems << entry.second + QStringLiteral(" out of order");
+        lastIndexOfSender.insert(entry.first, at);
+    }
+    return problems.isEmpty() ? QString()
+                              : member->name + QStringLiteral(" ") + chatId + QStringLiteral(": ") +
+                                    problems.join(", ");
+}
+
+void TestKillRestart::nothingLostUnderSeededKills()
+{
+    const int rounds = envNumber("QUORVEL_KILL_ROUNDS", 2 * KindsOfKill);
+    // Every kind as often as the others, in a seeded order.
+    QList<Kill> plan;
+    for (int i = 0; i < rounds; ++i)
+        plan << Kill(i % KindsOfKill);
+    for (int i = plan.size() - 1; i > 0; --i)
+        plan.swapItemsAt(i, int(random.bounded(quint32(i + 1))));
+    for (int round = 0; round < rounds; ++round) {
+        speak(round);
+        kill(plan.at(round));
+        if (QTest::currentTestFailed())
+            return;
+        QTest::qWait(500 + int(random.bounded(1500u)));
+    }
+    speak(rounds);
+
+    // Everything settles: each history complete, once, in order.
+    QTest::qWait(2000);
+    for (const Member* member : {&a, &b, &c})
+        collectStored(member);
+    const QList<QPair<QString, QString>> groupStored = storedOnly(groupSaid);
+    const QList<QPair<QString, QString>> channelStored = storedOnly(channelSaid);
+    QStringList problems;
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QTest::qWait(3000);
+        problems.clear();
+        for (Member* member : {&a, &b, &c}) {
+            const QString group = check(member, kCmdGetGroupMessages, groupId, groupStored);
+            if (!group.isEmpty())
+                problems << group;
+            if (member == &a)
+                continue;
+            const QString channel = check(member, kCmdGetChannelMessages, kChannel, channelStored);
+            if (!channel.isEmpty())
+                problems << channel;
+        }
+    } while (!problems.isEmpty() && timer.elapsed() < 150000);
+    qInfo("%d of %d group messages and %d of %d channel posts stored by their senders; kills: %s",
+          int(groupStored.size()), int(groupSaid.size()), int(channelStored.size()),
+          int(channelSaid.size()), qPrintable(kills.join(", ")));
+    QVERIFY2(problems.isEmpty(), qPrintable(failure(problems.join("\n"))));
+}
+
+QTEST_GUILESS_MAIN(TestKillRestart)
+#include "tst_killrestart.moc"
