@@ -1,0 +1,277 @@
+// The standalone local service under hostile load, bounded in time: while
+// idle connections fill 127.0.0.1's share, hundreds more come from other
+// loopback addresses (half of them never starting TLS), an unsigned 32 MB
+// upload arrives in 512-byte chunks and a client pipelines picture downloads
+// without ever reading, a real client signs up and posts, each request
+// answered within a second (sign-up's two within two), and the service's resident memory stays
+// below 150 MB. The figures are printed.
+
+#include "backgroundimages.h"
+#include "servicetestclient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kCode = QStringLiteral("24680");
+const int kIdleFromHome = 64;
+const int kFromElsewhere = 400;
+const int kUploadBytes = 32 * 1024 * 1024;
+const qint64 kMaxAnswerMs = 1000;
+const qint64 kMaxResidentBytes = 150ll * 1024 * 1024;
+
+// The resident set of a process, from /proc (0 when unreadable).
+qint64 residentBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed())
+                                          : QStringLiteral("?");
+}
+
+} // namespace
+
+class TestServiceLoad : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void realClientAnsweredUnderAttack();
+    void cleanupTestCase();
+
+private:
+    // A connection from a loopback address, with TLS (checked against the
+    // stack's authority) or plain TCP that never starts it.
+    std::unique_ptr<QSslSocket> connectFrom(const QString& address, bool tls);
+    // Runs the event loop, sampling the service's memory, until done or time runs out.
+    void waitFor(const std::function<bool()>& done, int timeoutMs);
+
+    QTemporaryDir dir;
+    QProcess service;
+    QUrl base;
+    QSslCertificate authority;
+    qint64 peakResident = 0;
+};
+
+void TestServiceLoad::initTestCase()
+{
+    // Hundreds of sockets here and in the service, which inherits the limit.
+    rlimit limit = {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 4096) {
+        limit.rlim_cur = qMin<rlim_t>(4096, limit.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 1200)
+        QSKIP("the descriptor limit is too low for this test");
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath("stack");
+    service.setProgram(QStringLiteral(QUORVEL_LOCALSERVICE));
+    service.setArguments({"--data", folder, "--demo-code", kCode, "--no-chat"});
+    service.setStandardOutputFile(dir.filePath("service.log"));
+    service.setStandardErrorFile(dir.filePath("service.log"), QIODevice::Append);
+    service.start();
+    QVERIFY(service.waitForStarted(10000));
+    const QString settings = folder + "/client.env";
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(settings) || service.state() != QProcess::Running,
+                             30000);
+    QFile env(settings);
+    QVERIFY2(env.open(QIODevice::ReadOnly), "the service did not start");
+    for (const QByteArray& line : env.readAll().split('\n')) {
+        if (line.startsWith("QUORVEL_WEB_BASE_URL="))
+            base = QUrl(QString::fromUtf8(line.mid(21)));
+        if (line.startsWith("QUORVEL_EXTRA_CA_FILE=")) {
+            const QList<QSslCertificate> cas =
+                QSslCertificate::fromPath(QString::fromUtf8(line.mid(22)));
+            if (!cas.isEmpty())
+                authority = cas.first();
+        }
+    }
+    QVERIFY(base.isValid() && base.port() > 0);
+    QVERIFY(!authority.isNull());
+}
+
+void TestServiceLoad::cleanupTestCase()
+{
+    if (service.state() == QProcess::Running) {
+        service.terminate();
+        if (!service.waitForFinished(10000))
+            service.kill();
+    }
+}
+
+std::unique_ptr<QSslSocket> TestServiceLoad::connectFrom(const QString& address, bool tls)
+{
+    auto socket = std::make_unique<QSslSocket>();
+    QSslConfiguration config = socket->sslConfiguration();
+    config.setCaCertificates({authority});
+    socket->setSslConfiguration(config);
+    if (!socket->bind(QHostAddress(address)))
+        return socket;
+    if (tls)
+        socket->connectToHostEncrypted(base.host(), quint16(base.port()));
+    else
+        socket->connectToHost(QHostAddress(base.host()), quint16(base.port()));
+    return socket;
+}
+
+void TestServiceLoad::waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QTest::qWait(20);
+        peakResident = qMax(peakResident, residentBytes(service.processId()));
+    }
+    peakResident = qMax(peakResident, residentBytes(service.processId()));
+}
+
+void TestServiceLoad::realClientAnsweredUnderAttack()
+{
+    const qint64 startResident = residentBytes(service.processId());
+    QElapsedTimer whole;
+    whole.start();
+
+    // Idle connections: 127.0.0.1's share, then many more from elsewhere in
+    // the loopback range, every other one never starting TLS.
+    std::vector<std::unique_ptr<QSslSocket>> idle;
+    for (int i = 0; i < kIdleFromHome; ++i)
+        idle.push_back(connectFrom("127.0.0.1", true));
+    for (int i = 0; i < kFromElsewhere; ++i)
+        idle.push_back(connectFrom(QStringLiteral("127.0.%1.%2").arg(1 + i / 200).arg(1 + i % 200),
+                                   i % 2 == 0));
+    waitFor(
+        [&] {
+            for (const auto& socket : idle) {
+                if (socket->state() != QAbstractSocket::ConnectedState &&
+                    socket->state() != QAbstractSocket::UnconnectedState)
+                    return false;
+            }
+            return true;
+        },
+        20000);
+
+    // A client that asks for a picture over and over and never reads.
+    auto pipeliner = connectFrom("127.0.0.1", true);
+    pipeliner->setReadBufferSize(4096);
+    waitFor([&] { return pipeliner->isEncrypted(); }, 10000);
+    QVERIFY(pipeliner->isEncrypted());
+    const QByteArray ask = "GET /static_file/" + BackgroundImages::names().first().toLatin1() +
+                           ".jpg HTTP/1.1\r\nHost: x\r\n\r\n";
+    pipeliner->write(ask.repeated(64 * 1024 / ask.size()));
+
+    // An unsigned 32 MB upload in 512-byte chunks, written as fast as the
+    // connection takes it.
+    auto uploader = connectFrom("127.0.0.1", true);
+    waitFor([&] { return uploader->isEncrypted(); }, 10000);
+    QVERIFY(uploader->isEncrypted());
+    const QByteArray chunk = "200\r\n" + QByteArray(512, 'u') + "\r\n";
+    const int chunks = kUploadBytes / 512;
+    int chunksWritten = 0;
+    uploader->write("POST /upload_file HTTP/1.1\r\nTransfer-Encoding: chunked\r\n"
+                    "Content-Type: multipart/form-data; boundary=b\r\n\r\n");
+    auto feed = [&] {
+        while (chunksWritten < chunks &&
+               uploader->bytesToWrite() + uploader->encryptedBytesToWrite() < 256 * 1024) {
+            const int batch = qMin(128, chunks - chunksWritten);
+            uploader->write(chunk.repeated(batch));
+            chunksWritten += batch;
+            if (chunksWritten == chunks)
+                uploader->write("0\r\n\r\n");
+        }
+    };
+    connect(uploader.get(), &QSslSocket::encryptedBytesWritten, this, feed);
+    feed();
+
+    // The real client, meanwhile: each request timed on its own.
+    ServiceTestClient client(base.toString(), authority);
+    QStringList figures;
+    qint64 slowest = 0;
+    auto timed = [&](const char* what, const std::function<ServiceTestClient::Answer()>& call) {
+        QElapsedTimer timer;
+        timer.start();
+        const ServiceTestClient::Answer answer = call();
+        const qint64 ms = timer.elapsed();
+        peakResident = qMax(peakResident, residentBytes(service.processId()));
+        // Sign-up is two requests.
+        slowest = qMax(slowest, qstrcmp(what, "sign-up") == 0 ? ms / 2 : ms);
+        figures << QStringLiteral("%1 %2 ms").arg(QLatin1String(what)).arg(ms);
+        return answer;
+    };
+    // Sign-up is two requests (register, activation), sign-in one (salam).
+    ServiceTestClient::Account account;
+    timed("sign-up", [&] {
+        ServiceTestClient::Answer activation;
+        account = client.signUp(QStringLiteral("491700000077"), kCode, &activation);
+        return activation;
+    });
+    QVERIFY(!account.token.isEmpty());
+    QCOMPARE(timed("sign-in", [&] { return client.call(account, "salam/"); }).code(), 200);
+    const int uploadAtSignIn = chunksWritten;
+    QCOMPARE(timed("channel create",
+                   [&] {
+                       return client.call(account, "GAPI/channels/create/",
+                                          {{"ChannelID", "loadroom"}, {"Name", "Load"}});
+                   })
+                 .code(),
+             200);
+    QCOMPARE(timed("message send",
+                   [&] {
+                       return client.call(
+                           account, "GAPI/channels/sendmessage/",
+                           {{"ChannelID", "loadroom"},
+                            {"MessageID", "load-1"},
+                            {"MessageBody", "still here"},
+                            {"MessageParams",
+                             QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}, {"MINOR_TYPE", "TEXT"}}}});
+                   })
+                 .code(),
+             200);
+
+    // The upload is read whole and refused; the pipeliner still waits.
+    QByteArray uploadAnswer;
+    waitFor(
+        [&] {
+            uploadAnswer += uploader->readAll();
+            return uploadAnswer.contains("\r\n\r\n");
+        },
+        30000);
+    int stillOpen = 0;
+    for (const auto& socket : idle)
+        stillOpen += socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    qInfo("load average %s", qPrintable(loadAverage()));
+    qInfo("%s", qPrintable(figures.join(QStringLiteral("; "))));
+    qInfo("upload %d of %d chunks written at sign-in; answered: %s", uploadAtSignIn, chunks,
+          uploadAnswer.left(uploadAnswer.indexOf('\r')).constData());
+    qInfo("idle connections still open %d of %d; service memory %lld MB at start, %lld MB at "
+          "most; %lld ms in all",
+          stillOpen, int(idle.size()), startResident / (1024 * 1024), peakResident / (1024 * 1024),
+          whole.elapsed());
+    QVERIFY2(uploadAnswer.startsWith("HTTP/1.1 200"), uploadAnswer.left(200).constData());
+    QVERIFY2(slowest < kMaxAnswerMs, qPrintable(figures.join(QStringLiteral("; "))));
+    QVERIFY2(peakResident < kMaxResidentBytes, "the service's memory grew beyond 150 MB");
+    QCOMPARE(service.state(), QProcess::Running);
+}
+
+QTEST_GUILESS_MAIN(TestServiceLoad)
+#include "tst_serviceload.moc"
