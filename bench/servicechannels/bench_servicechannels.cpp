@@ -5,6 +5,8 @@
 // goes over HTTPS on loopback as a program sends it; beside it are a signed
 // request that touches no channel (the service's floor) and one LevelDB write
 // of a post-sized record (the library beneath), both measured in the same run.
+// "load" is the time a service started on the store takes to read where the
+// posts stand, once.
 
 #include "benchhome.h"
 #include "benchload.h"
@@ -37,7 +39,7 @@ const QString kChannel = QStringLiteral("bench");
 const QString kPoll = QStringLiteral("poll-bench");
 const QString kOwner = QStringLiteral("491710000000");
 const QString kToken = QStringLiteral("bench-token");
-const int kRounds = 15;
+const int kRounds = 41;
 
 QString voter(int n)
 {
@@ -291,14 +293,14 @@ int main(int argc, char* argv[])
         const QVector<double> figures{median(likes), median(votes), median(posts)};
         if (emptyFigures.isEmpty())
             emptyFigures = figures;
-        std::printf("%10lld %10.1f %9.1f %9.3f %9.3f %9.3f %9.3f %9.4f\n", stage, fillSeconds,
-                    loadMsecs, figures[0], figures[1], figures[2], median(floor), median(raws));
+        const QByteArray label = stage == 1 ? QByteArray("empty") : QByteArray::number(stage);
+        std::printf("%10s %10.1f %9.1f %9.3f %9.3f %9.3f %9.3f %9.4f\n", label.constData(),
+                    fillSeconds, loadMsecs, figures[0], figures[1], figures[2], median(floor),
+                    median(raws));
         std::printf("%10s %10s %9s %8.2fx %8.2fx %8.2fx   (of the empty store; post/raw %.0fx)\n",
                     "", "", "", figures[0] / emptyFigures[0], figures[1] / emptyFigures[1],
                     figures[2] / emptyFigures[2], figures[2] / qMax(1e-6, median(raws)));
         std::fflush(stdout);
-        // Posts beyond the numbers written here: the filler goes on after them.
-        QCoreApplication::processEvents();
     }
     printLoadAverage("end");
     return 0;

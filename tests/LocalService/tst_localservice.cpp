@@ -11,6 +11,7 @@
 #include "chatserver.h"
 #include "fakewebservice.h"
 #include "localservice.h"
+#include "localstack.h"
 #include "replayguard.h"
 #include "servicestore.h"
 #include "servicetestclient.h"
@@ -148,6 +149,7 @@ private slots:
     void olderStoreIsTakenOverAsRecords();
     void requestIdsAreBoundedPerAccount();
     void chatServerRefusesAPortAnotherProcessHolds();
+    void stackServesOnThePortsItKeeps();
 
 private:
     // Writes text on a fresh TLS connection; everything answered until the
@@ -1764,6 +1766,8 @@ void TestLocalService::channelDataHidesWhoRunsItFromOthers()
     const Answer data = client->call(who, "GAPI/channels/getdata/", {{"ChannelID", staff}});
     QCOMPARE(data.code(), 200);
     check(data.json);
+    if (QTest::currentTestFailed())
+        return;
     // The directory shows the same.
     QJsonObject listed;
     for (const QJsonValue& channel :
@@ -1987,6 +1991,43 @@ void TestLocalService::chatServerRefusesAPortAnotherProcessHolds()
     QVERIFY2(server.start(10000), qPrintable(server.errorString()));
     QVERIFY(!server.portTaken());
     QVERIFY(server.stop());
+}
+
+void TestLocalService::stackServesOnThePortsItKeeps()
+{
+    QTemporaryDir dir;
+    auto keptPorts = [&](const QString& folder) {
+        QFile file(QDir(folder).filePath("stack.json"));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
+    };
+    {
+        // The web service takes the port the system gives and keeps it.
+        LocalStack::Options options;
+        options.folder = dir.filePath("web");
+        options.withChat = false;
+        LocalStack stack(options);
+        QVERIFY2(stack.start(), qPrintable(stack.errorString()));
+        QVERIFY(QUrl(stack.webUrl()).port() > 0);
+        QCOMPARE(keptPorts(options.folder).value("WebPort").toInt(), QUrl(stack.webUrl()).port());
+        stack.stop();
+    }
+    if (!ChatServer::isAvailable())
+        QSKIP("prosody is not installed");
+    // The chat port kept from an earlier start is held by another process:
+    // the stack says so. Before, it counted that process as its chat server
+    // and served without one.
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+    const QString folder = dir.filePath("chat");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeJson(folder + "/stack.json", {{"ChatPort", int(holder.serverPort())}}));
+    LocalStack::Options options;
+    options.folder = folder;
+    LocalStack stack(options);
+    QVERIFY(!stack.start());
+    QVERIFY2(stack.errorString().contains("taken"), qPrintable(stack.errorString()));
+    QCOMPARE(keptPorts(folder).value("ChatPort").toInt(), int(holder.serverPort()));
 }
 
 QTEST_GUILESS_MAIN(TestLocalService)
