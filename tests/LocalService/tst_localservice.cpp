@@ -15,6 +15,7 @@
 #include "replayguard.h"
 #include "servicestore.h"
 #include "servicetestclient.h"
+#include "smalldisk.h"
 
 #include <QFile>
 #include <QHttpMultiPart>
@@ -150,6 +151,7 @@ private slots:
     void requestIdsAreBoundedPerAccount();
     void chatServerRefusesAPortAnotherProcessHolds();
     void stackServesOnThePortsItKeeps();
+    void fullDiskRefusesChangesAndLosesNone();
 
 private:
     // Writes text on a fresh TLS connection; everything answered until the
@@ -2028,6 +2030,54 @@ void TestLocalService::stackServesOnThePortsItKeeps()
     QVERIFY(!stack.start());
     QVERIFY2(stack.errorString().contains("taken"), qPrintable(stack.errorString()));
     QCOMPARE(keptPorts(folder).value("ChatPort").toInt(), int(holder.serverPort()));
+}
+
+void TestLocalService::fullDiskRefusesChangesAndLosesNone()
+{
+    QTemporaryDir dir;
+    SmallDisk disk;
+    QString why;
+    if (!disk.mount(dir.filePath("disk"), "8m", &why))
+        QSKIP(qPrintable(why));
+    const QString folder = dir.filePath("disk/store");
+    const QString filler = dir.filePath("disk/filler");
+    QStringList kept;
+    {
+        ServiceStore store(folder);
+        QVERIFY(store.open());
+        QVERIFY(store.setValue("channels", "before", QJsonObject{{"Name", "kept"}}));
+        kept << "before";
+        QVERIFY(SmallDisk::fill(filler));
+        // A record the disk cannot take is refused, and memory keeps what the
+        // disk has.
+        const QString text(64 * 1024, QLatin1Char('x'));
+        bool refused = false;
+        for (int i = 0; i < 64 && !refused; ++i) {
+            const QString key = QStringLiteral("full-%1").arg(i);
+            if (store.setValue("channels", key, QJsonObject{{"Name", text}}))
+                kept << key;
+            else
+                refused = !store.contains("channels", key);
+        }
+        QVERIFY(refused);
+        QVERIFY(!store.errorString().isEmpty());
+        QStringList sorted = kept;
+        sorted.sort();
+        QCOMPARE(store.keys("channels"), sorted);
+        // Once there is room again, the store takes changes again.
+        QVERIFY(QFile::remove(filler));
+        QVERIFY2(store.setValue("channels", "after", QJsonObject{{"Name", "kept"}}),
+                 qPrintable(store.errorString()));
+        kept << "after";
+        QVERIFY(store.remove("channels", "before"));
+        kept.removeFirst();
+    }
+    // Everything the store said it kept is there after a restart, and nothing else.
+    ServiceStore again(folder);
+    QVERIFY2(again.open(), qPrintable(again.errorString()));
+    kept.sort();
+    QCOMPARE(again.keys("channels"), kept);
+    QCOMPARE(again.object("channels", "after").value("Name").toString(), QString("kept"));
 }
 
 QTEST_GUILESS_MAIN(TestLocalService)
