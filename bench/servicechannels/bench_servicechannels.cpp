@@ -1,5 +1,5 @@
 // What a like, a vote and a post cost the local service as its channels hold
-// more posts: an empty store (the poll's post alone), then 1,000, 100,000
+// more posts: an empty store (a poll's post alone), then 1,000, 100,000
 // and 1,000,000 posts (or up to the count given as the first argument),
 // filled by writing the post records straight into the store. Each request
 // goes over HTTPS on loopback as a program sends it; beside it are a signed
@@ -36,7 +36,6 @@
 namespace {
 
 const QString kChannel = QStringLiteral("bench");
-const QString kPoll = QStringLiteral("poll-bench");
 const QString kOwner = QStringLiteral("491710000000");
 const QString kToken = QStringLiteral("bench-token");
 const int kRounds = 41;
@@ -175,26 +174,32 @@ bool seed(ServiceStore* store, int voters)
         if (!account(voter(i)))
             return false;
     }
-    const QJsonObject poll{
-        {"PollID", kPoll},
-        {"Question", "Which?"},
-        {"Type", "radio"},
-        {"Options", QJsonArray{QJsonObject{{"OptionID", "1"}, {"Text", "this"}},
-                               QJsonObject{{"OptionID", "2"}, {"Text", "that"}}}}};
-    QJsonObject first = postOf(1);
-    first.insert("POLL_ID", kPoll);
     return store->setValue("channels", kChannel,
                            QJsonObject{{"ChannelID", kChannel},
                                        {"Name", "Bench"},
                                        {"OwnerUsername", kOwner},
-                                       {"Members", members}}) &&
-           store->setValue("polls", kPoll,
+                                       {"Members", members}});
+}
+
+// A fresh poll for each size, posted as the channel's newest post (number),
+// so its votes and its post's likes start at none each time.
+bool addPoll(ServiceStore* store, qint64 number, const QString& pollId)
+{
+    const QJsonObject poll{
+        {"PollID", pollId},
+        {"Question", "Which?"},
+        {"Type", "radio"},
+        {"Options", QJsonArray{QJsonObject{{"OptionID", "1"}, {"Text", "this"}},
+                               QJsonObject{{"OptionID", "2"}, {"Text", "that"}}}}};
+    QJsonObject post = postOf(number);
+    post.insert("POLL_ID", pollId);
+    return store->setValue("polls", pollId,
                            QJsonObject{{"Owner", kOwner},
                                        {"Poll", poll},
                                        {"Enable", true},
                                        {"ViewResults", true},
                                        {"Votes", QJsonObject()}}) &&
-           store->setValue(ChannelPosts::area(), ChannelPosts::recordKey(kChannel, 1), first);
+           store->setValue(ChannelPosts::area(), ChannelPosts::recordKey(kChannel, number), post);
 }
 
 } // namespace
@@ -227,13 +232,13 @@ int main(int argc, char* argv[])
 
     std::printf("%10s %10s %9s %9s %9s %9s %9s %9s\n", "posts", "fill s", "load ms", "like ms",
                 "vote ms", "post ms", "floor ms", "raw ms");
-    qint64 stored = 1;
+    qint64 stored = 0;
     int nextVoter = 0;
     QVector<double> emptyFigures;
     for (const qint64 stage : qAsConst(stages)) {
         QElapsedTimer fill;
         fill.start();
-        for (; stored < stage; ++stored) {
+        for (; stored < stage - 1; ++stored) {
             if (!store.setValue(ChannelPosts::area(), ChannelPosts::recordKey(kChannel, stored + 1),
                                 postOf(stored + 1))) {
                 std::fprintf(stderr, "cannot fill: %s\n", qPrintable(store.errorString()));
@@ -241,6 +246,12 @@ int main(int argc, char* argv[])
             }
         }
         const double fillSeconds = fill.elapsed() / 1000.0;
+        const QString pollId = QStringLiteral("poll-%1").arg(stage);
+        const QString pollPost = QStringLiteral("p-%1").arg(++stored);
+        if (!addPoll(&store, stored, pollId)) {
+            std::fprintf(stderr, "cannot add the poll: %s\n", qPrintable(store.errorString()));
+            return 1;
+        }
 
         // A service started on the store as it now is: it reads the posts once.
         HttpsService http(certificates);
@@ -263,12 +274,12 @@ int main(int argc, char* argv[])
         for (int round = 0; round < kRounds; ++round) {
             const QString who = voter(nextVoter++);
             QList<int> codes;
-            codes << client.call(who, "like/send/", {{"MessageLikes", QJsonObject{{"p-1", "1"}}}},
-                                 &msecs);
+            codes << client.call(who, "like/send/",
+                                 {{"MessageLikes", QJsonObject{{pollPost, "1"}}}}, &msecs);
             likes << msecs;
             codes << client.call(
                 who, "polls/vote/",
-                {{"PollID", kPoll}, {"VoteData", QJsonObject{{"QuestionAnswer", "1"}}}}, &msecs);
+                {{"PollID", pollId}, {"VoteData", QJsonObject{{"QuestionAnswer", "1"}}}}, &msecs);
             votes << msecs;
             const QString id = QStringLiteral("new-%1-%2").arg(stage).arg(round);
             codes << client.call(kOwner, "GAPI/channels/sendmessage/",
