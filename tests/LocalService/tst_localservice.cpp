@@ -12,6 +12,7 @@
 #include "fakewebservice.h"
 #include "localservice.h"
 #include "localstack.h"
+#include "prosodyserver.h"
 #include "replayguard.h"
 #include "servicestore.h"
 #include "servicetestclient.h"
@@ -1993,6 +1994,21 @@ void TestLocalService::chatServerRefusesAPortAnotherProcessHolds()
     QVERIFY2(server.start(10000), qPrintable(server.errorString()));
     QVERIFY(!server.portTaken());
     QVERIFY(server.stop());
+
+    // The tests' chat server chose a port that another process took before
+    // its first start: it moves to another and tells which.
+    ProsodyServer prosody;
+    QVERIFY(prosody.addUser("ada", "secret"));
+    const quint16 chosen = prosody.port();
+    QTcpServer thief;
+    QVERIFY(thief.listen(QHostAddress::LocalHost, chosen));
+    QVERIFY2(prosody.start(), qPrintable(prosody.errorString()));
+    QVERIFY(prosody.port() != chosen);
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, prosody.port());
+    QVERIFY(probe.waitForConnected(5000));
+    QCOMPARE(thief.hasPendingConnections(), false);
+    QVERIFY(prosody.stop());
 }
 
 void TestLocalService::stackServesOnThePortsItKeeps()
