@@ -57,6 +57,7 @@ ServiceReply registerAccount(LocalService& service, const ServiceRequest& reques
                               {"EncryptionMethod", settings.encryptionMethod},
                               {"Code", code},
                               {"DeviceId", body.value("DeviceId").toString()},
+                              {"Language", body.value("Language").toString().left(8)},
                               {"Tries", 0}};
     if (!service.store()->setValue(kRegistrations, phone, pending))
         return LocalService::failure(500, QStringLiteral("cannot keep the sign-up"));
@@ -152,6 +153,8 @@ ServiceReply activate(LocalService& service, const ServiceRequest& request)
     account.insert("HashMethod", pending.value("HashMethod"));
     account.insert("EncryptionMethod", pending.value("EncryptionMethod"));
     account.insert("DeviceId", pending.value("DeviceId"));
+    // The language the program asked in (the directory's names follow it).
+    account.insert("Language", pending.value("Language"));
     account.insert("ChatPassword", chatPassword);
     account.insert("Active", true);
     account.insert("Deactivated", false);

@@ -1,5 +1,6 @@
 #include "channeleditannouncer.h"
 
+#include "channelposts.h"
 #include "localservice.h"
 #include "servicestore.h"
 
@@ -9,7 +10,6 @@
 
 namespace {
 const QString kChannels = QStringLiteral("channels");
-const QString kPosts = QStringLiteral("channelposts");
 } // namespace
 
 bool ChannelEditAnnouncer::announce(LocalService& service, const QString& channelId,
@@ -17,18 +17,12 @@ bool ChannelEditAnnouncer::announce(LocalService& service, const QString& channe
 {
     ServiceStore* store = service.store();
     const QJsonObject channel = store->object(kChannels, channelId);
-    QJsonArray posts = store->value(kPosts, channelId).toArray();
-    int found = -1;
-    for (int i = 0; i < posts.size() && found < 0; ++i) {
-        if (posts.at(i).toObject().value("MESSAGE_ID").toString() == messageId)
-            found = i;
-    }
-    if (channel.isEmpty() || found < 0)
+    ChannelPosts* posts = service.channelPosts();
+    QJsonObject post = posts->post(channelId, messageId);
+    if (channel.isEmpty() || post.isEmpty())
         return false;
-    QJsonObject post = posts.at(found).toObject();
     post.insert("MESSAGE_BODY", content);
-    posts.replace(found, post);
-    if (!store->setValue(kPosts, channelId, posts))
+    if (!posts->replace(channelId, messageId, post))
         return false;
     if (!service.chatMessagePusher)
         return true;

@@ -3,7 +3,7 @@
 // the followers' chat accounts as they are posted), archive pages and the
 // messages posted since a time.
 
-#include "channelpostindex.h"
+#include "channelposts.h"
 #include "localprocedures.h"
 #include "localservice.h"
 #include "servicestore.h"
@@ -19,33 +19,63 @@
 namespace {
 
 const QString kChannels = QStringLiteral("channels");
-const QString kPosts = QStringLiteral("channelposts");
 const QString kCategories = QStringLiteral("channelcategories");
 const QString kPolls = QStringLiteral("polls");
 const QString kLikes = QStringLiteral("likes");
 const QString kMembers = QStringLiteral("Members");
+const QString kPersianName = QStringLiteral("CategoryNameFa");
+const QString kPersianDescription = QStringLiteral("DescriptionFa");
 const int kMaxPage = 200;
 const int kMaxText = 4096;
 
-// The directory every fresh service starts with.
+// The directory every fresh service starts with, named in English and in
+// Persian. A store seeded before the Persian names came gets them on its
+// seeds (while they still carry their English names).
 void seedCategories(ServiceStore* store)
 {
-    if (!store->keys(kCategories).isEmpty())
-        return;
     const struct
     {
         const char* id;
         const char* name;
+        const char* persianName;
         const char* parent;
-    } seeds[] = {
-        {"1", "News", "0"}, {"2", "Sport", "0"}, {"3", "Science", "0"}, {"4", "Football", "2"}};
-    for (const auto& seed : seeds)
-        store->setValue(kCategories, seed.id,
-                        QJsonObject{{"CategoryId", seed.id},
-                                    {"CategoryName", seed.name},
-                                    {"Description", QString("Channels about %1").arg(seed.name)},
-                                    {"BannerUrl", ""},
-                                    {"ParentCategoryId", seed.parent}});
+    } seeds[] = {{"1", "News", "اخبار", "0"},
+                 {"2", "Sport", "ورزش", "0"},
+                 {"3", "Science", "علم", "0"},
+                 {"4", "Football", "فوتبال", "2"}};
+    const bool fresh = store->keys(kCategories).isEmpty();
+    for (const auto& seed : seeds) {
+        const QString name = QString::fromUtf8(seed.name);
+        const QString persian = QString::fromUtf8(seed.persianName);
+        QJsonObject category = store->object(kCategories, seed.id);
+        if (!fresh &&
+            (category.value("CategoryName").toString() != name || category.contains(kPersianName)))
+            continue;
+        category.insert("CategoryId", seed.id);
+        category.insert("CategoryName", name);
+        category.insert("Description", QStringLiteral("Channels about %1").arg(name));
+        category.insert(kPersianName, persian);
+        category.insert(kPersianDescription, QStringLiteral("کانال‌های %1").arg(persian));
+        if (fresh) {
+            category.insert("BannerUrl", "");
+            category.insert("ParentCategoryId", seed.parent);
+        }
+        store->setValue(kCategories, seed.id, category);
+    }
+}
+
+// A category as a user reads it: in Persian for a user who signed up in
+// Persian (as the program does, "Language": "FA"), where the category has a
+// Persian name, otherwise as stored (English).
+QJsonObject categoryFor(QJsonObject category, bool persian)
+{
+    if (persian && category.contains(kPersianName)) {
+        category.insert("CategoryName", category.value(kPersianName));
+        category.insert("Description", category.value(kPersianDescription));
+    }
+    category.remove(kPersianName);
+    category.remove(kPersianDescription);
+    return category;
 }
 
 QString roleOf(const QJsonObject& channel, const QString& user)
@@ -65,20 +95,26 @@ bool isRole(const QString& role)
            role == QLatin1String("MEMBER") || role == QLatin1String("VISITOR");
 }
 
-// The channel as one user sees it.
+// The channel as one user sees it. Who runs it (the owner's and the
+// administrators' user names, their phone numbers) is told only to those who
+// run it: a follower's panel and the directory show neither.
 QJsonObject channelFor(const QJsonObject& channel, const QString& user)
 {
     QJsonObject seen = channel;
     const QJsonObject members = channel.value(kMembers).toObject();
+    seen.remove(kMembers);
+    seen.insert("MyRole", roleOf(channel, user));
+    seen.insert("Followed", members.contains(user) ? "1" : "0");
+    seen.insert("MembersCount", QString::number(members.size()));
+    if (!canManage(channel, user)) {
+        seen.remove("OwnerUsername");
+        return seen;
+    }
     QJsonArray admins;
     for (auto it = members.constBegin(); it != members.constEnd(); ++it) {
         if (it.value().toString() == QLatin1String("ADMIN"))
             admins << it.key();
     }
-    seen.remove(kMembers);
-    seen.insert("MyRole", roleOf(channel, user));
-    seen.insert("Followed", members.contains(user) ? "1" : "0");
-    seen.insert("MembersCount", QString::number(members.size()));
     seen.insert("Admins", admins);
     return seen;
 }
@@ -87,7 +123,7 @@ class Channels
 {
 public:
     Channels(LocalService& service, const ServiceRequest& request, const QString& user)
-        : service(service), store(service.store()), user(user)
+        : service(service), store(service.store()), posts(service.channelPosts()), user(user)
     {
         ok = LocalService::readBody(request, {}, &body, &error);
     }
@@ -198,11 +234,14 @@ public:
             return error;
         if (roleOf(channel, user) != QLatin1String("OWNER"))
             return LocalService::failure(403, "only the owner deletes a channel");
-        const ChannelPostIndex index(store);
-        for (const QJsonValue& post : store->value(kPosts, text("ChannelID")).toArray())
-            dropLikes(index, post.toObject().value("MESSAGE_ID").toString());
-        store->remove(kPosts, text("ChannelID"));
-        store->remove(kChannels, text("ChannelID"));
+        // The likes of the posts that leave with it, so that no later post of
+        // the same id elsewhere inherits them.
+        QStringList held;
+        const bool removed = posts->removeChannel(text("ChannelID"), &held);
+        for (const QString& id : qAsConst(held))
+            store->remove(kLikes, id);
+        if (!removed || !store->remove(kChannels, text("ChannelID")))
+            return LocalService::failure(500, "cannot delete the channel");
         return ServiceReply::result(200);
     }
 
@@ -338,8 +377,7 @@ public:
             return LocalService::failure(400, "bad channel message");
         // A post id names one post of one channel, and a poll is posted in
         // one channel by its owner: likes and votes are judged by that channel.
-        const ChannelPostIndex index(store);
-        const QString holder = index.channelOfPost(messageId);
+        const QString holder = posts->channelOfPost(messageId);
         // Sent again: kept once. Should the service have ended after keeping
         // the post and before keeping its pushes, the followers ask for it
         // when its channel account says it is back.
@@ -351,27 +389,25 @@ public:
         const QString pollId = message.value("POLL_ID").toString();
         if (message.contains("POLL_ID")) {
             const QJsonObject poll = store->object(kPolls, pollId);
-            const QString pollChannel = index.channelOfPoll(pollId);
+            const QString pollChannel = posts->channelOfPoll(pollId);
             if (poll.isEmpty())
                 return LocalService::failure(404, "no such poll");
             if (poll.value("Owner").toString() != user ||
                 (!pollChannel.isEmpty() && pollChannel != id))
                 return LocalService::failure(403, "the poll is another owner's or channel's");
         }
-        QJsonArray posts = store->value(kPosts, id).toArray();
         // The service stamps the author, the channel and the time; a channel's
         // posts keep their order in time even when two come in one millisecond.
         qint64 time = QDateTime::currentMSecsSinceEpoch();
-        if (!posts.isEmpty())
-            time = qMax(time,
-                        qint64(posts.last().toObject().value("SEND_TIME_IN_GMT").toDouble()) + 1);
+        if (posts->count(id) > 0)
+            time = qMax(time, posts->newestTime(id) + 1);
         message.insert("MESSAGE_ID", messageId);
         message.insert("MESSAGE_BODY", text("MessageBody"));
         message.insert("CHANNEL_ID", id);
         message.insert("USER_ID", user);
         message.insert("SEND_TIME_IN_GMT", double(time));
-        posts << message;
-        if (!store->setValue(kPosts, id, posts))
+        // The poll was checked above: posted here, it is its owner's.
+        if (!posts->append(id, message, message.contains("POLL_ID")))
             return LocalService::failure(500, "cannot keep the message");
         if (push) {
             const QJsonObject members = channel.value(kMembers).toObject();
@@ -393,23 +429,19 @@ public:
         const QString id = text("ChannelID");
         const QString messageId = text("MessageID");
         const QString state = text("MessageNewState");
-        QJsonArray posts = store->value(kPosts, id).toArray();
-        int index = -1;
-        for (int i = 0; i < posts.size() && index < 0; ++i) {
-            if (posts.at(i).toObject().value("MESSAGE_ID").toString() == messageId)
-                index = i;
-        }
-        if (index < 0)
+        if (posts->post(id, messageId).isEmpty())
             return LocalService::failure(404, "no such post in the channel");
         if (state == QLatin1String("PUBLISH"))
             return ServiceReply::result(200);
         if (state != QLatin1String("DELETED"))
             return LocalService::failure(400, "a post can only be deleted");
-        const ChannelPostIndex postIndex(store);
-        posts.removeAt(index);
-        if (!store->setValue(kPosts, id, posts))
+        // The likes of a post that leaves its channel go with it, so that no
+        // later post of the same id elsewhere inherits them.
+        const bool held = posts->channelOfPost(messageId) == id;
+        if (!posts->remove(id, messageId))
             return LocalService::failure(500, "cannot keep the channel's posts");
-        dropLikes(postIndex, messageId);
+        if (held)
+            store->remove(kLikes, messageId);
         return ServiceReply::result(200);
     }
 
@@ -418,22 +450,10 @@ public:
         QJsonObject channel;
         if (!find(&channel))
             return error;
-        QJsonArray all = store->value(kPosts, text("ChannelID")).toArray();
-        const int count = qBound(0, text("Count").toInt(), kMaxPage);
-        int from = qMax(0, text("Offset").toInt());
-        const QString before = text("MessageID");
         // Newest first, from an offset or below a message.
-        if (!before.isEmpty()) {
-            from = all.size();
-            for (int i = 0; i < all.size(); ++i) {
-                if (all.at(all.size() - 1 - i).toObject().value("MESSAGE_ID").toString() == before)
-                    from = i + 1;
-            }
-        }
-        QJsonArray page;
-        for (int i = from; i < all.size() && page.size() < count; ++i)
-            page << all.at(all.size() - 1 - i);
-        return messagesReply(page);
+        return messagesReply(posts->page(text("ChannelID"), text("Offset").toInt(),
+                                         qBound(0, text("Count").toInt(), kMaxPage),
+                                         text("MessageID")));
     }
 
     ServiceReply newMessages() const
@@ -443,10 +463,8 @@ public:
         for (const QString& id : store->keys(kChannels)) {
             if (!store->object(kChannels, id).value(kMembers).toObject().contains(user))
                 continue;
-            for (const QJsonValue& post : store->value(kPosts, id).toArray()) {
-                if (qint64(post.toObject().value("SEND_TIME_IN_GMT").toDouble()) > since)
-                    list << post;
-            }
+            for (const QJsonValue& post : posts->since(id, since))
+                list << post;
         }
         return messagesReply(list);
     }
@@ -480,14 +498,6 @@ private:
             return true;
         error = LocalService::failure(403, "not an owner or administrator of the channel");
         return false;
-    }
-
-    // The likes of a post that leaves its channel, so that no later post of
-    // the same id elsewhere inherits them.
-    void dropLikes(const ChannelPostIndex& index, const QString& messageId)
-    {
-        if (index.channelOfPost(messageId) == text("ChannelID"))
-            store->remove(kLikes, messageId);
     }
 
     // Tells a member's program that its place in the channel changed, so
@@ -527,9 +537,11 @@ private:
             return a.value("CategoryId").toString().toLongLong() <
                    b.value("CategoryId").toString().toLongLong();
         });
+        const bool persian =
+            service.account(user).value("Language").toString().toUpper() == QLatin1String("FA");
         QJsonArray list;
         for (const QJsonObject& category : found)
-            list << category;
+            list << categoryFor(category, persian);
         return list;
     }
 
@@ -549,6 +561,7 @@ private:
 
     LocalService& service;
     ServiceStore* store;
+    ChannelPosts* posts;
     QString user;
     QJsonObject body;
 };

@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHostAddress>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <algorithm>
@@ -37,6 +37,39 @@ bool runsProsodyWith(qint64 pid, const QString& configPath)
         prosody = prosody || argument == "prosody" || argument.endsWith("/prosody");
     return prosody && config >= 0 && config + 1 < arguments.size() &&
            arguments.at(config + 1) == configPath.toUtf8();
+}
+
+// The inodes of the sockets listening on a TCP port (any address).
+QSet<QByteArray> listeningSockets(int port)
+{
+    QSet<QByteArray> inodes;
+    const QByteArray portHex = QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        const QList<QByteArray> lines = readAll(QString::fromLatin1(table)).split('\n');
+        for (int i = 1; i < lines.size(); ++i) {
+            // "sl local_address rem_address st ... uid timeout inode"
+            const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
+            if (fields.size() > 9 && fields.at(1).endsWith(':' + portHex) && fields.at(3) == "0A")
+                inodes.insert(fields.at(9));
+        }
+    }
+    return inodes;
+}
+
+// Whether the process itself holds a socket listening on the port.
+bool listensOn(qint64 pid, int port)
+{
+    const QSet<QByteArray> inodes = listeningSockets(port);
+    if (inodes.isEmpty())
+        return false;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        const int open = target.indexOf(QLatin1String("socket:["));
+        if (open >= 0 && inodes.contains(target.mid(open + 8).chopped(1).toLatin1()))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -125,6 +158,8 @@ bool ChatServer::start(int timeoutMs)
         return false;
     }
     stopLeftover();
+    taken = false;
+    const qint64 logStart = QFileInfo(settings.logPath()).size();
     process = std::make_unique<QProcess>();
     process->setStandardOutputFile(settings.folder + QStringLiteral("/stdout.txt"),
                                    QIODevice::Append);
@@ -146,14 +181,14 @@ bool ChatServer::start(int timeoutMs)
         stop();
         return false;
     }
-    if (!waitForPort(timeoutMs)) {
+    if (!waitForPort(timeoutMs, logStart)) {
         stop();
         return false;
     }
     return true;
 }
 
-bool ChatServer::waitForPort(int timeoutMs)
+bool ChatServer::waitForPort(int timeoutMs, qint64 logStart)
 {
     QElapsedTimer timer;
     timer.start();
@@ -162,11 +197,15 @@ bool ChatServer::waitForPort(int timeoutMs)
             error = QStringLiteral("prosody ended at start-up: ") + logText();
             return false;
         }
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, quint16(settings.port));
-        if (probe.waitForConnected(200)) {
-            probe.disconnectFromHost();
+        if (listensOn(process->processId(), settings.port))
             return true;
+        // Another process took the port: prosody says so and serves nobody.
+        QFile log(settings.logPath());
+        if (log.open(QIODevice::ReadOnly) && log.seek(qMax<qint64>(0, logStart)) &&
+            log.readAll().contains("Failed to open server port")) {
+            taken = true;
+            error = QStringLiteral("port %1 is taken by another process").arg(settings.port);
+            return false;
         }
         QThread::msleep(50);
     }

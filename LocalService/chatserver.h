@@ -34,9 +34,12 @@ public:
     ChatServerConfig& config() { return settings; }
     const ChatServerConfig& config() const { return settings; }
 
-    // Writes the configuration, starts the server and waits until its port
-    // accepts connections. False with errorString() when it did not come up.
+    // Writes the configuration, starts the server and waits until the server
+    // itself listens on its port (not merely something on that port). False
+    // with errorString() when it did not come up, and portTaken() when
+    // another process held the port: the caller may choose another.
     bool start(int timeoutMs = 15000);
+    bool portTaken() const { return taken; }
     bool stop(int timeoutMs = 10000);
     bool isRunning() const;
     qint64 processId() const;
@@ -49,12 +52,13 @@ public:
     QString logText() const;
 
 private:
-    bool waitForPort(int timeoutMs);
+    bool waitForPort(int timeoutMs, qint64 logStart);
     void stopLeftover();
 
     ChatServerConfig settings;
     std::unique_ptr<QProcess> process;
     QString error;
+    bool taken = false;
 };
 
 #endif // CHATSERVER_H

@@ -1,5 +1,6 @@
 #include "localservice.h"
 
+#include "channelposts.h"
 #include "foundation/simpleqtlogger.h"
 #include "localprocedures.h"
 #include "servicecrypto.h"
@@ -23,6 +24,8 @@ LocalService::LocalService(HttpsService* http, ServiceStore* store, QObject* par
 {
     connect(server, &HttpsService::requestAnswered, this, &LocalService::logAnswer);
 }
+
+LocalService::~LocalService() = default;
 
 void LocalService::installProcedures()
 {
@@ -85,17 +88,37 @@ LocalService::Handler LocalService::signedHandler(SignedHandler handler) const
 bool LocalService::admitRequestId(const QByteArray& signedBody, ServiceReply* refusal) const
 {
     // The id is covered by the signature: only its sender can make a new one.
-    const QJsonValue id = QJsonDocument::fromJson(signedBody).object().value("RequestId");
+    const QJsonObject body = QJsonDocument::fromJson(signedBody).object();
+    const QJsonValue id = body.value("RequestId");
     static const QRegularExpression shape(QStringLiteral("^[0-9A-Za-z_-]{1,128}$"));
     if (id.isUndefined())
         *refusal = failure(400, QStringLiteral("missing RequestId"));
     else if (!id.isString() || !shape.match(id.toString()).hasMatch())
         *refusal = failure(400, QStringLiteral("bad RequestId"));
-    else if (!replays->admit(id.toString(), QDateTime::currentMSecsSinceEpoch()))
-        *refusal = failure(400, QStringLiteral("request already received"));
-    else
-        return true;
+    else {
+        switch (replays->admit(body.value("Username").toString(), id.toString(),
+                               QDateTime::currentMSecsSinceEpoch(), config.requestIdsPerDay)) {
+        case ReplayGuard::Admitted:
+            return true;
+        case ReplayGuard::Replayed:
+            *refusal = failure(400, QStringLiteral("request already received"));
+            break;
+        case ReplayGuard::TooMany:
+            *refusal = failure(429, QStringLiteral("too many requests today"));
+            break;
+        }
+    }
     return false;
+}
+
+ChannelPosts* LocalService::channelPosts()
+{
+    if (!posts)
+        posts = std::make_unique<ChannelPosts>(state);
+    if (!posts->takeOver())
+        L_ERROR(QStringLiteral("LocalService | cannot take over the posts of an older store: ") +
+                state->errorString());
+    return posts.get();
 }
 
 int LocalService::verifySigned(const ServiceRequest& request, QString* username) const

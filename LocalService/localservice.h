@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class ChannelPosts;
 class ServiceStore;
 
 // The messaging service's procedures with real state, served by an
@@ -34,6 +35,7 @@ public:
 
     // Neither http nor store is owned; both must outlive this object.
     LocalService(HttpsService* http, ServiceStore* store, QObject* parent = nullptr);
+    ~LocalService() override;
 
     // Installs every area's procedures (LocalProcedures::installAll).
     void installProcedures();
@@ -55,7 +57,9 @@ public:
     int verifySigned(const ServiceRequest& request, QString* username) const;
     // True when the signed body carries a RequestId not seen within a day
     // (remembering it); false with the 400 to answer when it carries none, a
-    // malformed one or one seen before. Every signed procedure asks this.
+    // malformed one or one seen before, and with 429 when its sender (the
+    // body's verified "Username") already sent settings().requestIdsPerDay
+    // within the day. Every signed procedure asks this.
     bool admitRequestId(const QByteArray& signedBody, ServiceReply* refusal) const;
     // The body as a JSON object holding every required key; false with a 400
     // reply naming the problem otherwise.
@@ -69,6 +73,11 @@ public:
 
     // Where a kept file is fetched: file base + "files/" + name.
     QString fileUrl(const QString& name) const;
+
+    // The channels' posts with where each post and poll id stands, read from
+    // the store at the first call. Lists of posts an older service kept are
+    // taken over at each call (at none when there are none).
+    ChannelPosts* channelPosts();
 
     // Accounts, kept in the "accounts" area under the user name.
     QJsonObject account(const QString& username) const;
@@ -100,6 +109,7 @@ private:
     LocalServiceSettings config;
     AccountPolicy accountPolicy;
     std::unique_ptr<ReplayGuard> replays;
+    std::unique_ptr<ChannelPosts> posts;
 };
 
 #endif // LOCALSERVICE_H

@@ -23,6 +23,9 @@ public:
     QString countryPrefix = QStringLiteral("49");
     // The credit the user card shows (this stand-in keeps no accounting).
     int credit = 0;
+    // How many signed requests one account may send within a day: the
+    // service remembers each one's RequestId for that long.
+    int requestIdsPerDay = 100000;
 };
 
 #endif // LOCALSERVICESETTINGS_H

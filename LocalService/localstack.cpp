@@ -40,6 +40,8 @@ int freeLoopbackPort()
     return probe.serverPort();
 }
 
+const int kPortAttempts = 5;
+
 } // namespace
 
 LocalStack::LocalStack(const Options& options, QObject* parent) : QObject(parent), options(options)
@@ -81,24 +83,33 @@ qint64 LocalStack::runningPid(const QString& folder)
     return pid;
 }
 
+// The ports kept from an earlier start, or the ones asked for; 0 leaves the
+// choice to the start, which keeps what it got.
 bool LocalStack::loadPorts()
 {
     QFile file(path(QStringLiteral("stack.json")));
     QJsonObject ports;
     if (file.open(QIODevice::ReadOnly))
         ports = QJsonDocument::fromJson(file.readAll()).object();
-    if (ports.value("WebPort").toInt() <= 0)
-        ports.insert("WebPort", options.webPort > 0 ? options.webPort : freeLoopbackPort());
-    if (ports.value("ChatPort").toInt() <= 0)
-        ports.insert("ChatPort", options.chatPort > 0 ? options.chatPort : freeLoopbackPort());
-    options.webPort = ports.value("WebPort").toInt();
-    options.chatPort = ports.value("ChatPort").toInt();
-    if (options.webPort <= 0 || options.chatPort <= 0 || options.webPort > 65535 ||
+    if (ports.value("WebPort").toInt() > 0)
+        options.webPort = ports.value("WebPort").toInt();
+    if (ports.value("ChatPort").toInt() > 0)
+        options.chatPort = ports.value("ChatPort").toInt();
+    if (options.webPort < 0 || options.chatPort < 0 || options.webPort > 65535 ||
         options.chatPort > 65535) {
         error = QStringLiteral("no usable ports in %1").arg(file.fileName());
         return false;
     }
-    return writeFile(file.fileName(), QJsonDocument(ports).toJson());
+    return true;
+}
+
+bool LocalStack::keepPorts()
+{
+    const QJsonObject ports{{"WebPort", options.webPort}, {"ChatPort", options.chatPort}};
+    if (writeFile(path(QStringLiteral("stack.json")), QJsonDocument(ports).toJson()))
+        return true;
+    error = QStringLiteral("cannot write %1").arg(path(QStringLiteral("stack.json")));
+    return false;
 }
 
 bool LocalStack::prepareCertificates()
@@ -126,7 +137,6 @@ bool LocalStack::startChat()
     ChatServerConfig& config = chat.config();
     config.folder = path(QStringLiteral("chat"));
     config.domain = service->settings().chatDomain;
-    config.port = options.chatPort;
     config.certificateFile = path(QStringLiteral("tls/cert.pem"));
     config.keyFile = path(QStringLiteral("tls/key.pem"));
     // Rooms are opened by the room keeper alone.
@@ -140,10 +150,21 @@ bool LocalStack::startChat()
     }
     connect(service.get(), &LocalService::contactsChanged, this, &LocalStack::writeWatchers);
     connect(service.get(), &LocalService::accountActivated, this, &LocalStack::writeWatchers);
-    if (!chat.start()) {
-        error = QStringLiteral("chat server: ") + chat.errorString();
-        return false;
+    // A port of our choosing may be taken between the choice and the chat
+    // server's start: another is chosen then. A kept or asked-for port stays.
+    const bool choose = options.chatPort == 0;
+    for (int attempt = 0;; ++attempt) {
+        config.port = choose ? freeLoopbackPort() : options.chatPort;
+        if (chat.start())
+            break;
+        if (!choose || !chat.portTaken() || attempt + 1 == kPortAttempts) {
+            error = QStringLiteral("chat server: ") + chat.errorString();
+            return false;
+        }
+        L_WARN(QStringLiteral("LocalStack | port %1 was taken; choosing another").arg(config.port));
     }
+    options.chatPort = config.port;
+    service->settings().chatPort = options.chatPort;
     service->chatAccountCreator = [this](const QString& user, const QString& password) {
         if (chat.addUser(user, password))
             return true;
@@ -268,12 +289,16 @@ bool LocalStack::start()
         });
         chatWatch.start(1000);
     }
+    // Port 0: the system gives a free port, and no one can take it between.
     if (!http->start(quint16(options.webPort))) {
         error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2")
                     .arg(options.webPort)
                     .arg(http->errorString());
         return false;
     }
+    options.webPort = http->serverPort();
+    if (!keepPorts())
+        return false;
     if (!writeClientFiles()) {
         error = QStringLiteral("cannot write client.env in %1").arg(options.folder);
         return false;

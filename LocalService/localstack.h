@@ -17,10 +17,11 @@
 
 // The whole stand-in on one machine, kept in one folder: the certificates
 // (made at the first start), the service's store, the chat server and the
-// HTTPS service, all on 127.0.0.1. The ports chosen at the first start are
-// kept ("stack.json"), so clients that saved them find the stack again after
-// a restart. Once serving, "client.env" holds the QUORVEL_* settings a
-// program needs to use the stack and "service.pid" this process's id. The
+// HTTPS service, all on 127.0.0.1. The web service binds port 0 and the chat
+// server moves to another port when its first choice was taken meanwhile;
+// the ports they got at the first start are kept ("stack.json"), so clients
+// that saved them find the stack again after a restart. Once serving, "client.env" holds the
+// QUORVEL_* settings a program needs to use the stack and "service.pid" this process's id. The
 // groups' room keeper signs in to the chat server with its own account, whose
 // password is made at the first start and kept in "keeper.json" (owner only).
 // A chat server that ends on its own (a crash, a kill) is started again.
@@ -54,6 +55,7 @@ public:
 
 private:
     bool loadPorts();
+    bool keepPorts();
     bool prepareCertificates();
     bool startChat();
     bool startKeeper();

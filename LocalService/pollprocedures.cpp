@@ -2,7 +2,7 @@
 // follower of the channel they were posted in, their results, and the likes
 // of channel posts counted once per follower.
 
-#include "channelpostindex.h"
+#include "channelposts.h"
 #include "localprocedures.h"
 #include "localservice.h"
 #include "servicestore.h"
@@ -140,8 +140,7 @@ public:
     {
         if (!record.value("Enable").toBool())
             return LocalService::failure(351, QStringLiteral("poll closed"));
-        if (!follows(service.store(), ChannelPostIndex(service.store()).channelOfPoll(pollId),
-                     user))
+        if (!follows(service.store(), service.channelPosts()->channelOfPoll(pollId), user))
             return LocalService::failure(403, QStringLiteral("only the channel's followers vote"));
         QJsonObject votes = record.value("Votes").toObject();
         if (votes.contains(user))
@@ -220,12 +219,12 @@ ServiceReply sendLikes(LocalService& service, const ServiceRequest& request, con
     const QJsonObject likes = body.value("MessageLikes").toObject();
     if (!body.value("MessageLikes").isObject() || likes.size() > kMaxIds)
         return LocalService::failure(400, QStringLiteral("bad MessageLikes"));
-    const ChannelPostIndex posts(service.store());
+    const ChannelPosts* posts = service.channelPosts();
     for (auto it = likes.begin(); it != likes.end(); ++it) {
         const QString value = it.value().toString();
         if (it.key().isEmpty() || it.key().size() > 128 || (value != "1" && value != "0"))
             return LocalService::failure(400, QStringLiteral("bad like of ") + it.key());
-        if (!follows(service.store(), posts.channelOfPost(it.key()), user))
+        if (!follows(service.store(), posts->channelOfPost(it.key()), user))
             return LocalService::failure(403, QStringLiteral("only the channel's followers like "
                                                              "its posts: ") +
                                                   it.key());

@@ -11,47 +11,76 @@ ReplayGuard::ReplayGuard(const QString& path, qint64 windowMsecs) : path(path), 
         load(QDateTime::currentMSecsSinceEpoch());
 }
 
+QByteArray ReplayGuard::line(const Entry& entry)
+{
+    // Account names are digits and ids a checked alphabet: neither holds a
+    // space. A line of an older service has no account.
+    return QByteArray::number(entry.at) + ' ' + entry.account.toUtf8().toPercentEncoding() + ' ' +
+           entry.id.toLatin1() + '\n';
+}
+
 void ReplayGuard::load(qint64 nowMsecs)
 {
     QFile in(path);
     if (in.open(QIODevice::ReadOnly)) {
         while (!in.atEnd()) {
-            // "<msecs> <id>"; a line cut short by a kill is skipped.
-            const QByteArray line = in.readLine();
-            if (!line.endsWith('\n'))
+            // "<msecs> <account> <id>" (or "<msecs> <id>" from an older
+            // service); a line cut short by a kill is skipped.
+            const QByteArray text = in.readLine();
+            if (!text.endsWith('\n'))
                 break;
-            const int space = line.indexOf(' ');
+            const QList<QByteArray> fields = text.trimmed().split(' ');
             bool ok = false;
-            const qint64 at = line.left(space).toLongLong(&ok);
-            const QString id = QString::fromLatin1(line.mid(space + 1).trimmed());
-            if (!ok || space <= 0 || id.isEmpty() || seen.contains(id))
+            const qint64 at = fields.value(0).toLongLong(&ok);
+            if (!ok || fields.size() < 2 || fields.size() > 3)
                 continue;
-            seen.insert(id, at);
-            order.enqueue({at, id});
+            const QString account =
+                fields.size() == 3
+                    ? QString::fromUtf8(QByteArray::fromPercentEncoding(fields.at(1)))
+                    : QString();
+            const QString id = QString::fromLatin1(fields.last());
+            if (id.isEmpty() || seen.contains(id))
+                continue;
+            remember({at, account, id});
         }
     }
     expire(nowMsecs);
     rewrite();
 }
 
-bool ReplayGuard::admit(const QString& id, qint64 nowMsecs)
+ReplayGuard::Verdict ReplayGuard::admit(const QString& account, const QString& id, qint64 nowMsecs,
+                                        int perAccount)
 {
     expire(nowMsecs);
     if (seen.contains(id))
-        return false;
-    seen.insert(id, nowMsecs);
-    order.enqueue({nowMsecs, id});
-    append(id, nowMsecs);
-    return true;
+        return Replayed;
+    if (counts.value(account) >= perAccount)
+        return TooMany;
+    const Entry entry{nowMsecs, account, id};
+    remember(entry);
+    append(entry);
+    return Admitted;
+}
+
+void ReplayGuard::remember(const Entry& entry)
+{
+    seen.insert(entry.id, entry.at);
+    ++counts[entry.account];
+    order.enqueue(entry);
 }
 
 void ReplayGuard::expire(qint64 nowMsecs)
 {
-    while (!order.isEmpty() && order.head().at <= nowMsecs - window)
-        seen.remove(order.dequeue().id);
+    while (!order.isEmpty() && order.head().at <= nowMsecs - window) {
+        const Entry gone = order.dequeue();
+        seen.remove(gone.id);
+        auto count = counts.find(gone.account);
+        if (count != counts.end() && --count.value() <= 0)
+            counts.erase(count);
+    }
 }
 
-void ReplayGuard::append(const QString& id, qint64 at)
+void ReplayGuard::append(const Entry& entry)
 {
     if (path.isEmpty())
         return;
@@ -63,7 +92,7 @@ void ReplayGuard::append(const QString& id, qint64 at)
         L_WARN(QStringLiteral("ReplayGuard | cannot append to ") + path);
         return;
     }
-    file.write(QByteArray::number(at) + ' ' + id.toLatin1() + '\n');
+    file.write(line(entry));
     file.flush();
     ++linesInFile;
 }
@@ -75,7 +104,7 @@ void ReplayGuard::rewrite()
     file.close();
     QByteArray content;
     for (const Entry& entry : qAsConst(order))
-        content += QByteArray::number(entry.at) + ' ' + entry.id.toLatin1() + '\n';
+        content += line(entry);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
         L_WARN(QStringLiteral("ReplayGuard | cannot write ") + path);

@@ -3,13 +3,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <leveldb/db.h>
+#include <leveldb/write_batch.h>
+
 namespace {
 
 const QString kAreaSuffix = QStringLiteral(".json");
+const QString kRecords = QStringLiteral("records");
+const QString kImported = QStringLiteral("imported");
 
 bool writeAtomically(const QString& path, const QByteArray& data)
 {
@@ -17,9 +23,29 @@ bool writeAtomically(const QString& path, const QByteArray& data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
 }
 
+// "<area>/<key>": area names hold no slash, so the first one ends the area.
+std::string recordKey(const QString& area, const QString& key)
+{
+    return (area + QLatin1Char('/') + key).toStdString();
+}
+
+// A value is kept as a one-element array, the smallest JSON document that
+// holds any value.
+std::string recordValue(const QJsonValue& value)
+{
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+}
+
+QString statusText(const leveldb::Status& status)
+{
+    return QString::fromStdString(status.ToString());
+}
+
 } // namespace
 
 ServiceStore::ServiceStore(const QString& folder) : dir(folder) {}
+
+ServiceStore::~ServiceStore() = default;
 
 bool ServiceStore::isAreaName(const QString& area)
 {
@@ -30,15 +56,28 @@ bool ServiceStore::isAreaName(const QString& area)
 bool ServiceStore::open()
 {
     areas.clear();
+    db.reset();
     if (dir.isEmpty())
         return true;
     if (!QDir().mkpath(dir) || !QDir().mkpath(QDir(dir).filePath(QStringLiteral("blobs")))) {
         error = QStringLiteral("cannot create %1").arg(dir);
         return false;
     }
-    const QStringList files =
+    // The files of an older service are read whole before anything is
+    // written, so an unreadable one is left as it was.
+    QHash<QString, QMap<QString, QJsonValue>> found;
+    QStringList files;
+    if (!readAreaFiles(&found, &files) || !openRecords())
+        return false;
+    return files.isEmpty() || importAreas(found, files);
+}
+
+bool ServiceStore::readAreaFiles(QHash<QString, QMap<QString, QJsonValue>>* found,
+                                 QStringList* files)
+{
+    const QStringList names =
         QDir(dir).entryList({QLatin1Char('*') + kAreaSuffix}, QDir::Files, QDir::Name);
-    for (const QString& name : files) {
+    for (const QString& name : names) {
         const QString area = name.left(name.size() - kAreaSuffix.size());
         if (!isAreaName(area))
             continue;
@@ -54,14 +93,114 @@ bool ServiceStore::open()
                         .arg(file.fileName(), parseError.errorString());
             return false;
         }
-        areas.insert(area, document.object());
+        const QJsonObject content = document.object();
+        QMap<QString, QJsonValue>& values = (*found)[area];
+        for (auto it = content.constBegin(); it != content.constEnd(); ++it)
+            values.insert(it.key(), it.value());
+        *files << name;
     }
     return true;
 }
 
+bool ServiceStore::openRecords()
+{
+    leveldb::Options options;
+    options.create_if_missing = true;
+    leveldb::DB* opened = nullptr;
+    const QString path = QDir(dir).filePath(kRecords);
+    const leveldb::Status status =
+        leveldb::DB::Open(options, QFile::encodeName(path).toStdString(), &opened);
+    if (!status.ok()) {
+        error = QStringLiteral("cannot open %1: %2").arg(path, statusText(status));
+        return false;
+    }
+    db.reset(opened);
+    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    for (it->SeekToFirst(); it->Valid(); it->Next()) {
+        const QString name = QString::fromStdString(it->key().ToString());
+        const int slash = name.indexOf(QLatin1Char('/'));
+        const QJsonDocument document = QJsonDocument::fromJson(
+            QByteArray::fromRawData(it->value().data(), int(it->value().size())));
+        if (slash <= 0 || !document.isArray() || document.array().size() != 1) {
+            error = QStringLiteral("%1 holds an unreadable record: %2").arg(path, name);
+            db.reset();
+            return false;
+        }
+        areas[name.left(slash)].insert(name.mid(slash + 1), document.array().first());
+    }
+    if (!it->status().ok()) {
+        error = QStringLiteral("cannot read %1: %2").arg(path, statusText(it->status()));
+        db.reset();
+        return false;
+    }
+    return true;
+}
+
+// An older service's areas replace whatever records of theirs there are (a
+// start that ended between writing them and moving the files away leaves the
+// same records), in one write; the files then move away, so the next start
+// does not take them again over later changes.
+bool ServiceStore::importAreas(const QHash<QString, QMap<QString, QJsonValue>>& found,
+                               const QStringList& files)
+{
+    leveldb::WriteBatch batch;
+    for (auto area = found.constBegin(); area != found.constEnd(); ++area) {
+        for (const QString& key : areas.value(area.key()).keys())
+            batch.Delete(recordKey(area.key(), key));
+        for (auto it = area.value().constBegin(); it != area.value().constEnd(); ++it)
+            batch.Put(recordKey(area.key(), it.key()), recordValue(it.value()));
+    }
+    if (!write(&batch))
+        return false;
+    for (auto area = found.constBegin(); area != found.constEnd(); ++area)
+        areas.insert(area.key(), area.value());
+    const QDir root(dir);
+    if (!root.mkpath(kImported)) {
+        error = QStringLiteral("cannot create %1").arg(root.filePath(kImported));
+        return false;
+    }
+    for (const QString& name : files) {
+        const QString target = root.filePath(kImported + QLatin1Char('/') + name);
+        QFile::remove(target);
+        if (!QFile::rename(root.filePath(name), target)) {
+            error = QStringLiteral("cannot move %1 to %2").arg(root.filePath(name), target);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ServiceStore::write(leveldb::WriteBatch* batch)
+{
+    if (dir.isEmpty())
+        return true;
+    if (reopenBeforeWrite || !db) {
+        db.reset();
+        leveldb::DB* opened = nullptr;
+        const leveldb::Status status = leveldb::DB::Open(
+            leveldb::Options(), QFile::encodeName(QDir(dir).filePath(kRecords)).toStdString(),
+            &opened);
+        if (!status.ok()) {
+            error = QStringLiteral("cannot open the records again: %1").arg(statusText(status));
+            return false;
+        }
+        db.reset(opened);
+        reopenBeforeWrite = false;
+    }
+    const leveldb::Status status = db->Write(leveldb::WriteOptions(), batch);
+    if (status.ok())
+        return true;
+    error =
+        QStringLiteral("cannot write %1: %2").arg(QDir(dir).filePath(kRecords), statusText(status));
+    reopenBeforeWrite = true;
+    return false;
+}
+
 QJsonValue ServiceStore::value(const QString& area, const QString& key) const
 {
-    return areas.value(area).value(key);
+    const auto found = areas.constFind(area);
+    return found == areas.constEnd() ? QJsonValue(QJsonValue::Undefined)
+                                     : found->value(key, QJsonValue(QJsonValue::Undefined));
 }
 
 QJsonObject ServiceStore::object(const QString& area, const QString& key) const
@@ -71,23 +210,25 @@ QJsonObject ServiceStore::object(const QString& area, const QString& key) const
 
 bool ServiceStore::contains(const QString& area, const QString& key) const
 {
-    return areas.value(area).contains(key);
+    const auto found = areas.constFind(area);
+    return found != areas.constEnd() && found->contains(key);
 }
 
 QStringList ServiceStore::keys(const QString& area) const
 {
-    return areas.value(area).keys();
+    const auto found = areas.constFind(area);
+    return found == areas.constEnd() ? QStringList() : found->keys();
 }
 
 bool ServiceStore::setValue(const QString& area, const QString& key, const QJsonValue& value)
 {
     if (!isAreaName(area))
         return false;
-    QJsonObject content = areas.value(area);
-    content.insert(key, value);
-    if (!writeArea(area, content))
+    leveldb::WriteBatch batch;
+    batch.Put(recordKey(area, key), recordValue(value));
+    if (!write(&batch))
         return false;
-    areas.insert(area, content);
+    areas[area].insert(key, value);
     return true;
 }
 
@@ -95,27 +236,12 @@ bool ServiceStore::remove(const QString& area, const QString& key)
 {
     if (!contains(area, key))
         return true;
-    QJsonObject content = areas.value(area);
-    content.remove(key);
-    if (!writeArea(area, content))
+    leveldb::WriteBatch batch;
+    batch.Delete(recordKey(area, key));
+    if (!write(&batch))
         return false;
-    areas.insert(area, content);
+    areas[area].remove(key);
     return true;
-}
-
-bool ServiceStore::writeArea(const QString& area, const QJsonObject& content)
-{
-    if (dir.isEmpty())
-        return true;
-    if (writeAtomically(areaPath(area), QJsonDocument(content).toJson(QJsonDocument::Compact)))
-        return true;
-    error = QStringLiteral("cannot write %1").arg(areaPath(area));
-    return false;
-}
-
-QString ServiceStore::areaPath(const QString& area) const
-{
-    return QDir(dir).filePath(area + kAreaSuffix);
 }
 
 QString ServiceStore::blobPath(const QString& name) const

@@ -5,20 +5,35 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+namespace leveldb {
+class DB;
+class WriteBatch;
+} // namespace leveldb
+
 // The local service's own state: per area (accounts, contacts, files, and any
 // area a procedure file adds) a key space of JSON values, plus named blobs
-// (file contents). With a folder, every change is written at once and
-// atomically (a complete new file replaces the old one), so the state survives
-// the service being killed at any moment; without a folder it lives in memory.
-// Area names are plain words; keys and blob names may hold any text (they are
-// encoded before they touch the file system).
+// (file contents). With a folder, every value is one record of a LevelDB
+// database ("records"), written at once, so a change costs the same however
+// much the area holds and the state survives the service being killed at any
+// moment; without a folder it lives in memory. Every value is also kept in
+// memory, so reads never touch the disk. A store of an older service (one
+// "<area>.json" file per area) is taken over at open: its areas become
+// records and the files move to "imported/". Area names are plain words; keys
+// and blob names may hold any text (they are encoded before they touch the
+// file system).
 class ServiceStore
 {
 public:
     explicit ServiceStore(const QString& folder = QString());
+    ~ServiceStore();
+    ServiceStore(const ServiceStore&) = delete;
+    ServiceStore& operator=(const ServiceStore&) = delete;
 
     // Loads every area from the folder; false (with errorString) when one is
     // unreadable: the service then refuses to start rather than lose it.
@@ -29,6 +44,7 @@ public:
     QJsonValue value(const QString& area, const QString& key) const;
     QJsonObject object(const QString& area, const QString& key) const;
     bool contains(const QString& area, const QString& key) const;
+    // In the order of the keys' text.
     QStringList keys(const QString& area) const;
     // False when the change could not be written; memory then keeps the old value.
     bool setValue(const QString& area, const QString& key, const QJsonValue& value);
@@ -41,13 +57,20 @@ public:
     static bool isAreaName(const QString& area);
 
 private:
-    bool writeArea(const QString& area, const QJsonObject& content);
-    QString areaPath(const QString& area) const;
+    bool readAreaFiles(QHash<QString, QMap<QString, QJsonValue>>* found, QStringList* files);
+    bool openRecords();
+    bool importAreas(const QHash<QString, QMap<QString, QJsonValue>>& found,
+                     const QStringList& files);
+    bool write(leveldb::WriteBatch* batch);
     QString blobPath(const QString& name) const;
 
     QString dir;
-    QHash<QString, QJsonObject> areas;
+    QHash<QString, QMap<QString, QJsonValue>> areas;
     QHash<QString, QByteArray> memoryBlobs;
+    std::unique_ptr<leveldb::DB> db;
+    // A failed write may leave the database refusing every later one: it is
+    // opened again before the next.
+    bool reopenBeforeWrite = false;
     QString error;
 };
 

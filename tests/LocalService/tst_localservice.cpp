@@ -6,16 +6,24 @@
 #include "../webapi/capturedlog.h"
 #include "backgroundimages.h"
 #include "channeleditannouncer.h"
+#include "channelposts.h"
 #include "channelpusher.h"
+#include "chatserver.h"
 #include "fakewebservice.h"
 #include "localservice.h"
+#include "localstack.h"
+#include "prosodyserver.h"
+#include "replayguard.h"
 #include "servicestore.h"
 #include "servicetestclient.h"
+#include "smalldisk.h"
 
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,8 +32,8 @@
 namespace {
 
 const QString kCode = QStringLiteral("24680");
-const QStringList kAreas{"accounts",   "registrations", "contacts",     "files",
-                         "filehashes", "channels",      "channelposts", "groups"};
+const QStringList kAreas{"accounts", "registrations", "contacts", "files", "filehashes",
+                         "channels", "channelposts",  "posts",    "groups"};
 const QString kChannel = QStringLiteral("rules");
 
 using Account = ServiceTestClient::Account;
@@ -136,6 +144,15 @@ private slots:
     void deletedPostLeavesTheArchive();
     void directoryInOneOrderWithSubCategoriesUnderTheirParent();
     void pollPushedAsJsonText();
+    void channelDataHidesWhoRunsItFromOthers_data();
+    void channelDataHidesWhoRunsItFromOthers();
+    void categoriesInTheLanguageOfTheSignUp_data();
+    void categoriesInTheLanguageOfTheSignUp();
+    void olderStoreIsTakenOverAsRecords();
+    void requestIdsAreBoundedPerAccount();
+    void chatServerRefusesAPortAnotherProcessHolds();
+    void stackServesOnThePortsItKeeps();
+    void fullDiskRefusesChangesAndLosesNone();
 
 private:
     // Writes text on a fresh TLS connection; everything answered until the
@@ -1026,7 +1043,7 @@ void TestLocalService::channelPostsStampedAndPushedToFollowers()
     // newest first, from an offset or below a message.
     for (const char* id : {"r-2", "r-3", "r-4"})
         QCOMPARE(client->call(ada, "GAPI/channels/sendmessage/", channelPost(id, id)).code(), 200);
-    const QJsonArray posts = f.store->value("channelposts", kChannel).toArray();
+    const QJsonArray posts = f.service->channelPosts()->all(kChannel);
     QCOMPARE(posts.size(), 4);
     for (int i = 1; i < posts.size(); ++i)
         QVERIFY(posts.at(i).toObject().value("SEND_TIME_IN_GMT").toDouble() >
@@ -1078,7 +1095,7 @@ void TestLocalService::channelPostsStampedAndPushedToFollowers()
     QCOMPARE(page({{"Offset", ""}, {"Count", "10"}, {"MessageID", "r-3"}}),
              QStringList({"r-2", "r-1"}));
     bool edited = false;
-    for (const QJsonValue& post : f.store->value("channelposts", kChannel).toArray())
+    for (const QJsonValue& post : f.service->channelPosts()->all(kChannel))
         edited |= post.toObject().value("MESSAGE_BODY").toString() == "second, edited";
     QVERIFY(edited);
 }
@@ -1588,8 +1605,9 @@ void TestLocalService::postsCannotBorrowAnotherChannelsPollOrId()
     QCOMPARE(like(bo, "d-own"), 403);
 
     // A store kept by the service before these checks may hold such a copy,
-    // posted after the original: it moves nothing, also after a restart.
-    QJsonArray planted = f.store->value("channelposts", den).toArray();
+    // posted after the original (kept as an older service kept posts, one
+    // list per channel): it moves nothing, also after a restart.
+    QJsonArray planted;
     planted << QJsonObject{
         {"MESSAGE_ID", "f-poll"},
         {"MESSAGE_BODY", ""},
@@ -1696,6 +1714,386 @@ void TestLocalService::pollPushedAsJsonText()
     QCOMPARE(fields.value("SEND_TIME_IN_GMT"), QString("1700000000123"));
     QCOMPARE(stanza.body(), QString("text"));
     QCOMPARE(stanza.id(), QString("m-1"));
+}
+
+void TestLocalService::channelDataHidesWhoRunsItFromOthers_data()
+{
+    QTest::addColumn<QString>("asker");
+    QTest::addColumn<bool>("seesWhoRunsIt");
+    QTest::newRow("owner") << "owner" << true;
+    QTest::newRow("administrator") << "admin" << true;
+    // Before, a follower and anyone at all got the owner's and the
+    // administrators' user names: their phone numbers.
+    QTest::newRow("follower") << "follower" << false;
+    QTest::newRow("stranger") << "stranger" << false;
+}
+
+void TestLocalService::channelDataHidesWhoRunsItFromOthers()
+{
+    QFETCH(QString, asker);
+    QFETCH(bool, seesWhoRunsIt);
+    const QString staff = QStringLiteral("staff");
+    static QMap<QString, Account> people;
+    if (people.isEmpty()) {
+        people.insert("owner", ada);
+        people.insert("follower", bo);
+        people.insert("admin", client->signUp("491700000041", kCode));
+        people.insert("stranger", client->signUp("491700000042", kCode));
+        QCOMPARE(client
+                     ->call(ada, "GAPI/channels/create/",
+                            {{"ChannelID", staff}, {"Name", "Staff"}, {"CategoryID", "3"}})
+                     .code(),
+                 200);
+        QCOMPARE(client
+                     ->call(ada, "GAPI/channels/addmember/",
+                            {{"ChannelID", staff},
+                             {"Members", memberList(people.value("admin").username, "ADMIN")}})
+                     .code(),
+                 200);
+        QCOMPARE(client->call(bo, "GAPI/channels/join/", {{"ChannelID", staff}}).code(), 200);
+    }
+    const Account who = people.value(asker);
+    auto check = [&](const QJsonObject& channel) {
+        QCOMPARE(channel.value("ChannelID").toString(), staff);
+        QCOMPARE(channel.value("MembersCount").toString(), QString("3"));
+        QCOMPARE(channel.contains("OwnerUsername"), seesWhoRunsIt);
+        QCOMPARE(channel.contains("Admins"), seesWhoRunsIt);
+        const QByteArray text = QJsonDocument(channel).toJson();
+        QCOMPARE(text.contains(ada.username.toUtf8()), seesWhoRunsIt);
+        QCOMPARE(text.contains(people.value("admin").username.toUtf8()), seesWhoRunsIt);
+        if (seesWhoRunsIt) {
+            QCOMPARE(channel.value("OwnerUsername").toString(), ada.username);
+            QCOMPARE(channel.value("Admins").toArray(), QJsonArray{people.value("admin").username});
+        }
+    };
+    const Answer data = client->call(who, "GAPI/channels/getdata/", {{"ChannelID", staff}});
+    QCOMPARE(data.code(), 200);
+    check(data.json);
+    if (QTest::currentTestFailed())
+        return;
+    // The directory shows the same.
+    QJsonObject listed;
+    for (const QJsonValue& channel :
+         client->call(who, "GAPI/channels/browse/3").json.value("Channels").toArray()) {
+        if (channel.toObject().value("ChannelID").toString() == staff)
+            listed = channel.toObject();
+    }
+    check(listed);
+}
+
+void TestLocalService::categoriesInTheLanguageOfTheSignUp_data()
+{
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("topNames");
+    QTest::addColumn<QString>("football");
+    // The program signs up in Persian: it showed "News", "Sport" and "Football".
+    QTest::newRow("Persian") << "491700000043"
+                             << "FA" << QStringList{"اخبار", "ورزش", "علم"} << "فوتبال";
+    QTest::newRow("English") << "491700000044"
+                             << "EN" << QStringList{"News", "Sport", "Science"} << "Football";
+    QTest::newRow("none") << "491700000045"
+                          << "" << QStringList{"News", "Sport", "Science"} << "Football";
+}
+
+void TestLocalService::categoriesInTheLanguageOfTheSignUp()
+{
+    QFETCH(QString, phone);
+    QFETCH(QString, language);
+    QFETCH(QStringList, topNames);
+    QFETCH(QString, football);
+    const Account reader = client->signUp(phone, kCode, nullptr, language);
+    QVERIFY(!reader.token.isEmpty());
+    auto field = [](const Answer& answer, const char* key) {
+        QStringList found;
+        for (const QJsonValue& value : answer.json.value("Categories").toArray()) {
+            // Only the names the user reads: no name of the other language.
+            const bool leaked = value.toObject().contains("CategoryNameFa") ||
+                                value.toObject().contains("DescriptionFa");
+            found << (leaked ? QStringLiteral("leaked") : value.toObject().value(key).toString());
+        }
+        return found;
+    };
+    const Answer top = client->call(reader, "GAPI/channels/browse/index/");
+    // The ids are the same in every language.
+    QCOMPARE(field(top, "CategoryId").mid(0, 3), QStringList({"1", "2", "3"}));
+    QCOMPARE(field(top, "CategoryName").mid(0, 3), topNames);
+    const Answer sport = client->call(reader, "GAPI/channels/browse/2");
+    QCOMPARE(field(sport, "CategoryId"), QStringList{"4"});
+    QCOMPARE(field(sport, "CategoryName"), QStringList{football});
+}
+
+namespace {
+bool writeJson(const QString& path, const QJsonObject& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(content).toJson()) > 0;
+}
+} // namespace
+
+void TestLocalService::olderStoreIsTakenOverAsRecords()
+{
+    // A store as an older service left it: one file per area, each channel's
+    // posts one list, a post id reused later in another channel.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("store");
+    QVERIFY(QDir().mkpath(folder));
+    const QString owner = QStringLiteral("491700000051");
+    const QString reader = QStringLiteral("491700000052");
+    auto account = [](const QString& phone) {
+        return QJsonObject{
+            {"PhoneNo", phone}, {"Active", true}, {"Token", "tok-old"}, {"HashMethod", "SHA256"}};
+    };
+    QVERIFY(
+        writeJson(folder + "/accounts.json", {{owner, account(owner)}, {reader, account(reader)}}));
+    QVERIFY(writeJson(
+        folder + "/channels.json",
+        {{"old", QJsonObject{{"ChannelID", "old"},
+                             {"OwnerUsername", owner},
+                             {"Members", QJsonObject{{owner, "OWNER"}, {reader, "MEMBER"}}}}},
+         {"other",
+          QJsonObject{{"ChannelID", "other"}, {"Members", QJsonObject{{reader, "OWNER"}}}}}}));
+    const QJsonObject poll{{"PollID", "poll-old"},
+                           {"Question", "Tea?"},
+                           {"Type", "radio"},
+                           {"Options", QJsonArray{QJsonObject{{"OptionID", "1"}, {"Text", "yes"}},
+                                                  QJsonObject{{"OptionID", "2"}, {"Text", "no"}}}}};
+    QVERIFY(
+        writeJson(folder + "/polls.json", {{"poll-old", QJsonObject{{"Owner", owner},
+                                                                    {"Poll", poll},
+                                                                    {"Enable", true},
+                                                                    {"ViewResults", true},
+                                                                    {"Votes", QJsonObject()}}}}));
+    auto post = [](const QString& id, const QString& channel, const QString& author, double time,
+                   const QString& pollId = QString()) {
+        QJsonObject kept{
+            {"MESSAGE_ID", id},  {"MESSAGE_BODY", id},           {"CHANNEL_ID", channel},
+            {"USER_ID", author}, {"MAJOR_TYPE", "CHANNEL_CHAT"}, {"SEND_TIME_IN_GMT", time}};
+        if (!pollId.isEmpty())
+            kept.insert("POLL_ID", pollId);
+        return kept;
+    };
+    QVERIFY(writeJson(
+        folder + "/channelposts.json",
+        {{"old", QJsonArray{post("o-1", "old", owner, 1000, "poll-old"),
+                            post("o-2", "old", owner, 2000), post("o-3", "old", owner, 3000)}},
+         {"other", QJsonArray{post("o-1", "other", reader, 4000)}}}));
+
+    Account kept{owner, owner, "tok-old"};
+    Account follower{reader, reader, "tok-old"};
+    for (int start = 0; start < 2; ++start) {
+        ServiceStore store(folder);
+        QVERIFY2(store.open(), qPrintable(store.errorString()));
+        FakeWebService http;
+        QVERIFY(http.start());
+        LocalService service(&http, &store);
+        service.installProcedures();
+        ServiceTestClient older(http.baseUrl());
+        // Each post is one record now, and the files are put aside, so a
+        // later start does not take them again over newer changes.
+        // (The second start finds the post the first one added.)
+        QCOMPARE(service.channelPosts()->count("old"), 3 + start);
+        QCOMPARE(store.keys(ChannelPosts::area()).size(), 4 + start);
+        QVERIFY(store.keys("channelposts").isEmpty());
+        QVERIFY(!QFile::exists(folder + "/channels.json"));
+        QVERIFY(QFile::exists(folder + "/imported/channels.json"));
+        QCOMPARE(store.object("accounts", owner).value("Token").toString(), QString("tok-old"));
+
+        const Answer page = older.call(follower, "GAPI/channels/archive/JSON",
+                                       {{"ChannelID", "old"}, {"Offset", "0"}, {"Count", "10"}});
+        QCOMPARE(postIds(page), QStringList({"o-4", "o-3", "o-2", "o-1"}).mid(1 - start));
+        const Answer below =
+            older.call(follower, "GAPI/channels/archive/JSON",
+                       {{"ChannelID", "old"}, {"MessageID", "o-2"}, {"Count", "10"}});
+        QCOMPARE(postIds(below), QStringList{"o-1"});
+        // The earliest post of an id decides, as before: "o-1" and the poll
+        // are the old channel's.
+        const int vote =
+            older
+                .call(follower, "polls/vote/",
+                      {{"PollID", "poll-old"}, {"VoteData", QJsonObject{{"QuestionAnswer", "1"}}}})
+                .code();
+        QCOMPARE(vote, start == 0 ? 200 : 353);
+        QCOMPARE(older.call(follower, "like/send/", {{"MessageLikes", QJsonObject{{"o-1", "1"}}}})
+                     .code(),
+                 200);
+        if (start == 0) {
+            // A post made now follows the old ones, later in time.
+            QCOMPARE(older
+                         .call(kept, "GAPI/channels/sendmessage/",
+                               {{"ChannelID", "old"},
+                                {"MessageID", "o-4"},
+                                {"MessageBody", "new"},
+                                {"MessageParams", QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}}}})
+                         .code(),
+                     200);
+        }
+        const Answer since =
+            older.call(follower, "GAPI/channels/newMessages/JSON", {{"MessageTimestamp", "2"}});
+        QCOMPARE(postIds(since), QStringList({"o-3", "o-4", "o-1"}));
+        QCOMPARE(service.channelPosts()->count("old"), 4);
+    }
+}
+
+void TestLocalService::requestIdsAreBoundedPerAccount()
+{
+    const Account gil = client->signUp("491700000046", kCode);
+    const Account hal = client->signUp("491700000047", kCode);
+    auto limitTo = [&](int limit) { f.service->settings().requestIdsPerDay = limit; };
+    const auto restore = qScopeGuard([&] { limitTo(LocalServiceSettings().requestIdsPerDay); });
+    // Gil has signed up (no signed request yet); each card costs one id.
+    limitTo(3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(client->call(gil, "card/").code(), 200);
+    // Before, every id of the day was kept, however many one client sent.
+    QCOMPARE(client->call(gil, "card/").code(), 429);
+    QCOMPARE(client->call(hal, "card/").code(), 200);
+    // The ids are kept with their account across a restart.
+    QVERIFY(f.restart());
+    limitTo(3);
+    QCOMPARE(client->call(gil, "card/").code(), 429);
+    QCOMPARE(client->call(hal, "card/").code(), 200);
+
+    // A file of an older service ("<msecs> <id>") still refuses its ids.
+    QTemporaryDir dir;
+    QFile old(dir.filePath("requestids.log"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + " id-of-before\n");
+    old.close();
+    ReplayGuard guard(old.fileName());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QCOMPARE(guard.admit("491700000046", "id-of-before", now, 10), ReplayGuard::Replayed);
+    QCOMPARE(guard.admit("491700000046", "id-new", now, 1), ReplayGuard::Admitted);
+    QCOMPARE(guard.admit("491700000046", "id-newer", now, 1), ReplayGuard::TooMany);
+    // Once the window passed, the account may send again.
+    QCOMPARE(guard.admit("491700000046", "id-newer", now + 25 * 3600 * 1000, 1),
+             ReplayGuard::Admitted);
+    QCOMPARE(guard.size(), 1);
+}
+
+void TestLocalService::chatServerRefusesAPortAnotherProcessHolds()
+{
+    if (!ChatServer::isAvailable())
+        QSKIP("prosody is not installed");
+    QTemporaryDir dir;
+    QVERIFY(TestCertificates::shared().writeFiles(dir.path()));
+    // Someone else took the port after it was chosen: before, the server's
+    // start connected to that one and counted it as up.
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+    ChatServer server;
+    server.config().folder = dir.filePath("chat");
+    server.config().port = holder.serverPort();
+    server.config().certificateFile = dir.filePath("cert.pem");
+    server.config().keyFile = dir.filePath("key.pem");
+    QVERIFY(!server.start(10000));
+    QVERIFY2(server.portTaken(), qPrintable(server.errorString()));
+    QVERIFY(!server.isRunning());
+    // On a free port it comes up, its own.
+    holder.close();
+    QVERIFY2(server.start(10000), qPrintable(server.errorString()));
+    QVERIFY(!server.portTaken());
+    QVERIFY(server.stop());
+
+    // The tests' chat server chose a port that another process took before
+    // its first start: it moves to another and tells which.
+    ProsodyServer prosody;
+    QVERIFY(prosody.addUser("ada", "secret"));
+    const quint16 chosen = prosody.port();
+    QTcpServer thief;
+    QVERIFY(thief.listen(QHostAddress::LocalHost, chosen));
+    QVERIFY2(prosody.start(), qPrintable(prosody.errorString()));
+    QVERIFY(prosody.port() != chosen);
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, prosody.port());
+    QVERIFY(probe.waitForConnected(5000));
+    QCOMPARE(thief.hasPendingConnections(), false);
+    QVERIFY(prosody.stop());
+}
+
+void TestLocalService::stackServesOnThePortsItKeeps()
+{
+    QTemporaryDir dir;
+    auto keptPorts = [&](const QString& folder) {
+        QFile file(QDir(folder).filePath("stack.json"));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
+    };
+    {
+        // The web service takes the port the system gives and keeps it.
+        LocalStack::Options options;
+        options.folder = dir.filePath("web");
+        options.withChat = false;
+        LocalStack stack(options);
+        QVERIFY2(stack.start(), qPrintable(stack.errorString()));
+        QVERIFY(QUrl(stack.webUrl()).port() > 0);
+        QCOMPARE(keptPorts(options.folder).value("WebPort").toInt(), QUrl(stack.webUrl()).port());
+        stack.stop();
+    }
+    if (!ChatServer::isAvailable())
+        QSKIP("prosody is not installed");
+    // The chat port kept from an earlier start is held by another process:
+    // the stack says so. Before, it counted that process as its chat server
+    // and served without one.
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+    const QString folder = dir.filePath("chat");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeJson(folder + "/stack.json", {{"ChatPort", int(holder.serverPort())}}));
+    LocalStack::Options options;
+    options.folder = folder;
+    LocalStack stack(options);
+    QVERIFY(!stack.start());
+    QVERIFY2(stack.errorString().contains("taken"), qPrintable(stack.errorString()));
+    QCOMPARE(keptPorts(folder).value("ChatPort").toInt(), int(holder.serverPort()));
+}
+
+void TestLocalService::fullDiskRefusesChangesAndLosesNone()
+{
+    QTemporaryDir dir;
+    SmallDisk disk;
+    QString why;
+    if (!disk.mount(dir.filePath("disk"), "8m", &why))
+        QSKIP(qPrintable(why));
+    const QString folder = dir.filePath("disk/store");
+    const QString filler = dir.filePath("disk/filler");
+    QStringList kept;
+    {
+        ServiceStore store(folder);
+        QVERIFY(store.open());
+        QVERIFY(store.setValue("channels", "before", QJsonObject{{"Name", "kept"}}));
+        kept << "before";
+        QVERIFY(SmallDisk::fill(filler));
+        // A record the disk cannot take is refused, and memory keeps what the
+        // disk has.
+        const QString text(64 * 1024, QLatin1Char('x'));
+        bool refused = false;
+        for (int i = 0; i < 64 && !refused; ++i) {
+            const QString key = QStringLiteral("full-%1").arg(i);
+            if (store.setValue("channels", key, QJsonObject{{"Name", text}}))
+                kept << key;
+            else
+                refused = !store.contains("channels", key);
+        }
+        QVERIFY(refused);
+        QVERIFY(!store.errorString().isEmpty());
+        QStringList sorted = kept;
+        sorted.sort();
+        QCOMPARE(store.keys("channels"), sorted);
+        // Once there is room again, the store takes changes again.
+        QVERIFY(QFile::remove(filler));
+        QVERIFY2(store.setValue("channels", "after", QJsonObject{{"Name", "kept"}}),
+                 qPrintable(store.errorString()));
+        kept << "after";
+        QVERIFY(store.remove("channels", "before"));
+        kept.removeFirst();
+    }
+    // Everything the store said it kept is there after a restart, and nothing else.
+    ServiceStore again(folder);
+    QVERIFY2(again.open(), qPrintable(again.errorString()));
+    kept.sort();
+    QCOMPARE(again.keys("channels"), kept);
+    QCOMPARE(again.object("channels", "after").value("Name").toString(), QString("kept"));
 }
 
 QTEST_GUILESS_MAIN(TestLocalService)

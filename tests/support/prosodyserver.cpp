@@ -125,7 +125,23 @@ bool ProsodyServer::start(int timeoutMs)
         return true;
     if (!prepare() || !writeGroups())
         return false;
-    return server.start(timeoutMs);
+    // The port was free when chosen, but another process may take it before
+    // the server binds it: at the first start the server then moves to
+    // another. Later starts keep the port the clients know.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (server.start(timeoutMs)) {
+            portKept = true;
+            return true;
+        }
+        if (portKept || !server.portTaken())
+            return false;
+        server.config().port = freeLoopbackPort();
+        if (server.config().port == 0 || !server.config().write()) {
+            error = QStringLiteral("no free loopback port");
+            return false;
+        }
+    }
+    return false;
 }
 
 bool ProsodyServer::stop(int timeoutMs)

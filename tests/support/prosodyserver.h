@@ -14,8 +14,10 @@ class QXmppConfiguration;
 // its own (ChatServerConfig): its own folder, a free c2s port, the shared test
 // certificates (TestCertificates), users registered before start and one
 // shared roster group holding every user (so presence, and with it last-seen
-// queries, works between them). stop() and start() again keep the port and
-// the stored data, for outage tests.
+// queries, works between them). Should another process take the chosen port
+// before the first start binds it, the server moves to another: port() is
+// the one it serves on. stop() and start() again keep the port and the
+// stored data, for outage tests.
 //
 // Clients trust the CA through the program's CA override: call
 // TestCertificates::trustSharedCa() before the process's first TLS connection.
@@ -77,6 +79,8 @@ private:
     bool trusted = true;
     QTemporaryDir dir;
     bool prepared = false;
+    // Once the server came up, its port stays.
+    bool portKept = false;
     QMap<QString, QString> users;
     ChatServer server;
     QString error;

@@ -110,22 +110,26 @@ public:
 
     static QJsonObject registerBody(const QString& phone,
                                     const QString& nonce = "ClientNonce01234567",
-                                    const QString& timestamp = "1700000000123")
+                                    const QString& timestamp = "1700000000123",
+                                    const QString& language = "EN")
     {
         return {
             {"PhoneNo", phone},
             {"DeviceId", "device-" + phone},
             {"ClientNonce", nonce},
             {"ClientTimestamp", timestamp},
-            {"Language", "EN"},
+            {"Language", language},
             {"RequestId", TestCrypto::digestHex("SHA256", (timestamp + nonce + phone).toUtf8())}};
     }
 
     // Register reply first, then the activation with code; the account's
-    // token decrypted from the activation reply ("" when it failed).
-    Account signUp(const QString& phone, const QString& code, Answer* activation = nullptr)
+    // token decrypted from the activation reply ("" when it failed). The
+    // sign-up names the language the client asks in.
+    Account signUp(const QString& phone, const QString& code, Answer* activation = nullptr,
+                   const QString& language = "EN")
     {
-        const QJsonObject sent = registerBody(phone);
+        const QJsonObject sent =
+            registerBody(phone, "ClientNonce01234567", "1700000000123", language);
         const Answer registered = sendJson("register/", sent);
         Account account;
         account.phone = phone;

@@ -1,5 +1,6 @@
 #include "channelstack.h"
 
+#include "channelposts.h"
 #include "fakewebservice.h"
 #include "localservice.h"
 #include "servicestore.h"
@@ -12,7 +13,6 @@ const QString ChannelStack::kToken = QStringLiteral("tok-123");
 
 namespace {
 const QString kChannels = QStringLiteral("channels");
-const QString kPosts = QStringLiteral("channelposts");
 } // namespace
 
 ChannelStack::ChannelStack(const QString& folder) : folder(folder) {}
@@ -130,7 +130,7 @@ QJsonObject ChannelStack::post(const QString& channelId, const QString& author, 
 QList<QJsonObject> ChannelStack::posts(const QString& channelId) const
 {
     QList<QJsonObject> list;
-    for (const QJsonValue& value : store->value(kPosts, channelId).toArray())
+    for (const QJsonValue& value : service->channelPosts()->all(channelId))
         list << value.toObject();
     return list;
 }

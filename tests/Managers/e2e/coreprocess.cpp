@@ -49,6 +49,18 @@ bool CoreProcess::stop(int timeoutMs)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+int CoreProcess::waitForExit(int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (isRunning() && timer.elapsed() < timeoutMs)
+        QTest::qWait(50);
+    readOutput();
+    if (isRunning() || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
 void CoreProcess::send(int command, const QJsonValue& value)
 {
     sendLine(QJsonObject{{"command", command}, {"value", value}});

@@ -22,6 +22,9 @@ public:
     // Orderly shut-down through standard input; killed when it hangs.
     bool stop(int timeoutMs = 20000);
     bool isRunning() const { return process.state() != QProcess::NotRunning; }
+    // Waits for the core to end on its own; its exit code, or -1 when it
+    // crashed or is still running at the time-out.
+    int waitForExit(int timeoutMs);
 
     void send(int command, const QJsonValue& value = QJsonValue());
     // Any other input line of the line-driven core (see quorvelcorecli.cpp).

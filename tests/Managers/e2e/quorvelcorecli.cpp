@@ -103,6 +103,9 @@ public:
         connect(input, &QSocketNotifier::activated, this, &CoreDriver::readInput);
     }
 
+    // However the program ends, its core's thread is stopped and joined first.
+    ~CoreDriver() override { stopCore(); }
+
     void begin()
     {
         // Asked directly, before the core thread has work, as the GUI does.
@@ -135,7 +138,7 @@ private slots:
             startCore();
         } else if (procedure == PROC_Register || procedure == PROC_Activation) {
             printEvent("signUpFailed");
-            QCoreApplication::exit(2);
+            shutDown(2);
         }
     }
 
@@ -286,21 +289,28 @@ private:
         });
     }
 
-    void shutDown()
+    void shutDown(int exitCode = 0)
+    {
+        if (stopping)
+            return;
+        stopCore();
+        printEvent("stopped");
+        QCoreApplication::exit(exitCode);
+    }
+
+    // The same order as the program's: the core shuts its managers down on
+    // its own thread, then the thread is stopped and joined.
+    void stopCore()
     {
         if (stopping)
             return;
         stopping = true;
-        // The same order as the program's: the core shuts its managers down
-        // on its own thread, then the thread is stopped and joined.
         QMetaObject::invokeMethod(core, "aboutToQuit", Qt::BlockingQueuedConnection);
         QMetaObject::invokeMethod(
             core, [this] { core->deleteLater(); }, Qt::BlockingQueuedConnection);
         thread.quit();
         thread.wait();
         QuorvelDesktopCore::deleteGuiServices();
-        printEvent("stopped");
-        QCoreApplication::exit(0);
     }
 
     QThread thread;

@@ -9,6 +9,7 @@
 
 #include "Managers/XMPP/channelaccountpresence.h"
 #include "Managers/XMPP/quorvelxmppmessage.h"
+#include "channelposts.h"
 #include "channelpusher.h"
 #include "corematches.h"
 #include "fakewebservice.h"
@@ -121,7 +122,7 @@ void TestChannelCatchUp::cleanupTestCase()
 
 int TestChannelCatchUp::postsKept() const
 {
-    return stack.store->value(QStringLiteral("channelposts"), kChannel).toArray().size();
+    return stack.service->channelPosts()->count(kChannel);
 }
 
 int TestChannelCatchUp::pulls() const

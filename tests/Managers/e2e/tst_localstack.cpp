@@ -117,6 +117,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void bothSignUpWithThePrintedCode();
+    void failedSignUpEndsTheCoreInOrder();
     void strangersChatEntryNamesItsSender();
     void usersFindEachOtherByNumber();
     void contactsSeeEachOthersLastSeen();
@@ -227,6 +228,24 @@ void TestLocalStack::bothSignUpWithThePrintedCode()
         QStringLiteral("activation code for %1: %2").arg(a.phone, kCode).toUtf8()));
     QVERIFY(!printed.contains("EToken"));
     QVERIFY(!printed.contains("Password"));
+}
+
+void TestLocalStack::failedSignUpEndsTheCoreInOrder()
+{
+    // A wrong code: the core says so and ends with its own code. Before, it
+    // ended with its core's thread still running and aborted on the way out.
+    const QString name = QStringLiteral("wrongcode");
+    std::unique_ptr<CoreProcess> core =
+        stackCore(root.path(), name, clientEnv, QStringLiteral("491700000019"), "00000");
+    QVERIFY(core);
+    QVERIFY2(core->waitFor(CoreProcess::event("signUpFailed"), 30000) >= 0,
+             qPrintable(core->tail()));
+    QCOMPARE(core->waitForExit(30000), 2);
+    QVERIFY(core->waitFor(CoreProcess::event("stopped"), 1000) >= 0);
+    QFile errors(root.filePath(name + QStringLiteral("/home/core-stderr.log")));
+    QVERIFY(errors.open(QIODevice::ReadOnly));
+    const QByteArray text = errors.readAll();
+    QVERIFY2(!text.contains("QThread: Destroyed"), text.right(2000).constData());
 }
 
 void TestLocalStack::changeNickname(User* user, const QString& nickname)

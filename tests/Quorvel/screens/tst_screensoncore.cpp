@@ -143,7 +143,8 @@ private slots:
                 news = tile;
         }
         QVERIFY(news);
-        QCOMPARE(news->nameLabel()->text(), QStringLiteral("News"));
+        // The program signs up in Persian, and the directory answers in Persian.
+        QCOMPARE(news->nameLabel()->text(), QString::fromUtf8("اخبار"));
         QVERIFY(saveShot(window.get(), "screens-core-directory.png"));
 
         click(news);

@@ -1,0 +1,101 @@
+#ifndef CHANNELPOSTS_H
+#define CHANNELPOSTS_H
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QVector>
+
+class ServiceStore;
+
+// The posts of every channel, one record each in the store's "posts" area
+// under "<channel>\n<number>", with where each post id and poll id stands,
+// kept up to date with each post: a send, like or vote costs the same
+// however many posts there are. Read from the store once, when made.
+//
+// A post id names the channel it was first posted in, and a poll id the
+// channel its owner first posted it in. Posts are taken oldest first, so a
+// later post reusing an id elsewhere (which the service refuses, but an
+// older store may hold) moves nothing, and a poll posted by anyone but its
+// owner counts for nothing.
+//
+// An older service kept each channel's posts as one list in the
+// "channelposts" area: such a list is taken over (its posts appended to the
+// channel's, a post id the channel already holds skipped) by takeOver(),
+// which costs nothing when there is none.
+class ChannelPosts
+{
+public:
+    explicit ChannelPosts(ServiceStore* store);
+
+    // False (with the store's error) when a list could not be taken over;
+    // what was not taken stays in the old area for the next time.
+    bool takeOver();
+
+    // "" when no channel holds the post or poll.
+    QString channelOfPost(const QString& messageId) const;
+    QString channelOfPoll(const QString& pollId) const;
+
+    int count(const QString& channel) const;
+    // The time of the channel's newest post (0 when it has none).
+    qint64 newestTime(const QString& channel) const;
+    // Keeps the post (it carries MESSAGE_ID, SEND_TIME_IN_GMT and, for a
+    // poll, POLL_ID) as the channel's newest. The poll counts for the channel
+    // only when ownsPoll.
+    bool append(const QString& channel, const QJsonObject& post, bool ownsPoll);
+
+    // The post of the channel with this id (empty when none).
+    QJsonObject post(const QString& channel, const QString& messageId) const;
+    bool replace(const QString& channel, const QString& messageId, const QJsonObject& post);
+    bool remove(const QString& channel, const QString& messageId);
+    // Every post of the channel; the ids the channel held (for their likes).
+    bool removeChannel(const QString& channel, QStringList* heldIds);
+
+    // Newest first: count posts from offset, or below the post beforeId
+    // (none when the channel does not hold it).
+    QJsonArray page(const QString& channel, int offset, int count, const QString& beforeId) const;
+    // Oldest first, the posts later than msecs.
+    QJsonArray since(const QString& channel, qint64 msecs) const;
+    // Oldest first, every post of the channel.
+    QJsonArray all(const QString& channel) const;
+
+    // Where the posts are kept: the store's area, and the key of the
+    // channel's post of that number (counting from 1 in the order posted).
+    static QString area();
+    static QString recordKey(const QString& channel, qint64 number);
+
+private:
+    struct Entry
+    {
+        qint64 number;
+        qint64 time;
+        QString id;
+    };
+    struct Place
+    {
+        qint64 time;
+        QString channel;
+        qint64 number;
+    };
+    struct Channel
+    {
+        QVector<Entry> entries;
+        qint64 nextNumber = 1;
+    };
+
+    void load();
+    bool keep(const QString& channel, const QJsonObject& post, bool ownsPoll);
+    static void place(QVector<Place>* places, const Place& where);
+    static void unplace(QHash<QString, QVector<Place>>* places, const QString& id,
+                        const QString& channel, qint64 number);
+    int indexOf(const QString& channel, const QString& messageId) const;
+    QJsonObject postAt(const QString& channel, qint64 number) const;
+
+    ServiceStore* store;
+    QHash<QString, Channel> channels;
+    QHash<QString, QVector<Place>> posts;
+    QHash<QString, QVector<Place>> polls;
+};
+
+#endif // CHANNELPOSTS_H

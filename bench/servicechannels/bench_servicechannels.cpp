@@ -1,0 +1,318 @@
+// What a like, a vote and a post cost the local service as its channels hold
+// more posts: an empty store (a poll's post alone), then 1,000, 100,000
+// and 1,000,000 posts (or up to the count given as the first argument),
+// filled by writing the post records straight into the store. Each request
+// goes over HTTPS on loopback as a program sends it; beside it are a signed
+// request that touches no channel (the service's floor) and one LevelDB write
+// of a post-sized record (the library beneath), both measured in the same run.
+// "load" is the time a service started on the store takes to read where the
+// posts stand, once.
+
+#include "benchhome.h"
+#include "benchload.h"
+
+#include "channelposts.h"
+#include "httpsservice.h"
+#include "localservice.h"
+#include "servicecertificates.h"
+#include "servicecrypto.h"
+#include "servicestore.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <leveldb/db.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString kChannel = QStringLiteral("bench");
+const QString kOwner = QStringLiteral("491710000000");
+const QString kToken = QStringLiteral("bench-token");
+const int kRounds = 41;
+
+QString voter(int n)
+{
+    return QStringLiteral("4917200%1").arg(n, 5, 10, QChar('0'));
+}
+
+QJsonObject postOf(qint64 number)
+{
+    return {{"MESSAGE_ID", QStringLiteral("p-%1").arg(number)},
+            {"MESSAGE_BODY", QStringLiteral("A post of the benchmark's channel, number %1, "
+                                            "about as long as a short channel post is.")
+                                 .arg(number)},
+            {"MAJOR_TYPE", "CHANNEL_CHAT"},
+            {"MINOR_TYPE", "TEXT"},
+            {"CHANNEL_ID", kChannel},
+            {"USER_ID", kOwner},
+            {"SEND_TIME_IN_GMT", double(1600000000000LL + number)}};
+}
+
+// The signed body a program sends (see LocalService::authValueMatches).
+QByteArray signedBody(const QString& user, QJsonObject fields)
+{
+    fields.insert("RequestId", QUuid::createUuid().toString(QUuid::Id128));
+    fields.insert("Username", user);
+    fields.insert("HashMethod", "SHA256");
+    fields.insert("AuthValue", "");
+    const QByteArray unsignedText = QJsonDocument(fields).toJson(QJsonDocument::Compact);
+    fields.insert("AuthValue", ServiceCrypto::digestHex(QStringLiteral("SHA256"),
+                                                        unsignedText + kToken.toUtf8()));
+    return QJsonDocument(fields).toJson(QJsonDocument::Compact);
+}
+
+// One kept-alive TLS connection without Nagle's delay, each request written
+// in one piece, as a program's requests reach the service.
+class Client
+{
+public:
+    Client(quint16 port, const QSslCertificate& ca)
+    {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates({ca});
+        socket.setSslConfiguration(tls);
+        socket.setPeerVerifyName(QStringLiteral("127.0.0.1"));
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    }
+
+    // The service runs on this thread: waiting turns its event loop.
+    bool connected()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!socket.isEncrypted() && socket.state() != QAbstractSocket::UnconnectedState &&
+               timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        return socket.isEncrypted();
+    }
+
+    // The result code (-1 when no answer came); msecs the round trip.
+    int call(const QString& user, const QString& path, const QJsonObject& fields, double* msecs)
+    {
+        const QByteArray body = signedBody(user, fields);
+        const QByteArray request = "POST /" + path.toUtf8() +
+                                   " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                   "Content-Type: application/json\r\nContent-Length: " +
+                                   QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        QElapsedTimer timer;
+        timer.start();
+        socket.write(request);
+        QByteArray answer;
+        int headEnd = -1;
+        qint64 length = -1;
+        while (timer.elapsed() < 30000) {
+            if (headEnd < 0 && (headEnd = answer.indexOf("\r\n\r\n")) >= 0) {
+                const QByteArray head = answer.left(headEnd).toLower();
+                const int at = head.indexOf("content-length:");
+                length = at < 0 ? 0
+                                : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15)
+                                      .trimmed()
+                                      .toLongLong();
+            }
+            if (headEnd >= 0 && answer.size() >= headEnd + 4 + length)
+                break;
+            if (socket.state() != QAbstractSocket::ConnectedState)
+                break;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            answer += socket.readAll();
+        }
+        *msecs = timer.nsecsElapsed() / 1e6;
+        if (headEnd < 0)
+            return -1;
+        return QJsonDocument::fromJson(answer.mid(headEnd + 4, int(length)))
+            .object()
+            .value("ResultCode")
+            .toInt(-1);
+    }
+
+private:
+    QSslSocket socket;
+};
+
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// One LevelDB write of a post-sized record, as the store makes it.
+double rawWrite(leveldb::DB* db, qint64 number)
+{
+    const std::string key = ChannelPosts::recordKey(kChannel, number).toStdString();
+    const std::string value =
+        QJsonDocument(QJsonArray{postOf(number)}).toJson(QJsonDocument::Compact).toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    db->Put(leveldb::WriteOptions(), key, value);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+bool seed(ServiceStore* store, int voters)
+{
+    QJsonObject members{{kOwner, "OWNER"}};
+    auto account = [&](const QString& user) {
+        return store->setValue(
+            "accounts", user,
+            QJsonObject{
+                {"PhoneNo", user}, {"Active", true}, {"Token", kToken}, {"HashMethod", "SHA256"}});
+    };
+    if (!account(kOwner))
+        return false;
+    for (int i = 0; i < voters; ++i) {
+        members.insert(voter(i), "MEMBER");
+        if (!account(voter(i)))
+            return false;
+    }
+    return store->setValue("channels", kChannel,
+                           QJsonObject{{"ChannelID", kChannel},
+                                       {"Name", "Bench"},
+                                       {"OwnerUsername", kOwner},
+                                       {"Members", members}});
+}
+
+// A fresh poll for each size, posted as the channel's newest post (number),
+// so its votes and its post's likes start at none each time.
+bool addPoll(ServiceStore* store, qint64 number, const QString& pollId)
+{
+    const QJsonObject poll{
+        {"PollID", pollId},
+        {"Question", "Which?"},
+        {"Type", "radio"},
+        {"Options", QJsonArray{QJsonObject{{"OptionID", "1"}, {"Text", "this"}},
+                               QJsonObject{{"OptionID", "2"}, {"Text", "that"}}}}};
+    QJsonObject post = postOf(number);
+    post.insert("POLL_ID", pollId);
+    return store->setValue("polls", pollId,
+                           QJsonObject{{"Owner", kOwner},
+                                       {"Poll", poll},
+                                       {"Enable", true},
+                                       {"ViewResults", true},
+                                       {"Votes", QJsonObject()}}) &&
+           store->setValue(ChannelPosts::area(), ChannelPosts::recordKey(kChannel, number), post);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QTemporaryDir home;
+    usePrivateHome(home);
+    QCoreApplication app(argc, argv);
+    const qint64 top = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
+    QList<qint64> stages{1};
+    for (const qint64 stage : {1000LL, 100000LL, 1000000LL}) {
+        if (stage <= top)
+            stages << stage;
+    }
+    printLoadAverage("start");
+
+    QTemporaryDir dir;
+    ServiceStore store(dir.filePath("store"));
+    leveldb::DB* raw = nullptr;
+    leveldb::Options rawOptions;
+    rawOptions.create_if_missing = true;
+    if (!store.open() || !seed(&store, int(stages.size()) * kRounds) ||
+        !leveldb::DB::Open(rawOptions, dir.filePath("raw").toStdString(), &raw).ok()) {
+        std::fprintf(stderr, "cannot make the store: %s\n", qPrintable(store.errorString()));
+        return 1;
+    }
+    std::unique_ptr<leveldb::DB> rawDb(raw);
+    const ServiceCertificates certificates = ServiceCertificates::create("Bench");
+
+    std::printf("%10s %10s %9s %9s %9s %9s %9s %9s\n", "posts", "fill s", "load ms", "like ms",
+                "vote ms", "post ms", "floor ms", "raw ms");
+    qint64 stored = 0;
+    int nextVoter = 0;
+    QVector<double> emptyFigures;
+    for (const qint64 stage : qAsConst(stages)) {
+        QElapsedTimer fill;
+        fill.start();
+        for (; stored < stage - 1; ++stored) {
+            if (!store.setValue(ChannelPosts::area(), ChannelPosts::recordKey(kChannel, stored + 1),
+                                postOf(stored + 1))) {
+                std::fprintf(stderr, "cannot fill: %s\n", qPrintable(store.errorString()));
+                return 1;
+            }
+        }
+        const double fillSeconds = fill.elapsed() / 1000.0;
+        const QString pollId = QStringLiteral("poll-%1").arg(stage);
+        const QString pollPost = QStringLiteral("p-%1").arg(++stored);
+        if (!addPoll(&store, stored, pollId)) {
+            std::fprintf(stderr, "cannot add the poll: %s\n", qPrintable(store.errorString()));
+            return 1;
+        }
+
+        // A service started on the store as it now is: it reads the posts once.
+        HttpsService http(certificates);
+        if (!http.start(0))
+            return 1;
+        LocalService service(&http, &store);
+        service.installProcedures();
+        QElapsedTimer load;
+        load.start();
+        service.channelPosts();
+        const double loadMsecs = load.nsecsElapsed() / 1e6;
+
+        Client client(http.serverPort(), certificates.caCertificate());
+        double msecs = 0;
+        if (!client.connected()) {
+            std::fprintf(stderr, "no connection to the service\n");
+            return 1;
+        }
+        QVector<double> likes, votes, posts, floor, raws;
+        for (int round = 0; round < kRounds; ++round) {
+            const QString who = voter(nextVoter++);
+            QList<int> codes;
+            codes << client.call(who, "like/send/",
+                                 {{"MessageLikes", QJsonObject{{pollPost, "1"}}}}, &msecs);
+            likes << msecs;
+            codes << client.call(
+                who, "polls/vote/",
+                {{"PollID", pollId}, {"VoteData", QJsonObject{{"QuestionAnswer", "1"}}}}, &msecs);
+            votes << msecs;
+            const QString id = QStringLiteral("new-%1-%2").arg(stage).arg(round);
+            codes << client.call(kOwner, "GAPI/channels/sendmessage/",
+                                 {{"ChannelID", kChannel},
+                                  {"MessageID", id},
+                                  {"MessageBody", "new"},
+                                  {"MessageParams", QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}}}},
+                                 &msecs);
+            posts << msecs;
+            codes << client.call(who, "card/", {}, &msecs);
+            floor << msecs;
+            raws << rawWrite(rawDb.get(), stored + round + 1);
+            for (const int code : qAsConst(codes)) {
+                if (code != 200) {
+                    std::fprintf(stderr, "a request was refused (%d) at %lld posts\n", code, stage);
+                    return 1;
+                }
+            }
+        }
+        // The posts sent here count from now on.
+        stored = service.channelPosts()->count(kChannel);
+        const QVector<double> figures{median(likes), median(votes), median(posts)};
+        if (emptyFigures.isEmpty())
+            emptyFigures = figures;
+        const QByteArray label = stage == 1 ? QByteArray("empty") : QByteArray::number(stage);
+        std::printf("%10s %10.1f %9.1f %9.3f %9.3f %9.3f %9.3f %9.4f\n", label.constData(),
+                    fillSeconds, loadMsecs, figures[0], figures[1], figures[2], median(floor),
+                    median(raws));
+        std::printf("%10s %10s %9s %8.2fx %8.2fx %8.2fx   (of the empty store; post/raw %.0fx)\n",
+                    "", "", "", figures[0] / emptyFigures[0], figures[1] / emptyFigures[1],
+                    figures[2] / emptyFigures[2], figures[2] / qMax(1e-6, median(raws)));
+        std::fflush(stdout);
+    }
+    printLoadAverage("end");
+    return 0;
+}
