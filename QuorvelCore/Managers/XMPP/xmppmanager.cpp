@@ -68,6 +68,8 @@ QString stateText(QXmppClient::State state)
 XMPPManager::XMPPManager(QObject* parent) : AbstractManager(parent), client(this)
 {
     reconnectTimer.setSingleShot(false);
+    serversRetry.setSingleShot(true);
+    connect(&serversRetry, &QTimer::timeout, this, &XMPPManager::askForServers);
     diskProbe.setSingleShot(true);
     connect(&diskProbe, &QTimer::timeout, this, &XMPPManager::probeDisk);
 }
@@ -130,8 +132,40 @@ void XMPPManager::onInitialize()
 {
     if (connectToServerUsingCredentials())
         return;
+    askForServers();
+}
+
+void XMPPManager::askForServers()
+{
+    if (stopped)
+        return;
+    serversRequested = true;
     serverIP.clear();
     emit start(PROC_Salam, QHash<QString, QJsonValue>());
+}
+
+void XMPPManager::result(Procedure procedure, int code)
+{
+    // A 200 was handled in processReply already.
+    if (procedure == PROC_Salam && code != 200)
+        serversNotGiven(QStringLiteral("result %1").arg(code));
+}
+
+void XMPPManager::serversNotGiven(const QString& why)
+{
+    L_WARN(QStringLiteral("XMPPManager | no usable chat server from the service: ") + why);
+    // A chat server in use already (the saved one) needs no answer.
+    if (stopped || client.state() == QXmppClient::ConnectedState) {
+        serversRequested = false;
+        return;
+    }
+    serversRequested = true;
+    if (serversRetry.isActive())
+        return;
+    const int wait = getReconnectTime(serverRequestFailures++);
+    L_INFO(QStringLiteral("XMPPManager | asking for servers again in %1 ms").arg(wait));
+    serversRetry.start(wait);
+    emit retryingServers(wait);
 }
 
 void XMPPManager::processReply(Procedure procedure, const QJsonObject& reply)
@@ -199,24 +233,28 @@ bool XMPPManager::createChatXmppConfig(const QJsonObject& server)
 
 void XMPPManager::initializeClients(const QJsonObject& reply)
 {
-    if (!reply.contains(QStringLiteral("Servers"))) {
+    if (!reply.value(QStringLiteral("Servers")).isArray()) {
         L_WARN(QStringLiteral("XMPPManager | SALAM does not contain servers"));
+        serversNotGiven(QStringLiteral("no server list"));
         return;
     }
-    serversRequested = false;
-    usingSavedServer = false;
     serverIP.clear();
     const QJsonArray servers = reply.value(QStringLiteral("Servers")).toArray();
     for (const QJsonValue& entry : servers) {
         const QJsonObject server = entry.toObject();
         if (!createChatXmppConfig(server))
             continue;
+        serversRequested = false;
+        serverRequestFailures = 0;
+        serversRetry.stop();
+        usingSavedServer = false;
         db.put(QLatin1String(kServerConfigKey), server);
         reconnectTimer.stop();
         connectChatServer();
         return;
     }
     L_WARN(QStringLiteral("XMPPManager::initializeClients | no usable chat server"));
+    serversNotGiven(QStringLiteral("every server unusable"));
 }
 
 bool XMPPManager::connectToServerUsingCredentials()
@@ -252,7 +290,9 @@ int XMPPManager::getReconnectTime(int n)
 
 int XMPPManager::reconnectInterval() const
 {
-    return reconnectTimer.isActive() ? reconnectTimer.interval() : -1;
+    if (reconnectTimer.isActive())
+        return reconnectTimer.interval();
+    return serversRetry.isActive() ? serversRetry.interval() : -1;
 }
 
 void XMPPManager::startReconnectTimer(int milliseconds)
@@ -274,10 +314,6 @@ void XMPPManager::reconnect()
 {
     if (stopped) {
         reconnectTimer.stop();
-        return;
-    }
-    if (serversRequested) {
-        emit start(PROC_Salam, QHash<QString, QJsonValue>());
         return;
     }
     reconnectWithCurrentConfig();
@@ -323,10 +359,10 @@ void XMPPManager::error(QXmppClient::Error error)
         // A server saved by an earlier run may have moved: the service is
         // asked where it is now, while the saved one is tried again after
         // the back-off in case the service cannot be reached either.
-        if (usingSavedServer) {
+        if (usingSavedServer && !serversRequested) {
             L_INFO(QStringLiteral("XMPPManager::error | saved server unreachable, asking for "
                                   "servers"));
-            emit start(PROC_Salam, QHash<QString, QJsonValue>());
+            askForServers();
         }
         startReconnectTimer(0);
         break;
@@ -342,8 +378,8 @@ void XMPPManager::error(QXmppClient::Error error)
         reconnectTimer.stop();
         serverIP.clear();
         serversRequested = true;
-        if (!stopped)
-            reconnectTimer.start(getReconnectTime(streamErrors++));
+        if (!stopped && !serversRetry.isActive())
+            serversRetry.start(getReconnectTime(streamErrors++));
         break;
     default:
         break;
@@ -369,6 +405,7 @@ void XMPPManager::forceUpdate()
         client.disconnectFromServer();
     stopped = true;
     reconnectTimer.stop();
+    serversRetry.stop();
     // The message in flight stays in the store for the next start; the client
     // must not reconnect on its own for it.
     client.clearLastSentMessage();
@@ -379,6 +416,10 @@ void XMPPManager::chatClientConnected()
     reconnectTimer.stop();
     reconnectAttempts = 0;
     streamErrors = 0;
+    // The saved server answered while the service was still being asked.
+    serversRequested = false;
+    serversRetry.stop();
+    serverRequestFailures = 0;
     for (OwedReceipt& owed : owedReceipts)
         owed.sentAt = 0;
     firstUnsentReceipt = 0;

@@ -162,6 +162,8 @@ private slots:
     void reconnectBackOff();
     void serverChoice_data();
     void serverChoice();
+    void uselessServerAnswerIsAskedAgain_data();
+    void uselessServerAnswerIsAskedAgain();
     void savedConfigurationIsUsed();
     void savedServerThatMovedIsAskedForAgain();
 
@@ -298,6 +300,54 @@ void XmppManagerTest::serverChoice()
     QCOMPARE(config.keepAliveInterval(), 60);
     QCOMPARE(config.keepAliveTimeout(), 5);
     manager.forceUpdate();
+}
+
+void XmppManagerTest::uselessServerAnswerIsAskedAgain_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QJsonObject>("reply");
+    QJsonObject noPassword = serverEntry("127.0.0.9", 1, "nopass");
+    noPassword.remove("Password");
+    QTest::newRow("not JSON") << 0 << QJsonObject();
+    QTest::newRow("server error") << 500 << QJsonObject();
+    QTest::newRow("reply keys missing") << 100 << QJsonObject();
+    QTest::newRow("every server unusable")
+        << 200 << QJsonObject{{"Servers", QJsonArray{noPassword}}};
+    QTest::newRow("servers not a list") << 200 << QJsonObject{{"Servers", "127.0.0.1"}};
+}
+
+void XmppManagerTest::uselessServerAnswerIsAskedAgain()
+{
+    // However the first "Salam" fails, it is asked again after the back-off,
+    // and the window hears that a new try is coming.
+    QFETCH(int, code);
+    QFETCH(QJsonObject, reply);
+    XMPPManager manager;
+    manager.setUserIdentity(aliceIdentity());
+    manager.startLoading();
+    QSignalSpy requests(&manager, &XMPPManager::start);
+    QSignalSpy retrying(&manager, &XMPPManager::retryingServers);
+    manager.onInitialize();
+    QCOMPARE(requests.count(), 1);
+    if (code == 200)
+        manager.processReply(PROC_Salam, reply);
+    manager.result(PROC_Salam, code);
+    QVERIFY(manager.waitingForServers());
+    QCOMPARE(retrying.count(), 1);
+    const int interval = manager.reconnectInterval();
+    QVERIFY2(interval >= 2000 && interval <= 5000, qPrintable(QString::number(interval)));
+    QCOMPARE(retrying.at(0).at(0).toInt(), interval);
+    // The results of other procedures change nothing.
+    manager.result(PROC_ChannelList, 0);
+    QCOMPARE(retrying.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 2, 6000);
+    QCOMPARE(requests.at(1).at(0).value<Procedure>(), PROC_Salam);
+    // A second failure waits longer.
+    manager.result(PROC_Salam, code == 200 ? 0 : code);
+    const int second = manager.reconnectInterval();
+    QVERIFY2(second >= 4000 && second <= 11000, qPrintable(QString::number(second)));
+    manager.forceUpdate();
+    QCOMPARE(manager.reconnectInterval(), -1);
 }
 
 void XmppManagerTest::savedConfigurationIsUsed()
