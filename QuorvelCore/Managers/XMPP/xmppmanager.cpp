@@ -46,6 +46,9 @@ const int kFirstDiskProbeMs = 2000;
 const int kLongestDiskProbeMs = 30000;
 // After the stream ended for held messages, the next one starts this soon.
 const int kHeldReconnectMs = 1000;
+// Receipts written within this time share one request for the server's
+// count: a burst of arrivals is not answered with a round trip each.
+const int kReceiptCountDelayMs = 200;
 // How many queued messages are also kept in memory, as their stored JSON,
 // so that the next one goes without reading the store back.
 const int kQueuedInMemory = 1000;
@@ -72,6 +75,12 @@ XMPPManager::XMPPManager(QObject* parent) : AbstractManager(parent), client(this
     connect(&serversRetry, &QTimer::timeout, this, &XMPPManager::askForServers);
     diskProbe.setSingleShot(true);
     connect(&diskProbe, &QTimer::timeout, this, &XMPPManager::probeDisk);
+    receiptCount.setSingleShot(true);
+    connect(&receiptCount, &QTimer::timeout, this, [this] {
+        if (firstUnsentReceipt > 0 && client.state() == QXmppClient::ConnectedState &&
+            client.streamManagementEnabled())
+            client.sendSMPacket(SMPacket(SMPacket::r));
+    });
 }
 
 XMPPManager::~XMPPManager()
@@ -809,7 +818,8 @@ void XMPPManager::sendOwedReceipts()
     if (firstUnsentReceipt == firstWritten)
         return;
     if (counted) {
-        client.sendSMPacket(SMPacket(SMPacket::r));
+        if (!receiptCount.isActive())
+            receiptCount.start(kReceiptCountDelayMs);
         return;
     }
     // No count on this stream: written is all that can be known.

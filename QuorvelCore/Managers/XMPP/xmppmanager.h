@@ -189,6 +189,9 @@ private:
     // Store position past the last owed receipt.
     qint64 owedTail = 0;
     bool receiptsInMemory = false;
+    // Asks the server for its count once the receipts written meanwhile are
+    // out.
+    QTimer receiptCount;
     // A message could not be stored: arrivals wait on the server.
     bool waitingForDisk = false;
     QTimer diskProbe;

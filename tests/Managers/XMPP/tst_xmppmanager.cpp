@@ -168,6 +168,7 @@ private slots:
     void savedServerThatMovedIsAskedForAgain();
 
     void messagesReceiptsAndHtml();
+    void burstOfArrivalsSharesCountRequests();
     void outboxWhileServerDown();
     void outboxSurvivesProcessRestart();
     void unreadableQueueEntryIsSkipped();
@@ -451,6 +452,46 @@ void XmppManagerTest::messagesReceiptsAndHtml()
     QTRY_COMPARE(delivered.count(), 1);
     QCOMPARE(delivered.at(0).at(0).toString(), QStringLiteral("bob"));
     QCOMPARE(delivered.at(0).at(1).toString(), text.getMessageId());
+}
+
+// Every arrival gets its receipt at once, but the receipts of a burst share
+// the request for the server's count that tells they were taken: not one
+// round trip per message.
+void XmppManagerTest::burstOfArrivalsSharesCountRequests()
+{
+    auto alice = newManager();
+    QVERIFY(alice);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->getClient()->streamManagementEnabled(), 10000);
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    auto* stream = alice->getClient()->findChild<QXmppOutgoingClient*>();
+    QVERIFY(stream);
+    int requests = 0;
+    connect(stream, &QXmppLoggable::logMessage, this,
+            [&requests](QXmppLogger::MessageType type, const QString& text) {
+                if (type == QXmppLogger::SentMessage && text.startsWith(QLatin1String("<r ")))
+                    ++requests;
+            });
+    QSignalSpy receiptsAtBob(bob.get(), &QuorvelXMPPClient::delivery);
+    QSignalSpy incoming(alice.get(), &XMPPManager::incommingMessage);
+    // Sent as a peer's program sends: each once the one before was taken.
+    const int burst = 30;
+    int sentByBob = 0;
+    const auto sendNext = [&bob, &sentByBob] {
+        Message m(MessageBase::MsgMajorType_SimpleChat, "bob", "alice",
+                  QStringLiteral("burst %1").arg(sentByBob++));
+        m.generateMessageId();
+        return bob->SendMessage(&m);
+    };
+    connect(bob.get(), &QuorvelXMPPClient::messageSent, this, [&] {
+        if (sentByBob < burst)
+            sendNext();
+    });
+    QVERIFY(sendNext());
+    QTRY_COMPARE_WITH_TIMEOUT(incoming.count(), burst, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(receiptsAtBob.count(), burst, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->owedReceiptIds().isEmpty(), 10000);
+    QVERIFY2(requests >= 1 && requests <= burst / 5, qPrintable(QString::number(requests)));
 }
 
 void XmppManagerTest::outboxWhileServerDown()
