@@ -212,7 +212,7 @@ QHash<int, AnswerDispatch::Handler> buildTable()
         // The core sends the state as a plain number.
         bool ok = false;
         const int state = v.toInt(&ok);
-        if (ok && state >= Loading && state <= Connected)
+        if (ok && state >= Loading && state <= Retrying)
             ConnectionStatusWidget::getInstance()->xmppStateChanged(ConnectionState(state));
     });
     t.insert(CMD_DiskFullForArrivals,

@@ -46,9 +46,11 @@ void ConnectionStatusWidget::xmppStateChanged(ConnectionState state)
     switch (state) {
     case Loading:
     case Disconnected:
-    case Connecting: {
+    case Connecting:
+    case Retrying: {
         static const char* const keys[] = {QT_TR_NOOP("_loading"), QT_TR_NOOP("_disconnected"),
-                                           QT_TR_NOOP("_connecting")};
+                                           QT_TR_NOOP("_connecting"), nullptr,
+                                           QT_TR_NOOP("_tryingAgain")};
         show();
         raise();
         label->setText(tr(keys[state]));

@@ -12,7 +12,9 @@ enum ConnectionState
     Loading = 0,
     Disconnected = 1,
     Connecting = 2,
-    Connected = 3
+    Connected = 3,
+    // The service gave no usable chat server yet; it is asked again shortly.
+    Retrying = 4
 };
 Q_DECLARE_METATYPE(ConnectionState)
 

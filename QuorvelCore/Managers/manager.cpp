@@ -157,6 +157,9 @@ void Manager::setupConnections()
     connect(xmppManager, &XMPPManager::userBlocked, this, &Manager::userBlocked);
     connect(xmppManager, &XMPPManager::diskFullForArrivals, this,
             [this](bool waiting) { answer(CMD_DiskFullForArrivals, waiting); });
+    // No usable chat server from the service yet: the strip says it is trying.
+    connect(xmppManager, &XMPPManager::retryingServers, this,
+            [this](int) { answer(CMD_ChatServerState, kChatServerRetrying); });
 
     // Counts from the service are kept with the channel's messages before the screen hears of them.
     connect(likeManager, &LikeManager::likeGetResults, channelManager,
@@ -330,6 +333,8 @@ void Manager::result(Procedure procedure, int resultCode)
     channelManager->result(procedure, resultCode);
     groupManager->result(procedure, resultCode);
     likeManager->result(procedure, resultCode);
+    // The chat server comes from the service: a failed "Salam" is asked again.
+    xmppManager->result(procedure, resultCode);
     // The chat manager frees its history queue when an archive fetch failed.
     chatManager->result(procedure, resultCode);
 }

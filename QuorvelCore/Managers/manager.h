@@ -72,6 +72,8 @@ public:
     static QStringList toStringList(const QVariant& value);
     // The state reported to the GUI for a chat-server connection state.
     static int chatServerStateValue(QXmppClient::State state);
+    // The state reported while the service is asked again for a chat server.
+    static const int kChatServerRetrying = 4;
 
 signals:
     void start(Procedure procedure, const QHash<QString, QJsonValue>& inputs);

@@ -4,12 +4,22 @@
 // core in another process; both are signed up with the standalone local
 // service and its chat server on loopback.
 //
-// The chat first holds 6,000 messages. Then, beside the same burst taken with
-// the conversation not open (the core's own work and the chat list's), four
-// bursts go into the open conversation. Each line gives the program's
+// The chat first holds 6,000 messages. Then the same burst is taken three
+// times with the conversation not open (the core's own work and the chat
+// list's): the whole program's processor seconds, the core thread's share
+// and the load, each run (goal: at most 0.5 s for the whole program). Four
+// bursts then go into the open conversation. Each line gives the program's
 // processor seconds, the time until the window is idle again (the burst's
 // last message shown and the event loop free) and the resident memory.
+// Last, the floor: the window's core signs off the chat server and plain
+// QXmpp takes the same bursts in this process with the same account, three
+// runs.
+//
+//   bench_chatburst [stored] [open bursts] [closed runs]
+//
+// Under a real display: xvfb-run -a env QT_QPA_PLATFORM=xcb bench_chatburst
 #include "Managers/Contact/contact.h"
+#include "Managers/XMPP/xmppmanager.h"
 #include "Managers/command.h"
 #include "Managers/manager.h"
 #include "Managers/quorveldesktopcore.h"
@@ -28,8 +38,13 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QTimer>
+#include <QXmppClient.h>
+#include <QXmppMessage.h>
+#include <QXmppPresence.h>
 
+#include <pthread.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +57,7 @@ namespace {
 const QString kWindowPhone = QStringLiteral("491700000071");
 const QString kPeerPhone = QStringLiteral("491700000072");
 const int kBurst = 1000;
+const double kClosedGoal = 0.5;
 
 double cpuSeconds()
 {
@@ -49,6 +65,25 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The processor seconds of one thread of this process so far.
+double threadCpuSeconds(pthread_t thread)
+{
+    clockid_t clock;
+    timespec spent{};
+    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &spent) != 0)
+        return 0;
+    return double(spent.tv_sec) + double(spent.tv_nsec) / 1e9;
+}
+
+// The core's thread, once known.
+pthread_t coreThread;
+bool coreThreadKnown = false;
+
+double coreCpuSeconds()
+{
+    return coreThreadKnown ? threadCpuSeconds(coreThread) : 0;
 }
 
 double residentMb()
@@ -128,9 +163,19 @@ private:
 struct Burst
 {
     double cpu = 0;
+    double coreCpu = 0;
     double idleSeconds = 0;
     double memoryMb = 0;
+    QByteArray load;
 };
+
+double medianOf(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
 
 // The peer sends count messages; returns once they have all reached the
 // window's core and the window is idle again.
@@ -139,6 +184,7 @@ Burst burst(WindowPeerStack* stack, Arrivals* arrivals, const QString& label, in
 {
     const int before = arrivals->count;
     const double cpu = cpuSeconds();
+    const double coreCpu = coreCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     QString last;
@@ -152,8 +198,31 @@ Burst burst(WindowPeerStack* stack, Arrivals* arrivals, const QString& label, in
     waitIdle();
     Burst result;
     result.cpu = cpuSeconds() - cpu;
+    result.coreCpu = coreCpuSeconds() - coreCpu;
+    result.load = loadAverage();
     result.idleSeconds = double(timer.elapsed()) / 1000.0;
     result.memoryMb = residentMb();
+    return result;
+}
+// The floor: plain QXmpp in this process, signed in with the window's chat
+// account, takes the peer's burst (the window's core is off the server).
+Burst floorBurst(WindowPeerStack* stack, const int* received, int count)
+{
+    const int before = *received;
+    const double cpu = cpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i)
+        stack->peer()->send(kCmdSendMessage,
+                            textMessage(stack->windowPhone(), QStringLiteral("floor %1").arg(i)));
+    if (!runUntil([&] { return *received >= before + count; }, 600000))
+        std::printf("  (floor: only %d of %d arrived)\n", *received - before, count);
+    waitIdle();
+    Burst result;
+    result.cpu = cpuSeconds() - cpu;
+    result.idleSeconds = double(timer.elapsed()) / 1000.0;
+    result.memoryMb = residentMb();
+    result.load = loadAverage();
     return result;
 }
 } // namespace
@@ -168,6 +237,7 @@ int main(int argc, char** argv)
     printLoadAverage("start");
     const int stored = argc > 1 ? QString::fromUtf8(argv[1]).toInt() : 6000;
     const int bursts = argc > 2 ? QString::fromUtf8(argv[2]).toInt() : 4;
+    const int closedRuns = argc > 3 ? qMax(1, QString::fromUtf8(argv[3]).toInt()) : 3;
 
     WindowPeerStack stack(kWindowPhone, kPeerPhone);
     if (!stack.start() || !stack.loadAndBefriend()) {
@@ -180,6 +250,9 @@ int main(int argc, char** argv)
     Arrivals arrivals(kPeerPhone);
     QObject::connect(stack.core()->getManager(), &Manager::commandResponse, &arrivals,
                      &Arrivals::answer, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        stack.core(), [] { coreThread = pthread_self(); }, Qt::BlockingQueuedConnection);
+    coreThreadKnown = true;
 
     // The history, sent while another conversation is open.
     QElapsedTimer filling;
@@ -196,9 +269,14 @@ int main(int argc, char** argv)
         std::printf("%-34s %8.2f %8.2f %10.1f\n", qPrintable(what), b.cpu, b.idleSeconds,
                     b.memoryMb);
     };
-    const Burst closed = burst(&stack, &arrivals, QStringLiteral("closed"), kBurst,
-                               [](const QString&) { return true; });
-    print(QStringLiteral("burst of 1,000, chat not open"), closed);
+    QList<Burst> closedBursts;
+    for (int run = 0; run < closedRuns; ++run) {
+        closedBursts << burst(&stack, &arrivals, QStringLiteral("closed %1").arg(run), kBurst,
+                              [](const QString&) { return true; });
+        print(QStringLiteral("burst of 1,000, chat not open (%1)").arg(run + 1),
+              closedBursts.last());
+    }
+    const Burst closed = closedBursts.first();
 
     Contact peer;
     peer.setNumber(kPeerPhone);
@@ -254,6 +332,60 @@ int main(int argc, char** argv)
             120000);
         stack.saveShot(QStringLiteral("burst-back-at-the-newest.png"));
     }
+
+    // The floor, last: the window's core leaves the chat server for good.
+    QXmppConfiguration account;
+    XMPPManager* xmpp = stack.core()->getManager()->getXmppManager();
+    QMetaObject::invokeMethod(
+        xmpp,
+        [xmpp, &account] {
+            account = xmpp->getClient()->configuration();
+            xmpp->forceUpdate();
+        },
+        Qt::BlockingQueuedConnection);
+    account.setResource(QStringLiteral("floor"));
+    // The local service's chat server has its own certificate; what the
+    // floor measures is the stream, not the check.
+    account.setIgnoreSslErrors(true);
+    QXmppClient plain;
+    plain.setLogger(nullptr);
+    int floorReceived = 0;
+    QObject::connect(&plain, &QXmppClient::messageReceived, [&](const QXmppMessage& m) {
+        if (!m.body().isEmpty())
+            ++floorReceived;
+    });
+    plain.connectToServer(account, QXmppPresence(QXmppPresence::Available));
+    QList<Burst> floors;
+    if (!runUntil([&] { return plain.isConnected(); }, 20000)) {
+        std::printf("the plain client did not sign in: no floor\n");
+    } else {
+        waitIdle();
+        for (int run = 0; run < closedRuns; ++run)
+            floors << floorBurst(&stack, &floorReceived, kBurst);
+    }
+
+    std::printf("\nclosed burst of 1,000, the whole program against the floor (goal: whole "
+                "program <= %.1f CPU s)\n",
+                kClosedGoal);
+    std::printf("%-6s %14s %12s %14s   %s\n", "run", "program CPU s", "core CPU s", "floor CPU s",
+                "load average (program run / floor run)");
+    QList<double> programCpu, coreCpu, floorCpu;
+    for (int run = 0; run < closedBursts.size(); ++run) {
+        const Burst& b = closedBursts.at(run);
+        const Burst f = floors.value(run);
+        programCpu << b.cpu;
+        coreCpu << b.coreCpu;
+        floorCpu << f.cpu;
+        std::printf("%-6d %14.2f %12.2f %14.2f   %s / %s%s\n", run + 1, b.cpu, b.coreCpu, f.cpu,
+                    b.load.constData(), f.load.constData(),
+                    b.cpu <= kClosedGoal ? "" : "  [ABOVE THE GOAL]");
+    }
+    const double floorMedian = medianOf(floorCpu);
+    std::printf("%-6s %14.2f %12.2f %14.2f   program/floor %.2fx, core/floor %.2fx\n", "median",
+                medianOf(programCpu), medianOf(coreCpu), floorMedian,
+                floorMedian > 0 ? medianOf(programCpu) / floorMedian : 0.0,
+                floorMedian > 0 ? medianOf(coreCpu) / floorMedian : 0.0);
+    plain.disconnectFromServer();
     printLoadAverage("end");
     return 0;
 }

@@ -1,13 +1,15 @@
-// The chat list's rows, each figure beside a QListWidget doing the same work
-// in the same run (Qt's own list: one item per chat with the chat's picture,
-// name and last message, drawn by the list's delegate), right to left under
-// the program's style sheet and Persian texts, as the program shows them:
+// The chat list's rows, each figure beside a plain lazy list doing the same
+// work in the same run (Qt's own QListView over a list model of the chats:
+// a row is only asked for its picture, name and last message when the view
+// draws it, and the picture is made then and kept), right to left under the
+// program's style sheet and Persian texts, as the program shows them:
 // - 1,000 chats given to the shown list until every chat is held and the
 //   list painted, the event loop running as it does after start-up (the
-//   list widget holds its items at once, and is timed to its first paint);
+//   model holds the chats at once, and the view is timed to its first
+//   paint);
 // - a burst of 1,000 new messages queued as the core's answers come, each
 //   routed to its row, which shows it and moves to the top, then one paint
-//   (the list widget's item takes the text and moves to the top);
+//   (the model's row takes the text and moves to the top);
 // - 5,000 chats against one: the list given until its first paint, the
 //   difference being what the other 4,999 chats cost before the user sees
 //   the list.
@@ -26,10 +28,11 @@
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QListView>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -115,27 +118,74 @@ template <typename List> struct Host
     List* list;
 };
 
-// One item per chat, as a row shows it: the picture, the name above the
-// last message.
-void fillListWidget(QListWidget* widget, const QList<ChatRecipient>& list,
-                    QHash<QString, QListWidgetItem*>* items = nullptr)
+// The chats as a plain list model: a row's text and picture are made when
+// the view asks for them, the picture once.
+class ChatListModel : public QAbstractListModel
 {
-    for (const ChatRecipient& r : list) {
-        const QPixmap avatar =
-            AvatarViewer::defaultAvatar(AvatarViewer::Person, r.getContact().getNumber(),
-                                        QSize(chatRowAvatarSize, chatRowAvatarSize));
-        auto* item =
-            new QListWidgetItem(QIcon(avatar), r.getContact().getNickName() + QLatin1Char('\n') +
-                                                   r.getLastMsg().getMessageBody());
-        item->setSizeHint(QSize(0, chatRowHeight));
-        item->setData(Qt::UserRole, r.getContact().getNickName());
-        widget->addItem(item);
-        if (items)
-            items->insert(r.getContact().getNumber(), item);
+public:
+    explicit ChatListModel(const QList<ChatRecipient>& list)
+    {
+        rows.reserve(list.size());
+        for (const ChatRecipient& r : list)
+            rows.push_back({r.getContact().getNumber(), r.getContact().getNickName(),
+                            r.getLastMsg().getMessageBody()});
     }
-}
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(rows.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= int(rows.size()))
+            return QVariant();
+        const Row& row = rows[size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+            return row.name + QLatin1Char('\n') + row.text;
+        case Qt::DecorationRole: {
+            auto it = avatars.constFind(row.number);
+            if (it == avatars.constEnd())
+                it = avatars.insert(row.number, AvatarViewer::defaultAvatar(
+                                                    AvatarViewer::Person, row.number,
+                                                    QSize(chatRowAvatarSize, chatRowAvatarSize)));
+            return *it;
+        }
+        case Qt::SizeHintRole:
+            return QSize(0, chatRowHeight);
+        default:
+            return QVariant();
+        }
+    }
+    // The chat's row takes the message and moves to the top.
+    void take(const Message& m)
+    {
+        const auto found = std::find_if(rows.begin(), rows.end(),
+                                        [&m](const Row& r) { return r.number == m.getChatId(); });
+        if (found == rows.end())
+            return;
+        const int at = int(found - rows.begin());
+        found->text = m.getMessageBody();
+        if (at == 0) {
+            emit dataChanged(index(0), index(0));
+            return;
+        }
+        beginMoveRows(QModelIndex(), at, at, QModelIndex(), 0);
+        std::rotate(rows.begin(), rows.begin() + at, rows.begin() + at + 1);
+        endMoveRows();
+    }
 
-void setUpListWidget(QListWidget* list)
+private:
+    struct Row
+    {
+        QString number;
+        QString name;
+        QString text;
+    };
+    std::vector<Row> rows;
+    mutable QHash<QString, QPixmap> avatars;
+};
+
+void setUpListView(QListView* list)
 {
     list->setIconSize(QSize(chatRowAvatarSize, chatRowAvatarSize));
     list->setUniformItemSizes(true);
@@ -168,14 +218,16 @@ double tabFirstPaint(const QList<ChatRecipient>& list)
     return msSince(timer);
 }
 
-// The list widget's items laid out and painted, as soon as they are in.
-double listWidgetFirstPaint(const QList<ChatRecipient>& list)
+// The list view over its model laid out and painted, as soon as the model
+// holds the chats.
+double listViewFirstPaint(const QList<ChatRecipient>& list)
 {
-    Host<QListWidget> host;
-    setUpListWidget(host.list);
+    Host<QListView> host;
+    setUpListView(host.list);
     QElapsedTimer timer;
     timer.start();
-    fillListWidget(host.list, list);
+    ChatListModel model(list);
+    host.list->setModel(&model);
     host.list->doItemsLayout();
     host.window.repaint();
     return msSince(timer);
@@ -217,18 +269,15 @@ double tabBurst(const QList<ChatRecipient>& list, int updates)
                      [&host](const Message& m) { host.list->processMessage(m); });
 }
 
-double listWidgetBurst(const QList<ChatRecipient>& list, int updates)
+double listViewBurst(const QList<ChatRecipient>& list, int updates)
 {
-    Host<QListWidget> host;
-    setUpListWidget(host.list);
-    QHash<QString, QListWidgetItem*> items;
-    fillListWidget(host.list, list, &items);
+    Host<QListView> host;
+    setUpListView(host.list);
+    ChatListModel model(list);
+    host.list->setModel(&model);
     QApplication::processEvents();
-    return timeBurst(&host.window, host.list, list.size(), updates, [&](const Message& m) {
-        QListWidgetItem* item = items.value(m.getChatId());
-        item->setText(item->data(Qt::UserRole).toString() + QLatin1Char('\n') + m.getMessageBody());
-        host.list->insertItem(0, host.list->takeItem(host.list->row(item)));
-    });
+    return timeBurst(&host.window, host.list, list.size(), updates,
+                     [&model](const Message& m) { model.take(m); });
 }
 
 // A few rows of every look: unread, many unread, muted, selected, without a
@@ -340,15 +389,15 @@ int main(int argc, char** argv)
     // The two sides take turns, so that neither has the machine to itself.
     for (int round = 0; round < rounds; ++round) {
         holds.push_back(tabHolds(thousand));
-        holdsBase.push_back(listWidgetFirstPaint(thousand));
+        holdsBase.push_back(listViewFirstPaint(thousand));
         burst.push_back(tabBurst(thousand, 1000));
-        burstBase.push_back(listWidgetBurst(thousand, 1000));
+        burstBase.push_back(listViewBurst(thousand, 1000));
         first5000.push_back(tabFirstPaint(many));
         first1.push_back(tabFirstPaint(one));
-        first5000Base.push_back(listWidgetFirstPaint(many));
-        first1Base.push_back(listWidgetFirstPaint(one));
+        first5000Base.push_back(listViewFirstPaint(many));
+        first1Base.push_back(listViewFirstPaint(one));
     }
-    std::printf("median of %d rounds (ms)%27s %10s %10s %8s\n", rounds, "", "rows", "list",
+    std::printf("median of %d rounds (ms)%27s %10s %10s %8s\n", rounds, "", "rows", "QListView",
                 "ratio");
     printRow("1,000 chats given until all held and painted", median(holds), median(holdsBase));
     printRow("burst of 1,000 updates to 1,000 rows", median(burst), median(burstBase));

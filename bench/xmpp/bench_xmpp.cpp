@@ -9,10 +9,13 @@
 //   1. sequential send-to-confirm latency of QuorvelXMPPClient and of
 //      XMPPManager (with the stored outbox), against the plain exchange;
 //   2. bursts of 1,000 messages through the manager's outbox until the last
-//      is confirmed, against the same 1,000 plain exchanges one after another
-//      and against 1,000 plain messages written without any wait (nine
-//      rounds, the three taking turns in each, the first two changing
-//      places every round; medians of the rounds).
+//      is confirmed, against their floor: 1,000 plain QXmpp messages written
+//      without any wait until the receiver has them all. The goal is stated
+//      against that floor. Beside it, the same 1,000 plain exchanges one
+//      after another show how much of the gap is the one-in-flight exchange
+//      itself and how much the outbox (nine rounds, the three taking turns in
+//      each, the first two changing places every round; medians of the
+//      rounds).
 // Usage: bench_xmpp [sequential-count] [burst-count]
 
 #include "Managers/XMPP/quorvelxmppclient.h"
@@ -47,6 +50,10 @@
 
 namespace {
 const int kBurstRounds = 9;
+// The outbox's burst against plain QXmpp writing without waiting: what one
+// message in flight, confirmed by the server's count before the next goes,
+// may cost at most on loopback.
+const double kFloorGoal = 5.0;
 
 struct Stats
 {
@@ -363,26 +370,30 @@ int main(int argc, char** argv)
     if (raw.median > 0)
         std::printf("  ratio median client/plain %.2f, manager/plain %.2f\n",
                     viaClient.median / raw.median, viaManager.median / raw.median);
-    std::printf("Burst:\n");
+    std::printf("Burst (floor: plain QXmpp writing without waiting):\n");
+    std::printf("  plain QXmpp, written without waiting: %d delivered in %.1f ms (%.0f msg/s)%s\n",
+                burst, floorMs, burst / (floorMs / 1000.0), floorDone ? "" : " [INCOMPLETE]");
     std::printf("  XMPPManager outbox: %d messages queued in %lld ms, all confirmed in %.1f ms "
                 "(%.0f msg/s)%s\n",
                 burst, queuedAfter, managerBurstMs, burst / (managerBurstMs / 1000.0),
                 managerDone ? "" : " [INCOMPLETE]");
-    std::printf("  plain QXmpp, the same exchanges: %d messages confirmed in %.1f ms "
-                "(%.0f msg/s)%s\n",
-                burst, rawBurstMs, burst / (rawBurstMs / 1000.0), rawDone ? "" : " [INCOMPLETE]");
-    std::printf("  plain QXmpp, written without waiting: %d delivered in %.1f ms (%.0f msg/s)%s\n",
-                burst, floorMs, burst / (floorMs / 1000.0), floorDone ? "" : " [INCOMPLETE]");
+    std::sort(floorRatios.begin(), floorRatios.end());
+    const double floorRatio = statsOf(floorRatios).median;
+    std::printf("  ratio outbox/floor, median of %d rounds %.2f (goal <= %.1f: one message in "
+                "flight, each stored and confirmed by the server's count); rounds from %.2f to "
+                "%.2f%s\n",
+                int(floorRatios.size()), floorRatio, kFloorGoal, floorRatios.value(0),
+                floorRatios.value(floorRatios.size() - 1),
+                floorRatio <= kFloorGoal ? "" : " [ABOVE THE GOAL]");
+    std::printf("  of which the exchange itself: plain QXmpp, the same exchanges one after "
+                "another: %d confirmed in %.1f ms (%.2fx the floor)%s\n",
+                burst, rawBurstMs, floorMs > 0 ? rawBurstMs / floorMs : 0.0,
+                rawDone ? "" : " [INCOMPLETE]");
     std::sort(burstRatios.begin(), burstRatios.end());
-    std::printf("  ratio outbox/plain same exchanges, median of %d rounds %.2f (goal <= 1.2); "
-                "rounds from %.2f to %.2f\n",
+    std::printf("  and the outbox over those exchanges: median of %d rounds %.2f; rounds from "
+                "%.2f to %.2f\n",
                 int(burstRatios.size()), statsOf(burstRatios).median, burstRatios.value(0),
                 burstRatios.value(burstRatios.size() - 1));
-    std::sort(floorRatios.begin(), floorRatios.end());
-    std::printf("  ratio outbox/plain writes without waiting, median of %d rounds %.2f; "
-                "rounds from %.2f to %.2f\n",
-                int(floorRatios.size()), statsOf(floorRatios).median, floorRatios.value(0),
-                floorRatios.value(floorRatios.size() - 1));
     manager.forceUpdate();
     server.stop();
     printLoadAverage("end");

@@ -403,6 +403,10 @@
         <source>_loading</source>
         <translation>Loading...</translation>
     </message>
+    <message>
+        <source>_tryingAgain</source>
+        <translation>Trying again...</translation>
+    </message>
 </context>
 <context>
     <name>ContactProfile</name>

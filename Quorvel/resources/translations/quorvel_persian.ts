@@ -403,6 +403,10 @@
         <source>_loading</source>
         <translation>در حال بارگذاری...</translation>
     </message>
+    <message>
+        <source>_tryingAgain</source>
+        <translation>تلاش دوباره...</translation>
+    </message>
 </context>
 <context>
     <name>ContactProfile</name>

@@ -24,11 +24,23 @@ template <typename Text> bool isStanza(const Text& ns, const Text& tag)
 
 bool startsWithStanza(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    return trimmed.startsWith(QLatin1String("<message")) ||
-           trimmed.startsWith(QLatin1String("<presence")) ||
-           trimmed.startsWith(QLatin1String("<iq"));
+    int first = 0;
+    while (first < text.size() && text.at(first).isSpace())
+        ++first;
+    const QStringRef rest = text.midRef(first);
+    return rest.startsWith(QLatin1String("<message")) ||
+           rest.startsWith(QLatin1String("<presence")) || rest.startsWith(QLatin1String("<iq"));
 }
+
+bool isAckOrRequest(const QDomElement& element)
+{
+    return element.namespaceURI() == QLatin1String(SMPacket::ns) &&
+           (element.tagName() == QLatin1String("a") || element.tagName() == QLatin1String("r"));
+}
+
+// Only a chunk this short is ever read from the log: one of nothing but
+// <a/> and <r/> elements.
+const int kLongestPacketChunk = 1024;
 
 // A chunk that is a single empty stream-management element with nothing but
 // its namespace and a count, as servers send <a/> and <r/>: its tag and the
@@ -76,6 +88,25 @@ bool readLonePacket(QStringRef text, QString* tag, QString* count)
     return true;
 }
 
+// A chunk of nothing but such elements, with white space between: each one's
+// tag and count, in order.
+bool readLonePackets(const QString& chunk, QList<QPair<QString, QString>>* packets)
+{
+    QStringRef rest = QStringRef(&chunk).trimmed();
+    while (!rest.isEmpty()) {
+        const int end = rest.indexOf(QLatin1String("/>"));
+        if (end < 0)
+            return false;
+        QString tag;
+        QString count;
+        if (!readLonePacket(rest.left(end + 2), &tag, &count))
+            return false;
+        packets->append({tag, count});
+        rest = rest.mid(end + 2).trimmed();
+    }
+    return !packets->isEmpty();
+}
+
 } // namespace
 
 void StanzaCounter::setClient(QXmppClient* client)
@@ -109,8 +140,35 @@ bool StanzaCounter::handleStanza(const QDomElement& element)
         }
         return false;
     }
+    // Our own offers of <a/> and <r/> come here first too.
+    if (isAckOrRequest(element))
+        return false;
+    const QDomNode chunk = element.parentNode();
+    if (!chunk.isElement()) {
+        if (isStanza(element.namespaceURI(), element.tagName()))
+            ++received;
+        return false;
+    }
+    // An element of the library's parsed chunk: the <a/> and <r/> it
+    // consumed before this element are offered now, at their place in the
+    // chunk, and those after the chunk's last element once it is counted.
+    if (chunkRoot != chunk) {
+        chunkRoot = chunk;
+        lastHandled = QDomElement();
+    }
+    chunkText.clear();
+    offerBetween(lastHandled, element, chunk);
+    lastHandled = element;
     if (isStanza(element.namespaceURI(), element.tagName()))
         ++received;
+    QDomElement next = element.nextSiblingElement();
+    while (isAckOrRequest(next))
+        next = next.nextSiblingElement();
+    if (next.isNull()) {
+        chunkRoot = QDomNode();
+        lastHandled = QDomElement();
+        offerBetween(element, QDomElement(), chunk);
+    }
     return false;
 }
 
@@ -140,37 +198,69 @@ void StanzaCounter::streamLog(QXmppLogger::MessageType type, const QString& text
     if (type == QXmppLogger::SentMessage) {
         if (startsWithStanza(text))
             ++sent;
-    } else if (type == QXmppLogger::ReceivedMessage) {
-        if (text.contains(QLatin1String(SMPacket::ns)))
-            offerStreamManagement(text);
+        return;
+    }
+    if (type != QXmppLogger::ReceivedMessage)
+        return;
+    // A new chunk. What is left of the one before (whose handling stopped
+    // half way, as a stream ends) is never offered: it may be a count of a
+    // stream that is gone.
+    chunkRoot = QDomNode();
+    lastHandled = QDomElement();
+    chunkText.clear();
+    if (text.size() > kLongestPacketChunk || !text.contains(QLatin1String(SMPacket::ns)))
+        return;
+    // Nothing but <a/> and <r/>: the library hands nothing of it over.
+    QList<QPair<QString, QString>> packets;
+    if (readLonePackets(text, &packets)) {
+        for (const auto& packet : qAsConst(packets))
+            offerPacket(packet.first, packet.second);
+        return;
+    }
+    // Anything else short: read only if the library hands nothing over.
+    chunkText = text;
+    queueFinish();
+}
+
+void StanzaCounter::queueFinish()
+{
+    if (finishQueued)
+        return;
+    finishQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            finishQueued = false;
+            finishChunk();
+        },
+        Qt::QueuedConnection);
+}
+
+void StanzaCounter::offerBetween(const QDomElement& from, const QDomElement& to,
+                                 const QDomNode& chunk)
+{
+    QDomElement element = from.isNull() ? chunk.firstChildElement() : from.nextSiblingElement();
+    while (!element.isNull() && element != to) {
+        if (isAckOrRequest(element))
+            offer(element);
+        element = element.nextSiblingElement();
     }
 }
 
-void StanzaCounter::offerStreamManagement(const QString& chunk)
+void StanzaCounter::finishChunk()
 {
-    // The library counts the chunk's stanzas only after this log line: the
-    // received count is kept as it stands at each point of the chunk.
-    chunkCount = received;
-    inChunk = true;
-    QString tag;
-    QString h;
-    if (readLonePacket(QStringRef(&chunk), &tag, &h)) {
-        QXmlStreamAttributes attributes;
-        if (!h.isNull())
-            attributes.append(QStringLiteral("h"), h);
-        offer(tag, attributes);
-    } else {
-        readChunk(chunk);
-    }
-    inChunk = false;
+    // Still set only when the library handed nothing of the chunk over.
+    if (chunkText.isEmpty())
+        return;
+    const QString text = chunkText;
+    chunkText.clear();
+    readChunk(text);
 }
 
 void StanzaCounter::readChunk(const QString& chunk)
 {
-    // One pass over the chunk with a streaming reader: stanzas are counted
-    // and skipped, and only <a/> and <r/> become elements to offer. The
-    // chunk may open or close the stream; its elements are read inside a
-    // stream element of our own.
+    // A short chunk the library handed nothing of over: its <a/> and <r/>
+    // are read inside a stream element of our own.
     QStringRef body(&chunk);
     body = body.trimmed();
     if (body.startsWith(QLatin1String("<?xml"))) {
@@ -183,44 +273,41 @@ void StanzaCounter::readChunk(const QString& chunk)
     }
     if (body.endsWith(QLatin1String("</stream:stream>")))
         body.chop(int(qstrlen("</stream:stream>")));
-
     QXmlStreamReader reader;
     reader.addData(QStringLiteral("<stream:stream xmlns='jabber:client' "
                                   "xmlns:stream='http://etherx.jabber.org/streams'>"));
     reader.addData(body.toString());
     reader.addData(QStringLiteral("</stream:stream>"));
     if (!reader.readNextStartElement()) {
-        L_WARN(QStringLiteral("StanzaCounter::offerStreamManagement | unreadable chunk"));
+        L_WARN(QStringLiteral("StanzaCounter::readChunk | unreadable chunk"));
         return;
     }
     while (reader.readNextStartElement()) {
-        const QStringRef ns = reader.namespaceUri();
         const QStringRef tag = reader.name();
-        if (isStanza(ns, tag)) {
-            ++chunkCount;
-        } else if (ns == QLatin1String(SMPacket::ns)) {
-            // The library restarts its count on <enabled/>.
-            if (tag == QLatin1String("enabled"))
-                chunkCount = 0;
-            if (tag == QLatin1String("a") || tag == QLatin1String("r"))
-                offer(tag.toString(), reader.attributes());
-        }
+        if (reader.namespaceUri() == QLatin1String(SMPacket::ns) &&
+            (tag == QLatin1String("a") || tag == QLatin1String("r")))
+            offerPacket(tag.toString(), reader.attributes().value(QStringLiteral("h")).toString());
         reader.skipCurrentElement();
     }
     if (reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-        L_WARN(QStringLiteral("StanzaCounter::offerStreamManagement | unreadable chunk: ") +
+        L_WARN(QStringLiteral("StanzaCounter::readChunk | unreadable chunk: ") +
                reader.errorString());
 }
 
-void StanzaCounter::offer(const QString& tag, const QXmlStreamAttributes& attributes)
+void StanzaCounter::offerPacket(const QString& tag, const QString& h)
+{
+    QDomDocument document;
+    QDomElement element = document.createElementNS(QLatin1String(SMPacket::ns), tag);
+    if (!h.isNull())
+        element.setAttribute(QStringLiteral("h"), h);
+    offer(element);
+}
+
+void StanzaCounter::offer(const QDomElement& element)
 {
     QXmppClient* owner = client();
     if (!owner)
         return;
-    QDomDocument document;
-    QDomElement element = document.createElementNS(QLatin1String(SMPacket::ns), tag);
-    for (const QXmlStreamAttribute& attribute : attributes)
-        element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
     const QList<QXmppClientExtension*> extensions = owner->extensions();
     for (QXmppClientExtension* extension : extensions) {
         if (extension->handleStanza(element))

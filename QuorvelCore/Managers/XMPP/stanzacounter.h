@@ -3,8 +3,8 @@
 
 #include "foundation/quorvelcore_export.h"
 
+#include <QDomElement>
 #include <QPointer>
-#include <QXmlStreamAttributes>
 #include <QXmppClientExtension.h>
 #include <QXmppLogger.h>
 
@@ -15,13 +15,16 @@ class QXmppOutgoingClient;
 // - it is inserted as the client's first extension and removes the
 //   urn:xmpp:sm:3 advertisement from <stream:features>, so the library never
 //   runs its own stream management;
-// - it counts the message, presence and iq stanzas received (as the first
-//   extension it sees all of them) and, through the stream's log signal, the
-//   ones sent; raw writes through sendRaw are not counted;
-// - the library consumes incoming <a/> and <r/> itself, so it reads them from
-//   the stream's log of each received chunk (emitted just before the chunk's
-//   elements are handled) and offers them to the client's extensions, with the
-//   received count as it stands at that point of the chunk.
+// - it counts the message, presence and iq stanzas received as the library
+//   hands them over (as the first extension it sees all of them) and,
+//   through the stream's log signal, the ones sent; raw writes through
+//   sendRaw are not counted;
+// - the library consumes incoming <a/> and <r/> itself; they are siblings,
+//   in the library's own parsed chunk, of the elements it hands over, so
+//   they are taken from there and offered to the client's extensions at
+//   their place in the chunk, with the received count as it stands there.
+//   A chunk of nothing but <a/> and <r/> hands nothing over: only such a
+//   chunk is read from the stream's log.
 class QUORVELCORE_EXPORT StanzaCounter : public QXmppClientExtension
 {
     Q_OBJECT
@@ -40,7 +43,7 @@ public:
     unsigned int sentCount() const { return sent; }
     // Whether the last stream features seen offered stream management.
     bool streamManagementOffered() const { return offered; }
-    unsigned int receivedCount() const { return inChunk ? chunkCount : received; }
+    unsigned int receivedCount() const { return received; }
     // The stanza being handled now, and every one after it on this stream,
     // is not counted as handled: the server keeps them (and hands them out
     // again when the stream ends). A new stream counts afresh.
@@ -56,19 +59,32 @@ private slots:
     void streamLog(QXmppLogger::MessageType type, const QString& text);
 
 private:
-    void offerStreamManagement(const QString& chunk);
+    // The <a/> and <r/> of the current chunk from the one after `from` (its
+    // first element when from is null) up to, not including, `to` (to its
+    // end when null).
+    void offerBetween(const QDomElement& from, const QDomElement& to, const QDomNode& chunk);
+    // Reads the short chunk of which the library handed nothing over.
+    void finishChunk();
+    void queueFinish();
     void readChunk(const QString& chunk);
-    // Hands an <a/> or <r/> with the given attributes to the extensions.
-    void offer(const QString& tag, const QXmlStreamAttributes& attributes);
+    void offerPacket(const QString& tag, const QString& h);
+    void offer(const QDomElement& element);
 
     QPointer<QXmppOutgoingClient> stream;
     unsigned int sent = 0;
     unsigned int received = 0;
-    unsigned int chunkCount = 0;
-    bool inChunk = false;
     bool offered = false;
     bool held = false;
     unsigned int heldAt = 0;
+    // The current chunk's root element and the last of its elements handed
+    // over, until its last one was. (The handle on the root keeps its
+    // children alive should the library's document go first.)
+    QDomNode chunkRoot;
+    QDomElement lastHandled;
+    // A short chunk with stream-management elements among others, kept until
+    // it is known whether the library hands any of it over.
+    QString chunkText;
+    bool finishQueued = false;
 };
 
 #endif // STANZACOUNTER_H

@@ -46,6 +46,9 @@ const int kFirstDiskProbeMs = 2000;
 const int kLongestDiskProbeMs = 30000;
 // After the stream ended for held messages, the next one starts this soon.
 const int kHeldReconnectMs = 1000;
+// Receipts written within this time share one request for the server's
+// count: a burst of arrivals is not answered with a round trip each.
+const int kReceiptCountDelayMs = 200;
 // How many queued messages are also kept in memory, as their stored JSON,
 // so that the next one goes without reading the store back.
 const int kQueuedInMemory = 1000;
@@ -68,8 +71,16 @@ QString stateText(QXmppClient::State state)
 XMPPManager::XMPPManager(QObject* parent) : AbstractManager(parent), client(this)
 {
     reconnectTimer.setSingleShot(false);
+    serversRetry.setSingleShot(true);
+    connect(&serversRetry, &QTimer::timeout, this, &XMPPManager::askForServers);
     diskProbe.setSingleShot(true);
     connect(&diskProbe, &QTimer::timeout, this, &XMPPManager::probeDisk);
+    receiptCount.setSingleShot(true);
+    connect(&receiptCount, &QTimer::timeout, this, [this] {
+        if (firstUnsentReceipt > 0 && client.state() == QXmppClient::ConnectedState &&
+            client.streamManagementEnabled())
+            client.sendSMPacket(SMPacket(SMPacket::r));
+    });
 }
 
 XMPPManager::~XMPPManager()
@@ -130,8 +141,40 @@ void XMPPManager::onInitialize()
 {
     if (connectToServerUsingCredentials())
         return;
+    askForServers();
+}
+
+void XMPPManager::askForServers()
+{
+    if (stopped)
+        return;
+    serversRequested = true;
     serverIP.clear();
     emit start(PROC_Salam, QHash<QString, QJsonValue>());
+}
+
+void XMPPManager::result(Procedure procedure, int code)
+{
+    // A 200 was handled in processReply already.
+    if (procedure == PROC_Salam && code != 200)
+        serversNotGiven(QStringLiteral("result %1").arg(code));
+}
+
+void XMPPManager::serversNotGiven(const QString& why)
+{
+    L_WARN(QStringLiteral("XMPPManager | no usable chat server from the service: ") + why);
+    // A chat server in use already (the saved one) needs no answer.
+    if (stopped || client.state() == QXmppClient::ConnectedState) {
+        serversRequested = false;
+        return;
+    }
+    serversRequested = true;
+    if (serversRetry.isActive())
+        return;
+    const int wait = getReconnectTime(serverRequestFailures++);
+    L_INFO(QStringLiteral("XMPPManager | asking for servers again in %1 ms").arg(wait));
+    serversRetry.start(wait);
+    emit retryingServers(wait);
 }
 
 void XMPPManager::processReply(Procedure procedure, const QJsonObject& reply)
@@ -199,24 +242,28 @@ bool XMPPManager::createChatXmppConfig(const QJsonObject& server)
 
 void XMPPManager::initializeClients(const QJsonObject& reply)
 {
-    if (!reply.contains(QStringLiteral("Servers"))) {
+    if (!reply.value(QStringLiteral("Servers")).isArray()) {
         L_WARN(QStringLiteral("XMPPManager | SALAM does not contain servers"));
+        serversNotGiven(QStringLiteral("no server list"));
         return;
     }
-    serversRequested = false;
-    usingSavedServer = false;
     serverIP.clear();
     const QJsonArray servers = reply.value(QStringLiteral("Servers")).toArray();
     for (const QJsonValue& entry : servers) {
         const QJsonObject server = entry.toObject();
         if (!createChatXmppConfig(server))
             continue;
+        serversRequested = false;
+        serverRequestFailures = 0;
+        serversRetry.stop();
+        usingSavedServer = false;
         db.put(QLatin1String(kServerConfigKey), server);
         reconnectTimer.stop();
         connectChatServer();
         return;
     }
     L_WARN(QStringLiteral("XMPPManager::initializeClients | no usable chat server"));
+    serversNotGiven(QStringLiteral("every server unusable"));
 }
 
 bool XMPPManager::connectToServerUsingCredentials()
@@ -252,7 +299,9 @@ int XMPPManager::getReconnectTime(int n)
 
 int XMPPManager::reconnectInterval() const
 {
-    return reconnectTimer.isActive() ? reconnectTimer.interval() : -1;
+    if (reconnectTimer.isActive())
+        return reconnectTimer.interval();
+    return serversRetry.isActive() ? serversRetry.interval() : -1;
 }
 
 void XMPPManager::startReconnectTimer(int milliseconds)
@@ -274,10 +323,6 @@ void XMPPManager::reconnect()
 {
     if (stopped) {
         reconnectTimer.stop();
-        return;
-    }
-    if (serversRequested) {
-        emit start(PROC_Salam, QHash<QString, QJsonValue>());
         return;
     }
     reconnectWithCurrentConfig();
@@ -323,10 +368,10 @@ void XMPPManager::error(QXmppClient::Error error)
         // A server saved by an earlier run may have moved: the service is
         // asked where it is now, while the saved one is tried again after
         // the back-off in case the service cannot be reached either.
-        if (usingSavedServer) {
+        if (usingSavedServer && !serversRequested) {
             L_INFO(QStringLiteral("XMPPManager::error | saved server unreachable, asking for "
                                   "servers"));
-            emit start(PROC_Salam, QHash<QString, QJsonValue>());
+            askForServers();
         }
         startReconnectTimer(0);
         break;
@@ -342,8 +387,8 @@ void XMPPManager::error(QXmppClient::Error error)
         reconnectTimer.stop();
         serverIP.clear();
         serversRequested = true;
-        if (!stopped)
-            reconnectTimer.start(getReconnectTime(streamErrors++));
+        if (!stopped && !serversRetry.isActive())
+            serversRetry.start(getReconnectTime(streamErrors++));
         break;
     default:
         break;
@@ -369,6 +414,7 @@ void XMPPManager::forceUpdate()
         client.disconnectFromServer();
     stopped = true;
     reconnectTimer.stop();
+    serversRetry.stop();
     // The message in flight stays in the store for the next start; the client
     // must not reconnect on its own for it.
     client.clearLastSentMessage();
@@ -379,6 +425,10 @@ void XMPPManager::chatClientConnected()
     reconnectTimer.stop();
     reconnectAttempts = 0;
     streamErrors = 0;
+    // The saved server answered while the service was still being asked.
+    serversRequested = false;
+    serversRetry.stop();
+    serverRequestFailures = 0;
     for (OwedReceipt& owed : owedReceipts)
         owed.sentAt = 0;
     firstUnsentReceipt = 0;
@@ -768,7 +818,8 @@ void XMPPManager::sendOwedReceipts()
     if (firstUnsentReceipt == firstWritten)
         return;
     if (counted) {
-        client.sendSMPacket(SMPacket(SMPacket::r));
+        if (!receiptCount.isActive())
+            receiptCount.start(kReceiptCountDelayMs);
         return;
     }
     // No count on this stream: written is all that can be known.

@@ -41,6 +41,9 @@ public:
     // or the outbox; false when it could not be kept there (nothing is sent).
     bool sendMessage(Message* msg);
     void processReply(Procedure procedure, const QJsonObject& reply);
+    // The outcome of a web-service procedure: a "Salam" that did not come
+    // back with 200 is asked again after the back-off.
+    void result(Procedure procedure, int code);
 
     void blockUser(const QString& userId, bool block);
     void sendLastSeen(const QString& userId);
@@ -66,8 +69,11 @@ public:
 
     QuorvelXMPPClient* getClient() { return &client; }
     QXmppClient::State getState() const { return client.state(); }
-    // The reconnect timer's interval in milliseconds, -1 when it is not running.
+    // The wait before the next try (a reconnect or a new "Salam"), in
+    // milliseconds; -1 when none is planned.
     int reconnectInterval() const;
+    // Whether the chat server is still to come from the service.
+    bool waitingForServers() const { return serversRequested; }
     qint64 getLastTimeConnected() const { return lastTimeConnected; }
 
 signals:
@@ -85,6 +91,8 @@ signals:
     void userBlocked();
     void xmppChatClientConnected(qlonglong time);
     void chatServerStateChanged(QXmppClient::State state);
+    // The service gave no usable chat server: it is asked again in msecs.
+    void retryingServers(int msecs);
     // New messages wait on the server because the disk is full (true), or
     // are taken again (false).
     void diskFullForArrivals(bool waiting);
@@ -110,6 +118,10 @@ private:
     bool createChatXmppConfig(const QJsonObject& server);
     static bool checkServerInfoFields(const QJsonObject& server);
     void initializeClients(const QJsonObject& reply);
+    // Asks the service for the chat servers ("Salam").
+    void askForServers();
+    // The answer gave no usable server: asked again after the back-off.
+    void serversNotGiven(const QString& why);
     bool connectToServerUsingCredentials();
     void connectChatServer();
     void startReconnectTimer(int milliseconds);
@@ -142,9 +154,11 @@ private:
     QTimer reconnectTimer;
     int reconnectAttempts = 0;
     bool stopped = false;
-    // A stream error asked for a fresh server list; it is requested when the
-    // reconnect timer fires, and dropped once a "Salam" reply is handled.
+    // The chat server is to come from the service: "Salam" is asked (again
+    // when serversRetry fires) until an answer names a usable server.
     bool serversRequested = false;
+    QTimer serversRetry;
+    int serverRequestFailures = 0;
     // The server in use is the one saved by an earlier run, not yet
     // confirmed by the service's "Salam" in this one.
     bool usingSavedServer = false;
@@ -175,6 +189,9 @@ private:
     // Store position past the last owed receipt.
     qint64 owedTail = 0;
     bool receiptsInMemory = false;
+    // Asks the server for its count once the receipts written meanwhile are
+    // out.
+    QTimer receiptCount;
     // A message could not be stored: arrivals wait on the server.
     bool waitingForDisk = false;
     QTimer diskProbe;

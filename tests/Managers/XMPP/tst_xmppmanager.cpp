@@ -162,10 +162,13 @@ private slots:
     void reconnectBackOff();
     void serverChoice_data();
     void serverChoice();
+    void uselessServerAnswerIsAskedAgain_data();
+    void uselessServerAnswerIsAskedAgain();
     void savedConfigurationIsUsed();
     void savedServerThatMovedIsAskedForAgain();
 
     void messagesReceiptsAndHtml();
+    void burstOfArrivalsSharesCountRequests();
     void outboxWhileServerDown();
     void outboxSurvivesProcessRestart();
     void unreadableQueueEntryIsSkipped();
@@ -300,6 +303,54 @@ void XmppManagerTest::serverChoice()
     manager.forceUpdate();
 }
 
+void XmppManagerTest::uselessServerAnswerIsAskedAgain_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QJsonObject>("reply");
+    QJsonObject noPassword = serverEntry("127.0.0.9", 1, "nopass");
+    noPassword.remove("Password");
+    QTest::newRow("not JSON") << 0 << QJsonObject();
+    QTest::newRow("server error") << 500 << QJsonObject();
+    QTest::newRow("reply keys missing") << 100 << QJsonObject();
+    QTest::newRow("every server unusable")
+        << 200 << QJsonObject{{"Servers", QJsonArray{noPassword}}};
+    QTest::newRow("servers not a list") << 200 << QJsonObject{{"Servers", "127.0.0.1"}};
+}
+
+void XmppManagerTest::uselessServerAnswerIsAskedAgain()
+{
+    // However the first "Salam" fails, it is asked again after the back-off,
+    // and the window hears that a new try is coming.
+    QFETCH(int, code);
+    QFETCH(QJsonObject, reply);
+    XMPPManager manager;
+    manager.setUserIdentity(aliceIdentity());
+    manager.startLoading();
+    QSignalSpy requests(&manager, &XMPPManager::start);
+    QSignalSpy retrying(&manager, &XMPPManager::retryingServers);
+    manager.onInitialize();
+    QCOMPARE(requests.count(), 1);
+    if (code == 200)
+        manager.processReply(PROC_Salam, reply);
+    manager.result(PROC_Salam, code);
+    QVERIFY(manager.waitingForServers());
+    QCOMPARE(retrying.count(), 1);
+    const int interval = manager.reconnectInterval();
+    QVERIFY2(interval >= 2000 && interval <= 5000, qPrintable(QString::number(interval)));
+    QCOMPARE(retrying.at(0).at(0).toInt(), interval);
+    // The results of other procedures change nothing.
+    manager.result(PROC_ChannelList, 0);
+    QCOMPARE(retrying.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 2, 6000);
+    QCOMPARE(requests.at(1).at(0).value<Procedure>(), PROC_Salam);
+    // A second failure waits longer.
+    manager.result(PROC_Salam, code == 200 ? 0 : code);
+    const int second = manager.reconnectInterval();
+    QVERIFY2(second >= 4000 && second <= 11000, qPrintable(QString::number(second)));
+    manager.forceUpdate();
+    QCOMPARE(manager.reconnectInterval(), -1);
+}
+
 void XmppManagerTest::savedConfigurationIsUsed()
 {
     {
@@ -401,6 +452,46 @@ void XmppManagerTest::messagesReceiptsAndHtml()
     QTRY_COMPARE(delivered.count(), 1);
     QCOMPARE(delivered.at(0).at(0).toString(), QStringLiteral("bob"));
     QCOMPARE(delivered.at(0).at(1).toString(), text.getMessageId());
+}
+
+// Every arrival gets its receipt at once, but the receipts of a burst share
+// the request for the server's count that tells they were taken: not one
+// round trip per message.
+void XmppManagerTest::burstOfArrivalsSharesCountRequests()
+{
+    auto alice = newManager();
+    QVERIFY(alice);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->getClient()->streamManagementEnabled(), 10000);
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    auto* stream = alice->getClient()->findChild<QXmppOutgoingClient*>();
+    QVERIFY(stream);
+    int requests = 0;
+    connect(stream, &QXmppLoggable::logMessage, this,
+            [&requests](QXmppLogger::MessageType type, const QString& text) {
+                if (type == QXmppLogger::SentMessage && text.startsWith(QLatin1String("<r ")))
+                    ++requests;
+            });
+    QSignalSpy receiptsAtBob(bob.get(), &QuorvelXMPPClient::delivery);
+    QSignalSpy incoming(alice.get(), &XMPPManager::incommingMessage);
+    // Sent as a peer's program sends: each once the one before was taken.
+    const int burst = 30;
+    int sentByBob = 0;
+    const auto sendNext = [&bob, &sentByBob] {
+        Message m(MessageBase::MsgMajorType_SimpleChat, "bob", "alice",
+                  QStringLiteral("burst %1").arg(sentByBob++));
+        m.generateMessageId();
+        return bob->SendMessage(&m);
+    };
+    connect(bob.get(), &QuorvelXMPPClient::messageSent, this, [&] {
+        if (sentByBob < burst)
+            sendNext();
+    });
+    QVERIFY(sendNext());
+    QTRY_COMPARE_WITH_TIMEOUT(incoming.count(), burst, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(receiptsAtBob.count(), burst, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->owedReceiptIds().isEmpty(), 10000);
+    QVERIFY2(requests >= 1 && requests <= burst / 5, qPrintable(QString::number(requests)));
 }
 
 void XmppManagerTest::outboxWhileServerDown()

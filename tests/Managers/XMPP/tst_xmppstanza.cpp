@@ -9,6 +9,7 @@
 #include "Managers/XMPP/smpacket.h"
 #include "Managers/XMPP/stanzacounter.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDomDocument>
 #include <QTest>
@@ -76,7 +77,8 @@ public:
     explicit OfferedPackets(StanzaCounter* counter) : counter(counter) {}
     bool handleStanza(const QDomElement& element) override
     {
-        if (element.namespaceURI() != QLatin1String(SMPacket::ns))
+        if (element.namespaceURI() != QLatin1String(SMPacket::ns) ||
+            (element.tagName() != QLatin1String("a") && element.tagName() != QLatin1String("r")))
             return false;
         QString note = element.tagName();
         if (element.hasAttribute(QStringLiteral("h")))
@@ -200,6 +202,9 @@ void XmppStanzaTest::receivedChunksOfferAnswersAndRequests_data()
         << "  <a  h=\"7\" xmlns=\"urn:xmpp:sm:3\" />\n"
         << QStringList{"a=7 @0"};
     QTest::newRow("request") << "<r xmlns='urn:xmpp:sm:3'/>" << QStringList{"r @0"};
+    QTest::newRow("answer and request")
+        << "<a xmlns='urn:xmpp:sm:3' h='2'/> <r xmlns='urn:xmpp:sm:3'/>"
+        << QStringList{"a=2 @0", "r @0"};
     QTest::newRow("count as a character reference")
         << "<a xmlns='urn:xmpp:sm:3' h='&#49;2'/>" << QStringList{"a=12 @0"};
     QTest::newRow("bad count is offered as it is")
@@ -210,15 +215,32 @@ void XmppStanzaTest::receivedChunksOfferAnswersAndRequests_data()
         << "<message xmlns='jabber:client' to='a@b'/><iq xmlns='jabber:client' type='get' "
            "id='1'/><a xmlns='urn:xmpp:sm:3' h='5'/><r xmlns='urn:xmpp:sm:3'/>"
         << QStringList{"a=5 @2", "r @2"};
+    QTest::newRow("between stanzas")
+        << "<message to='a@b'/><r xmlns='urn:xmpp:sm:3'/><message to='a@b'/><presence/>"
+           "<a xmlns='urn:xmpp:sm:3' h='9'/>"
+        << QStringList{"r @1", "a=9 @3"};
+    QTest::newRow("before the first stanza")
+        << "<a xmlns='urn:xmpp:sm:3' h='4'/><message to='a@b'/>" << QStringList{"a=4 @0"};
+    // A namespace prefix the server declared in its stream header.
+    QTest::newRow("prefix of the stream header")
+        << "<message to='a@b'/><sm:a h='6'/><sm:r/>" << QStringList{"a=6 @1", "r @1"};
+    QTest::newRow("after enabled") << "<enabled xmlns='urn:xmpp:sm:3' id='s'/><r "
+                                      "xmlns='urn:xmpp:sm:3'/>"
+                                   << QStringList{"r @0"};
+    QTest::newRow("inside a message")
+        << "<message to='a@b'><r xmlns='urn:xmpp:sm:3'/><body>&lt;r xmlns='urn:xmpp:sm:3'/&gt;"
+           "</body></message>"
+        << none;
     QTest::newRow("other namespace") << "<a xmlns='urn:xmpp:sm:2' h='1'/>" << none;
-    QTest::newRow("mismatched quotes") << "<a xmlns='urn:xmpp:sm:3' h='1\"/>" << none;
     QTest::newRow("enabled") << "<enabled xmlns='urn:xmpp:sm:3' id='s'/>" << none;
 }
 
 void XmppStanzaTest::receivedChunksOfferAnswersAndRequests()
 {
-    // The counter reads <a/> and <r/> from the stream's log of each received
-    // chunk: the common lone element and anything else must read alike.
+    // Each chunk as the library takes it: it parses the chunk inside the
+    // stream's header, logs its text, then hands every element over but
+    // <a/> and <r/>, which it consumes. The counter offers those to the
+    // client's extensions at their place in the chunk.
     QFETCH(QString, chunk);
     QFETCH(QStringList, offered);
     QXmppClient client;
@@ -228,7 +250,31 @@ void XmppStanzaTest::receivedChunksOfferAnswersAndRequests()
     client.addExtension(packets);
     auto* stream = client.findChild<QXmppOutgoingClient*>();
     QVERIFY(stream);
-    emit stream->logMessage(QXmppLogger::ReceivedMessage, chunk);
+    {
+        // The library's document of the chunk is gone once it is handled.
+        QDomDocument document;
+        QVERIFY(
+            document.setContent(QStringLiteral("<stream:stream xmlns='jabber:client' "
+                                               "xmlns:stream='http://etherx.jabber.org/streams' "
+                                               "xmlns:sm='urn:xmpp:sm:3'>") +
+                                    chunk + QStringLiteral("</stream:stream>"),
+                                true));
+        emit stream->logMessage(QXmppLogger::ReceivedMessage, chunk);
+        for (QDomElement element = document.documentElement().firstChildElement();
+             !element.isNull(); element = element.nextSiblingElement()) {
+            if (element.namespaceURI() == QLatin1String(SMPacket::ns) &&
+                (element.tagName() == QLatin1String("a") ||
+                 element.tagName() == QLatin1String("r")))
+                continue;
+            bool handled = false;
+            emit stream->elementReceived(element, handled);
+        }
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(packets->offered, offered);
+    // The next chunk offers nothing of this one again.
+    emit stream->logMessage(QXmppLogger::ReceivedMessage, QStringLiteral("<presence/>"));
+    QCoreApplication::processEvents();
     QCOMPARE(packets->offered, offered);
 }
 

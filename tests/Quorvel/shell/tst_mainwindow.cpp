@@ -364,6 +364,10 @@ private slots:
         row(CMD_Notification, "notification", var(elsewhere), {"balloon Bob|yo"});
         row(CMD_ChatServerState, "connecting", QVariant(int(Connecting)),
             {"connection " + QCoreApplication::translate("ConnectionStatusWidget", "_connecting")});
+        // The service gave no usable chat server yet and is asked again (4).
+        row(CMD_ChatServerState, "trying again", QVariant(4),
+            {"connection " +
+             QCoreApplication::translate("ConnectionStatusWidget", "_tryingAgain")});
         row(CMD_ForceUpdate, "forced update", QVariant(), {"forced update 1"});
         row(CMD_Logout, "signed out", QVariant(), {"warning Logout"});
         row(CMD_ToastMessage, "toast", QVariant("hello"), {"toast hello"});

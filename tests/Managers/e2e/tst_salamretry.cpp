@@ -1,0 +1,153 @@
+// A freshly signed-up core has no saved chat server: it takes one from the
+// service's "Salam". Here the service's first answers are of no use (not
+// JSON, a server error, a 200 whose servers are all unusable); the core asks
+// again after its back-off, says so to the window, and reaches its chat
+// server soon after the first good answer, without a restart.
+
+#include "corematches.h"
+#include "coreprocess.h"
+#include "fakeprocedures.h"
+#include "fakewebservice.h"
+#include "prosodyserver.h"
+#include "testcertificates.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace corematch;
+
+namespace {
+
+const QString kPhone = QStringLiteral("989120000047");
+const QString kPassword = QStringLiteral("chat-secret");
+const QString kSalam = QStringLiteral("salam/");
+const int kChatServerRetrying = 4;
+
+// A "Salam" answer whose every server is one the core cannot use.
+FakeReply unusableServers(const QJsonObject& good)
+{
+    QJsonObject noPassword = good;
+    noPassword.remove("Password");
+    QJsonObject otherApplication = good;
+    otherApplication["Application"] = "file";
+    QJsonObject badPort = good;
+    badPort["PortNo"] = "5x222";
+    return FakeReply::result(200, {{"Servers", QJsonArray{noPassword, otherApplication, badPort}},
+                                   {"SinceLastConnection", 0}});
+}
+
+} // namespace
+
+class TestSalamRetry : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void uselessFirstAnswersAreAskedAgain();
+
+private:
+    QString failure(const QString& what) const
+    {
+        return what + QLatin1Char('\n') + (core ? core->tail(25) : QString());
+    }
+
+    QTemporaryDir root;
+    std::unique_ptr<ProsodyServer> prosody;
+    std::unique_ptr<FakeWebService> service;
+    std::unique_ptr<FakeProcedures> procedures;
+    std::unique_ptr<CoreProcess> core;
+    QString caFile;
+};
+
+void TestSalamRetry::initTestCase()
+{
+    if (!ProsodyServer::isAvailable())
+        QSKIP("prosody is not installed");
+    QVERIFY(root.isValid());
+    caFile = TestCertificates::trustSharedCa();
+    QVERIFY(!caFile.isEmpty());
+    prosody.reset(new ProsodyServer());
+    QVERIFY(prosody->addUser(kPhone, kPassword));
+    QVERIFY2(prosody->start(), qPrintable(prosody->errorString()));
+
+    service.reset(new FakeWebService());
+    QVERIFY(service->start());
+    procedures.reset(new FakeProcedures());
+    procedures->username = kPhone;
+    procedures->token = QStringLiteral("token-of-") + kPhone;
+    procedures->salamServers = QJsonArray{QJsonObject{{"Hostname", prosody->domain()},
+                                                      {"ServerAddress", prosody->host()},
+                                                      {"PortNo", QString::number(prosody->port())},
+                                                      {"Username", kPhone},
+                                                      {"Password", kPassword},
+                                                      {"Application", "chat"}}};
+    procedures->install(service.get());
+}
+
+void TestSalamRetry::cleanupTestCase()
+{
+    if (core)
+        core->stop();
+    core.reset();
+    if (prosody)
+        prosody->stop();
+}
+
+void TestSalamRetry::uselessFirstAnswersAreAskedAgain()
+{
+    service->enqueueReply(kSalam,
+                          FakeReply::raw("<html>welcome to the proxy</html>", 200, "text/html"));
+    service->enqueueReply(kSalam,
+                          FakeReply::raw("<html>Internal Server Error</html>", 500, "text/html"));
+    service->enqueueReply(kSalam, unusableServers(procedures->salamServers.first().toObject()));
+    // The fourth is the service's own, good answer.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 goodAnswerAt = -1;
+    int salams = 0;
+    connect(service.get(), &HttpsService::requestReceived, this,
+            [&](const ServiceRequest& request) {
+                if (request.path == kSalam && ++salams == 4)
+                    goodAnswerAt = clock.elapsed();
+            });
+
+    QProcessEnvironment env;
+    QVERIFY(privateEnvironment(root.filePath("core"), &env));
+    env.insert("QUORVEL_WEB_BASE_URL", service->baseUrl());
+    env.insert("QUORVEL_CHAT_DOMAIN", prosody->domain());
+    env.insert("QUORVEL_EXTRA_CA_FILE", caFile);
+    env.insert("QUORVEL_PHONE", kPhone);
+    env.insert("QUORVEL_PIN", procedures->pinCode);
+    core.reset(new CoreProcess(QStringLiteral("core"), env));
+    QVERIFY(core->start());
+    QVERIFY2(core->waitFor(CoreProcess::event("signUp"), 15000) >= 0,
+             qPrintable(failure("no sign-up")));
+
+    // Three answers of no use, each asked again after 2-5, 4-11 and 8-23 s.
+    const int connected = core->waitFor(chatServerState(3), 60000);
+    QVERIFY2(connected >= 0, qPrintable(failure(QStringLiteral("never connected; Salams: %1")
+                                                    .arg(service->requestsFor(kSalam).size()))));
+    const qint64 connectedAt = clock.elapsed();
+    QCOMPARE(service->requestsFor(kSalam).size(), 4);
+    QVERIFY(goodAnswerAt >= 0);
+    QVERIFY2(connectedAt - goodAnswerAt < 5000,
+             qPrintable(QStringLiteral("connected %1 ms after the good answer")
+                            .arg(connectedAt - goodAnswerAt)));
+    // Each useless answer was followed by the strip's "trying again", the
+    // last of them before the connection.
+    QCOMPARE(core->count(chatServerState(kChatServerRetrying)), 3);
+    const int retrying = core->waitFor(chatServerState(kChatServerRetrying), 1);
+    QVERIFY(retrying >= 0 && retrying < connected);
+
+    // Nothing more is asked once a server is in use.
+    QTest::qWait(3000);
+    QCOMPARE(service->requestsFor(kSalam).size(), 4);
+}
+
+QTEST_GUILESS_MAIN(TestSalamRetry)
+#include "tst_salamretry.moc"
