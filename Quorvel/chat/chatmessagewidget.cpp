@@ -7,13 +7,14 @@
 #include "screens/poll/pollwidget.h"
 #include "widgets/viewer.h"
 
+#include "chat/bubblefooter.h"
+#include "chat/bubblemenu.h"
 #include "chat/bubbletext.h"
 #include "chat/messagebody.h"
 #include "chat/replymessageoutline.h"
 #include "chat/sendername.h"
 #include "foundation/desktopopener.h"
 #include "foundation/linkgenerator.h"
-#include "foundation/numbertext.h"
 #include "foundation/simpleqtlogger.h"
 #include "widgets/biditext.h"
 #include "widgets/currentuser.h"
@@ -26,46 +27,18 @@
 #include "widgets/senderpalette.h"
 #include "widgets/stylesheetpaint.h"
 
-#include <QAction>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QMenu>
-#include <QPixmapCache>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
 namespace {
-const int bodyMaxWidth = 290;
-
-const QMap<QString, QString>& bubbleImages()
-{
-    static const QMap<QString, QString> images{
-        {QStringLiteral("msgStateNotSentKEY"),
-         QStringLiteral(":/Images/ic_message_schedule_white.png")},
-        {QStringLiteral("msgStateFailedKEY"), QStringLiteral(":/Images/ic_message_failed.png")},
-        {QStringLiteral("msgStateSentKEY"), QStringLiteral(":/Images/ic_message_tick_white.png")},
-        {QStringLiteral("msgStateDeliveredKEY"),
-         QStringLiteral(":/Images/ic_message_tick_double_white.png")},
-        {QStringLiteral("msgStateSeenKEY"),
-         QStringLiteral(":/Images/ic_message_tick_double_green.png")},
-        {QStringLiteral("msgEditBlackIcon"), QStringLiteral(":/Images/ic_edit_black_32.png")},
-        {QStringLiteral("msgEditWhiteIcon"), QStringLiteral(":/Images/ic_edit_white_32.png")}};
-    return images;
-}
-
-// A message of the user's that will not go out as things stand.
-bool notSentFor(const Message& message)
-{
-    return message.getState() == MessageBase::MsgState_NotSent &&
-           message.getSendFailure() != MessageBase::SendFailure_None;
-}
-
 bool isChannelPost(const Message& message)
 {
     return message.getMajorType() == MessageBase::MsgMajorType_ChannelChat;
@@ -93,7 +66,6 @@ ChatMessageWidget::ChatMessageWidget(QWidget* parent) : QWidget(parent)
 void ChatMessageWidget::setUp()
 {
     setContentsMargins(10, 5, 10, 5);
-    cachePixmaps(bubbleImages(), QSize(scaleValue(14), scaleValue(14)));
     setObjectName(QStringLiteral("ChatMessageWidget"));
 
     body = new MessageBody(this);
@@ -104,7 +76,8 @@ void ChatMessageWidget::setUp()
     mainRow = new QHBoxLayout;
     frameColumn = new QVBoxLayout;
     contentColumn = new QVBoxLayout;
-    footerRow = new QHBoxLayout;
+    footer = new BubbleFooter(this, frame, timeLabel);
+    connect(footer, &BubbleFooter::resized, this, &ChatMessageWidget::relayOut);
 
     frameColumn->setContentsMargins(0, 0, 0, 0);
     frameColumn->setSpacing(0);
@@ -119,30 +92,12 @@ void ChatMessageWidget::setUp()
     mainRow->setSpacing(0);
 }
 
-// The sender's name, the tick and the edited mark are made only for the
-// bubbles that show them: every widget of a bubble costs its share of each
-// page of history.
+// The sender's name is made only for the bubbles that show it: every widget
+// of a bubble costs its share of each page of history.
 void ChatMessageWidget::createSenderLabel()
 {
     senderLabel = new SenderName(frame);
     frameColumn->addWidget(senderLabel);
-}
-
-void ChatMessageWidget::createMenu()
-{
-    if (menu)
-        return;
-    menu = new QMenu(this);
-    menu->setMinimumWidth(80);
-    menu->setFont(Fonts::getFont(baseFontSize));
-    replyAction = new QAction(tr("_ReplyMessage"), this);
-    editAction = new QAction(tr("_EditMessage"), this);
-    copySelectionAction = new QAction(tr("_CopySelectedText"), this);
-    copyTextAction = new QAction(tr("_CopyText"), this);
-    connect(replyAction, &QAction::triggered, this, qOverload<>(&ChatMessageWidget::replyMessage));
-    connect(editAction, &QAction::triggered, this, qOverload<>(&ChatMessageWidget::editMessage));
-    connect(copySelectionAction, &QAction::triggered, this, &ChatMessageWidget::copySelectedText);
-    connect(copyTextAction, &QAction::triggered, this, &ChatMessageWidget::copyText);
 }
 
 void ChatMessageWidget::setReplyMessage(bool reply, const Message& replied)
@@ -201,8 +156,9 @@ void ChatMessageWidget::setMessage(const Message& msg)
     body->setFixedSize(document->size().toSize());
     if (outline)
         outline->fitTo(bodyMaxWidth);
-    if (isChannelPost(msg))
-        createLikeWidgets();
+    if (isChannelPost(msg) && footer->createLikeWidgets(side, msg.getLiked()))
+        connect(footer->likeButton(), &DoubleStateButton::clicked, this,
+                &ChatMessageWidget::likeButtonClicked);
 }
 
 void ChatMessageWidget::setSendTime(qint64 msecs)
@@ -242,7 +198,7 @@ void ChatMessageWidget::buildContent(bool upload)
         contentColumn->setContentsMargins(2, 0, 2, 0);
         frameColumn->addLayout(contentColumn);
     }
-    buildFooter();
+    footer->build(message, side, frameColumn);
     finalTouch();
 }
 
@@ -343,7 +299,7 @@ void ChatMessageWidget::buildOtherFile(bool upload)
     body->hide();
     frameColumn->setSpacing(0);
     frameColumn->addWidget(fileWidget, 0, Qt::AlignHCenter);
-    buildFooter();
+    footer->build(message, side, frameColumn);
     finalTouch();
 }
 
@@ -421,29 +377,6 @@ Message ChatMessageWidget::buildUploadMessage(const UploadRequest& request, cons
     return out;
 }
 
-void ChatMessageWidget::buildFooter()
-{
-    if (side == 0) {
-        stateLabel = new QLabel(frame);
-        updateStateIcon();
-        footerRow->addWidget(stateLabel);
-        footerRow->setSpacing(1);
-        footerRow->setContentsMargins(1, 1, 1, 1);
-        updateFailureNote();
-    } else {
-        footerRow->setContentsMargins(4, 0, 4, 0);
-    }
-    footerRow->addWidget(timeLabel);
-    showEditedIcon(message.getUserId(), message.getEdited());
-    footerRow->addItem(new QSpacerItem(5, 1, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    if (likesCountLabel) {
-        likesCountLabel->setText(NumberText::getNumberText(message.getLikes()));
-        footerRow->addWidget(likesCountLabel);
-        footerRow->addWidget(likeIconLabel);
-    }
-    frameColumn->addLayout(footerRow);
-}
-
 void ChatMessageWidget::finalTouch()
 {
     if (hasReply) {
@@ -470,8 +403,8 @@ void ChatMessageWidget::finalTouch()
         mainRow->addLayout(avatarColumn);
     }
     mainRow->addWidget(frame);
-    if (likeBtn)
-        mainRow->addWidget(likeBtn, 0, Qt::AlignBottom);
+    if (footer->likeButton())
+        mainRow->addWidget(footer->likeButton(), 0, Qt::AlignBottom);
     mainRow->setAlignment(Qt::AlignVCenter);
     mainRow->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Fixed));
     setLayout(mainRow);
@@ -504,106 +437,16 @@ void ChatMessageWidget::setNoticeText(const QString& text)
     body->setFixedWidth(int(body->document()->idealWidth()) + 6);
 }
 
-void ChatMessageWidget::createLikeWidgets()
-{
-    if (likeBtn)
-        return;
-    likesCountLabel = new QLabel(frame);
-    likesCountLabel->setFont(Fonts::getFont(baseFontSize));
-    likesCountLabel->setObjectName(side == 0 ? QStringLiteral("ChatMessageSentTimeByMe")
-                                             : QStringLiteral("ChatMessageSentTimeByOthers"));
-    likeIconLabel = new QLabel(frame);
-    const QSize icon(scaleValue(16), scaleValue(16));
-    likeIconLabel->setPixmap(
-        side == 0 ? cachedPixmap(QStringLiteral("msgLikeLabelMe"),
-                                 QStringLiteral(":/Images/ic_like_chat_white.png"), icon)
-                  : cachedPixmap(QStringLiteral("msgLikeLabelOthers"),
-                                 QStringLiteral(":/Images/ic_like_chat_gray.png"), icon));
-    likeBtn = new DoubleStateButton(this);
-    likeBtn->setImages(QStringLiteral("msgLikeButtonChecked"),
-                       QStringLiteral(":/Images/ic_message_like_fill.png"),
-                       QStringLiteral("msgLikeButtonUnChecked"),
-                       QStringLiteral(":/Images/ic_message_like_outline.png"),
-                       QSize(scaleValue(25), scaleValue(25)));
-    likeBtn->setState(message.getLiked());
-    connect(likeBtn, &DoubleStateButton::clicked, this, &ChatMessageWidget::likeButtonClicked);
-}
-
-void ChatMessageWidget::updateStateIcon()
-{
-    static const QStringList keys{
-        QString(), QStringLiteral("msgStateNotSentKEY"), QStringLiteral("msgStateSentKEY"),
-        QStringLiteral("msgStateDeliveredKEY"), QStringLiteral("msgStateSeenKEY")};
-    // Only the user's own bubbles carry a tick.
-    if (!stateLabel)
-        return;
-    const int state = int(message.getState());
-    if (notSentFor(message)) {
-        QPixmap pixmap;
-        if (!QPixmapCache::find(QStringLiteral("msgStateFailedKEY"), &pixmap))
-            return;
-        stateLabel->setPixmap(pixmap);
-        shownTick = QStringLiteral("msgStateFailedKEY");
-        return;
-    }
-    if (state == MessageBase::MsgState_Draft) {
-        stateLabel->setText(QStringLiteral("o"));
-        shownTick = QStringLiteral("o");
-        return;
-    }
-    if (state < 0 || state >= keys.size())
-        return;
-    QPixmap pixmap;
-    if (!QPixmapCache::find(keys.at(state), &pixmap))
-        return;
-    stateLabel->setPixmap(pixmap);
-    shownTick = keys.at(state);
-}
-
 void ChatMessageWidget::setState(MessageBase::MsgState state, MessageBase::SendFailure failure)
 {
     message.setState(state);
     message.setSendFailure(failure);
-    updateStateIcon();
-    updateFailureNote();
+    footer->showState(message, side);
 }
 
 QString ChatMessageWidget::failureText() const
 {
-    if (!notSentFor(message))
-        return QString();
-    return message.getSendFailure() == MessageBase::SendFailure_NoSpace ? tr("_NotSentNoDiskSpace")
-                                                                        : tr("_NotSentRefused");
-}
-
-void ChatMessageWidget::updateFailureNote()
-{
-    // Only the user's own bubbles have a footer that says how a message fares.
-    if (side != 0 || !stateLabel)
-        return;
-    const QString text = failureText();
-    if (text.isEmpty()) {
-        if (failureLabel && !failureLabel->isHidden()) {
-            failureLabel->hide();
-            relayOut();
-        }
-        return;
-    }
-    if (!failureLabel) {
-        // Above the footer, as wide as the bubble lets the body be.
-        failureLabel = new QLabel(frame);
-        failureLabel->setObjectName(QStringLiteral("ChatMessageFailure"));
-        failureLabel->setWordWrap(true);
-        failureLabel->setTextFormat(Qt::PlainText);
-        failureLabel->setFont(Fonts::getFont(baseFontSize));
-        failureLabel->setContentsMargins(4, 2, 4, 0);
-        frameColumn->insertWidget(frameColumn->indexOf(footerRow), failureLabel);
-    }
-    failureLabel->setText(text);
-    const int wide = failureLabel->fontMetrics().horizontalAdvance(text) + 10;
-    failureLabel->setMinimumWidth(qMin(wide, bodyMaxWidth));
-    failureLabel->show();
-    relayOut();
+    return BubbleFooter::failureText(message);
 }
 
 void ChatMessageWidget::relayOut()
@@ -619,29 +462,12 @@ void ChatMessageWidget::relayOut()
 void ChatMessageWidget::setLikes(int count)
 {
     message.setLikes(count);
-    if (likesCountLabel)
-        likesCountLabel->setText(NumberText::getNumberText(count));
+    footer->showLikes(count);
 }
 
 void ChatMessageWidget::showEditedIcon(const QString& userId, bool edited)
 {
-    if (!edited) {
-        if (editedLabel)
-            editedLabel->hide();
-        return;
-    }
-    const QString key = userId == currentUserName ? QStringLiteral("msgEditWhiteIcon")
-                                                  : QStringLiteral("msgEditBlackIcon");
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap))
-        return;
-    if (!editedLabel) {
-        // The mark stands right before the time.
-        editedLabel = new QLabel(frame);
-        footerRow->insertWidget(footerRow->indexOf(timeLabel), editedLabel);
-    }
-    editedLabel->setPixmap(pixmap);
-    editedLabel->show();
+    footer->showEdited(userId, edited);
 }
 
 void ChatMessageWidget::setSenderLabel(const QString& name)
@@ -731,32 +557,35 @@ QString ChatMessageWidget::senderText() const
 
 bool ChatMessageWidget::editedMarkShown() const
 {
-    return editedLabel && !editedLabel->isHidden();
+    return footer->editedMarkShown();
 }
 
 QString ChatMessageWidget::likesText() const
 {
-    return likesCountLabel ? likesCountLabel->text() : QString();
+    return footer->likesText();
+}
+
+QString ChatMessageWidget::tickKey() const
+{
+    return footer->tickKey();
+}
+
+DoubleStateButton* ChatMessageWidget::likeButton() const
+{
+    return footer->likeButton();
 }
 
 QList<QAction*> ChatMessageWidget::prepareMenu()
 {
-    createMenu();
-    const auto major = message.getMajorType();
-    if (major == MessageBase::MsgMajorType_SimpleChat ||
-        major == MessageBase::MsgMajorType_GroupChat)
-        menu->addAction(replyAction);
-    else
-        menu->removeAction(replyAction);
-    if (message.getUserId() == currentUserName &&
-        message.getMinorType() == MessageBase::MsgMinorType_Text)
-        menu->addAction(editAction);
-    else
-        menu->removeAction(editAction);
-    const bool selected = body->textCursor().hasSelection();
-    menu->removeAction(selected ? copyTextAction : copySelectionAction);
-    menu->addAction(selected ? copySelectionAction : copyTextAction);
-    return menu->actions();
+    if (!menu) {
+        menu = new BubbleMenu(this);
+        connect(menu, &BubbleMenu::replyWanted, this,
+                qOverload<>(&ChatMessageWidget::replyMessage));
+        connect(menu, &BubbleMenu::editWanted, this, qOverload<>(&ChatMessageWidget::editMessage));
+        connect(menu, &BubbleMenu::copySelectionWanted, this, &ChatMessageWidget::copySelectedText);
+        connect(menu, &BubbleMenu::copyTextWanted, this, &ChatMessageWidget::copyText);
+    }
+    return menu->prepare(message, body->textCursor().hasSelection());
 }
 
 void ChatMessageWidget::contextMenuEvent(QContextMenuEvent* event)
@@ -819,8 +648,7 @@ void ChatMessageWidget::likeButtonClicked(bool checked)
         return;
     message.setLikes(qMax(0, message.getLikes() + (checked ? 1 : -1)));
     message.setLiked(checked);
-    if (likesCountLabel)
-        likesCountLabel->setText(NumberText::getNumberText(message.getLikes()));
+    footer->showLikes(message.getLikes());
     emit likeStatusChange(message.getMessageId(), checked);
 }
 

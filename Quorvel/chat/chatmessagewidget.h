@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QWidget>
 
+class BubbleFooter;
+class BubbleMenu;
 class DoubleStateButton;
 class IconButton;
 class MessageBody;
@@ -16,7 +18,6 @@ class QAction;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
-class QMenu;
 class QTextDocument;
 class QVBoxLayout;
 class OtherFileWidget;
@@ -29,12 +30,16 @@ class Thumbnail;
 // One message on a chat window's board: text (or the content widget of its
 // kind), the sender's name in the sender's colour, the quoted message it
 // replies to, the send time, the tick of the user's own messages, the edited
-// mark and, on channel posts, the like button and count. Side 0 is the
-// user's own message, side 1 everyone else's.
+// mark and, on channel posts, the like button and count (its BubbleFooter),
+// and a context menu (its BubbleMenu). Side 0 is the user's own message,
+// side 1 everyone else's.
 class ChatMessageWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // The widest a body's text is laid out.
+    static constexpr int bodyMaxWidth = 290;
+
     ChatMessageWidget(const Message& msg, int side, bool hasReply, const Message& repliedMessage,
                       QWidget* parent = nullptr);
     // The bubble of a file the user is sending now; filled by the upload code.
@@ -74,14 +79,14 @@ public:
     QString shownText() const;
     QString timeText() const;
     QString senderText() const;
-    QString tickKey() const { return shownTick; }
+    QString tickKey() const;
     // Why the message is not sent, as the bubble says it; empty when it says nothing.
     QString failureText() const;
     bool editedMarkShown() const;
     QString likesText() const;
     MessageBody* bodyWidget() const { return body; }
     ReplyMessageOutLine* replyOutline() const { return outline; }
-    DoubleStateButton* likeButton() const { return likeBtn; }
+    DoubleStateButton* likeButton() const;
     // The context menu's actions for the message as it is now.
     QList<QAction*> prepareMenu();
 
@@ -140,13 +145,7 @@ private:
     void buildSticker();
     void buildOtherFile(bool upload);
     void buildControlMessage();
-    void buildFooter();
     void finalTouch();
-    void createLikeWidgets();
-    // The context menu and its actions, made when first wanted.
-    void createMenu();
-    void updateStateIcon();
-    void updateFailureNote();
     void relayOut();
 
     int side = 0;
@@ -157,27 +156,17 @@ private:
     ReplyMessageOutLine* outline = nullptr;
     Message repliedMessage;
     QLabel* timeLabel;
-    QLabel* stateLabel = nullptr;
-    QLabel* editedLabel = nullptr;
-    QLabel* failureLabel = nullptr;
     QFrame* frame;
     QHBoxLayout* mainRow;
     QVBoxLayout* frameColumn;
     QVBoxLayout* contentColumn;
-    QHBoxLayout* footerRow;
-    QLabel* likesCountLabel = nullptr;
-    QLabel* likeIconLabel = nullptr;
+    BubbleFooter* footer;
     IconButton* avatarButton = nullptr;
-    DoubleStateButton* likeBtn = nullptr;
     unsigned int visibleSince = 2147483647u;
     unsigned int lastLikeViewRequest = 0;
-    QMenu* menu = nullptr;
-    QAction* replyAction = nullptr;
-    QAction* editAction = nullptr;
-    QAction* copySelectionAction = nullptr;
-    QAction* copyTextAction = nullptr;
+    // The context menu, made when first wanted.
+    BubbleMenu* menu = nullptr;
     bool hasReply = false;
-    QString shownTick;
     Thumbnail* thumbnail = nullptr;
     OtherFileWidget* fileWidget = nullptr;
     PTTWidget* voiceWidget = nullptr;

@@ -1,0 +1,210 @@
+#include "chat/bubblefooter.h"
+
+#include "chat/chatmessagewidget.h"
+#include "foundation/numbertext.h"
+#include "widgets/currentuser.h"
+#include "widgets/doublestatebutton.h"
+#include "widgets/fonts.h"
+#include "widgets/interfacescale.h"
+#include "widgets/pixmapcaching.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmapCache>
+#include <QVBoxLayout>
+
+namespace {
+const QMap<QString, QString>& footerImages()
+{
+    static const QMap<QString, QString> images{
+        {QStringLiteral("msgStateNotSentKEY"),
+         QStringLiteral(":/Images/ic_message_schedule_white.png")},
+        {QStringLiteral("msgStateFailedKEY"), QStringLiteral(":/Images/ic_message_failed.png")},
+        {QStringLiteral("msgStateSentKEY"), QStringLiteral(":/Images/ic_message_tick_white.png")},
+        {QStringLiteral("msgStateDeliveredKEY"),
+         QStringLiteral(":/Images/ic_message_tick_double_white.png")},
+        {QStringLiteral("msgStateSeenKEY"),
+         QStringLiteral(":/Images/ic_message_tick_double_green.png")},
+        {QStringLiteral("msgEditBlackIcon"), QStringLiteral(":/Images/ic_edit_black_32.png")},
+        {QStringLiteral("msgEditWhiteIcon"), QStringLiteral(":/Images/ic_edit_white_32.png")}};
+    return images;
+}
+
+// A message of the user's that will not go out as things stand.
+bool notSentFor(const Message& message)
+{
+    return message.getState() == MessageBase::MsgState_NotSent &&
+           message.getSendFailure() != MessageBase::SendFailure_None;
+}
+} // namespace
+
+BubbleFooter::BubbleFooter(QWidget* bubble, QFrame* frame, QLabel* timeLabel)
+    : QObject(bubble), frame(frame), timeLabel(timeLabel), footerRow(new QHBoxLayout)
+{
+    cachePixmaps(footerImages(), QSize(scaleValue(14), scaleValue(14)));
+}
+
+bool BubbleFooter::createLikeWidgets(int side, bool liked)
+{
+    if (likeBtn)
+        return false;
+    likesCountLabel = new QLabel(frame);
+    likesCountLabel->setFont(Fonts::getFont(baseFontSize));
+    likesCountLabel->setObjectName(side == 0 ? QStringLiteral("ChatMessageSentTimeByMe")
+                                             : QStringLiteral("ChatMessageSentTimeByOthers"));
+    likeIconLabel = new QLabel(frame);
+    const QSize icon(scaleValue(16), scaleValue(16));
+    likeIconLabel->setPixmap(
+        side == 0 ? cachedPixmap(QStringLiteral("msgLikeLabelMe"),
+                                 QStringLiteral(":/Images/ic_like_chat_white.png"), icon)
+                  : cachedPixmap(QStringLiteral("msgLikeLabelOthers"),
+                                 QStringLiteral(":/Images/ic_like_chat_gray.png"), icon));
+    likeBtn = new DoubleStateButton(qobject_cast<QWidget*>(parent()));
+    likeBtn->setImages(QStringLiteral("msgLikeButtonChecked"),
+                       QStringLiteral(":/Images/ic_message_like_fill.png"),
+                       QStringLiteral("msgLikeButtonUnChecked"),
+                       QStringLiteral(":/Images/ic_message_like_outline.png"),
+                       QSize(scaleValue(25), scaleValue(25)));
+    likeBtn->setState(liked);
+    return true;
+}
+
+void BubbleFooter::build(const Message& message, int side, QVBoxLayout* column)
+{
+    frameColumn = column;
+    if (side == 0) {
+        stateLabel = new QLabel(frame);
+        updateStateIcon(message);
+        footerRow->addWidget(stateLabel);
+        footerRow->setSpacing(1);
+        footerRow->setContentsMargins(1, 1, 1, 1);
+        updateFailureNote(message, side);
+    } else {
+        footerRow->setContentsMargins(4, 0, 4, 0);
+    }
+    footerRow->addWidget(timeLabel);
+    showEdited(message.getUserId(), message.getEdited());
+    footerRow->addItem(new QSpacerItem(5, 1, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    if (likesCountLabel) {
+        likesCountLabel->setText(NumberText::getNumberText(message.getLikes()));
+        footerRow->addWidget(likesCountLabel);
+        footerRow->addWidget(likeIconLabel);
+    }
+    frameColumn->addLayout(footerRow);
+}
+
+void BubbleFooter::showState(const Message& message, int side)
+{
+    updateStateIcon(message);
+    updateFailureNote(message, side);
+}
+
+void BubbleFooter::updateStateIcon(const Message& message)
+{
+    static const QStringList keys{
+        QString(), QStringLiteral("msgStateNotSentKEY"), QStringLiteral("msgStateSentKEY"),
+        QStringLiteral("msgStateDeliveredKEY"), QStringLiteral("msgStateSeenKEY")};
+    // Only the user's own bubbles carry a tick.
+    if (!stateLabel)
+        return;
+    const int state = int(message.getState());
+    if (notSentFor(message)) {
+        QPixmap pixmap;
+        if (!QPixmapCache::find(QStringLiteral("msgStateFailedKEY"), &pixmap))
+            return;
+        stateLabel->setPixmap(pixmap);
+        shownTick = QStringLiteral("msgStateFailedKEY");
+        return;
+    }
+    if (state == MessageBase::MsgState_Draft) {
+        stateLabel->setText(QStringLiteral("o"));
+        shownTick = QStringLiteral("o");
+        return;
+    }
+    if (state < 0 || state >= keys.size())
+        return;
+    QPixmap pixmap;
+    if (!QPixmapCache::find(keys.at(state), &pixmap))
+        return;
+    stateLabel->setPixmap(pixmap);
+    shownTick = keys.at(state);
+}
+
+QString BubbleFooter::failureText(const Message& message)
+{
+    if (!notSentFor(message))
+        return QString();
+    // The bubble's words.
+    return message.getSendFailure() == MessageBase::SendFailure_NoSpace
+               ? QCoreApplication::translate("ChatMessageWidget", "_NotSentNoDiskSpace")
+               : QCoreApplication::translate("ChatMessageWidget", "_NotSentRefused");
+}
+
+void BubbleFooter::updateFailureNote(const Message& message, int side)
+{
+    // Only the user's own bubbles have a footer that says how a message fares.
+    if (side != 0 || !stateLabel)
+        return;
+    const QString text = failureText(message);
+    if (text.isEmpty()) {
+        if (failureLabel && !failureLabel->isHidden()) {
+            failureLabel->hide();
+            emit resized();
+        }
+        return;
+    }
+    if (!failureLabel) {
+        // Above the footer, as wide as the bubble lets the body be.
+        failureLabel = new QLabel(frame);
+        failureLabel->setObjectName(QStringLiteral("ChatMessageFailure"));
+        failureLabel->setWordWrap(true);
+        failureLabel->setTextFormat(Qt::PlainText);
+        failureLabel->setFont(Fonts::getFont(baseFontSize));
+        failureLabel->setContentsMargins(4, 2, 4, 0);
+        frameColumn->insertWidget(frameColumn->indexOf(footerRow), failureLabel);
+    }
+    failureLabel->setText(text);
+    const int wide = failureLabel->fontMetrics().horizontalAdvance(text) + 10;
+    failureLabel->setMinimumWidth(qMin(wide, ChatMessageWidget::bodyMaxWidth));
+    failureLabel->show();
+    emit resized();
+}
+
+void BubbleFooter::showEdited(const QString& userId, bool edited)
+{
+    if (!edited) {
+        if (editedLabel)
+            editedLabel->hide();
+        return;
+    }
+    const QString key = userId == currentUserName ? QStringLiteral("msgEditWhiteIcon")
+                                                  : QStringLiteral("msgEditBlackIcon");
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap))
+        return;
+    if (!editedLabel) {
+        // The mark stands right before the time.
+        editedLabel = new QLabel(frame);
+        footerRow->insertWidget(footerRow->indexOf(timeLabel), editedLabel);
+    }
+    editedLabel->setPixmap(pixmap);
+    editedLabel->show();
+}
+
+void BubbleFooter::showLikes(int count)
+{
+    if (likesCountLabel)
+        likesCountLabel->setText(NumberText::getNumberText(count));
+}
+
+bool BubbleFooter::editedMarkShown() const
+{
+    return editedLabel && !editedLabel->isHidden();
+}
+
+QString BubbleFooter::likesText() const
+{
+    return likesCountLabel ? likesCountLabel->text() : QString();
+}

@@ -1,0 +1,51 @@
+#include "chat/bubblemenu.h"
+
+#include "widgets/currentuser.h"
+#include "widgets/fonts.h"
+#include "widgets/interfacescale.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+
+BubbleMenu::BubbleMenu(QWidget* bubble)
+    : QObject(bubble), menu(new QMenu(bubble)),
+      replyAction(
+          new QAction(QCoreApplication::translate("ChatMessageWidget", "_ReplyMessage"), bubble)),
+      editAction(
+          new QAction(QCoreApplication::translate("ChatMessageWidget", "_EditMessage"), bubble)),
+      copySelectionAction(new QAction(
+          QCoreApplication::translate("ChatMessageWidget", "_CopySelectedText"), bubble)),
+      copyTextAction(
+          new QAction(QCoreApplication::translate("ChatMessageWidget", "_CopyText"), bubble))
+{
+    menu->setMinimumWidth(80);
+    menu->setFont(Fonts::getFont(baseFontSize));
+    connect(replyAction, &QAction::triggered, this, &BubbleMenu::replyWanted);
+    connect(editAction, &QAction::triggered, this, &BubbleMenu::editWanted);
+    connect(copySelectionAction, &QAction::triggered, this, &BubbleMenu::copySelectionWanted);
+    connect(copyTextAction, &QAction::triggered, this, &BubbleMenu::copyTextWanted);
+}
+
+QList<QAction*> BubbleMenu::prepare(const Message& message, bool selection)
+{
+    const auto major = message.getMajorType();
+    if (major == MessageBase::MsgMajorType_SimpleChat ||
+        major == MessageBase::MsgMajorType_GroupChat)
+        menu->addAction(replyAction);
+    else
+        menu->removeAction(replyAction);
+    if (message.getUserId() == currentUserName &&
+        message.getMinorType() == MessageBase::MsgMinorType_Text)
+        menu->addAction(editAction);
+    else
+        menu->removeAction(editAction);
+    menu->removeAction(selection ? copyTextAction : copySelectionAction);
+    menu->addAction(selection ? copySelectionAction : copyTextAction);
+    return menu->actions();
+}
+
+void BubbleMenu::popup(const QPoint& globalPos)
+{
+    menu->popup(globalPos);
+}

@@ -1,0 +1,536 @@
+#include "chat/chathistory.h"
+
+#include "chat/chatmessagecontainer.h"
+#include "chat/chatmessagewidget.h"
+#include "chat/chatsubject.h"
+#include "chat/messageboard.h"
+#include "foundation/simpleqtlogger.h"
+#include "model/messagerequest.h"
+#include "widgets/avatardownloader.h"
+#include "widgets/currentuser.h"
+#include "widgets/customscrollarea.h"
+#include "widgets/interfacescale.h"
+#include "widgets/overlaystack.h"
+
+#include <QScrollBar>
+#include <QTimer>
+
+ChatHistory::ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject* subject)
+    : QObject(window), window(window), subject(subject), scroll(scroll),
+      messageBoard(new MessageBoard), turnEnd(new QTimer(this))
+{
+    scroll->setObjectName(QStringLiteral("ChatWindowScroll"));
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    scroll->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(messageBoard);
+    connect(messageBoard, &MessageBoard::replyOutLineClicked, this,
+            &ChatHistory::replyOutLineClicked);
+    connect(messageBoard, &MessageBoard::command, this, &ChatHistory::command);
+    connect(subject, &ChatSubject::avatarChanged, this, &ChatHistory::avatarChanged);
+
+    QScrollBar* bar = scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, &ChatHistory::rangeChanged);
+    connect(bar, &QScrollBar::valueChanged, this, &ChatHistory::vScrollChanged);
+    turnEnd->setSingleShot(true);
+    turnEnd->setInterval(0);
+    connect(turnEnd, &QTimer::timeout, this, &ChatHistory::endOfTurn);
+}
+
+ChatMessageWidget* ChatHistory::bubble(const QString& msgId) const
+{
+    return messageBoard->bubble(msgId);
+}
+
+// ---- Pages ----
+
+void ChatHistory::requestMessage(int number, const QString& messageId)
+{
+    const MessageBase::MsgMajorType chatType = subject->chatType();
+    Command cmd;
+    switch (chatType) {
+    case MessageBase::MsgMajorType_SimpleChat:
+        cmd = CMD_GetChatMessages;
+        break;
+    case MessageBase::MsgMajorType_GroupChat:
+        cmd = CMD_GetGroupMessages;
+        break;
+    case MessageBase::MsgMajorType_ChannelChat:
+        cmd = CMD_GetChannelMessages;
+        break;
+    default:
+        return;
+    }
+    L_DEBUG(QStringLiteral("ChatHistory::requestMessage | %1 %2 %3 %4")
+                .arg(int(chatType))
+                .arg(subject->chatId(), messageId)
+                .arg(number));
+    MessageRequest request;
+    request.setChatType(chatType);
+    request.setChatId(subject->chatId());
+    request.setNumber(number);
+    request.setMessageId(messageId);
+    emit command(cmd, QVariant::fromValue(request));
+}
+
+void ChatHistory::initiate()
+{
+    L_DEBUG(QStringLiteral("ChatHistory::initiate ChatType: %1 ChatID: %2 items: %3")
+                .arg(MessageBase::toString(subject->chatType()), subject->chatId())
+                .arg(messageBoard->dayCount()));
+    // A board that does not reach the newest message asks for what follows
+    // it instead, once shown.
+    if (!messageBoard->hasLater() && !isScrollBarAvailable())
+        requestMessage(pageSize, QString());
+}
+
+bool ChatHistory::isScrollBarAvailable()
+{
+    // A board laid out taller than the window needs no adding up: it is
+    // laid out again whenever bubbles come or go while it is shown.
+    if (messageBoard->height() > window->height())
+        return true;
+    window->updateGeometry();
+    const int content = messageBoard->contentHeight();
+    L_DEBUG(QStringLiteral("ChatHistory::isScrollBarAvailable() | %1 %2")
+                .arg(content)
+                .arg(window->height()));
+    return content > window->height();
+}
+
+void ChatHistory::takePage(const MessageReply& reply)
+{
+    const QList<Message> messages = reply.getMsgs();
+    const QString before = reply.getRequest().getMessageId();
+    L_DEBUG(QStringLiteral("ChatHistory::takePage | %1").arg(messages.size()));
+    if (refillPending && before == refillAsked) {
+        fillLater(reply);
+        return;
+    }
+    // A page before a bubble the board has dropped since, or a newest page
+    // while the board does not reach the newest message, would leave a gap:
+    // what it holds comes again when the view gets there.
+    if (before.isEmpty() ? messageBoard->hasLater() : !messageBoard->holds(before)) {
+        L_DEBUG(QStringLiteral("ChatHistory::takePage | page no longer next to the board: ") +
+                before);
+        return;
+    }
+    int added = 0;
+    // The page goes in with the board's and the days' layouts held and is
+    // laid out once. A bubble or day shown lays out every visible parent at
+    // once: with the board's layout free, a new day would be squeezed into
+    // the board at its old height, moving every bubble of every day, before
+    // the board grows and moves them all back.
+    messageBoard->beginBatch();
+    for (const Message& message : messages) {
+        if (!messageBoard->holds(message.getMessageId()))
+            ++added;
+        messageBoard->takeEarlier(message.getMessageId());
+        addFromReply(reply, message);
+    }
+    trimBoard();
+    settleBoard();
+    historyAnswered = true;
+    emit viewSettled();
+    const int asked = reply.getRequest().getNumber();
+    L_DEBUG(QStringLiteral("ChatHistory::takePage | asked %1 got %2 new %3")
+                .arg(asked)
+                .arg(messages.size())
+                .arg(added));
+    // A full page that brought nothing new would only ask for itself again.
+    if (!isScrollBarAvailable() && !messages.isEmpty() && messages.size() == asked && added > 0)
+        loadOlderMessages();
+}
+
+void ChatHistory::addFromReply(const MessageReply& reply, const Message& message)
+{
+    Message replied;
+    if (message.isReply() && reply.getReplyMessage(message.getReplyOnMessageId(), &replied))
+        addMessageWidget(message, true, replied);
+    else
+        addMessageWidget(message, false, Message());
+}
+
+void ChatHistory::fillLater(const MessageReply& reply)
+{
+    refillPending = false;
+    // The later messages up to the one asked about go on at the end of the
+    // board in one pass, and as many leave it at the top.
+    const QList<MessageBoard::Later>& later = messageBoard->laterMessages();
+    auto indexOf = [&later](const QString& id) {
+        for (int i = 0; i < later.size(); ++i) {
+            if (later.at(i).id == id)
+                return i;
+        }
+        return -1;
+    };
+    const int askedAt = refillAsked.isEmpty() ? -1 : indexOf(refillAsked);
+    messageBoard->beginBatch();
+    int taken = 0;
+    int through = -1;
+    for (const Message& message : reply.getMsgs()) {
+        if (!messageBoard->isLater(message.getMessageId()))
+            continue;
+        const int at = indexOf(message.getMessageId());
+        if (at < 0)
+            continue;
+        through = qMax(through, at);
+        addFromReply(reply, message);
+        ++taken;
+    }
+    // What was asked for and did not come is not asked for again: the core
+    // no longer has it where it was.
+    if (taken == 0)
+        through = askedAt > 0 ? askedAt - 1 : later.size() - 1;
+    messageBoard->forgetLater(through + 1);
+    L_DEBUG(QStringLiteral("ChatHistory::fillLater | took %1, %2 later")
+                .arg(taken)
+                .arg(messageBoard->laterMessages().size()));
+    ChatMessageWidget* target = wanted.isEmpty() ? nullptr : bubble(wanted);
+    if (target && wantedView == WantNewest)
+        showNewest = true;
+    trimBoard();
+    settleBoard();
+    if (target) {
+        // The message the board started anew for is on it now.
+        wanted.clear();
+        if (wantedView == WantUnseen)
+            openAtFirstUnseen();
+        else if (wantedView == WantOriginal)
+            showOriginal(target);
+    }
+    emit viewSettled();
+    if (!messageBoard->hasLater() && !isScrollBarAvailable())
+        loadOlderMessages();
+    endTurnSoon();
+}
+
+void ChatHistory::loadOlderMessages()
+{
+    const QString id = messageBoard->firstMessageId();
+    if (!id.isEmpty())
+        requestMessage(pageSize, id);
+}
+
+void ChatHistory::refillIfNear()
+{
+    if (refillPending || !messageBoard->hasLater() || !window->isVisible())
+        return;
+    QScrollBar* bar = scroll->verticalScrollBar();
+    if (bar->maximum() - bar->value() > scroll->viewport()->height())
+        return;
+    const QList<MessageBoard::Later>& later = messageBoard->laterMessages();
+    refillPending = true;
+    if (later.size() > refillSize) {
+        refillAsked = later.at(refillSize).id;
+        requestMessage(refillSize, refillAsked);
+    } else {
+        // The rest is the newest of the chat; a few more are asked for in
+        // case more came meanwhile.
+        refillAsked.clear();
+        requestMessage(later.size() + refillSize, QString());
+    }
+}
+
+// ---- The board and the view ----
+
+void ChatHistory::settleBoard()
+{
+    QScrollBar* bar = scroll->verticalScrollBar();
+    const int maximum = bar->maximum();
+    messageBoard->settle(scroll->viewport()->height());
+    // Bubbles dropped above the view and as many added below may leave the
+    // range as it was: the view is put back all the same.
+    if (bar->maximum() == maximum && window->isVisible())
+        placeView();
+}
+
+void ChatHistory::trimBoard()
+{
+    const ChatMessageWidget* pivot = atEnd ? nullptr : anchorBubble();
+    // A hidden window keeps the first message the user has not seen, to
+    // open at it.
+    if (!window->isVisible() && !firstUnseenId.isEmpty() && bubble(firstUnseenId))
+        pivot = bubble(firstUnseenId);
+    // Half of them below the top of the view, at least a view of the
+    // smallest bubbles.
+    messageBoard->trim(qMax(boardLimit, scroll->viewport()->height() / 15), pivot);
+    if (anchor && !anchorBubble())
+        anchor = nullptr;
+}
+
+ChatMessageWidget* ChatHistory::anchorBubble() const
+{
+    return anchor && messageBoard->bubble(anchor->getMessageId()) == anchor ? anchor.data()
+                                                                            : nullptr;
+}
+
+void ChatHistory::endTurnSoon()
+{
+    if (!turnEnd->isActive())
+        turnEnd->start();
+}
+
+void ChatHistory::endOfTurn()
+{
+    if (messageBoard->batchOpen()) {
+        trimBoard();
+        settleBoard();
+        emit viewSettled();
+    }
+    refillIfNear();
+}
+
+void ChatHistory::vScrollChanged(int value)
+{
+    if (value == 0)
+        loadOlderMessages();
+    rememberAnchor();
+    emit viewMoved();
+    // Near the board's end with later messages not on it: they are asked
+    // for once the scrolling of this turn is over.
+    if (messageBoard->hasLater())
+        endTurnSoon();
+}
+
+void ChatHistory::rangeChanged(int, int max)
+{
+    lastScrollMaximum = max;
+    placeView();
+    emit viewSettled();
+}
+
+void ChatHistory::placeView()
+{
+    QScrollBar* bar = scroll->verticalScrollBar();
+    if (atEnd || showNewest) {
+        bar->setValue(bar->maximum());
+    } else if (ChatMessageWidget* top = anchorBubble()) {
+        // Only growth above the bubble at the top of the view moves the
+        // view, and by exactly that growth.
+        bar->setValue(top->mapTo(messageBoard, QPoint(0, 0)).y() - anchorOffset);
+    }
+    showNewest = false;
+    rememberAnchor();
+}
+
+void ChatHistory::rememberAnchor()
+{
+    QScrollBar* bar = scroll->verticalScrollBar();
+    anchor = messageBoard->bubbleAt(bar->value(), &anchorOffset);
+    atEnd = !messageBoard->hasLater() && bar->value() >= bar->maximum();
+}
+
+bool ChatHistory::newestInView() const
+{
+    if (messageBoard->hasLater())
+        return false;
+    // A view at the newest message follows the arrivals of this turn once
+    // they are laid out at its end. Either way what shows must not lie under
+    // a panel or popup laid over the board.
+    if (messageBoard->batchOpen() && atEnd) {
+        const QWidget* view = scroll->viewport();
+        const int foot = qMin(view->height(), 40);
+        return OverlayStack::inSight(view, QRect(0, view->height() - foot, view->width(), foot));
+    }
+    const ChatMessageWidget* newest = messageBoard->newestBubble();
+    if (!newest)
+        return historyAnswered;
+    return OverlayStack::inSight(newest, newest->visibleRegion().boundingRect());
+}
+
+// ---- Messages on the board ----
+
+ChatMessageContainer* ChatHistory::containerFor(const Message& msg)
+{
+    return messageBoard->containerFor(msg,
+                                      subject->chatType() == MessageBase::MsgMajorType_ChannelChat
+                                          ? subject->channelInfo().getName()
+                                          : QString());
+}
+
+bool ChatHistory::addMessageWidget(const Message& msg, bool hasReply, const Message& replied)
+{
+    ChatMessageContainer* container = containerFor(msg);
+    const bool ok = container->insertMessage(msg, hasReply, replied);
+    if (!ok)
+        return false;
+    messageBoard->indexMessage(msg.getMessageId(), container);
+    if (subject->chatType() == MessageBase::MsgMajorType_ChannelChat)
+        return true;
+    if (msg.getMajorType() == MessageBase::MsgMajorType_ControlMessage) {
+        showNotice(msg.getMessageId());
+        return true;
+    }
+    AvatarDownloader* sender = subject->senderProfile(msg.getUserId());
+    AvatarDownloader* repliedSender =
+        hasReply ? subject->senderProfile(replied.getUserId()) : nullptr;
+    const QString name =
+        subject->senderName(msg.getUserId(), sender ? sender->getNickName() : QString());
+    const QPixmap avatar = sender ? sender->getAvatar() : QPixmap();
+    // The day's other bubbles already show what is known of their senders;
+    // a later profile reaches them all through avatarChanged.
+    container->showSenderProfile(
+        msg.getMessageId(), name, avatar,
+        repliedSender ? subject->senderName(replied.getUserId(), repliedSender->getNickName())
+                      : QString());
+    return true;
+}
+
+void ChatHistory::showNotice(const QString& msgId)
+{
+    ChatMessageWidget* notice = messageBoard->bubble(msgId);
+    if (!notice || subject->chatType() != MessageBase::MsgMajorType_GroupChat ||
+        notice->getMessage().getMajorType() != MessageBase::MsgMajorType_ControlMessage)
+        return;
+    notice->setNoticeText(subject->noticeText(notice->getMessage()));
+}
+
+void ChatHistory::showNames()
+{
+    for (const QString& id : messageBoard->messageIds())
+        showNotice(id);
+    if (subject->chatType() == MessageBase::MsgMajorType_ChannelChat)
+        return;
+    for (const QString& sender : subject->senders())
+        messageBoard->updateSenderProfile(sender, subject->senderName(sender, QString()),
+                                          QPixmap());
+}
+
+void ChatHistory::avatarChanged(QString userID, QString userNickName, QPixmap avatar)
+{
+    L_DEBUG(QStringLiteral("ChatHistory::avatarChanged CMD_RunMembers ") + userID);
+    messageBoard->updateSenderProfile(userID, subject->senderName(userID, userNickName), avatar);
+}
+
+bool ChatHistory::arrive(const Message& msg, bool hasReply, const Message& replied)
+{
+    const QString id = msg.getMessageId();
+    if (messageBoard->holds(id)) {
+        // The core's word on a message sent from here: its upload is over.
+        messageBoard->unpin(id);
+    } else {
+        // Not on the board, and not next to what it shows: the core has it,
+        // and it shows when the view gets there.
+        if (messageBoard->isLater(id))
+            return true;
+        const ChatMessageWidget* newest = messageBoard->newestBubble();
+        if (messageBoard->hasLater() &&
+            (!newest || msg.getSendTimeInGMT() >= newest->getSendTime())) {
+            messageBoard->addLater(id, msg.getSendTimeInGMT());
+            return true;
+        }
+        const ChatMessageWidget* oldest = messageBoard->oldestBubble();
+        if (messageBoard->hasEarlier() && oldest && msg.getSendTimeInGMT() < oldest->getSendTime())
+            return true;
+    }
+    // Whatever arrives in this turn of the event loop is laid out once at
+    // its end.
+    if (!messageBoard->batchOpen())
+        messageBoard->beginBatch();
+    endTurnSoon();
+    return addMessageWidget(msg, hasReply, replied);
+}
+
+ChatMessageWidget* ChatHistory::addUpload(const UploadRequest& request, const QString& caption,
+                                          const Message& replied)
+{
+    Message today;
+    today.setSendTimeToCurrentTime();
+    ChatMessageContainer* container = containerFor(today);
+    Message out;
+    ChatMessageWidget* bubble = container->appendMessage(
+        request, subject->chatId(), subject->chatType(), caption, &out, replied);
+    messageBoard->indexMessage(out.getMessageId(), container);
+    messageBoard->pin(out.getMessageId());
+    return bubble;
+}
+
+void ChatHistory::setMessageState(const MessageState& state)
+{
+    if (ChatMessageContainer* container = messageBoard->containerOf(state.getMessageId()))
+        container->setMessageState(state);
+}
+
+// ---- Starting anew at a message ----
+
+void ChatHistory::followOwnMessage(const Message& msg, bool added)
+{
+    // What the user sends comes into view, wherever the view was.
+    if (!added || msg.getUserId().isEmpty() || msg.getUserId() != currentUserName)
+        return;
+    showNewest = true;
+    if (!messageBoard->isLater(msg.getMessageId())) {
+        endTurnSoon();
+        return;
+    }
+    // The board does not reach it: it starts anew at it, and older pages
+    // come as usual.
+    restartBoardAt(msg.getMessageId(), WantNewest);
+}
+
+bool ChatHistory::restartBoardAt(const QString& msgId, WantedView view)
+{
+    if (!messageBoard->restartAt(msgId))
+        return false;
+    anchor = nullptr;
+    atEnd = false;
+    refillPending = false;
+    wanted = msgId;
+    wantedView = view;
+    settleBoard();
+    refillIfNear();
+    return true;
+}
+
+void ChatHistory::noteUnseen(const QString& msgId)
+{
+    if (firstUnseenId.isEmpty())
+        firstUnseenId = msgId;
+}
+
+void ChatHistory::clearUnseen()
+{
+    firstUnseenId.clear();
+}
+
+void ChatHistory::openAtFirstUnseen()
+{
+    if (firstUnseenId.isEmpty())
+        return;
+    ChatMessageWidget* first = bubble(firstUnseenId);
+    if (!first) {
+        // It came while the board showed other messages: the board starts
+        // anew at it, and the view goes there once it is on the board.
+        restartBoardAt(firstUnseenId, WantUnseen);
+        return;
+    }
+    // Laid out first; the layout's own move to the bottom is not reading.
+    placing = true;
+    settleBoard();
+    placing = false;
+    // The first new message near the top of the view, the ones after it
+    // below; when they all fit, the view is simply at the bottom.
+    QScrollBar* bar = scroll->verticalScrollBar();
+    bar->setValue(first->mapTo(messageBoard, QPoint(0, 0)).y() - scaleValue(50));
+    rememberAnchor();
+}
+
+void ChatHistory::replyOutLineClicked(QString msgID)
+{
+    L_DEBUG(QStringLiteral("ChatHistory::replyOutLineClicked ") + msgID);
+    if (ChatMessageWidget* target = bubble(msgID)) {
+        showOriginal(target);
+        return;
+    }
+    // Dropped from the board: it starts anew at it.
+    restartBoardAt(msgID, WantOriginal);
+}
+
+void ChatHistory::showOriginal(ChatMessageWidget* target)
+{
+    target->highlight();
+    scroll->ensureWidgetVisible(target, 50, 50);
+    rememberAnchor();
+}

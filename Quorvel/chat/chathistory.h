@@ -1,0 +1,161 @@
+#ifndef CHATHISTORY_H
+#define CHATHISTORY_H
+
+#include "Managers/command.h"
+#include "model/message.h"
+#include "model/messagereply.h"
+#include "model/messagestate.h"
+#include "webapi/FileApi/uploadrequest.h"
+
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QVariant>
+
+class ChatMessageContainer;
+class ChatMessageWidget;
+class ChatSubject;
+class CustomScrollArea;
+class MessageBoard;
+class QTimer;
+class QWidget;
+
+// A chat window's history on its board: owns the MessageBoard, puts it in the
+// window's scroll area and keeps the scroll position. Asks the core for pages
+// (older ones at the top, later ones near the end of a board that does not
+// reach the newest message), puts pages and arrivals on the board, trims it
+// around what the user looks at and keeps the view steady while it grows. It
+// starts the board anew at a message the view must show: the first unseen
+// one, a reply's original, or the user's own message. People on the board
+// are named as the chat's subject names them.
+class ChatHistory : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int pageSize = 5;
+    // The most bubbles the board keeps around what the user looks at (more
+    // in a window tall enough to show more than a third of them at once);
+    // the rest are known to it only by id, or not at all.
+    static constexpr int boardLimit = 90;
+    // How many later messages are asked for at a time when the view comes
+    // near the board's end.
+    static constexpr int refillSize = 20;
+
+    // The board goes into scroll, a child of window, whose height and
+    // visibility decide what the board needs.
+    ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject* subject);
+
+    CustomScrollArea* scrollArea() const { return scroll; }
+    MessageBoard* board() const { return messageBoard; }
+
+    // Asks for the newest page when the board does not fill the window yet.
+    void initiate();
+    // A page from the core: before the message it asked about, the newest
+    // one, or the board's later messages.
+    void takePage(const MessageReply& reply);
+    void loadOlderMessages();
+    bool isScrollBarAvailable();
+
+    // A message from the core: on the board, among its later ones, or left
+    // to a page when it sorts above what the board shows.
+    bool arrive(const Message& msg, bool hasReply, const Message& replied);
+    // Brings the board's newest bubble into view when msg is the user's own.
+    void followOwnMessage(const Message& msg, bool added);
+    // A bubble for a file the user is sending, on today's container; pinned
+    // to the board until the core has the message.
+    ChatMessageWidget* addUpload(const UploadRequest& request, const QString& caption,
+                                 const Message& replied);
+    void setMessageState(const MessageState& state);
+    // Every name shown on the board, as now known.
+    void showNames();
+
+    // The first message that came since the chat was last seen: a hidden
+    // window keeps it on the board and opens at it when shown again.
+    void noteUnseen(const QString& msgId);
+    void clearUnseen();
+    void openAtFirstUnseen();
+    // The board's newest message is in sight (not under a panel or popup).
+    bool newestInView() const;
+    // The view is being placed: what shows meanwhile is not reading.
+    bool placingView() const { return placing; }
+
+    // The arrivals, scrolls and pages of a turn of the event loop are laid
+    // out, trimmed and followed up once, at its end.
+    void endTurnSoon();
+
+    ChatMessageWidget* bubble(const QString& msgId) const;
+
+public slots:
+    // A reply's original: brought into view, or the board starts anew at it.
+    void replyOutLineClicked(QString msgID);
+    void avatarChanged(QString userID, QString userNickName, QPixmap avatar);
+
+signals:
+    void command(Command command, QVariant request);
+    // The user scrolled the board.
+    void viewMoved();
+    // What shows may now include the newest message.
+    void viewSettled();
+
+private:
+    enum WantedView
+    {
+        WantUnseen,
+        WantOriginal,
+        WantNewest
+    };
+
+    void requestMessage(int number, const QString& messageId);
+    void rangeChanged(int min, int max);
+    void vScrollChanged(int value);
+    bool addMessageWidget(const Message& msg, bool hasReply, const Message& replied);
+    void addFromReply(const MessageReply& reply, const Message& message);
+    void showNotice(const QString& msgId);
+    // The board's later messages came back from the core.
+    void fillLater(const MessageReply& reply);
+    // Lays the board out now at its new height after a page went in, and
+    // keeps the view where it was.
+    void settleBoard();
+    void placeView();
+    // Drops the bubbles farthest from the view beyond the board's limit.
+    void trimBoard();
+    ChatMessageWidget* anchorBubble() const;
+    bool restartBoardAt(const QString& msgId, WantedView view);
+    // A reply's original, highlighted and in view.
+    void showOriginal(ChatMessageWidget* target);
+    // Asks for the board's later messages when the view is near its end.
+    void refillIfNear();
+    void endOfTurn();
+    ChatMessageContainer* containerFor(const Message& msg);
+    // The bubble at the top of the view, kept so that growth of the board
+    // above it never moves what the user looks at.
+    void rememberAnchor();
+
+    QWidget* window;
+    ChatSubject* subject;
+    CustomScrollArea* scroll;
+    MessageBoard* messageBoard;
+    QTimer* turnEnd;
+
+    int lastScrollMaximum = 0;
+    // The next growth of the board keeps the view at the bottom.
+    bool showNewest = false;
+    QPointer<ChatMessageWidget> anchor;
+    int anchorOffset = 0;
+    // The view is at the newest message and follows what arrives.
+    bool atEnd = true;
+    bool refillPending = false;
+    QString refillAsked;
+    // The message the board started anew at, to be brought into view once
+    // a page brings it: the first unseen one, a reply's original, or the
+    // user's own message.
+    QString wanted;
+    WantedView wantedView = WantOriginal;
+    QString firstUnseenId;
+    // The history has answered: an empty chat is seen once it is known to
+    // be empty.
+    bool historyAnswered = false;
+    bool placing = false;
+};
+
+#endif // CHATHISTORY_H

@@ -1,0 +1,300 @@
+#include "chat/chatsubject.h"
+
+#include "chat/chatinputbar.h"
+#include "chat/chatprofilepanels.h"
+#include "chat/chatwindowtitle.h"
+#include "chat/groupnotice.h"
+#include "chat/senderprofiles.h"
+#include "screens/poll/createpollwidget.h"
+#include "widgets/dateconverter.h"
+#include "widgets/flatbutton.h"
+#include "widgets/phonetext.h"
+
+#include <QCoreApplication>
+
+ChatSubject::ChatSubject(QWidget* window, ChatWindowTitle* title, ChatInputBar* inputBar,
+                         FlatButton* strip)
+    : QObject(window), window(window), windowTitle(title), inputBar(inputBar), muteButton(strip),
+      panels(new ChatProfilePanels(window)), senderProfiles(new SenderProfiles(this))
+{
+    connect(panels, &ChatProfilePanels::command, this, &ChatSubject::command);
+    connect(panels, &ChatProfilePanels::startMessaging, this, &ChatSubject::startMessaging);
+    connect(senderProfiles, &SenderProfiles::command, this, &ChatSubject::command);
+    connect(senderProfiles, &SenderProfiles::avatarChanged, this, &ChatSubject::avatarChanged);
+}
+
+ChatSubject::~ChatSubject()
+{
+    stopAskingPopup();
+}
+
+// ---- The person ----
+
+void ChatSubject::setContactProfile(const Contact& value)
+{
+    contact = value;
+    inputBar->pollButton()->hide();
+    // The panel is made when first opened: a window made for a new message
+    // asks the core nothing about the person until the user looks.
+    panels->showContact(value);
+}
+
+void ChatSubject::setContact(const Contact& value)
+{
+    contact = value;
+    windowTitle->setContact(value);
+    panels->showContact(value);
+}
+
+void ChatSubject::setContactLastSeen(const QString& number, const QDateTime& lastSeen)
+{
+    panels->setLastSeen(number, lastSeen);
+    if (lastSeen.isValid())
+        windowTitle->setLastSeen(number, DateConverter().lastSeenText(lastSeen));
+}
+
+void ChatSubject::askLastSeen()
+{
+    if (kind == MessageBase::MsgMajorType_SimpleChat && !contact.isEmpty())
+        emit command(CMD_LastSeen, QVariant(contact.getNumber()));
+}
+
+// ---- The group ----
+
+void ChatSubject::setGroupProfile(const GroupInfo& info)
+{
+    groupInfo = info;
+    kind = MessageBase::MsgMajorType_GroupChat;
+    inputBar->pollButton()->hide();
+    showGroupTitle();
+    updateGroupRemoved(info);
+    panels->setGroupInfo(info);
+}
+
+void ChatSubject::updateGroupInfo(const GroupInfo& info)
+{
+    updateGroupRemoved(info);
+    groupInfo = info;
+    showGroupTitle();
+    panels->updateGroupInfo(info);
+}
+
+void ChatSubject::updateGroupRemoved(const GroupInfo& info)
+{
+    if (info.getRemoved()) {
+        inputBar->hide();
+        muteButton->setText(QCoreApplication::translate("ChatWindow", "_removeGroup"));
+        muteButton->show();
+    } else {
+        muteButton->hide();
+        inputBar->show();
+    }
+}
+
+void ChatSubject::setGroupInfoMembers(const GroupInfoMembers& members)
+{
+    groupMembers = members;
+    panels->setGroupInfoMembers(members);
+    showGroupTitle();
+}
+
+void ChatSubject::showGroupTitle()
+{
+    GroupInfo shown = groupInfo;
+    // The count the service's record gave stays until a members answer says
+    // how many there are now.
+    if (groupMembers.getInfo().getJid() == groupInfo.getJid()) {
+        int count = 0;
+        for (const GroupMember& member : groupMembers.getMembers()) {
+            const GroupRole::Role role = member.getRole();
+            if (role == GroupRole::OWNER || role == GroupRole::ADMIN || role == GroupRole::MEMBER)
+                ++count;
+        }
+        shown.setMemberCount(count);
+    }
+    windowTitle->setGroupInfo(shown);
+}
+
+// ---- The channel ----
+
+void ChatSubject::setChannelProfile(const ChannelInfo& info)
+{
+    channel = info;
+    windowTitle->setChannelInfo(info);
+    kind = MessageBase::MsgMajorType_ChannelChat;
+    const ChannelRole::Role role = info.getMyRole();
+    const bool admin = role == ChannelRole::OWNER || role == ChannelRole::ADMIN;
+    // Only owners and admins post polls; a follower made an administrator
+    // gets the input bar in place of the strip.
+    if (!admin) {
+        inputBar->pollButton()->hide();
+    } else if (!muteButton->isHidden() && panels->followerPanel()) {
+        muteButton->hide();
+        inputBar->show();
+        inputBar->pollButton()->show();
+    }
+    panels->setChannelInfo(info, admin);
+}
+
+void ChatSubject::updateMuteButton(bool muted)
+{
+    // Followers read a channel: the strip, which mutes or unmutes it, stands
+    // in place of the input bar.
+    channelMuted = muted;
+    inputBar->hide();
+    // The strip's words are the chat window's.
+    muteButton->setText(muted ? QCoreApplication::translate("ChatWindow", "Unmute")
+                              : QCoreApplication::translate("ChatWindow", "Mute"));
+    muteButton->show();
+}
+
+void ChatSubject::setChannelMembersReply(const ChannelMembersReply& reply)
+{
+    panels->setChannelMembersReply(reply);
+}
+
+void ChatSubject::refresh()
+{
+    if (kind == MessageBase::MsgMajorType_GroupChat && groupInfo.getRemoved())
+        updateGroupRemoved(groupInfo);
+    // Followers come and go, and roles change, without this window hearing of
+    // it: the channel is asked for as it now stands, for the title's count.
+    if (kind == MessageBase::MsgMajorType_ChannelChat)
+        emit command(CMD_ChannelData, QVariant(chat));
+}
+
+// ---- The strip and polls ----
+
+void ChatSubject::muteClicked()
+{
+    if (kind == MessageBase::MsgMajorType_ChannelChat) {
+        // As the follower panel's switch does: the change goes to the core,
+        // and the strip says what a click will do next.
+        channel.setMute(!channelMuted);
+        updateMuteButton(channel.getMute());
+        emit command(CMD_ChannelUpdateMute, QVariant::fromValue(channel));
+        emit muteChannelClicked(channelMuted);
+        return;
+    }
+    if (kind != MessageBase::MsgMajorType_GroupChat || !groupInfo.getRemoved())
+        return;
+    // This window hears only its own question's answer, and only once.
+    stopAskingPopup();
+    askedApplicator = QStringLiteral("removeGroupHistory:") + chat;
+    connect(PopUpWarning::getInstance(), &PopUpWarning::popUpresponse, this,
+            &ChatSubject::warningPopupResponse);
+    PopUpWarning::showWarning(
+        QCoreApplication::translate("ChatWindow", "_DeleteHistoryWarningMessage"), askedApplicator,
+        true, 0);
+}
+
+void ChatSubject::warningPopupResponse(PopUpWarning::response response, QString applicator)
+{
+    if (askedApplicator.isEmpty() || applicator != askedApplicator)
+        return;
+    stopAskingPopup();
+    if (response == PopUpWarning::yes)
+        emit command(CMD_GroupRemoveHistory, QVariant(chat));
+}
+
+void ChatSubject::stopAskingPopup()
+{
+    if (askedApplicator.isEmpty())
+        return;
+    askedApplicator.clear();
+    disconnect(PopUpWarning::getInstance(), &PopUpWarning::popUpresponse, this,
+               &ChatSubject::warningPopupResponse);
+}
+
+void ChatSubject::pollClicked()
+{
+    connect(this, &ChatSubject::createPoll, CreatePollWidget::getInstance(),
+            &CreatePollWidget::start, Qt::UniqueConnection);
+    emit createPoll(chat);
+    connect(CreatePollWidget::getInstance(), &CreatePollWidget::postPoll, this,
+            &ChatSubject::postPoll, Qt::UniqueConnection);
+}
+
+void ChatSubject::postPoll(QString channelId, PollData pollData)
+{
+    // The composer serves every channel window: only the poll's own channel sends it.
+    if (channelId != chat)
+        return;
+    emit command(CMD_SendPollToChannel, QVariant::fromValue(pollData));
+}
+
+// ---- Profile panels ----
+
+void ChatSubject::showProfile()
+{
+    panels->toggle(kind, contact);
+}
+
+void ChatSubject::hideProfilePanels()
+{
+    panels->hideAll();
+}
+
+void ChatSubject::fitPanels()
+{
+    panels->fitShown();
+}
+
+ContactProfile* ChatSubject::contactPanel() const
+{
+    return panels->contactPanel();
+}
+
+GroupProfile* ChatSubject::groupPanel() const
+{
+    return panels->groupPanel();
+}
+
+ChannelProfileNormal* ChatSubject::followerPanel() const
+{
+    return panels->followerPanel();
+}
+
+ChannelProfileAdmin* ChatSubject::adminPanel() const
+{
+    return panels->adminPanel();
+}
+
+// ---- The people of the chat ----
+
+QString ChatSubject::senderName(const QString& userId, const QString& nickName) const
+{
+    if (kind == MessageBase::MsgMajorType_ChannelChat)
+        return nickName;
+    // A chat names its people by their profiles' nicknames; someone without
+    // one (a contact saved under his number only) by his number.
+    if (kind != MessageBase::MsgMajorType_GroupChat)
+        return nickName.trimmed().isEmpty() ? PhoneText::number(userId) : nickName;
+    // A group names a member on his bubbles as its notices do. An answer
+    // without a nickname never takes back one that an earlier answer gave.
+    QString known = senderProfiles->nickName(userId);
+    if (known.isEmpty())
+        known = groupMembers.getMembers().value(userId).getProfile().getNickName();
+    return GroupNotice::personName(userId, known);
+}
+
+QString ChatSubject::noticeText(const Message& notice) const
+{
+    return GroupNotice::text(notice, groupMembers.getMembers());
+}
+
+AvatarDownloader* ChatSubject::senderProfile(const QString& userId)
+{
+    senderProfiles->setChatId(chat);
+    return senderProfiles->downloader(userId);
+}
+
+QStringList ChatSubject::senders() const
+{
+    return senderProfiles->senders();
+}
+
+void ChatSubject::setMembersProfiles(const Members& members)
+{
+    senderProfiles->setMembersProfiles(members);
+}
