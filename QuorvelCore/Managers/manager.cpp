@@ -196,6 +196,8 @@ void Manager::onInitialize()
     step("groupManager");
     contactManager->onInitialize(chatManager->getRecipients());
     step("contactManager");
+    resendStoredUnsent();
+    step("unsent");
     step("END");
     setupXmppStateReporting();
 }
@@ -210,6 +212,10 @@ void Manager::setupXmppStateReporting()
 void Manager::aboutToQuit()
 {
     L_DEBUG(QStringLiteral("Manager::aboutToQuit"));
+    if (const int lost = unstoredOwnMessages().size())
+        L_WARN(QStringLiteral("Manager::aboutToQuit | %1 messages the user wrote could not be "
+                              "stored and end with the program")
+                   .arg(lost));
     if (chatManager)
         chatManager->aboutToQuit();
 }

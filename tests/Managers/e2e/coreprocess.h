@@ -21,6 +21,9 @@ public:
     bool start();
     // Orderly shut-down through standard input; killed when it hangs.
     bool stop(int timeoutMs = 20000);
+    // SIGTERM, as a log-out or shutdown sends it; true when the core then
+    // ended as an orderly shut-down does.
+    bool terminate(int timeoutMs = 20000);
     bool isRunning() const { return process.state() != QProcess::NotRunning; }
 
     void send(int command, const QJsonValue& value = QJsonValue());
@@ -44,6 +47,7 @@ public:
 
 private:
     void readOutput();
+    bool waitForEnd(int timeoutMs);
 
     QString label;
     QProcess process;
