@@ -58,13 +58,15 @@ public:
                message.getState() == MessageBase::MsgState_NotSent &&
                message.getSendFailure() != MessageBase::SendFailure_Refused;
     }
-    // Those of messages that are the user's own and not sent.
-    static void collectUnsentOwn(const QList<Message>& messages, const QString& self,
+    // Those of a conversation's newest messages (newest first) that are the
+    // user's own and not sent, appended oldest first: messages written in
+    // the same millisecond keep their order.
+    static void collectUnsentOwn(const QList<Message>& newestFirst, const QString& self,
                                  QList<Message>* unsent)
     {
-        for (const Message& message : messages) {
-            if (isUnsentOwn(message, self))
-                unsent->append(message);
+        for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
+            if (isUnsentOwn(*it, self))
+                unsent->append(*it);
         }
     }
     // Sends a stored own message through this keeper's own path.

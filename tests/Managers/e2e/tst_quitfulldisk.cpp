@@ -117,7 +117,7 @@ void TestQuitFullDisk::heldMessagesSurviveSigtermOrAreToldLost()
     {
         QFile file(spare);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.write(QByteArray(96 * 1024, 's')) == 96 * 1024);
+        QVERIFY(file.write(QByteArray(16 * 1024, 's')) == 16 * 1024);
     }
     QVERIFY(SmallDisk::fill(filler));
     QVERIFY(QFile::remove(spare));
@@ -139,7 +139,8 @@ void TestQuitFullDisk::heldMessagesSurviveSigtermOrAreToldLost()
     QHash<QString, QString> bodyOf;
     for (const QString& body : qAsConst(all)) {
         const int shown = a.core->waitFor(pairWithBody(body), 20000, fromA);
-        QVERIFY2(shown >= 0, qPrintable(failure("A never showed " + body)));
+        if (shown < 0)
+            QFAIL(qPrintable(failure("A never showed " + body)));
         bodyOf.insert(pairMessage(a.core->lines().at(shown)).value("MESSAGE_ID").toString(), body);
     }
     QTest::qWait(3000);
@@ -147,9 +148,8 @@ void TestQuitFullDisk::heldMessagesSurviveSigtermOrAreToldLost()
     // The session ends: SIGTERM ends the sender as its own Quit does, and it
     // says first which messages could not be stored at all.
     const int beforeEnd = a.core->lineCount();
-    QVERIFY2(a.core->terminate(), qPrintable(failure("SIGTERM did not end A in order")));
-    QVERIFY2(a.core->waitFor(CoreProcess::event("stopped"), 1000, beforeEnd) >= 0,
-             qPrintable(failure("A did not shut down in order")));
+    if (!a.core->terminate() || a.core->waitFor(CoreProcess::event("stopped"), 1000, beforeEnd) < 0)
+        QFAIL(qPrintable(failure("SIGTERM did not end A in order")));
     QSet<QString> lost;
     const int told = a.core->waitFor(CoreProcess::event("unstoredAtQuit"), 1000, beforeEnd);
     if (told >= 0) {
@@ -158,6 +158,7 @@ void TestQuitFullDisk::heldMessagesSurviveSigtermOrAreToldLost()
             lost.insert(bodyOf.value(id.toString()));
         }
     }
+    qInfo("%d of %d messages could not be stored at all", int(lost.size()), kItems);
     if (lost.size() == kItems)
         QWARN("the disk took none of the messages: only the word about them is tested");
 
@@ -183,12 +184,10 @@ void TestQuitFullDisk::heldMessagesSurviveSigtermOrAreToldLost()
     QStringList directAtB, groupAtB;
     for (const QString& body : qAsConst(atB))
         (direct.contains(body) ? directAtB : groupAtB) << body;
-    QVERIFY2(directAtB == expectDirect,
-             qPrintable(failure(QStringLiteral("one-to-one at B: %1, expected %2")
-                                    .arg(directAtB.join(','), expectDirect.join(',')))));
-    QVERIFY2(groupAtB == expectGroup,
-             qPrintable(failure(QStringLiteral("group at B: %1, expected %2")
-                                    .arg(groupAtB.join(','), expectGroup.join(',')))));
+    if (directAtB != expectDirect || groupAtB != expectGroup)
+        QFAIL(qPrintable(failure(QStringLiteral("at B: %1 | %2; expected %3 | %4")
+                                     .arg(directAtB.join(','), groupAtB.join(','),
+                                          expectDirect.join(','), expectGroup.join(',')))));
 }
 
 QTEST_GUILESS_MAIN(TestQuitFullDisk)
