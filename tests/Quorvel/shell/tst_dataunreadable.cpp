@@ -1,10 +1,12 @@
 // The real program started on a signed-in user's data that it cannot read at
-// first: the settings store held by another holder for a while, a full disk,
+// first: the settings store held by another holder for a while, every open
+// under the data folder failing with EIO for a while, a full disk,
 // a settings record that does not read back, and a second copy of the program
 // started from another path. It never signs up again and never removes the
 // data or the downloads; it signs in once the settings can be read; SIGTERM
 // ends it as its own Quit does. Also the "cannot read your data" window
 // itself, driven with the mouse.
+#include "failfs.h"
 #include "shell/dataunreadable.h"
 #include "signedinsettings.h"
 #include "smalldisk.h"
@@ -83,7 +85,8 @@ private:
     bool prepare(const Person& person);
     // Whether the settings still say the user is signed in.
     bool stillSignedIn(const Person& person);
-    QProcess* startProgram(const Person& person, const QString& program = QString());
+    QProcess* startProgram(const Person& person, const QString& program = QString(),
+                           const QProcessEnvironment& environment = QProcessEnvironment());
     // Whether the program signed in: the core loaded and made its stores.
     bool signedIn(const Person& person);
     bool waitSignedIn(const Person& person, int ms);
@@ -129,11 +132,12 @@ bool TestDataUnreadable::stillSignedIn(const Person& person)
     return read && user == kUser;
 }
 
-QProcess* TestDataUnreadable::startProgram(const Person& person, const QString& program)
+QProcess* TestDataUnreadable::startProgram(const Person& person, const QString& program,
+                                           const QProcessEnvironment& environment)
 {
     auto* process = new QProcess(this);
     process->setProgram(program.isEmpty() ? QStringLiteral(QUORVEL_PROGRAM) : program);
-    process->setProcessEnvironment(person.environment());
+    process->setProcessEnvironment(environment.isEmpty() ? person.environment() : environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start();
     process->waitForStarted(10000);
@@ -174,6 +178,7 @@ void TestDataUnreadable::settingsUnreadableAtStart_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::newRow("held by another holder for 3 s") << QStringLiteral("held");
+    QTest::newRow("every open failing with EIO for 3 s") << QStringLiteral("eio");
     QTest::newRow("full disk") << QStringLiteral("full");
     QTest::newRow("settings record does not read back") << QStringLiteral("damaged");
 }
@@ -199,7 +204,7 @@ void TestDataUnreadable::settingsUnreadableAtStart()
         QCOMPARE(holder->open(), QLevelDB::Ok);
     } else if (fault == QLatin1String("full")) {
         QVERIFY(SmallDisk::fill(filler));
-    } else {
+    } else if (fault == QLatin1String("damaged")) {
         // The record's key as the store hashes it, holding what no key
         // deciphers.
         QLevelDB raw;
@@ -211,7 +216,18 @@ void TestDataUnreadable::settingsUnreadableAtStart()
         raw.close();
     }
 
-    QProcess* program = startProgram(person);
+    // The data folder's opens fail while the switch file exists.
+    const QString faultSwitch = person.root + QStringLiteral("/opens-fail");
+    QProcessEnvironment environment;
+    if (fault == QLatin1String("eio")) {
+        QVERIFY(writeFile(faultSwitch, "on"));
+        environment = FailFs(person.data() + QStringLiteral("/Data"))
+                          .operations(QStringLiteral("open"))
+                          .error(QStringLiteral("EIO"))
+                          .whileExists(faultSwitch)
+                          .apply(person.environment());
+    }
+    QProcess* program = startProgram(person, QString(), environment);
     QTest::qWait(3000);
     QCOMPARE(program->state(), QProcess::Running);
     // Sign-up would have removed these.
@@ -222,6 +238,7 @@ void TestDataUnreadable::settingsUnreadableAtStart()
     // The cause passes: the program signs in by itself.
     holder.reset();
     QFile::remove(filler);
+    QFile::remove(faultSwitch);
     if (fault != QLatin1String("damaged"))
         QVERIFY2(waitSignedIn(person, 20000), "the program did not sign in once it could read");
     QVERIFY2(terminate(program), "SIGTERM did not end the program as Quit does");
