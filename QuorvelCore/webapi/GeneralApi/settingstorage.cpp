@@ -51,7 +51,7 @@ void SettingStorage::openDb()
     // Whether there is a store at all is seen before the open, which would
     // make a missing one.
     const bool existed = QFileInfo::exists(pathForName(storeName) + QStringLiteral("/CURRENT"));
-    settings = QJsonObject();
+    // What is in memory stays until the store's own object replaces it.
     error.clear();
     setDBName(storeName);
     if (!isOpen()) {
