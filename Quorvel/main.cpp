@@ -1,3 +1,4 @@
+#include "foundation/quitsignals.h"
 #include "foundation/simpleqtlogger.h"
 #include "initmodule.h"
 #include "shell/quorveldesktop.h"
@@ -6,6 +7,7 @@
 
 #include <QDateTime>
 #include <QIcon>
+#include <QSessionManager>
 #include <QTextCodec>
 
 int main(int argc, char* argv[])
@@ -28,5 +30,15 @@ int main(int argc, char* argv[])
     L_INFO(QStringLiteral("main() | endTime: ") +
            QString::number(QDateTime::currentMSecsSinceEpoch()));
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &desktop, &QuorvelDesktop::aboutToQuit);
+    // A log-out or shutdown (the session's request, or SIGTERM) ends the
+    // program as its own Quit does, the core closing its stores first.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &desktop, [&desktop, &app](QSessionManager&) {
+            desktop.aboutToQuit();
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        });
     return app.exec();
 }

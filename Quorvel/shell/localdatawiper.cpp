@@ -52,6 +52,13 @@ QStringList LocalDataWiper::ownFolders()
 
 void LocalDataWiper::wipe()
 {
+    // Only settings that were read and say nobody is signed in let an
+    // earlier user's data go: what could not be read is still someone's.
+    if (SettingStorage::getInstance()->readState() == SettingStorage::ReadState::Unreadable) {
+        L_WARN(QStringLiteral("LocalDataWiper::wipe | the settings cannot be read; nothing is "
+                              "removed"));
+        return;
+    }
     SettingStorage::getInstance()->closeDb();
     for (const QString& folder : ownFolders()) {
         if (!QDir(folder).removeRecursively())

@@ -6,6 +6,7 @@
 #include "foundation/simpleqtlogger.h"
 #include "model/globalconstants.h"
 #include "shell/connectionstatuswidget.h"
+#include "shell/dataunreadable.h"
 #include "shell/failuretoast.h"
 #include "shell/guiapplicationcontrol.h"
 #include "shell/messengermainwindow.h"
@@ -19,13 +20,21 @@
 #include "widgets/toastmessage.h"
 #include "widgets/viewer.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QEventLoop>
+#include <QMessageBox>
 #include <QPixmapCache>
 #include <QThread>
 
 namespace {
 // How long quitting waits for the core thread to close its stores.
 const int coreStopWaitMs = 10000;
+// How often settings that could not be read are tried again by themselves.
+const int dataRetryMs = 2000;
+// How long the word about messages lost at the end stays before the program
+// ends by itself.
+const int lostNoticeMs = 6000;
 } // namespace
 
 QuorvelDesktop::QuorvelDesktop(QObject* parent) : QObject(parent)
@@ -45,15 +54,62 @@ QuorvelDesktop::QuorvelDesktop(QObject* parent) : QObject(parent)
     coreThread = new QThread();
     core->moveToThread(coreThread);
     coreThread->start(QThread::InheritPriority);
-    if (!core->isUserLoggedIn()) {
+    dataRetryTimer.setInterval(dataRetryMs);
+    connect(&dataRetryTimer, &QTimer::timeout, this, &QuorvelDesktop::retryReadingData);
+    startFromSettings();
+}
+
+void QuorvelDesktop::startFromSettings()
+{
+    switch (core->signInState()) {
+    case ProcedureHandler::SignIn::Unknown:
+        // Settings that cannot be read say nothing about who is signed in:
+        // no sign-up (which would wipe the data) until they can be read.
+        showDataUnreadable();
+        return;
+    case ProcedureHandler::SignIn::SignedOut:
         showRegister();
         return;
+    case ProcedureHandler::SignIn::SignedIn:
+        break;
     }
     L_DEBUG(QStringLiteral("QuorvelDesktop::QuorvelDesktop | before LoggedIn: ") +
             QString::number(QDateTime::currentMSecsSinceEpoch()));
     startMainWindow();
     L_DEBUG(QStringLiteral("QuorvelDesktop::QuorvelDesktop | after LoggedIn: ") +
             QString::number(QDateTime::currentMSecsSinceEpoch()));
+}
+
+void QuorvelDesktop::showDataUnreadable()
+{
+    if (!dataWindow) {
+        dataWindow = new DataUnreadable();
+        connect(dataWindow, &DataUnreadable::retryRequested, this,
+                &QuorvelDesktop::retryReadingData);
+        connect(dataWindow, &DataUnreadable::quitRequested, qApp, &QCoreApplication::quit,
+                Qt::QueuedConnection);
+    }
+    dataWindow->setProblem(QuorvelDesktopCore::dataFolder(),
+                           QuorvelDesktopCore::settingsReadError());
+    dataWindow->show();
+    dataRetryTimer.start();
+}
+
+void QuorvelDesktop::retryReadingData()
+{
+    if (!dataWindow || mainWindow || registerWindow)
+        return;
+    if (core->readSettingsAgain() == ProcedureHandler::SignIn::Unknown) {
+        dataWindow->setProblem(QuorvelDesktopCore::dataFolder(),
+                               QuorvelDesktopCore::settingsReadError());
+        return;
+    }
+    L_INFO(QStringLiteral("QuorvelDesktop::retryReadingData | the settings can be read again"));
+    dataRetryTimer.stop();
+    dataWindow->hide();
+    dataWindow->deleteLater();
+    dataWindow = nullptr;
+    startFromSettings();
 }
 
 QuorvelDesktop::~QuorvelDesktop()
@@ -69,6 +125,7 @@ MessengerMainWindow* QuorvelDesktop::getMainWindow() const
 
 void QuorvelDesktop::startMainWindow()
 {
+    L_INFO(QStringLiteral("QuorvelDesktop::startMainWindow | signed in"));
     mainWindow = new MessengerMainWindow();
     mainWindow->show();
     connect(&startTimer, &QTimer::timeout, core, &QuorvelDesktopCore::startLoading);
@@ -132,6 +189,8 @@ void QuorvelDesktop::aboutToQuit()
     if (quitDone)
         return;
     quitDone = true;
+    dataRetryTimer.stop();
+    tellUnstoredMessages();
     L_DEBUG(QStringLiteral("QuorvelDesktop::aboutToQuit() | #START"));
     stopCore();
     QuorvelDesktopCore::deleteGuiServices();
@@ -146,14 +205,39 @@ void QuorvelDesktop::aboutToQuit()
     L_DEBUG(QStringLiteral("QuorvelDesktop::aboutToQuit() | #END"));
 }
 
+void QuorvelDesktop::tellUnstoredMessages()
+{
+    if (!mainWindow || !coreThread || !coreThread->isRunning())
+        return;
+    int lost = 0;
+    QMetaObject::invokeMethod(
+        core->getManager(),
+        [this, &lost] { lost = core->getManager()->unstoredOwnMessages().size(); },
+        Qt::BlockingQueuedConnection);
+    if (lost == 0)
+        return;
+    L_WARN(QStringLiteral("QuorvelDesktop::tellUnstoredMessages | %1 messages are lost").arg(lost));
+    // Said before the end, whatever ended the program (its Quit, the
+    // session's log-out, SIGTERM), and closed by itself after a while.
+    QMessageBox box(QMessageBox::Warning, tr("_UnstoredMessagesTitle"),
+                    tr("_UnstoredMessagesLost").arg(lost), QMessageBox::Ok, mainWindow);
+    box.setTextFormat(Qt::PlainText);
+    QEventLoop wait;
+    QTimer::singleShot(lostNoticeMs, &wait, &QEventLoop::quit);
+    connect(&box, &QMessageBox::finished, &wait, &QEventLoop::quit);
+    box.show();
+    wait.exec();
+}
+
 void QuorvelDesktop::raiseWindow()
 {
     if (mainWindow) {
         mainWindow->raiseWindow();
-    } else if (registerWindow) {
-        registerWindow->showNormal();
-        registerWindow->raise();
-        registerWindow->activateWindow();
+    } else if (QWidget* shown = registerWindow ? static_cast<QWidget*>(registerWindow)
+                                               : static_cast<QWidget*>(dataWindow)) {
+        shown->showNormal();
+        shown->raise();
+        shown->activateWindow();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QXmppClient.h>
 
+class DataUnreadable;
 class MessengerMainWindow;
 class QThread;
 class QuorvelDesktopCore;
@@ -21,6 +22,7 @@ public:
 
     MessengerMainWindow* getMainWindow() const;
     Register* getRegisterWindow() const { return registerWindow; }
+    DataUnreadable* getDataUnreadableWindow() const { return dataWindow; }
     QuorvelDesktopCore* getCore() const { return core; }
     QThread* getCoreThread() const { return coreThread; }
     bool isLoadingArmed() const { return startTimer.isActive(); }
@@ -37,17 +39,28 @@ public slots:
     // Brings the window of this session to the front: the main window, or the
     // sign-up window while there is none.
     void raiseWindow();
+    // Tries to read the settings again while they could not be read; goes
+    // on to the main window (or sign-up) once they can.
+    void retryReadingData();
 
 private:
     void startMainWindow();
     void showRegister();
+    // Chooses the first window from the stored settings.
+    void startFromSettings();
+    void showDataUnreadable();
     void stopCore();
+    // Says, before the end, how many written messages could not be stored.
+    void tellUnstoredMessages();
 
     QuorvelDesktopCore* core = nullptr;
     Register* registerWindow = nullptr;
     QThread* coreThread = nullptr;
     MessengerMainWindow* mainWindow = nullptr;
+    DataUnreadable* dataWindow = nullptr;
     QTimer startTimer;
+    // Tries the settings again by itself while they could not be read.
+    QTimer dataRetryTimer;
     bool quitDone = false;
 };
 

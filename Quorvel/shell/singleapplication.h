@@ -6,7 +6,8 @@
 class SingleApplicationPrivate;
 
 // The program's application object: only one instance runs per user and
-// program file. A later start greets the running one and ends with status 0.
+// data folder, whatever its program file or version. A later start greets
+// the running one and ends with status 0.
 class SingleApplication : public QApplication
 {
     Q_OBJECT
@@ -14,9 +15,7 @@ public:
     enum Option
     {
         PerUser = 1,
-        NotifyOnSecondary = 4,
-        IgnoreVersion = 8,
-        IgnorePath = 16
+        NotifyOnSecondary = 4
     };
 
     SingleApplication(int& argc, char* argv[], bool allowSecondary = false, int options = PerUser,

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSharedMemory>
@@ -73,19 +74,23 @@ SingleApplicationPrivate::~SingleApplicationPrivate()
 
 QString SingleApplicationPrivate::deriveInstanceKey(int options)
 {
+    // One program per data folder: a copy started from another path, or of
+    // another version, would find the stores held (and must not act on
+    // settings it cannot read), so it greets the running one instead.
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData("SingleApplication", 17);
-    hash.addData(QStringLiteral("Quorvel Desktop").toUtf8());
-    hash.addData(QStringLiteral("Milvane").toUtf8());
-    hash.addData(QStringLiteral("quorvel.local").toUtf8());
-    if (!(options & SingleApplication::IgnoreVersion))
-        hash.addData(QCoreApplication::applicationVersion().toUtf8());
-    if (!(options & SingleApplication::IgnorePath))
-        hash.addData(QCoreApplication::applicationFilePath().toLower().toUtf8());
+    hash.addData(dataFolder().toUtf8());
     if (options & SingleApplication::PerUser)
         hash.addData(accountName());
     return QString::fromLatin1(hash.result().toBase64())
         .replace(QLatin1Char('/'), QLatin1Char('_'));
+}
+
+QString SingleApplicationPrivate::dataFolder()
+{
+    const QStringList locations =
+        QStandardPaths::standardLocations(QStandardPaths::AppDataLocation);
+    return QDir::cleanPath(locations.isEmpty() ? QDir::homePath() : locations.first());
 }
 
 QByteArray SingleApplicationPrivate::checksumText(const QByteArray& bytes)

@@ -30,7 +30,9 @@ public:
     bool isPrimary() const { return server != nullptr; }
     QString key() const { return instanceKey; }
 
+    // The key names the user's data folder, not the program file.
     static QString deriveInstanceKey(int options);
+    static QString dataFolder();
     static QByteArray checksumText(const QByteArray& bytes);
     static QByteArray greeting(const QString& key, char type, quint32 number);
 

@@ -6,6 +6,7 @@
 #include "model/messagerequest.h"
 #include "model/seenmessage.h"
 
+#include <QList>
 #include <QString>
 
 // What the Manager's message flow needs of a manager that keeps one kind of
@@ -16,7 +17,9 @@ class QUORVELCORE_EXPORT ConversationKeeper
 public:
     virtual ~ConversationKeeper() = default;
 
-    // What became of a message the user wrote, handed to the keeper to store.
+    // What became of a message the user wrote, handed to the keeper to store:
+    // the Manager decides it from what storeOwnMessage answers and from the
+    // stores' count of failed writes, the same way for every kind.
     enum class Keeping
     {
         Kept,
@@ -40,9 +43,32 @@ public:
     virtual bool keepsConversation(const QString& id) const = 0;
 
     // Stores a message the user wrote, with its id, author and send time
-    // already set, as not sent, and answers the GUI when it is kept (a
-    // message not kept is then not sent either).
-    virtual Keeping storeOwnMessage(const Message& message) = 0;
+    // already set, as not sent, and answers the GUI when it is kept; true
+    // when it is kept (refused and not written are told apart by the Manager).
+    virtual bool storeOwnMessage(const Message& message) = 0;
+    // The user's own messages stored as not sent for a reason that can pass
+    // (none recorded, or no space), to go again: among the perConversation
+    // newest of each conversation whose newest message is such a one.
+    virtual QList<Message> unsentOwnMessages(int perConversation) = 0;
+    // Whether a stored message is the user's own and not sent for a reason
+    // that can pass.
+    static bool isUnsentOwn(const Message& message, const QString& self)
+    {
+        return !self.isEmpty() && message.getUserId() == self &&
+               message.getState() == MessageBase::MsgState_NotSent &&
+               message.getSendFailure() != MessageBase::SendFailure_Refused;
+    }
+    // Those of a conversation's newest messages (newest first) that are the
+    // user's own and not sent, appended oldest first: messages written in
+    // the same millisecond keep their order.
+    static void collectUnsentOwn(const QList<Message>& newestFirst, const QString& self,
+                                 QList<Message>* unsent)
+    {
+        for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
+            if (isUnsentOwn(*it, self))
+                unsent->append(*it);
+        }
+    }
     // Sends a stored own message through this keeper's own path.
     virtual Posting postOwnMessage(const Message& message)
     {
@@ -54,9 +80,6 @@ public:
     // did not take the change.
     virtual bool markNotSent(const QString& id, const QString& messageId,
                              MessageBase::SendFailure why) = 0;
-    // Answers the GUI with an own message that could not be kept, so that it
-    // shows all the same (with its reason).
-    virtual void showUnkeptMessage(const Message& message) = 0;
     // Stores a message that arrived, answers the GUI and raises its
     // notification; false when refused (unknown conversation, already held).
     virtual bool storeArrivedMessage(const Message& message) = 0;

@@ -199,6 +199,8 @@ void Manager::onInitialize()
     step("groupManager");
     contactManager->onInitialize(chatManager->getRecipients());
     step("contactManager");
+    resendStoredUnsent();
+    step("unsent");
     step("END");
     setupXmppStateReporting();
 }
@@ -213,6 +215,10 @@ void Manager::setupXmppStateReporting()
 void Manager::aboutToQuit()
 {
     L_DEBUG(QStringLiteral("Manager::aboutToQuit"));
+    if (const int lost = unstoredOwnMessages().size())
+        L_WARN(QStringLiteral("Manager::aboutToQuit | %1 messages the user wrote could not be "
+                              "stored and end with the program")
+                   .arg(lost));
     if (chatManager)
         chatManager->aboutToQuit();
 }

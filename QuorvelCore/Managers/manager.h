@@ -4,6 +4,7 @@
 #include "Managers/Chat/chatwidgetdata.h"
 #include "Managers/Contact/contact.h"
 #include "Managers/command.h"
+#include "Managers/conversationkeeper.h"
 #include "foundation/abstractmanager.h"
 #include "foundation/quorvelcore_export.h"
 #include "model/browsecategoryresult.h"
@@ -36,7 +37,6 @@ class ChannelManager;
 class ChatManager;
 class ChatRecipient;
 class ContactManager;
-class ConversationKeeper;
 class GroupManager;
 class LikeManager;
 class QTimer;
@@ -54,6 +54,9 @@ public:
 
     void onInitialize();
     void aboutToQuit();
+    // The messages the user wrote that could not be stored at all: they are
+    // lost when the program ends now.
+    QList<Message> unstoredOwnMessages() const;
 
     QString getToken() const { return token; }
     void setToken(const QString& value) { token = value; }
@@ -155,8 +158,19 @@ private:
     // store unwritable) are shown as not sent with the reason and tried
     // again, in order, until each is on its way.
     bool queueOwnMessage(ConversationKeeper* keeper, Message msg);
+    // Stores an own message through its keeper and says what became of it.
+    ConversationKeeper::Keeping keepOwnMessage(ConversationKeeper* keeper, const Message& msg);
+    // Writes why a stored own message is not sent (none: on its way) and
+    // tells the GUI.
+    void markOwnMessage(ConversationKeeper* keeper, const Message& msg,
+                        MessageBase::SendFailure why);
+    // Shows an own message that could not be stored, with its reason.
+    void showUnkeptMessage(const Message& msg);
     void holdUnkept(ConversationKeeper* keeper, const Message& msg, bool stored);
+    void startUnkeptRetry();
     void retryUnkept();
+    // Own messages stored as not sent in an earlier run go again.
+    void resendStoredUnsent();
     void processControlMsg(const Message& msg);
     void processSentControlMessages(const Message& msg);
     void processMuteStatusUpdateMessage(const ConversationMuteStatusUpdate& update);

@@ -15,9 +15,11 @@
 #include "model/editmessage.h"
 #include "model/globalconstants.h"
 #include "model/messagebreaker.h"
+#include "model/messagepair.h"
 #include "model/messagestate.h"
 #include "model/seenmessage.h"
 
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,6 +27,9 @@
 namespace {
 // How often messages waiting for disk space are tried again.
 const int kUnkeptRetryMs = 2000;
+// How many of the newest messages of a conversation are looked through for
+// own messages not sent in an earlier run.
+const int kUnsentLookBack = 200;
 } // namespace
 
 void Manager::addMessageCommands(CommandTable* table)
@@ -116,7 +121,7 @@ void Manager::sendSingleMessage(Message msg)
     // Messages held earlier go first, when they can.
     if (!unkeptSends.isEmpty())
         retryUnkept();
-    switch (keeper->storeOwnMessage(msg)) {
+    switch (keepOwnMessage(keeper, msg)) {
     case ConversationKeeper::Keeping::Refused:
         L_WARN(QStringLiteral("Manager::sendSingleMessage | refused ") + msg.getMessageId());
         return;
@@ -132,6 +137,17 @@ void Manager::sendSingleMessage(Message msg)
     L_DEBUG(QStringLiteral("Manager::sendSingleMessage | ") + msg.getMessageId());
 }
 
+ConversationKeeper::Keeping Manager::keepOwnMessage(ConversationKeeper* keeper, const Message& msg)
+{
+    // One rule for every kind: not kept is "not written" when a store failed
+    // to write meanwhile, otherwise the keeper refused it.
+    const quint64 failedBefore = DataBase::writeFailures();
+    if (keeper->storeOwnMessage(msg))
+        return ConversationKeeper::Keeping::Kept;
+    return DataBase::writeFailures() != failedBefore ? ConversationKeeper::Keeping::NotWritten
+                                                     : ConversationKeeper::Keeping::Refused;
+}
+
 bool Manager::queueOwnMessage(ConversationKeeper* keeper, Message msg)
 {
     switch (keeper->postOwnMessage(msg)) {
@@ -145,21 +161,44 @@ bool Manager::queueOwnMessage(ConversationKeeper* keeper, Message msg)
     return xmppManager->sendMessage(&msg);
 }
 
+void Manager::markOwnMessage(ConversationKeeper* keeper, const Message& msg,
+                             MessageBase::SendFailure why)
+{
+    keeper->markNotSent(msg.getChatId(), msg.getMessageId(), why);
+    respondMessageStateChange(msg.getChatId(), msg.getMessageId(), MessageBase::MsgState_NotSent,
+                              why);
+}
+
+void Manager::showUnkeptMessage(const Message& msg)
+{
+    // Shown as the keeper shows a kept one: a channel's post on its own, a
+    // chat's or group's message as a pair.
+    Message shown = msg;
+    shown.setSendFailure(MessageBase::SendFailure_NoSpace);
+    if (msg.getMajorType() == MessageBase::MsgMajorType_ChannelChat) {
+        answer(CMD_MessageAdded, QVariant::fromValue(shown));
+        return;
+    }
+    MessagePair pair;
+    pair.setMessage(shown);
+    answer(CMD_MessagePairAdded, QVariant::fromValue(pair));
+}
+
 void Manager::holdUnkept(ConversationKeeper* keeper, const Message& msg, bool stored)
 {
     L_ERROR(
         QStringLiteral("Manager::holdUnkept | %1 could not be %2; held until it can")
             .arg(msg.getMessageId(), stored ? QStringLiteral("queued") : QStringLiteral("stored")));
-    Message shown = msg;
-    shown.setSendFailure(MessageBase::SendFailure_NoSpace);
-    if (stored) {
-        keeper->markNotSent(msg.getChatId(), msg.getMessageId(), MessageBase::SendFailure_NoSpace);
-        respondMessageStateChange(msg.getChatId(), msg.getMessageId(),
-                                  MessageBase::MsgState_NotSent, MessageBase::SendFailure_NoSpace);
-    } else {
-        keeper->showUnkeptMessage(shown);
-    }
+    if (stored)
+        markOwnMessage(keeper, msg, MessageBase::SendFailure_NoSpace);
+    else
+        showUnkeptMessage(msg);
     unkeptSends.append({msg, stored});
+    startUnkeptRetry();
+}
+
+void Manager::startUnkeptRetry()
+{
     if (!unkeptRetry) {
         unkeptRetry = new QTimer(this);
         unkeptRetry->setInterval(kUnkeptRetryMs);
@@ -175,7 +214,7 @@ void Manager::retryUnkept()
         const Message& msg = next.message;
         ConversationKeeper* keeper = keeperOf(msg.getMajorType());
         if (keeper && !next.stored) {
-            const ConversationKeeper::Keeping kept = keeper->storeOwnMessage(msg);
+            const ConversationKeeper::Keeping kept = keepOwnMessage(keeper, msg);
             if (kept == ConversationKeeper::Keeping::NotWritten)
                 break;
             next.stored = kept == ConversationKeeper::Keeping::Kept;
@@ -193,13 +232,50 @@ void Manager::retryUnkept()
         if (!queueOwnMessage(keeper, msg))
             break;
         L_INFO(QStringLiteral("Manager::retryUnkept | %1 is on its way").arg(msg.getMessageId()));
-        keeper->markNotSent(msg.getChatId(), msg.getMessageId(), MessageBase::SendFailure_None);
-        respondMessageStateChange(msg.getChatId(), msg.getMessageId(),
-                                  MessageBase::MsgState_NotSent);
+        markOwnMessage(keeper, msg, MessageBase::SendFailure_None);
         unkeptSends.removeFirst();
     }
     if (unkeptSends.isEmpty() && unkeptRetry)
         unkeptRetry->stop();
+}
+
+void Manager::resendStoredUnsent()
+{
+    // Own messages stored as not sent in an earlier run (the disk was full,
+    // a store would not open, the program ended first) go again, oldest
+    // first, unless the chat server's queue still holds them.
+    QList<Message> unsent;
+    for (ConversationKeeper* keeper : keepers())
+        unsent += keeper->unsentOwnMessages(kUnsentLookBack);
+    std::stable_sort(unsent.begin(), unsent.end(), [](const Message& a, const Message& b) {
+        return a.getSendTimeInGMT() < b.getSendTimeInGMT();
+    });
+    QSet<QString> held;
+    for (const UnkeptSend& send : qAsConst(unkeptSends))
+        held.insert(send.message.getMessageId());
+    int added = 0;
+    for (const Message& msg : qAsConst(unsent)) {
+        if (held.contains(msg.getMessageId()) || xmppManager->holdsMessage(msg.getMessageId()))
+            continue;
+        unkeptSends.append({msg, true});
+        ++added;
+    }
+    if (added == 0)
+        return;
+    L_INFO(QStringLiteral("Manager::resendStoredUnsent | %1 stored messages go again").arg(added));
+    retryUnkept();
+    if (!unkeptSends.isEmpty())
+        startUnkeptRetry();
+}
+
+QList<Message> Manager::unstoredOwnMessages() const
+{
+    QList<Message> unstored;
+    for (const UnkeptSend& send : unkeptSends) {
+        if (!send.stored)
+            unstored.append(send.message);
+    }
+    return unstored;
 }
 
 // ---- Receiving ----

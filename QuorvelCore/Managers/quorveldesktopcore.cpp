@@ -18,6 +18,7 @@
 #include "webapi/FileApi/downloadmanager.h"
 #include "webapi/FileApi/uploadmanager.h"
 #include "webapi/GeneralApi/procedurehandler.h"
+#include "webapi/GeneralApi/settingstorage.h"
 
 #include <QCoreApplication>
 
@@ -56,6 +57,27 @@ void QuorvelDesktopCore::registerMetaTypes()
 bool QuorvelDesktopCore::isUserLoggedIn() const
 {
     return webApi.getProcedureHandler()->isUserLoggedIn();
+}
+
+ProcedureHandler::SignIn QuorvelDesktopCore::signInState() const
+{
+    return webApi.getProcedureHandler()->signInState();
+}
+
+ProcedureHandler::SignIn QuorvelDesktopCore::readSettingsAgain()
+{
+    SettingStorage::getInstance()->openDb();
+    return signInState();
+}
+
+QString QuorvelDesktopCore::settingsReadError()
+{
+    return SettingStorage::getInstance()->readError();
+}
+
+QString QuorvelDesktopCore::dataFolder()
+{
+    return SettingStorage::dataFolder();
 }
 
 void QuorvelDesktopCore::startLoading()

@@ -3,6 +3,7 @@
 
 #include "foundation/datetimecalibrator.h"
 #include "foundation/quorvelcore_export.h"
+#include "webapi/GeneralApi/procedurehandler.h"
 #include "webapi/quorvelwebapi.h"
 
 #include <QObject>
@@ -24,6 +25,14 @@ public:
     // Called directly by the GUI at start-up, before the core thread runs
     // anything, to choose between sign-up and the main window.
     bool isUserLoggedIn() const;
+    // The same, telling apart settings that could not be read (Unknown).
+    ProcedureHandler::SignIn signInState() const;
+    // Opens the settings store again after it could not be read; the new
+    // sign-in state. Also called directly by the GUI before the core runs.
+    ProcedureHandler::SignIn readSettingsAgain();
+    // Why the settings could not be read, and where the data lives.
+    static QString settingsReadError();
+    static QString dataFolder();
 
     Manager* getManager() const { return manager; }
     QuorvelWebApi* getWebApi() { return &webApi; }

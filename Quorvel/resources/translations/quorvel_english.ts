@@ -1762,4 +1762,46 @@
         <translation>%1 made the group</translation>
     </message>
 </context>
+<context>
+    <name>DataUnreadable</name>
+    <message>
+        <source>_DataUnreadableTitle</source>
+        <translation>Your data cannot be read</translation>
+    </message>
+    <message>
+        <source>_DataUnreadableExplanation</source>
+        <translation>The program cannot open or read the data it keeps for you. Nothing has been deleted or changed. It keeps trying by itself; you can also try again now, or quit.</translation>
+    </message>
+    <message>
+        <source>_DataUnreadableFolder</source>
+        <translation>Data folder:</translation>
+    </message>
+    <message>
+        <source>_DataUnreadableReason</source>
+        <translation>Reason:</translation>
+    </message>
+    <message>
+        <source>_DataUnreadableNoReason</source>
+        <translation>No reason was given.</translation>
+    </message>
+    <message>
+        <source>_DataUnreadableRetry</source>
+        <translation>Try again</translation>
+    </message>
+    <message>
+        <source>_DataUnreadableQuit</source>
+        <translation>Quit</translation>
+    </message>
+</context>
+<context>
+    <name>QuorvelDesktop</name>
+    <message>
+        <source>_UnstoredMessagesTitle</source>
+        <translation>Messages not stored</translation>
+    </message>
+    <message>
+        <source>_UnstoredMessagesLost</source>
+        <translation>%1 messages you wrote could not be stored because the disk is full, and are lost when the program closes.</translation>
+    </message>
+</context>
 </TS>

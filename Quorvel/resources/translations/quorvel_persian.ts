@@ -1762,4 +1762,46 @@
         <translation>%1 گروه را ساخت</translation>
     </message>
 </context>
+<context>
+    <name>DataUnreadable</name>
+    <message>
+        <source>_DataUnreadableTitle</source>
+        <translation>داده‌های شما خوانده نمی‌شود</translation>
+    </message>
+    <message>
+        <source>_DataUnreadableExplanation</source>
+        <translation>برنامه نمی‌تواند داده‌هایی را که برای شما نگه می‌دارد باز کند یا بخواند. چیزی پاک یا عوض نشده است. برنامه خودش دوباره تلاش می‌کند؛ شما هم می‌توانید همین حالا دوباره امتحان کنید یا برنامه را ببندید.</translation>
+    </message>
+    <message>
+        <source>_DataUnreadableFolder</source>
+        <translation>پوشه‌ی داده‌ها:</translation>
+    </message>
+    <message>
+        <source>_DataUnreadableReason</source>
+        <translation>علت:</translation>
+    </message>
+    <message>
+        <source>_DataUnreadableNoReason</source>
+        <translation>علتی گزارش نشد.</translation>
+    </message>
+    <message>
+        <source>_DataUnreadableRetry</source>
+        <translation>دوباره امتحان کن</translation>
+    </message>
+    <message>
+        <source>_DataUnreadableQuit</source>
+        <translation>خروج از برنامه</translation>
+    </message>
+</context>
+<context>
+    <name>QuorvelDesktop</name>
+    <message>
+        <source>_UnstoredMessagesTitle</source>
+        <translation>پیام‌های ذخیره‌نشده</translation>
+    </message>
+    <message>
+        <source>_UnstoredMessagesLost</source>
+        <translation>%1 پیامی که نوشتید ذخیره نشد، چون دیسک پر است، و با بسته شدن برنامه از دست می‌رود.</translation>
+    </message>
+</context>
 </TS>

@@ -29,6 +29,8 @@ ChannelManager::ChannelManager(QObject* parent) : AbstractManager(parent)
 {
     retryTimer.setSingleShot(true);
     connect(&retryTimer, &QTimer::timeout, this, &ChannelManager::sendNextMessageOnQueue);
+    newMessagesRetry.setSingleShot(true);
+    connect(&newMessagesRetry, &QTimer::timeout, this, &ChannelManager::channelAccountBack);
 }
 
 void ChannelManager::onInitialize()

@@ -107,11 +107,11 @@ public:
 
     // ---- The channel kind in the Manager's message flow ----
     bool keepsConversation(const QString& id) const override { return contains(id); }
-    Keeping storeOwnMessage(const Message& message) override;
+    bool storeOwnMessage(const Message& message) override;
+    QList<Message> unsentOwnMessages(int perConversation) override;
     Posting postOwnMessage(const Message& message) override;
     bool markNotSent(const QString& id, const QString& messageId,
                      MessageBase::SendFailure why) override;
-    void showUnkeptMessage(const Message& message) override;
     bool storeArrivedMessage(const Message& message) override;
     void answerHistory(const MessageRequest& request) override;
     MessageBase::MsgState confirmSent(const Message& message) override;
@@ -249,6 +249,10 @@ private:
     bool newMessagesInFlight = false;
     // Asked for again while a pull was in flight.
     bool newMessagesAgain = false;
+    // A pull whose posts could not all be stored is made again after a
+    // pause that grows with each such pull, until they are.
+    QTimer newMessagesRetry;
+    int newMessagesUnstored = 0;
 };
 
 #endif // CHANNELMANAGER_H

@@ -16,23 +16,33 @@ namespace {
 const QString kChannelId = QStringLiteral("ChannelID");
 const QString kMessageId = QStringLiteral("MessageID");
 const QString kLastTimeNewMessagesCalled = QStringLiteral("lastTimeNewMessagesCalled");
+// The first pause before posts that could not be stored are asked for again,
+// and the longest.
+const int kNewMessagesRetryMs = 2000;
+const int kNewMessagesRetryMaxMs = 60000;
 } // namespace
 
 // ---- Sending, one message at a time ----
 
-ConversationKeeper::Keeping ChannelManager::storeOwnMessage(const Message& message)
+bool ChannelManager::storeOwnMessage(const Message& message)
 {
-    if (message.getMajorType() != MessageBase::MsgMajorType_ChannelChat)
-        return Keeping::Refused;
-    if (addMessage(message, false)) {
-        emit messageAdded(message);
-        return Keeping::Kept;
+    if (message.getMajorType() != MessageBase::MsgMajorType_ChannelChat ||
+        !addMessage(message, false))
+        return false;
+    emit messageAdded(message);
+    return true;
+}
+
+QList<Message> ChannelManager::unsentOwnMessages(int perConversation)
+{
+    QList<Message> unsent;
+    const QString self = getUserName();
+    for (auto it = channels.begin(); it != channels.end(); ++it) {
+        Message last;
+        if (it->getLastMessage(&last) && isUnsentOwn(last, self))
+            collectUnsentOwn(it->getLastMessages(0, perConversation), self, &unsent);
     }
-    Message held;
-    if (!contains(message.getChatId()) ||
-        channels[message.getChatId()].getMessage(message.getMessageId(), &held))
-        return Keeping::Refused;
-    return Keeping::NotWritten;
+    return unsent;
 }
 
 ConversationKeeper::Posting ChannelManager::postOwnMessage(const Message& message)
@@ -46,11 +56,6 @@ bool ChannelManager::markNotSent(const QString& id, const QString& messageId,
 {
     auto it = channels.find(id);
     return it != channels.end() && it->setSendFailure(messageId, why);
-}
-
-void ChannelManager::showUnkeptMessage(const Message& message)
-{
-    emit messageAdded(message);
 }
 
 bool ChannelManager::sendMessage(Message* message)
@@ -358,10 +363,24 @@ QList<Message> ChannelManager::readMessages(const QJsonObject& reply,
 
 void ChannelManager::decomposeNewMessages(const QJsonObject& reply)
 {
-    if (newMessagesInFlight && newMessagesSince > 0)
-        dataBase.put(kLastTimeNewMessagesCalled, newMessagesSince);
+    // The mark moves past the posts only once they are all stored: a post the
+    // disk did not take is asked for again, never skipped.
+    const quint64 failedBefore = DataBase::writeFailures();
     for (const Message& message : readMessages(reply, MessageBase::MsgState_Delivered))
         addMessagePair(message);
+    if (DataBase::writeFailures() != failedBefore) {
+        const int wait =
+            qMin(kNewMessagesRetryMaxMs, kNewMessagesRetryMs << qMin(newMessagesUnstored, 5));
+        ++newMessagesUnstored;
+        L_WARN(QStringLiteral("ChannelManager::decomposeNewMessages | posts not stored; "
+                              "asked for again in %1 ms")
+                   .arg(wait));
+        newMessagesRetry.start(wait);
+        return;
+    }
+    newMessagesUnstored = 0;
+    if (newMessagesInFlight && newMessagesSince > 0)
+        dataBase.put(kLastTimeNewMessagesCalled, newMessagesSince);
 }
 
 // ---- History ----

@@ -695,14 +695,23 @@ void ChatManager::respondMessageStateChange(const QString& chatId, const QString
 
 // ---- The one-to-one kind in the Manager's message flow ----
 
-ConversationKeeper::Keeping ChatManager::storeOwnMessage(const Message& message)
+bool ChatManager::storeOwnMessage(const Message& message)
 {
-    if (addMessagePair(message))
-        return Keeping::Kept;
-    Chat* chat = message.getChatId().isEmpty() ? nullptr : openChat(message.getChatId());
-    if (message.getChatId().isEmpty() || (chat && chat->contains(message.getMessageId())))
-        return Keeping::Refused;
-    return Keeping::NotWritten;
+    return addMessagePair(message);
+}
+
+QList<Message> ChatManager::unsentOwnMessages(int perConversation)
+{
+    QList<Message> unsent;
+    const QString self = getUserName();
+    for (const QString& id : getRecipients()) {
+        Message last;
+        if (!getLastMsg(id, &last) || !isUnsentOwn(last, self))
+            continue;
+        if (Chat* chat = openChat(id))
+            collectUnsentOwn(chat->getLastMessages(0, perConversation), self, &unsent);
+    }
+    return unsent;
 }
 
 bool ChatManager::markNotSent(const QString& id, const QString& messageId,
@@ -710,13 +719,6 @@ bool ChatManager::markNotSent(const QString& id, const QString& messageId,
 {
     Chat* chat = openChat(id);
     return chat && chat->setSendFailure(messageId, why);
-}
-
-void ChatManager::showUnkeptMessage(const Message& message)
-{
-    MessagePair pair;
-    pair.setMessage(message);
-    respondMessagePairAdded(pair);
 }
 
 bool ChatManager::storeArrivedMessage(const Message& message)

@@ -25,6 +25,7 @@
 #include <QQueue>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 
 // The user's private groups. The list of group ids, each group's description
@@ -111,10 +112,10 @@ public:
 
     // The group kind in the Manager's message flow.
     bool keepsConversation(const QString& id) const override { return contains(id); }
-    Keeping storeOwnMessage(const Message& message) override;
+    bool storeOwnMessage(const Message& message) override;
+    QList<Message> unsentOwnMessages(int perConversation) override;
     bool markNotSent(const QString& id, const QString& messageId,
                      MessageBase::SendFailure why) override;
-    void showUnkeptMessage(const Message& message) override;
     bool storeArrivedMessage(const Message& message) override;
     void answerHistory(const MessageRequest& request) override;
     MessageBase::MsgState confirmSent(const Message& message) override;
@@ -213,6 +214,8 @@ private:
                            QList<Message>* out, bool* fetching);
     void requestArchive(const QString& groupId, const QString& messageId, int count, bool forPage);
     void setLastTimeNMCalled(qint64 time);
+    // Owes a request for all groups from the given time, asked again soon.
+    void askAgainForUnstored(qint64 from);
 
     struct ArchiveFetch
     {
@@ -253,6 +256,11 @@ private:
     // The time a request for all groups that failed asked from (-1 when
     // none is owed): asked again when the service is heard of next.
     qint64 owedNewMessagesFrom = -1;
+    // Asks again, after a pause that grows with each answer that could not
+    // all be stored, for messages an answer brought that the disk did not
+    // take: the time the next request starts from stays before them.
+    QTimer* unstoredRetry = nullptr;
+    int unstoredAnswers = 0;
     // Rooms whose messages are to be asked for, each with the earliest time
     // it was asked from (-1: since its newest stored message).
     QHash<QString, qint64> roomFetches;

@@ -5,6 +5,7 @@
 #include "Managers/Group/groupstanzareader.h"
 #include "model/groupnoticekind.h"
 
+#include "foundation/database.h"
 #include "foundation/datetime.h"
 #include "foundation/htmlmanager.h"
 #include "foundation/simpleqtlogger.h"
@@ -16,6 +17,11 @@
 #include <algorithm>
 
 namespace {
+// The first pause before messages that could not be stored are asked for
+// again, and the longest.
+const int kUnstoredRetryMs = 2000;
+const int kUnstoredRetryMaxMs = 60000;
+
 QString describe(const MessageRequest& request)
 {
     return QStringLiteral("number: %1, messageId: %2, chatId: %3")
@@ -187,16 +193,47 @@ void GroupManager::decomposeNewMessages(const QJsonObject& reply)
         newMessagesFetches.isEmpty()
             ? NewMessagesFetch{QDateTime::currentMSecsSinceEpoch() - kNewMessagesMarginMs, true}
             : newMessagesFetches.dequeue();
-    // Only an answer for all groups moves the time the next one starts from.
-    if (fetch.allGroups) {
-        setLastTimeNMCalled(fetch.since);
-        owedNewMessagesFrom = -1;
-    }
     QList<Message> messages = GroupStanzaReader::readReply(reply, MessageBase::MsgState_Delivered);
     std::stable_sort(messages.begin(), messages.end(), [](const Message& a, const Message& b) {
         return a.getSendTimeInGMT() < b.getSendTimeInGMT();
     });
+    const quint64 failedBefore = DataBase::writeFailures();
     addNewMessages(messages);
+    if (DataBase::writeFailures() != failedBefore) {
+        // The mark stays before what the disk did not take.
+        askAgainForUnstored(fetch.from);
+        return;
+    }
+    unstoredAnswers = 0;
+    // Only an answer for all groups, all of it stored, moves the time the
+    // next one starts from.
+    if (fetch.allGroups) {
+        setLastTimeNMCalled(fetch.since);
+        owedNewMessagesFrom = -1;
+    }
+}
+
+void GroupManager::askAgainForUnstored(qint64 from)
+{
+    owedNewMessagesFrom = owedNewMessagesFrom < 0 ? from : qMin(owedNewMessagesFrom, from);
+    const int wait = qMin(kUnstoredRetryMaxMs, kUnstoredRetryMs << qMin(unstoredAnswers, 5));
+    ++unstoredAnswers;
+    L_WARN(QStringLiteral("GroupManager::decomposeNewMessages | messages not stored; asked for "
+                          "again from %1 in %2 ms")
+               .arg(owedNewMessagesFrom)
+               .arg(wait));
+    if (!unstoredRetry) {
+        unstoredRetry = new QTimer(this);
+        unstoredRetry->setSingleShot(true);
+        connect(unstoredRetry, &QTimer::timeout, this, [this] {
+            if (owedNewMessagesFrom < 0)
+                return;
+            const qint64 owed = owedNewMessagesFrom;
+            owedNewMessagesFrom = -1;
+            startGroupNewMessages(QStringList(), owed);
+        });
+    }
+    unstoredRetry->start(wait);
 }
 
 void GroupManager::addNewMessages(const QList<Message>& messages)
@@ -385,12 +422,22 @@ void GroupManager::addReplyMessages(MessageReply* reply)
 
 // ---- the group kind in the Manager's message flow ------------------------------------
 
-ConversationKeeper::Keeping GroupManager::storeOwnMessage(const Message& message)
+bool GroupManager::storeOwnMessage(const Message& message)
 {
-    if (addMessagePair(message, false, true))
-        return Keeping::Kept;
-    return contains(message.getChatId()) && shouldBeSaved(message) ? Keeping::NotWritten
-                                                                   : Keeping::Refused;
+    return addMessagePair(message, false, true);
+}
+
+QList<Message> GroupManager::unsentOwnMessages(int perConversation)
+{
+    QList<Message> unsent;
+    const QString self = getUserName();
+    for (auto it = groups.begin(); it != groups.end(); ++it) {
+        Message last;
+        Chat* store = it->messageStore();
+        if (store && it->getLastMessage(&last) && isUnsentOwn(last, self))
+            collectUnsentOwn(store->getLastMessages(0, perConversation), self, &unsent);
+    }
+    return unsent;
 }
 
 bool GroupManager::markNotSent(const QString& id, const QString& messageId,
@@ -399,13 +446,6 @@ bool GroupManager::markNotSent(const QString& id, const QString& messageId,
     auto it = groups.find(id);
     Chat* store = it == groups.end() ? nullptr : it->messageStore();
     return store && store->setSendFailure(messageId, why);
-}
-
-void GroupManager::showUnkeptMessage(const Message& message)
-{
-    MessagePair pair;
-    pair.setMessage(message);
-    emitMessagePairAdded(pair);
 }
 
 bool GroupManager::storeArrivedMessage(const Message& message)

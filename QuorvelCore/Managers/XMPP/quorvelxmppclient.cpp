@@ -268,7 +268,9 @@ void QuorvelXMPPClient::receivedSMAnswer(uint count)
 
 void QuorvelXMPPClient::sendNow()
 {
-    lastSentMessage.setSendTimeInGMT(DateTime::getDateTimeInMSecs());
+    // The time the message was written travels with it, also on a later try.
+    if (lastSentMessage.getSendTimeInGMT() <= 0)
+        lastSentMessage.setSendTimeInGMT(DateTime::getDateTimeInMSecs());
     if (convertedMessage.getMessageId() != lastSentMessage.getMessageId() ||
         !convertedMessage.isValid()) {
         convertedMessage = lastSentMessage;

@@ -517,7 +517,11 @@ bool XMPPManager::sendMessage(Message* msg)
     msg->setUserId(getUserName());
     if (msg->getMessageId().isEmpty())
         msg->generateMessageId();
-    msg->setSendTimeInGMT(QDateTime::currentMSecsSinceEpoch());
+    // A message the user wrote carries the time it was written, also when it
+    // goes out later (it waited for disk space or the connection): the copy
+    // that travels is the stored one. Only a message without a time gets one.
+    if (msg->getSendTimeInGMT() <= 0)
+        msg->setSendTimeInGMT(QDateTime::currentMSecsSinceEpoch());
     const QString id = msg->getMessageId();
     const QByteArray json = QJsonDocument(msg->toJson()).toJson(QJsonDocument::Compact);
 

@@ -40,6 +40,8 @@ public:
     // Fills in the sender, id and send time of *msg and hands it to the client
     // or the outbox; false when it could not be kept there (nothing is sent).
     bool sendMessage(Message* msg);
+    // Whether the message waits in the outbox or is in flight.
+    bool holdsMessage(const QString& id) const { return id == currentId || queue.contains(id); }
     void processReply(Procedure procedure, const QJsonObject& reply);
     // The outcome of a web-service procedure: a "Salam" that did not come
     // back with 200 is asked again after the back-off.

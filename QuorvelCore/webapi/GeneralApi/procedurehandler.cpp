@@ -6,6 +6,7 @@
 #include "webapi/GeneralApi/applicationcontrol.h"
 #include "webapi/GeneralApi/logredactor.h"
 #include "webapi/GeneralApi/networkhandler.h"
+#include "webapi/GeneralApi/settingstorage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,11 +64,15 @@ void ProcedureHandler::setApplicationControl(ApplicationControl* control)
     applicationControl.reset(control);
 }
 
-bool ProcedureHandler::isUserLoggedIn() const
+ProcedureHandler::SignIn ProcedureHandler::signInState() const
 {
+    if (SettingStorage::getInstance()->readState() == SettingStorage::ReadState::Unreadable)
+        return SignIn::Unknown;
     QString value;
     return getResultValue(QStringLiteral("Username"), &value) &&
-           getResultValue(QStringLiteral("Token"), &value);
+                   getResultValue(QStringLiteral("Token"), &value)
+               ? SignIn::SignedIn
+               : SignIn::SignedOut;
 }
 
 bool ProcedureHandler::getResultValue(const QString& key, QString* value) const

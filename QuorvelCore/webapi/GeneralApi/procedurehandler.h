@@ -35,7 +35,16 @@ public:
     explicit ProcedureHandler(QObject* parent = nullptr);
     ~ProcedureHandler() override;
 
-    bool isUserLoggedIn() const;
+    // Who is signed in, as the stored settings say; Unknown when they could
+    // not be read (then nothing may be wiped or signed up again).
+    enum class SignIn
+    {
+        SignedIn,
+        SignedOut,
+        Unknown
+    };
+    SignIn signInState() const;
+    bool isUserLoggedIn() const { return signInState() == SignIn::SignedIn; }
     bool getResultValue(const QString& key, QString* value) const;
     Procedure getCurrentProcedure() const { return currentPair.getProcedure(); }
     int getQueueSize() const { return queue.size(); }

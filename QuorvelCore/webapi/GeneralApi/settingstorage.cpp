@@ -2,9 +2,12 @@
 
 #include "foundation/simpleqtlogger.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStandardPaths>
 
 namespace {
 const QString kSettingsObject = QStringLiteral("settingsObject");
@@ -45,8 +48,51 @@ SettingStorage::~SettingStorage()
 
 void SettingStorage::openDb()
 {
+    // Whether there is a store at all is seen before the open, which would
+    // make a missing one.
+    const bool existed = QFileInfo::exists(pathForName(storeName) + QStringLiteral("/CURRENT"));
+    // What is in memory stays until the store's own object replaces it.
+    error.clear();
     setDBName(storeName);
-    readSettings();
+    if (!isOpen()) {
+        cannotRead(lastError());
+        return;
+    }
+    // A read of the store's own key record that failed leaves its reason.
+    if (!lastError().isEmpty()) {
+        cannotRead(lastError());
+        return;
+    }
+    QJsonObject stored;
+    if (DataBase::get(kSettingsObject, &stored)) {
+        settings = stored;
+        state = ReadState::Read;
+        return;
+    }
+    // The record is there but does not read back, or the read failed:
+    // that is not "nobody is signed in".
+    if (contains(kSettingsObject) || !lastError().isEmpty()) {
+        cannotRead(lastError().isEmpty() ? QStringLiteral("the settings record is damaged")
+                                         : lastError());
+        return;
+    }
+    state = existed ? ReadState::Read : ReadState::NotStored;
+}
+
+void SettingStorage::cannotRead(const QString& why)
+{
+    state = ReadState::Unreadable;
+    error = why;
+    L_ERROR(QStringLiteral("SettingStorage::openDb | the settings cannot be read: ") + why);
+    // Nothing is written over settings that could not be read.
+    close();
+}
+
+QString SettingStorage::dataFolder()
+{
+    const QStringList locations =
+        QStandardPaths::standardLocations(QStandardPaths::AppDataLocation);
+    return QDir::cleanPath(locations.isEmpty() ? QDir::homePath() : locations.first());
 }
 
 void SettingStorage::closeDb()

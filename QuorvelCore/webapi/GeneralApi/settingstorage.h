@@ -17,8 +17,27 @@ public:
     static SettingStorage* getInstance();
     static void deleteInstance();
 
+    // What the last openDb() learned of the stored settings.
+    enum class ReadState
+    {
+        // Read: what they say holds (also "nobody is signed in").
+        Read,
+        // There was no store yet: a first start, or after a sign-out.
+        NotStored,
+        // The store is there but could not be opened or read (a full disk,
+        // a read error, a copy of the program holding it, damage): nothing
+        // can be said about who is signed in.
+        Unreadable
+    };
+
+    // Opens the store and reads the settings; again after a failure.
     void openDb();
     void closeDb();
+    ReadState readState() const { return state; }
+    // Why the settings could not be read, in LevelDB's words.
+    QString readError() const { return error; }
+    // The folder the program keeps its data in.
+    static QString dataFolder();
 
     // Reads "settingsObject"; false (object unchanged) when it cannot be read.
     bool readSettings();
@@ -41,7 +60,11 @@ private:
     SettingStorage();
     ~SettingStorage() override;
 
+    void cannotRead(const QString& why);
+
     QJsonObject settings;
+    ReadState state = ReadState::NotStored;
+    QString error;
 };
 
 #endif // SETTINGSTORAGE_H

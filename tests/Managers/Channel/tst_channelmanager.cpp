@@ -17,6 +17,7 @@
 #include "model/messagepair.h"
 #include "model/messagestate.h"
 #include "signedinsettings.h"
+#include "smalldisk.h"
 #include "webapi/GeneralApi/procedurehandler.h"
 
 #include <QDir>
@@ -217,6 +218,7 @@ private slots:
     void missedMessagesSinceTheRequestTime();
     void followingAQuietChannelStartsThePull();
     void channelAccountBackAsksAgainOneAtATime();
+    void catchUpMarkWaitsForUnstoredPosts();
     void liveMessagesEditsLikesAndFiles();
     void pollBecomesAStoredChannelMessage();
     void brokenPollMendedByAFullerCopy();
@@ -631,13 +633,12 @@ void TestChannelManager::sendsOneAtATime()
     QList<Message> sent;
     for (const char* text : {"one", "two", "three"}) {
         Message message = channelMessage("mine", text);
-        QCOMPARE(h.manager.storeOwnMessage(message), ConversationKeeper::Keeping::Kept);
+        QVERIFY(h.manager.storeOwnMessage(message));
         QCOMPARE(h.manager.postOwnMessage(message), ConversationKeeper::Posting::Queued);
         sent << message;
     }
     // A message for a channel the user does not follow goes nowhere.
-    QCOMPARE(h.manager.storeOwnMessage(channelMessage("elsewhere", "lost")),
-             ConversationKeeper::Keeping::Refused);
+    QVERIFY(!h.manager.storeOwnMessage(channelMessage("elsewhere", "lost")));
     QCOMPARE(h.requestsOf(PROC_ChannelSendMessage).size(), 1);
     QCOMPARE(h.manager.pendingSends(), 3);
 
@@ -682,7 +683,7 @@ void TestChannelManager::postsKeptUntilTheServiceHasThem()
         stack->stop();
         for (const char* text : {"one", "two"}) {
             Message message = channelMessage("mine", text);
-            QCOMPARE(h.manager.storeOwnMessage(message), ConversationKeeper::Keeping::Kept);
+            QVERIFY(h.manager.storeOwnMessage(message));
             QCOMPARE(h.manager.postOwnMessage(message), ConversationKeeper::Posting::Queued);
             sent << message;
         }
@@ -715,7 +716,7 @@ void TestChannelManager::postRefusedForGoodLeavesTheOutbox()
         h.join("theirs");
         // A follower may not post: the service refuses for good, the post is
         // marked not sent, refused, and the next one goes out.
-        QCOMPARE(h.manager.storeOwnMessage(refused), ConversationKeeper::Keeping::Kept);
+        QVERIFY(h.manager.storeOwnMessage(refused));
         QCOMPARE(h.manager.postOwnMessage(refused), ConversationKeeper::Posting::Queued);
         QTRY_COMPARE_WITH_TIMEOUT(h.manager.pendingSends(), 0, 20000);
         QCOMPARE(h.requestsOf(PROC_ChannelSendMessage).size(), 1);
@@ -1008,6 +1009,52 @@ void TestChannelManager::channelAccountBackAsksAgainOneAtATime()
     QCOMPARE(h.requestsOf(PROC_ChannelNewMessages).size(), 3);
     QCOMPARE(h.answersOf(CMD_MessagePairAdded).size(), 1);
     QCOMPARE(h.notes.size(), 0);
+}
+
+void TestChannelManager::catchUpMarkWaitsForUnstoredPosts()
+{
+    // The message stores on a small disk of their own that runs full.
+    const QString data = QFileInfo(DataBase::pathForName(QStringLiteral("any"))).path();
+    SmallDisk small;
+    QString why;
+    if (!small.mount(data, "4m", &why))
+        QSKIP(qPrintable(why));
+    const QString filler = data + QStringLiteral("/filler");
+    Harness h(stack.get());
+    QVERIFY(stack->addChannel("full", Owner, "1"));
+    QVERIFY(!stack->post("full", Owner, "first").isEmpty());
+    h.join("full");
+    QTRY_COMPARE(h.channel("full").getNumberOfMessages(), 1);
+    h.manager.channelAccountBack();
+    h.settle();
+    const int pulls = h.requestsOf(PROC_ChannelNewMessages).size();
+    QVERIFY(pulls >= 1);
+
+    const QString body(1500, QLatin1Char('p'));
+    const int kPosts = 40;
+    for (int i = 0; i < kPosts; ++i)
+        QVERIFY(!stack->post("full", Owner, body + QString::number(i)).isEmpty());
+    QVERIFY(SmallDisk::fill(filler));
+    const quint64 failedBefore = DataBase::writeFailures();
+    h.manager.channelAccountBack();
+    h.settle();
+    QVERIFY2(DataBase::writeFailures() != failedBefore, "the disk took every post");
+    QCOMPARE(h.requestsOf(PROC_ChannelNewMessages).size(), pulls + 1);
+    const QString askedFrom =
+        h.requestsOf(PROC_ChannelNewMessages).last().inputs.value("MessageTimestamp").toString();
+
+    // Space back: the posts are asked for again from the same time, without
+    // a word from the service, and every one is kept once.
+    QFile::remove(filler);
+    QTRY_VERIFY_WITH_TIMEOUT(h.requestsOf(PROC_ChannelNewMessages).size() > pulls + 1, 15000);
+    QCOMPARE(h.requestsOf(PROC_ChannelNewMessages)
+                 .at(pulls + 1)
+                 .inputs.value("MessageTimestamp")
+                 .toString(),
+             askedFrom);
+    h.settle();
+    QTRY_COMPARE(h.channel("full").getNumberOfMessages(), 1 + kPosts);
+    QCOMPARE(h.answersOf(CMD_MessagePairAdded).size(), kPosts);
 }
 
 void TestChannelManager::liveMessagesEditsLikesAndFiles()

@@ -6,7 +6,9 @@
 #include "groupfixtures.h"
 #include "model/globalconstants.h"
 #include "model/messagestate.h"
+#include "smalldisk.h"
 
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <memory>
@@ -165,6 +167,7 @@ private slots:
     void noticesInTheServicesRecordAreOnlyHints();
 
     void missedMessagesSinceRequestTime();
+    void catchUpMarkWaitsForUnstoredMessages();
     void historyPages();
     void historyNeverStaysPending();
 };
@@ -626,7 +629,7 @@ void TestGroupManager::messagesNotificationsAndDuplicates()
     // The user's own message: stored, then confirmed by the server.
     Message own = groupMessage(A, "o1", 400, Me);
     own.setState(MessageBase::MsgState_NotSent);
-    QCOMPARE(h.manager.storeOwnMessage(own), ConversationKeeper::Keeping::Kept);
+    QVERIFY(h.manager.storeOwnMessage(own));
     QCOMPARE(h.manager.confirmSent(own), MessageBase::MsgState_Seen);
     QCOMPARE(h.manager.confirmSent(groupMessage("pri_nobody", "o2", 1, Me)),
              MessageBase::MsgState_Draft);
@@ -904,6 +907,53 @@ void TestGroupManager::missedMessagesSinceRequestTime()
     h.manager.xmppChatClientConnected(999999);
     h.reply(PROC_GroupNewMessages, replyOf({}));
     QVERIFY(h.manager.getLastTimeNMCalled() > since);
+}
+
+void TestGroupManager::catchUpMarkWaitsForUnstoredMessages()
+{
+    // The stores on a small disk of their own that runs full.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    SmallDisk small;
+    QString why;
+    if (!small.mount(data, "4m", &why))
+        QSKIP(qPrintable(why));
+    const QString filler = data + QStringLiteral("/filler");
+    Harness h;
+    h.reply(PROC_UserList, replyOf({{"PrivateGroups", QJsonArray{groupJson(A)}}}));
+    h.manager.xmppChatClientConnected(1234);
+    h.reply(PROC_GroupNewMessages, replyOf({}));
+    const qint64 mark = h.manager.getLastTimeNMCalled();
+    QVERIFY(mark > 1234);
+    h.clear();
+
+    QVERIFY(SmallDisk::fill(filler));
+    QTest::qSleep(5);
+    h.manager.xmppChatClientConnected(999999);
+    QCOMPARE(h.sentOf(PROC_GroupNewMessages).size(), 1);
+    QStringList stanzas, ids;
+    for (int i = 0; i < 200; ++i) {
+        ids << QStringLiteral("full%1").arg(i, 3, 10, QLatin1Char('0'));
+        stanzas << roomMessage(A, "u1", ids.last(), 500000 + i);
+    }
+    const quint64 failedBefore = DataBase::writeFailures();
+    h.reply(PROC_GroupNewMessages, stanzaReply(stanzas));
+    QVERIFY2(DataBase::writeFailures() != failedBefore, "the disk took every message");
+    // The mark stays before what was not stored.
+    QCOMPARE(h.manager.getLastTimeNMCalled(), mark);
+
+    // Space comes back: the same time is asked again, and what comes is kept.
+    QFile::remove(filler);
+    QTRY_COMPARE_WITH_TIMEOUT(h.sentOf(PROC_GroupNewMessages).size(), 2, 10000);
+    QCOMPARE(h.sentOf(PROC_GroupNewMessages).last().value("MessageTimestampMilliSecond"),
+             QJsonValue(QString::number(mark)));
+    h.reply(PROC_GroupNewMessages, stanzaReply(stanzas));
+    QVERIFY(h.manager.getLastTimeNMCalled() > mark);
+    // Every message was shown once: stored the first time or the second.
+    QStringList added;
+    for (const QVariant& v : h.answersOf(CMD_MessagePairAdded))
+        added.append(v.value<MessagePair>().getMessage().getMessageId());
+    std::sort(added.begin(), added.end());
+    QCOMPARE(added, ids);
 }
 
 void TestGroupManager::historyPages()

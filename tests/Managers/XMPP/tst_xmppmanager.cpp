@@ -417,15 +417,21 @@ void XmppManagerTest::messagesReceiptsAndHtml()
     seen.addToOtherFields("MESSAGE_ID", "des_bob_1_abcd");
     const QString display = QString::fromUtf8(kDisplay);
     Message text = textTo("bob", display);
+    // Written a while ago and held (the disk was full): it keeps that time.
+    const qint64 written = QDateTime::currentMSecsSinceEpoch() - 90000;
+    text.setSendTimeInGMT(written);
     // Both are kept in the outbox before they go.
     QVERIFY(alice->sendMessage(&seen));
     QVERIFY(alice->sendMessage(&text));
+    QCOMPARE(text.getSendTimeInGMT(), written);
+    QVERIFY(seen.getSendTimeInGMT() > written);
     QCOMPARE(text.getUserId(), QStringLiteral("alice"));
     QVERIFY(!text.getMessageId().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(idsOf(atBob), QStringList({seen.getMessageId(), text.getMessageId()}),
                               10000);
     QTRY_COMPARE(idsOf(sent), QStringList{text.getMessageId()});
     const Message atPeer = atBob.at(1).at(0).value<Message>();
+    QCOMPARE(atPeer.getSendTimeInGMT(), written);
     QCOMPARE(atPeer.getMessageBody(), HtmlManager::replaceHtmlTags(display));
     QVERIFY(atPeer.getMessageBody() != display);
 

@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 CoreProcess::CoreProcess(const QString& name, const QProcessEnvironment& environment) : label(name)
 {
     process.setProcessEnvironment(environment);
@@ -36,6 +39,19 @@ bool CoreProcess::stop(int timeoutMs)
         return true;
     process.write("{\"quit\":true}\n");
     process.closeWriteChannel();
+    return waitForEnd(timeoutMs);
+}
+
+bool CoreProcess::terminate(int timeoutMs)
+{
+    if (!isRunning())
+        return false;
+    ::kill(pid_t(process.processId()), SIGTERM);
+    return waitForEnd(timeoutMs);
+}
+
+bool CoreProcess::waitForEnd(int timeoutMs)
+{
     QElapsedTimer timer;
     timer.start();
     while (isRunning() && timer.elapsed() < timeoutMs)

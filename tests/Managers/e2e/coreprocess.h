@@ -21,6 +21,9 @@ public:
     bool start();
     // Orderly shut-down through standard input; killed when it hangs.
     bool stop(int timeoutMs = 20000);
+    // SIGTERM, as a log-out or shutdown sends it; true when the core then
+    // ended as an orderly shut-down does.
+    bool terminate(int timeoutMs = 20000);
     bool isRunning() const { return process.state() != QProcess::NotRunning; }
     // Waits for the core to end on its own; its exit code, or -1 when it
     // crashed or is still running at the time-out.
@@ -47,6 +50,7 @@ public:
 
 private:
     void readOutput();
+    bool waitForEnd(int timeoutMs);
 
     QString label;
     QProcess process;

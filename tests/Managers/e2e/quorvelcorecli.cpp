@@ -9,6 +9,9 @@
 // sticker is shown as the GUI shows one (its addresses from the sticker
 // service or the cache, then its densest picture downloaded), printed as
 // {"event": "stickerShown", "value": {...}} or {"event": "stickerFailed"}.
+// SIGTERM shuts down as {"quit": true} does. Messages the user wrote that could
+// not be stored are printed before the end as {"event": "unstoredAtQuit",
+// "value": [ids]}.
 // {"upload": {"path": P, "mode": M}} uploads a file as the GUI's upload
 // bubbles do (mode 0: a message attachment, 1: a channel's static file),
 // printed as {"event": "uploadDone", "value": {"filePath", "fileId", "fileUrl",
@@ -26,6 +29,7 @@
 #include "Managers/command.h"
 #include "Managers/manager.h"
 #include "Managers/quorveldesktopcore.h"
+#include "foundation/quitsignals.h"
 #include "foundation/serviceconfig.h"
 #include "foundation/simpleqtlogger.h"
 #include "model/globalconstants.h"
@@ -36,6 +40,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -106,12 +111,26 @@ public:
     // However the program ends, its core's thread is stopped and joined first.
     ~CoreDriver() override { stopCore(); }
 
+    void quit() { shutDown(); }
+
     void begin()
     {
         // Asked directly, before the core thread has work, as the GUI does.
-        if (core->isUserLoggedIn()) {
+        switch (core->signInState()) {
+        case ProcedureHandler::SignIn::SignedIn:
             startCore();
             return;
+        case ProcedureHandler::SignIn::Unknown:
+            // Settings that cannot be read are no reason to sign up again:
+            // tried again, as the program's window does.
+            printEvent("settingsUnreadable", QuorvelDesktopCore::settingsReadError());
+            QTimer::singleShot(1000, this, [this] {
+                core->readSettingsAgain();
+                begin();
+            });
+            return;
+        case ProcedureHandler::SignIn::SignedOut:
+            break;
         }
         printEvent("signUp");
         connect(core->getWebApi()->getProcedureHandler(), &ProcedureHandler::result, this,
@@ -305,6 +324,17 @@ private:
         if (stopping)
             return;
         stopping = true;
+        // What the user wrote that could not be stored is said before the end.
+        QList<Message> lost;
+        QMetaObject::invokeMethod(
+            core->getManager(), [this, &lost] { lost = core->getManager()->unstoredOwnMessages(); },
+            Qt::BlockingQueuedConnection);
+        if (!lost.isEmpty()) {
+            QJsonArray ids;
+            for (const Message& message : qAsConst(lost))
+                ids.append(message.getMessageId());
+            printEvent("unstoredAtQuit", ids);
+        }
         QMetaObject::invokeMethod(core, "aboutToQuit", Qt::BlockingQueuedConnection);
         QMetaObject::invokeMethod(
             core, [this] { core->deleteLater(); }, Qt::BlockingQueuedConnection);
@@ -338,6 +368,10 @@ int main(int argc, char** argv)
     logToHomeWhenAsked();
 
     CoreDriver driver;
+    // SIGTERM ends the core as the program's Quit does.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &driver, &CoreDriver::quit,
+                     Qt::QueuedConnection);
     QTimer::singleShot(0, &driver, &CoreDriver::begin);
     return app.exec();
 }

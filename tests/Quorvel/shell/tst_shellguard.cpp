@@ -213,12 +213,20 @@ private slots:
         QCOMPARE(bytes.mid(49), SingleApplicationPrivate::checksumText(bytes.left(49)));
     }
 
-    void keyIsBase64WithoutSlashes()
+    void keyIsBase64WithoutSlashesAndNamesTheDataFolder()
     {
         const QString key = SingleApplicationPrivate::deriveInstanceKey(1);
         QCOMPARE(key.size(), 44);
         QVERIFY(!key.contains(QLatin1Char('/')));
-        QVERIFY(key != SingleApplicationPrivate::deriveInstanceKey(1 | 16));
+        // Another data folder is another guard; the program's path is not
+        // part of it.
+        QTemporaryDir other;
+        const QByteArray previous = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", other.path().toLocal8Bit());
+        const QString elsewhere = SingleApplicationPrivate::deriveInstanceKey(1);
+        qputenv("XDG_DATA_HOME", previous);
+        QVERIFY(key != elsewhere);
+        QCOMPARE(SingleApplicationPrivate::deriveInstanceKey(1), key);
     }
 };
 
