@@ -66,8 +66,12 @@ QString LocalFiles::safeFileName(const QString& name, const QString& fallback)
     QString clean;
     clean.reserve(text.size());
     for (const uint c : text.toUcs4()) {
-        if (!isForbidden(c))
-            clean.append(QString::fromUcs4(&c, 1));
+        if (isForbidden(c))
+            continue;
+        if (QChar::requiresSurrogates(c))
+            clean.append(QChar(QChar::highSurrogate(c))).append(QChar(QChar::lowSurrogate(c)));
+        else
+            clean.append(QChar(c));
     }
     while (clean.startsWith(QLatin1Char('.')) || clean.startsWith(QLatin1Char(' ')))
         clean.remove(0, 1);

@@ -59,7 +59,11 @@ void TestLocalFiles::safeFileName_data()
     // Invisible format characters would make the name on disk read otherwise
     // than the name shown: "invoice<RLO>gnp.exe" shows as "invoiceexe.png".
     const auto with = [](uint c) {
-        return QString("invoice") + QString::fromUcs4(&c, 1) + QString("gnp.exe");
+        const QString character =
+            QChar::requiresSurrogates(c)
+                ? QString(QChar(QChar::highSurrogate(c))) + QChar(QChar::lowSurrogate(c))
+                : QString(QChar(c));
+        return QString("invoice") + character + QString("gnp.exe");
     };
     const uint invisible[] = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067,
                               0x2068, 0x2069, 0x200E, 0x200F, 0x061C, 0x200B, 0x200C,
