@@ -17,6 +17,11 @@ bool DownloadWatch::isAvailable(const QString& address)
     return !address.isEmpty() && StaticFile::isFetchable(address);
 }
 
+bool DownloadWatch::isElsewhere(const QString& address)
+{
+    return !address.isEmpty() && !StaticFile::isFetchable(address);
+}
+
 bool DownloadWatch::started(const QString& address)
 {
     stopAsked = false;

@@ -30,6 +30,9 @@ public:
     // Whether a peer's address can be fetched at all: it is there and on the
     // service's hosts.
     static bool isAvailable(const QString& address);
+    // Whether a peer's address points off the service's hosts: such a file
+    // shows as unavailable from the start.
+    static bool isElsewhere(const QString& address);
     // What the bubble says of the last failure: that the file is not
     // available, that the disk has too little room for it, or otherwise.
     QString failureText(const QString& otherwise) const;

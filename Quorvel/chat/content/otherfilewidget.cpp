@@ -95,7 +95,7 @@ void OtherFileWidget::setFileMessage(const FileMessage& message, bool byMe)
             connect(file, &StaticFile::fileContentReady, this, &OtherFileWidget::fileContentReady,
                     Qt::UniqueConnection);
             // A file on a stranger's host is never fetched.
-            if (!DownloadWatch::isAvailable(message.getFileUrl()))
+            if (DownloadWatch::isElsewhere(message.getFileUrl()))
                 size->setText(DownloadWatch::unavailableText());
             startAutoDownload();
         } else {

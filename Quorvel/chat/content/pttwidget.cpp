@@ -73,7 +73,7 @@ void PTTWidget::setFileMessage(const FileMessage& message, bool byMe)
         progress->setValue(100);
     } else {
         progress->setValue(0);
-        if (!DownloadWatch::isAvailable(message.getFileUrl()))
+        if (DownloadWatch::isElsewhere(message.getFileUrl()))
             duration->setText(DownloadWatch::unavailableText());
     }
 }

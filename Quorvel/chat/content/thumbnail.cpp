@@ -132,7 +132,7 @@ void Thumbnail::setFileMessage(const FileMessage& message)
         setIdleText();
         // A file on a stranger's host is never fetched, nor its preview.
         if (!file->isFileDownloaded(message, StaticFile::Downloads) &&
-            !DownloadWatch::isAvailable(message.getFileUrl()))
+            DownloadWatch::isElsewhere(message.getFileUrl()))
             setStatus(DownloadWatch::unavailableText());
         showContent();
         connect(progress, &ProgressCircle::startDownload, this,

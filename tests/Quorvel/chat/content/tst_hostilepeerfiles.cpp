@@ -4,8 +4,9 @@
 // server of the test's own on loopback; a second one stands for a stranger's
 // server. The stranger never hears from the program, a thumbnail that never
 // ends stops at its cap with the program's memory bounded, a file longer than
-// its message says stops at that size, and a name with direction controls
-// is saved without them.
+// its message says stops at that size, a file larger than the disk is not
+// started and says so, and a name with direction controls is saved without
+// them.
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwindow.h"
 #include "chat/content/downloadwatch.h"
@@ -71,6 +72,7 @@ private slots:
     void endlessThumbnailStopsAtItsCap();
     void fileLongerThanItsMessageStops_data();
     void fileLongerThanItsMessageStops();
+    void fileLargerThanTheDiskIsNotStarted();
     void disguisedNameIsSavedPlain();
 
 private:
@@ -226,6 +228,8 @@ void TestHostilePeerFiles::strangersAddressIsNeverAsked()
     QTest::qWait(500);
     QCOMPARE(circle->value(), 0);
     QCOMPARE(stranger.requests().size(), 0);
+    if (type == "FILE_TYPE_OTHER")
+        QVERIFY(stack->saveShot(QStringLiteral("hostile-peer-stranger-file.png")));
 }
 
 void TestHostilePeerFiles::endlessThumbnailStopsAtItsCap()
@@ -308,6 +312,24 @@ void TestHostilePeerFiles::fileLongerThanItsMessageStops()
     if (!announced)
         QVERIFY2(ownHost->sentBytes(name) < 64 * 1024 * 1024,
                  qPrintable(QString::number(ownHost->sentBytes(name))));
+}
+
+void TestHostilePeerFiles::fileLargerThanTheDiskIsNotStarted()
+{
+    ownHost->addFile("vast", QByteArray(100, 'v'));
+    ChatMessageWidget* bubble = peerSendsFile({{"FILE_TYPE", "FILE_TYPE_OTHER"},
+                                               {"FILE_NAME", "vast.iso"},
+                                               {"FILE_SIZE", 1e15},
+                                               {"FILE_URL", ownHost->fileUrl("vast")}});
+    QVERIFY2(bubble, qPrintable(stack->failure("the file message did not arrive")));
+    OtherFileWidget* widget = bubble->otherFileWidget();
+    QVERIFY(widget);
+    click(widget->progressCircle());
+    QTRY_COMPARE(widget->sizeLabel()->text(), DownloadWatch::tr("_notEnoughDiskSpace"));
+    QCOMPARE(widget->progressCircle()->value(), 0);
+    QTest::qWait(300);
+    QCOMPARE(ownHost->getCount("vast"), 0);
+    QVERIFY(stack->saveShot(QStringLiteral("hostile-peer-file-larger-than-disk.png")));
 }
 
 void TestHostilePeerFiles::disguisedNameIsSavedPlain()
