@@ -82,6 +82,8 @@ private:
     static QString shownText(ChatMessageWidget* bubble);
     static ProgressCircle* button(ChatMessageWidget* bubble);
     static QStringList downloadsNamed(const QString& pattern);
+    // The bubble scrolled into view and the window's picture saved.
+    void showAndShoot(ChatMessageWidget* bubble, const QString& name);
 
     std::unique_ptr<WindowPeerStack> stack;
     FakeWebService own;
@@ -112,6 +114,8 @@ void TestHostilePeerFiles::initTestCase()
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.addCaCertificates(QSslCertificate::fromData(TestCertificates::shared().caPem()));
     QSslConfiguration::setDefaultConfiguration(tls);
+    // Shown as the person sees it, in the program's catalogue.
+    QVERIFY(stack->installCatalogue());
     QVERIFY2(stack->loadAndBefriend(), qPrintable(stack->failure("the two users did not meet")));
 
     // Files are fetched when clicked; thumbnails come by themselves.
@@ -192,6 +196,13 @@ QStringList TestHostilePeerFiles::downloadsNamed(const QString& pattern)
         .entryList({pattern}, QDir::Files | QDir::Hidden);
 }
 
+void TestHostilePeerFiles::showAndShoot(ChatMessageWidget* bubble, const QString& name)
+{
+    stack->chatWindow()->scrollArea()->ensureWidgetVisible(bubble);
+    QTest::qWait(100);
+    QVERIFY(stack->saveShot(name));
+}
+
 void TestHostilePeerFiles::strangersAddressIsNeverAsked_data()
 {
     QTest::addColumn<QString>("type");
@@ -229,7 +240,7 @@ void TestHostilePeerFiles::strangersAddressIsNeverAsked()
     QCOMPARE(circle->value(), 0);
     QCOMPARE(stranger.requests().size(), 0);
     if (type == "FILE_TYPE_OTHER")
-        QVERIFY(stack->saveShot(QStringLiteral("hostile-peer-stranger-file.png")));
+        showAndShoot(bubble, QStringLiteral("hostile-peer-stranger-file.png"));
 }
 
 void TestHostilePeerFiles::endlessThumbnailStopsAtItsCap()
@@ -329,7 +340,7 @@ void TestHostilePeerFiles::fileLargerThanTheDiskIsNotStarted()
     QCOMPARE(widget->progressCircle()->value(), 0);
     QTest::qWait(300);
     QCOMPARE(ownHost->getCount("vast"), 0);
-    QVERIFY(stack->saveShot(QStringLiteral("hostile-peer-file-larger-than-disk.png")));
+    showAndShoot(bubble, QStringLiteral("hostile-peer-file-larger-than-disk.png"));
 }
 
 void TestHostilePeerFiles::disguisedNameIsSavedPlain()
