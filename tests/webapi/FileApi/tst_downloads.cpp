@@ -792,8 +792,8 @@ void TestDownloads::trickleEndsAtItsDeadline()
     QFETCH(QString, kind);
     QFETCH(qint64, declared);
     QFETCH(int, deadline);
-    // A few bytes often enough that the stall timer never fires.
-    Downloader::setStallTimeout(1000);
+    // A few bytes every 100 ms: the stall timer (3 s) never fires, and only
+    // the deadline ends the download.
     Downloader::setDeadline(1500);
     const QString name = "trickle-" + QString(QTest::currentDataTag()).replace(' ', '-');
     host->addEndlessFile(name, 50, 100);
