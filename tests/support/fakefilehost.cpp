@@ -77,6 +77,45 @@ void streamPaced(QSslSocket* socket, qint64 size, int pauseMs)
     timer->start(pauseMs);
 }
 
+// Without a length and without end: the body ends when the client hangs up.
+// As fast as the socket drains, or piece bytes every pauseMs.
+void streamEndless(QSslSocket* socket, int piece, int pauseMs, std::shared_ptr<qint64> counter,
+                   std::shared_ptr<bool> halted)
+{
+    socket->write(statusLine(200) +
+                  "Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n");
+    QPointer<QSslSocket> guard(socket);
+    if (pauseMs > 0) {
+        auto* timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [guard, counter, piece, halted] {
+            if (!guard || guard->state() != QAbstractSocket::ConnectedState)
+                return;
+            if (*halted) {
+                guard->abort();
+                return;
+            }
+            guard->write(generated(*counter, piece));
+            *counter += piece;
+        });
+        timer->start(pauseMs);
+        return;
+    }
+    const qint64 chunk = 256 * 1024;
+    auto feed = [guard, counter, chunk, halted]() {
+        if (guard && *halted) {
+            guard->abort();
+            return;
+        }
+        while (guard && guard->state() == QAbstractSocket::ConnectedState &&
+               guard->encryptedBytesToWrite() + guard->bytesToWrite() < 4 * chunk) {
+            guard->write(generated(*counter, chunk));
+            *counter += chunk;
+        }
+    };
+    QObject::connect(socket, &QSslSocket::encryptedBytesWritten, socket, feed);
+    feed();
+}
+
 } // namespace
 
 FakeFileHost::FakeFileHost(FakeWebService* service) : service(service), local(service, &store)
@@ -146,6 +185,28 @@ void FakeFileHost::addErrorFile(const QString& name, int status, const QByteArra
     files.insert(name, stored);
 }
 
+void FakeFileHost::addEndlessFile(const QString& name, int pieceBytes, int pauseMs)
+{
+    Stored stored;
+    stored.endless = true;
+    stored.pieceBytes = pieceBytes;
+    stored.pauseMs = pauseMs;
+    files.insert(name, stored);
+}
+
+void FakeFileHost::addRedirect(const QString& name, const QString& location)
+{
+    Stored stored;
+    stored.location = location.toUtf8();
+    files.insert(name, stored);
+}
+
+qint64 FakeFileHost::sentBytes(const QString& name) const
+{
+    const std::shared_ptr<qint64> count = sent.value(name);
+    return count ? *count : 0;
+}
+
 void FakeFileHost::addStaticFile(const QString& name, const QByteArray& content)
 {
     addFile(QStringLiteral("static_file/") + name, content);
@@ -168,7 +229,21 @@ FakeReply FakeFileHost::serveFile(const QString& name)
     const Stored stored = files.value(name);
     if (stored.errorStatus)
         return FakeReply::raw(stored.content, stored.errorStatus);
+    if (!stored.location.isEmpty()) {
+        FakeReply moved = FakeReply::raw("moved", 302);
+        moved.headers.insert("Location", stored.location);
+        return moved;
+    }
     FakeReply reply;
+    if (stored.endless) {
+        const auto counter = std::make_shared<qint64>(0);
+        sent.insert(name, counter);
+        const std::shared_ptr<bool> stop = halted;
+        reply.writer = [stored, counter, stop](QSslSocket* socket) {
+            streamEndless(socket, stored.pieceBytes, stored.pauseMs, counter, stop);
+        };
+        return reply;
+    }
     reply.writer = [stored](QSslSocket* socket) {
         if (stored.stallAfter >= 0) {
             socket->write(headerBlock(200, stored.generatedSize) + generated(0, stored.stallAfter));

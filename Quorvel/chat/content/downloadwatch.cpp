@@ -7,18 +7,55 @@
 DownloadWatch::DownloadWatch(StaticFile* file, ProgressCircle* circle, QObject* parent)
     : QObject(parent), circle(circle)
 {
+    connect(file, &StaticFile::notEnoughSpace, this, &DownloadWatch::lackedSpace);
     connect(file, &StaticFile::downloadError, this, &DownloadWatch::ended);
     connect(file, &StaticFile::downloadCanceled, this, &DownloadWatch::stopped);
+}
+
+bool DownloadWatch::isAvailable(const QString& address)
+{
+    return !address.isEmpty() && StaticFile::isFetchable(address);
+}
+
+bool DownloadWatch::isElsewhere(const QString& address)
+{
+    return !address.isEmpty() && !StaticFile::isFetchable(address);
 }
 
 bool DownloadWatch::started(const QString& address)
 {
     stopAsked = false;
-    if (!address.isEmpty())
+    reason = Other;
+    if (isAvailable(address))
         return true;
-    L_WARN(QStringLiteral("DownloadWatch::started | no address to download from"));
+    L_WARN(
+        QStringLiteral("DownloadWatch::started | nothing to download from: ") +
+        (address.isEmpty() ? QStringLiteral("no address") : QStringLiteral("a stranger's host")));
+    reason = Unavailable;
     ended();
     return false;
+}
+
+QString DownloadWatch::unavailableText()
+{
+    return tr("_fileUnavailable");
+}
+
+QString DownloadWatch::failureText(const QString& otherwise) const
+{
+    switch (reason) {
+    case Unavailable:
+        return unavailableText();
+    case NoSpace:
+        return tr("_notEnoughDiskSpace");
+    default:
+        return otherwise;
+    }
+}
+
+void DownloadWatch::lackedSpace()
+{
+    reason = NoSpace;
 }
 
 void DownloadWatch::stopped()

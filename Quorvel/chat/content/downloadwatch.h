@@ -2,6 +2,7 @@
 #define DOWNLOADWATCH_H
 
 #include <QObject>
+#include <QString>
 
 class ProgressCircle;
 class StaticFile;
@@ -19,11 +20,23 @@ public:
     DownloadWatch(StaticFile* file, ProgressCircle* circle, QObject* parent);
 
     // A new transfer from address, with the button already showing it under
-    // way: a stop asked for earlier no longer counts. Without an address
-    // there is nothing to fetch, and the transfer fails at once (false).
+    // way: a stop asked for earlier no longer counts. Without an address, or
+    // with one off the service's hosts, there is nothing to fetch, and the
+    // transfer fails at once (false).
     bool started(const QString& address);
     // The user stops the transfer: call before telling the downloader.
     void stopByUser() { stopAsked = true; }
+
+    // Whether a peer's address can be fetched at all: it is there and on the
+    // service's hosts.
+    static bool isAvailable(const QString& address);
+    // Whether a peer's address points off the service's hosts: such a file
+    // shows as unavailable from the start.
+    static bool isElsewhere(const QString& address);
+    // What the bubble says of the last failure: that the file is not
+    // available, that the disk has too little room for it, or otherwise.
+    QString failureText(const QString& otherwise) const;
+    static QString unavailableText();
 
 signals:
     // A transfer under way ended without the user asking.
@@ -32,10 +45,19 @@ signals:
 private slots:
     void ended();
     void stopped();
+    void lackedSpace();
 
 private:
+    enum Reason
+    {
+        Other,
+        Unavailable,
+        NoSpace
+    };
+
     ProgressCircle* circle;
     bool stopAsked = false;
+    Reason reason = Other;
 };
 
 #endif // DOWNLOADWATCH_H

@@ -94,6 +94,9 @@ void OtherFileWidget::setFileMessage(const FileMessage& message, bool byMe)
                     &OtherFileWidget::downloadProgress, Qt::UniqueConnection);
             connect(file, &StaticFile::fileContentReady, this, &OtherFileWidget::fileContentReady,
                     Qt::UniqueConnection);
+            // A file on a stranger's host is never fetched.
+            if (DownloadWatch::isElsewhere(message.getFileUrl()))
+                size->setText(DownloadWatch::unavailableText());
             startAutoDownload();
         } else {
             fileContentReady(QByteArray());
@@ -148,7 +151,7 @@ void OtherFileWidget::fileContentReady(const QByteArray& fileContent)
 void OtherFileWidget::downloadFailed()
 {
     L_WARN(QStringLiteral("OtherFileWidget::downloadFailed | ") + file->getUrl());
-    size->setText(tr("_transferFailed"));
+    size->setText(watch->failureText(tr("_transferFailed")));
 }
 
 void OtherFileWidget::cancelDownload()

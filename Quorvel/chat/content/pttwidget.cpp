@@ -73,6 +73,8 @@ void PTTWidget::setFileMessage(const FileMessage& message, bool byMe)
         progress->setValue(100);
     } else {
         progress->setValue(0);
+        if (DownloadWatch::isElsewhere(message.getFileUrl()))
+            duration->setText(DownloadWatch::unavailableText());
     }
 }
 
@@ -109,7 +111,7 @@ void PTTWidget::clipArrived()
 void PTTWidget::downloadFailed()
 {
     L_WARN(QStringLiteral("PTTWidget::downloadFailed | ") + file->getUrl());
-    duration->setText(tr("_transferFailed"));
+    duration->setText(watch->failureText(tr("_transferFailed")));
 }
 
 void PTTWidget::cancelDownload()

@@ -130,6 +130,10 @@ void Thumbnail::setFileMessage(const FileMessage& message)
     progress->raise();
     if (!uploading) {
         setIdleText();
+        // A file on a stranger's host is never fetched, nor its preview.
+        if (!file->isFileDownloaded(message, StaticFile::Downloads) &&
+            DownloadWatch::isElsewhere(message.getFileUrl()))
+            setStatus(DownloadWatch::unavailableText());
         showContent();
         connect(progress, &ProgressCircle::startDownload, this,
                 &Thumbnail::progressCircleStartDownload, Qt::UniqueConnection);
@@ -300,9 +304,10 @@ void Thumbnail::progressCircleStartDownload()
     // Shown under way first: a download refused at once puts it back.
     if (progress->value() != 100)
         reportProgress(0, fileMessage.getFileSize());
-    const QString address =
-        fileMessage.getFileUrl().isEmpty() ? fileMessage.getFilePath() : fileMessage.getFileUrl();
-    if (watch->started(address))
+    // A file already on disk needs no address; any other comes from the
+    // service's hosts only.
+    if (file->isFileDownloaded(fileMessage, StaticFile::Downloads) ||
+        watch->started(fileMessage.getFileUrl()))
         startDownloadingFile();
 }
 
@@ -321,7 +326,7 @@ void Thumbnail::downloadFailed()
     if (kind == StickerKind)
         showStickerUnavailable();
     else
-        setStatus(tr("_transferFailed"));
+        setStatus(watch->failureText(tr("_transferFailed")));
 }
 
 // ---- clicks ----------------------------------------------------------------

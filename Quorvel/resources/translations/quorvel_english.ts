@@ -767,6 +767,17 @@
     </message>
 </context>
 <context>
+    <name>DownloadWatch</name>
+    <message>
+        <source>_fileUnavailable</source>
+        <translation>File not available</translation>
+    </message>
+    <message>
+        <source>_notEnoughDiskSpace</source>
+        <translation>Not enough free disk space for this file</translation>
+    </message>
+</context>
+<context>
     <name>EditChannel</name>
     <message>
         <source>Image Files (*.png *.jpg *.bmp)</source>

@@ -767,6 +767,17 @@
     </message>
 </context>
 <context>
+    <name>DownloadWatch</name>
+    <message>
+        <source>_fileUnavailable</source>
+        <translation>فایل در دسترس نیست</translation>
+    </message>
+    <message>
+        <source>_notEnoughDiskSpace</source>
+        <translation>فضای خالی دیسک برای این فایل کافی نیست</translation>
+    </message>
+</context>
+<context>
     <name>EditChannel</name>
     <message>
         <source>Image Files (*.png *.jpg *.bmp)</source>

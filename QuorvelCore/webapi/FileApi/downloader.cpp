@@ -5,17 +5,25 @@
 #include "webapi/FileApi/filehost.h"
 #include "webapi/FileApi/localfiles.h"
 
+#include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QStorageInfo>
 #include <QTemporaryFile>
+
+#include <limits>
 
 int Downloader::stallMsecs = 5500;
 int Downloader::retryMsecs = 1000;
+int Downloader::deadlineMsecs = 120000;
+qint64 Downloader::reserveBytes = 256 * 1024 * 1024;
 
 namespace {
 
 // Bytes the network layer may hold for a download written to disk before it
 // waits for them to be taken.
-const qint64 kSpoolReadBuffer = 256 * 1024;
+const qint64 kReadBuffer = 256 * 1024;
+// How often a download written to disk looks at the free space again.
+const qint64 kSpaceCheckEvery = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -23,8 +31,10 @@ Downloader::Downloader(QObject* parent) : QObject(parent)
 {
     retryTimer.setSingleShot(true);
     stallTimer.setSingleShot(true);
+    deadlineTimer.setSingleShot(true);
     connect(&retryTimer, &QTimer::timeout, this, &Downloader::retryTimeout);
     connect(&stallTimer, &QTimer::timeout, this, &Downloader::downloadTimeout);
+    connect(&deadlineTimer, &QTimer::timeout, this, &Downloader::deadlineReached);
 }
 
 Downloader::~Downloader()
@@ -52,6 +62,35 @@ int Downloader::retryInterval()
     return retryMsecs;
 }
 
+void Downloader::setDeadline(int msecs)
+{
+    deadlineMsecs = msecs;
+}
+
+int Downloader::deadline()
+{
+    return deadlineMsecs;
+}
+
+void Downloader::setDiskReserve(qint64 bytes)
+{
+    reserveBytes = bytes;
+}
+
+qint64 Downloader::diskReserve()
+{
+    return reserveBytes;
+}
+
+qint64 Downloader::capOf(const QNetworkRequest& request)
+{
+    const bool toDisk = !request.attribute(SpoolFolderAttribute).toString().isEmpty();
+    const qint64 kindCap = toDisk ? kFileCap : kMemoryCap;
+    bool given = false;
+    const qint64 asked = request.attribute(MaxBytesAttribute).toLongLong(&given);
+    return given && asked >= 0 ? qMin(asked, kindCap) : kindCap;
+}
+
 QString Downloader::getUrl() const
 {
     return request.url().toString();
@@ -65,12 +104,17 @@ QString Downloader::logUrl() const
 bool Downloader::start(const QNetworkRequest& newRequest)
 {
     if (!FileHost::isFetchable(newRequest.url())) {
-        L_WARN(QStringLiteral("Downloader::start | refused, not an https address: ") +
+        L_WARN(QStringLiteral("Downloader::start | refused, not on the service's hosts: ") +
                FileHost::loggable(newRequest.url()));
         return false;
     }
     request = newRequest;
     tries = 0;
+    cap = capOf(request);
+    qint64 allowed = deadlineMsecs;
+    if (!request.attribute(SpoolFolderAttribute).toString().isEmpty() && cap > kMemoryCap)
+        allowed += (cap - kMemoryCap) / kSlowestRate * 1000;
+    deadlineTimer.start(int(qMin<qint64>(allowed, std::numeric_limits<int>::max())));
     startTransfer();
     L_DEBUG(QStringLiteral("Downloader::start | requestUrl: ") + logUrl());
     stallTimer.start(stallMsecs);
@@ -85,6 +129,9 @@ void Downloader::startTransfer()
     connect(manager, &QNetworkAccessManager::sslErrors, this, &Downloader::sslErrors);
 
     spoolFailed = false;
+    body.clear();
+    received = 0;
+    nextSpaceCheck = 0;
     const QString spoolFolder = request.attribute(SpoolFolderAttribute).toString();
     if (!spoolFolder.isEmpty()) {
         spool = new QTemporaryFile(spoolFolder + QLatin1Char('/') +
@@ -96,9 +143,16 @@ void Downloader::startTransfer()
         }
     }
 
-    reply = manager->get(request);
-    if (spool)
-        reply->setReadBufferSize(kSpoolReadBuffer);
+    // Redirects are followed only to the service's own hosts (redirected).
+    QNetworkRequest get = request;
+    get.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::UserVerifiedRedirectPolicy);
+    reply = manager->get(get);
+    // The network layer holds little: what arrives is taken (and counted
+    // against the cap) as it comes.
+    reply->setReadBufferSize(kReadBuffer);
+    connect(reply.data(), &QNetworkReply::metaDataChanged, this, &Downloader::metaDataChanged);
+    connect(reply.data(), &QNetworkReply::redirected, this, &Downloader::redirected);
     connect(reply.data(), &QNetworkReply::downloadProgress, this, &Downloader::downloadProgress);
     connect(reply.data(), &QNetworkReply::readyRead, this, &Downloader::readyRead);
     connect(reply.data(), &QNetworkReply::finished, this, &Downloader::downloadFinished);
@@ -110,34 +164,90 @@ bool Downloader::isCurrentReply() const
     return reply && sender() == reply.data();
 }
 
-void Downloader::downloadProgress(qint64 received, qint64 total)
+void Downloader::downloadProgress(qint64 done, qint64 total)
 {
-    if (!isCurrentReply() || request.url().isEmpty() || (received == 0 && total == 0))
+    if (!isCurrentReply() || request.url().isEmpty() || (done == 0 && total == 0))
         return;
+    if (done > cap) {
+        refuse(QStringLiteral("more than %1 bytes").arg(cap));
+        return;
+    }
     L_DEBUG(QStringLiteral("Downloader::downloadProgress | progress: %1/%2 | requestUrl: ")
-                .arg(received)
+                .arg(done)
                 .arg(total) +
             logUrl());
     stallTimer.start(stallMsecs);
-    emit progress(getUrl(), received, total);
+    emit progress(getUrl(), done, total);
+}
+
+bool Downloader::isErrorAnswer() const
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return reply->error() != QNetworkReply::NoError ||
+           (status.isValid() && (status.toInt() < 200 || status.toInt() > 299));
+}
+
+void Downloader::metaDataChanged()
+{
+    if (!isCurrentReply() || isErrorAnswer())
+        return;
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > cap)
+        refuse(
+            QStringLiteral("announced %1 bytes, more than %2").arg(length.toLongLong()).arg(cap));
+}
+
+void Downloader::redirected(const QUrl& target)
+{
+    if (!isCurrentReply())
+        return;
+    if (!FileHost::isFetchable(target)) {
+        refuse(QStringLiteral("redirected off the service's hosts to ") +
+               FileHost::loggable(target));
+        return;
+    }
+    emit reply->redirectAllowed();
 }
 
 void Downloader::readyRead()
 {
-    if (!isCurrentReply() || !spool)
-        return;
-    // An error status's body is never kept.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (reply->error() != QNetworkReply::NoError ||
-        (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)))
+    if (!isCurrentReply())
         return;
     const QByteArray chunk = reply->readAll();
+    // An error status's body is never kept.
+    if (isErrorAnswer())
+        return;
+    received += chunk.size();
+    if (received > cap) {
+        refuse(QStringLiteral("more than %1 bytes").arg(cap));
+        return;
+    }
+    if (!spool) {
+        body.append(chunk);
+        return;
+    }
+    if (received >= nextSpaceCheck) {
+        nextSpaceCheck = received + kSpaceCheckEvery;
+        const QStorageInfo disk(QFileInfo(spool->fileName()).absolutePath());
+        if (disk.isValid() && disk.bytesAvailable() - chunk.size() < reserveBytes) {
+            refuse(QStringLiteral("the disk keeps less than %1 bytes free").arg(reserveBytes));
+            return;
+        }
+    }
     if (spoolFailed || spool->write(chunk) != chunk.size()) {
         L_ERROR(QStringLiteral("Downloader::readyRead | writing failed for ") + logUrl());
         const QString url = getUrl();
         cleanUp();
         emit canceled(url);
     }
+}
+
+void Downloader::refuse(const QString& why)
+{
+    L_WARN(QStringLiteral("Downloader::refuse | ") + why + QStringLiteral(" | ") + logUrl());
+    const QString url = getUrl();
+    cleanUp();
+    emit refused(url);
 }
 
 void Downloader::downloadFinished()
@@ -159,25 +269,27 @@ void Downloader::downloadFinished()
     // stall timer as before.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const bool announcedEmpty = length.isValid() && length.toLongLong() == 0;
-    QByteArray body;
-    if (spool) {
-        readyRead();
-        if (!spool || !spool->flush() || (spool->size() == 0 && !announcedEmpty))
-            return;
-    } else {
-        if (reply->bytesAvailable() <= 0 && !announcedEmpty)
-            return;
-        body = reply->readAll();
-    }
+    const QNetworkReply* current = reply.data();
+    readyRead();
+    if (reply.data() != current)
+        return; // refused or failed while taking the rest
+    if (spool && !spool->flush())
+        return;
+    if (received == 0 && !announcedEmpty)
+        return;
     L_DEBUG(QStringLiteral("Downloader::downloadFinished | requestUrl: ") + logUrl());
     const QString url = getUrl();
     const QString contentDisposition = QString::fromUtf8(reply->rawHeader("Content-Disposition"));
     retryTimer.stop();
     stallTimer.stop();
-    if (spool)
+    deadlineTimer.stop();
+    if (spool) {
         emit savedToFile(url, contentDisposition, spool->fileName());
-    else
-        emit finished(url, contentDisposition, body);
+    } else {
+        const QByteArray content = body;
+        body.clear();
+        emit finished(url, contentDisposition, content);
+    }
     cleanUp();
     emit readyForNextDownload();
 }
@@ -220,6 +332,11 @@ void Downloader::downloadTimeout()
     emit canceled(url);
 }
 
+void Downloader::deadlineReached()
+{
+    refuse(QStringLiteral("still running at its deadline"));
+}
+
 void Downloader::cancel(bool emitCanceled)
 {
     const QString url = getUrl();
@@ -238,6 +355,7 @@ void Downloader::cleanUp()
     releaseTransfer();
     retryTimer.stop();
     stallTimer.stop();
+    deadlineTimer.stop();
     request = QNetworkRequest();
 }
 
@@ -258,4 +376,6 @@ void Downloader::releaseTransfer()
     manager = nullptr;
     delete spool; // removes the unfinished file
     spool = nullptr;
+    body.clear();
+    body.squeeze();
 }

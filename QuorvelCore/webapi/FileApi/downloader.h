@@ -18,18 +18,34 @@ class QTemporaryFile;
 
 // One HTTP GET at a time, with a stall timer, up to five restarts a short
 // while apart, and at the end exactly one of finished / savedToFile,
-// canceled or networkError. Only a complete 2xx answer counts as finished:
-// error statuses and broken transfers never reach the listeners as content.
+// canceled, networkError or refused. Only a complete 2xx answer counts as
+// finished: error statuses and broken transfers never reach the listeners as
+// content.
 //
 // A request that carries SpoolFolderAttribute (a folder path) is written to a
 // hidden file in that folder as it arrives instead of being kept in memory;
 // savedToFile names that file, which exists until the signal returns.
+//
+// Every download is bounded: it ends as refused when its answer grows past
+// its cap (MaxBytesAttribute, never more than kMemoryCap in memory or
+// kFileCap on disk), when it is still running at its total deadline (however
+// steadily bytes trickle in), when a redirect leads off the service's hosts,
+// or when a file written to disk would leave less than diskReserve() free.
 class QUORVELCORE_EXPORT Downloader : public QObject
 {
     Q_OBJECT
 public:
     static const QNetworkRequest::Attribute SpoolFolderAttribute =
         QNetworkRequest::Attribute(QNetworkRequest::User + 1);
+    // The most bytes the answer may have (qlonglong); a smaller cap than the
+    // kind's own only.
+    static const QNetworkRequest::Attribute MaxBytesAttribute =
+        QNetworkRequest::Attribute(QNetworkRequest::User + 2);
+
+    static constexpr qint64 kMemoryCap = 8 * 1024 * 1024;
+    static constexpr qint64 kFileCap = qint64(4) * 1024 * 1024 * 1024;
+    // Bytes a second a file written to disk is given on top of the deadline.
+    static constexpr qint64 kSlowestRate = 16 * 1024;
 
     explicit Downloader(QObject* parent = nullptr);
     ~Downloader() override;
@@ -43,6 +59,16 @@ public:
     static int stallTimeout();
     static void setRetryInterval(int msecs);
     static int retryInterval();
+    // The longest a download may take from its start; one written to disk
+    // with a cap above kMemoryCap has that plus the time the bytes above
+    // kMemoryCap take at kSlowestRate.
+    static void setDeadline(int msecs);
+    static int deadline();
+    // Free disk space a download written to disk always leaves.
+    static void setDiskReserve(qint64 bytes);
+    static qint64 diskReserve();
+    // The cap of a request: its MaxBytesAttribute within the cap of its kind.
+    static qint64 capOf(const QNetworkRequest& request);
 
     static const int kMaxRestarts = 5;
 
@@ -55,6 +81,9 @@ signals:
     void canceled(const QString& url);
     void readyForNextDownload();
     void networkError(const QString& url);
+    // Ended for good and not worth another try: over its cap, past its
+    // deadline, redirected off the service's hosts or short of disk.
+    void refused(const QString& url);
 
 private slots:
     void downloadProgress(qint64 received, qint64 total);
@@ -63,6 +92,9 @@ private slots:
     void error(QNetworkReply::NetworkError code);
     void retryTimeout();
     void downloadTimeout();
+    void deadlineReached();
+    void metaDataChanged();
+    void redirected(const QUrl& target);
     void sslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
 
 private:
@@ -71,18 +103,28 @@ private:
     void cleanUp();
     bool isCurrentReply() const;
     QString logUrl() const;
+    void refuse(const QString& why);
+    bool isErrorAnswer() const;
 
     QNetworkAccessManager* manager = nullptr;
     QPointer<QNetworkReply> reply;
     QNetworkRequest request;
     QTemporaryFile* spool = nullptr;
     bool spoolFailed = false;
+    // What arrived of an answer held in memory.
+    QByteArray body;
+    qint64 received = 0;
+    qint64 cap = kMemoryCap;
+    qint64 nextSpaceCheck = 0;
     int tries = 0;
     QTimer retryTimer;
     QTimer stallTimer;
+    QTimer deadlineTimer;
 
     static int stallMsecs;
     static int retryMsecs;
+    static int deadlineMsecs;
+    static qint64 reserveBytes;
 };
 
 #endif // DOWNLOADER_H

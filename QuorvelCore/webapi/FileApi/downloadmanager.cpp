@@ -66,6 +66,7 @@ DownloadManager::DownloadManager(const QString& name, QObject* parent)
     connect(&downloader, &Downloader::readyForNextDownload, this,
             &DownloadManager::startNextDownload);
     connect(&downloader, &Downloader::networkError, this, &DownloadManager::networkError);
+    connect(&downloader, &Downloader::refused, this, &DownloadManager::refused);
 }
 
 void DownloadManager::startDownload(const QString& url)
@@ -78,7 +79,7 @@ void DownloadManager::startDownload(const QNetworkRequest& request)
     const QString line = QStringLiteral("DownloadManager::startDownload | ") + dmName +
                          QStringLiteral(" | ") + FileHost::loggable(request.url());
     if (!FileHost::isFetchable(request.url())) {
-        L_WARN(line + QStringLiteral(" | refused: not an https address"));
+        L_WARN(line + QStringLiteral(" | refused: not on the service's hosts"));
         emit downloadError(request.url().toString());
         return;
     }
@@ -140,6 +141,19 @@ void DownloadManager::networkError(const QString& url)
     }
     // A dead address never holds the queue: it fails and the next one starts.
     L_WARN(where + QStringLiteral(" | failed"));
+    currentRequest = QNetworkRequest();
+    networkRetries = 0;
+    emit downloadError(url);
+    startNextDownload();
+}
+
+void DownloadManager::refused(const QString& url)
+{
+    // Over its cap, past its deadline or led elsewhere: another try would
+    // end the same way.
+    L_WARN(QStringLiteral("DownloadManager::refused | ") + dmName + QStringLiteral(" | ") +
+           FileHost::loggable(QUrl(url)));
+    retryTimer.stop();
     currentRequest = QNetworkRequest();
     networkRetries = 0;
     emit downloadError(url);

@@ -50,8 +50,9 @@ signals:
     void downloadSavedToFile(const QString& url, const QString& contentDisposition,
                              const QString& filePath);
     void downloadCanceled(const QString& url);
-    // Refused (not an https address) or failed at the network layer after
-    // its retries; the queue has moved on.
+    // Refused (not on the service's hosts, over its cap, past its deadline,
+    // short of disk) or failed at the network layer after its retries; the
+    // queue has moved on.
     void downloadError(const QString& url);
     void startCheckingConnectivity(const QString& hostName, qlonglong port);
 
@@ -63,6 +64,7 @@ private slots:
     void canceled(const QString& url);
     void startNextDownload();
     void networkError(const QString& url);
+    void refused(const QString& url);
     void retryCurrentRequest();
 
 private:

@@ -32,11 +32,44 @@ QNetworkRequest FileHost::request(const QUrl& url)
     return request;
 }
 
-bool FileHost::isFetchable(const QUrl& url)
+namespace {
+
+bool isHttps(const QUrl& url)
 {
     return url.isValid() &&
            url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
            !url.host().isEmpty();
+}
+
+bool sameServer(const QUrl& a, const QUrl& b)
+{
+    return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(443) == b.port(443);
+}
+
+} // namespace
+
+QList<QUrl> FileHost::serviceHosts()
+{
+    QList<QUrl> hosts;
+    for (const QString& root :
+         {baseUrl(), ServiceConfig::stickerServiceBaseUrl(), ServiceConfig::webServiceBaseUrl()}) {
+        const QUrl url(root);
+        if (isHttps(url))
+            hosts << url;
+    }
+    return hosts;
+}
+
+bool FileHost::isFetchable(const QUrl& url)
+{
+    if (!isHttps(url))
+        return false;
+    const QList<QUrl> hosts = serviceHosts();
+    for (const QUrl& host : hosts) {
+        if (sameServer(url, host))
+            return true;
+    }
+    return false;
 }
 
 QString FileHost::loggable(const QUrl& url)

@@ -27,9 +27,14 @@ public:
     // connection: certificates are always verified.
     static QNetworkRequest request(const QUrl& url);
 
-    // Whether an address from a peer or the service may be fetched: https
-    // with a host, nothing else (no file:, http: or other schemes).
+    // Whether an address from a peer or the service may be fetched: https on
+    // one of the program's own servers (the file host, the sticker service or
+    // the web service, each as configured), nothing else: no other host or
+    // port, and no file:, http: or other schemes. A peer's address elsewhere
+    // would tell a stranger who opened the chat and when.
     static bool isFetchable(const QUrl& url);
+    // The roots of the servers that isFetchable accepts.
+    static QList<QUrl> serviceHosts();
     // The address as log lines show it: no user information or query, and a
     // signed static-file address cut before its user, hash and auth parts.
     static QString loggable(const QUrl& url);

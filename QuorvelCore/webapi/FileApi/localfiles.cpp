@@ -17,11 +17,31 @@ namespace {
 
 const int kMaxNameLength = 200;
 
-bool isForbidden(QChar c)
+bool isForbidden(uint c)
 {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+    if (c < 0x20 || c == 0x7f)
         return true;
-    switch (c.unicode()) {
+    // Invisible format characters (direction embeddings, overrides, isolates
+    // and marks, the Arabic letter mark, zero-width characters, the byte
+    // order mark, tags...), line and paragraph separators and unassigned or
+    // private code points: a name on disk must read as the name shown.
+    switch (QChar::category(c)) {
+    case QChar::Other_Format:
+    case QChar::Other_Control:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        break;
+    }
+    // Characters that take no room though they are not marked as format
+    // characters: the Hangul fillers and the Braille blank.
+    if (c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || c == 0x2800)
+        return true;
+    switch (c) {
     case '<':
     case '>':
     case ':':
@@ -45,9 +65,13 @@ QString LocalFiles::safeFileName(const QString& name, const QString& fallback)
 
     QString clean;
     clean.reserve(text.size());
-    for (const QChar c : qAsConst(text)) {
-        if (!isForbidden(c))
-            clean.append(c);
+    for (const uint c : text.toUcs4()) {
+        if (isForbidden(c))
+            continue;
+        if (QChar::requiresSurrogates(c))
+            clean.append(QChar(QChar::highSurrogate(c))).append(QChar(QChar::lowSurrogate(c)));
+        else
+            clean.append(QChar(c));
     }
     while (clean.startsWith(QLatin1Char('.')) || clean.startsWith(QLatin1Char(' ')))
         clean.remove(0, 1);
@@ -55,7 +79,11 @@ QString LocalFiles::safeFileName(const QString& name, const QString& fallback)
         clean.chop(1);
     if (clean.size() > kMaxNameLength) {
         const QString extension = safeExtension(QStringLiteral(".") + QFileInfo(clean).suffix());
-        clean = clean.left(kMaxNameLength - extension.size()) + extension;
+        int keep = kMaxNameLength - extension.size();
+        // Never half of a character that takes two code units.
+        if (clean.at(keep - 1).isHighSurrogate())
+            --keep;
+        clean = clean.left(keep) + extension;
     }
     if (clean.isEmpty())
         return fallback;

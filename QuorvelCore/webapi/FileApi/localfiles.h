@@ -15,7 +15,9 @@ class QUORVELCORE_EXPORT LocalFiles
 {
 public:
     // The last component of name (after any "/" or "\"), without control
-    // characters, characters that are not allowed in file names on common
+    // characters, invisible format characters (direction controls, isolates,
+    // marks, zero-width characters and their kin), line and paragraph
+    // separators, characters that are not allowed in file names on common
     // systems, leading dots and trailing dots or blanks, at most 200
     // characters. An empty result (including "." and "..") becomes fallback.
     static QString safeFileName(const QString& name,

@@ -15,7 +15,9 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QUrl>
 #include <QVector>
 
@@ -68,6 +70,32 @@ DownloadManager* StaticFile::managerFor(StoragePath path)
     default:
         return DownloadManager::getInstance();
     }
+}
+
+QImage StaticFile::decodePicture(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // A few kilobytes can claim a picture of gigabytes: its size is read
+    // first, and a picture larger than any that is shown is no picture.
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels) {
+        L_WARN(QStringLiteral("StaticFile::decodePicture | refused a picture of %1 x %2")
+                   .arg(size.width())
+                   .arg(size.height()));
+        return QImage();
+    }
+    QImage image = reader.read();
+    if (qint64(image.width()) * image.height() > kMaxPicturePixels)
+        return QImage();
+    return image;
+}
+
+bool StaticFile::isFetchable(const QString& url)
+{
+    return FileHost::isFetchable(QUrl(url));
 }
 
 QString StaticFile::getFileName(const QString& url)
@@ -233,6 +261,7 @@ bool StaticFile::load(const QString& newUrl, const QString& id, StaticFileMode n
     if (newUrl.isEmpty())
         return false;
     source.clear();
+    declaredSize = 0;
     storagePath = path;
     isImage = imageFlagFor(path, image);
     freshName = false;
@@ -266,6 +295,7 @@ bool StaticFile::setFileMessage(const FileMessage& message, StaticFileMode newMo
     isImage = imageFlagFor(path, image);
     mode = newMode;
     source = remote;
+    declaredSize = path == MessageThumbnails ? 0 : qMax<qint64>(0, message.getFileSize());
     if (path == MessageThumbnails) {
         freshName = false;
         setFileUrl(generateFileName(remote, message.isStatic() ? QString() : message.getFileId(),
@@ -316,8 +346,31 @@ void StaticFile::startDownload(const QString& requestUrl, bool withUserAgent)
 {
     QNetworkRequest request =
         withUserAgent ? FileHost::request(QUrl(requestUrl)) : QNetworkRequest(QUrl(requestUrl));
-    if (expectsFile())
-        request.setAttribute(Downloader::SpoolFolderAttribute, QFileInfo(fileUrl).absolutePath());
+    const bool picture = storagePath == AvatarThumbnails || storagePath == Stickers ||
+                         storagePath == MessageThumbnails;
+    // A file stops at the size its message gave, a picture at its kind's cap.
+    if (picture)
+        request.setAttribute(Downloader::MaxBytesAttribute, kPictureCap);
+    else if (declaredSize > 0)
+        request.setAttribute(Downloader::MaxBytesAttribute, declaredSize);
+    if (expectsFile()) {
+        const QString folder = QFileInfo(fileUrl).absolutePath();
+        request.setAttribute(Downloader::SpoolFolderAttribute, folder);
+        const QStorageInfo disk(folder);
+        const qint64 needed = picture ? 0 : declaredSize;
+        if (disk.isValid() && disk.bytesAvailable() - needed < Downloader::diskReserve()) {
+            L_WARN(QStringLiteral("StaticFile::startDownload | %1 bytes would leave less than "
+                                  "%2 free in ")
+                       .arg(needed)
+                       .arg(Downloader::diskReserve()) +
+                   folder);
+            url = request.url().toString();
+            stopListening();
+            emit notEnoughSpace();
+            emit downloadError(QStringLiteral("Not enough disk space."));
+            return;
+        }
+    }
     url = request.url().toString();
 
     if (manager)
@@ -399,7 +452,7 @@ void StaticFile::finished(const QString& doneUrl, const QString& contentDisposit
     }
     QByteArray data = downloadData;
     if (storagePath == MessageThumbnails) {
-        const QImage image = QImage::fromData(downloadData);
+        const QImage image = decodePicture(downloadData);
         if (image.isNull()) {
             L_WARN(QStringLiteral("StaticFile::finished | not an image: ") +
                    FileHost::loggable(QUrl(doneUrl)));
@@ -434,7 +487,7 @@ void StaticFile::savedToFile(const QString& doneUrl, const QString& contentDispo
 void StaticFile::deliver(const QByteArray& data)
 {
     if (isImage)
-        emit imageReady(QImage::fromData(data));
+        emit imageReady(decodePicture(data));
     else
         emit fileContentReady(data);
 }
@@ -481,7 +534,7 @@ void StaticFile::imageRead(const QString& path, const QByteArray& content)
         return;
     disconnect(FileReader::getInstance(), &FileReader::fileContentReady, this,
                &StaticFile::imageRead);
-    emit imageReady(QImage::fromData(content));
+    emit imageReady(decodePicture(content));
 }
 
 void StaticFile::fileRead(const QString& path, const QByteArray& content)

@@ -68,6 +68,17 @@ public:
     // The file name a Content-Disposition value gives; empty when it has none.
     static QString contentDispositionFileName(const QString& contentDisposition);
     static DownloadManager* managerFor(StoragePath path);
+    // Whether an address may be fetched at all: only the service's own hosts
+    // are (a peer's address elsewhere is never asked for).
+    static bool isFetchable(const QString& url);
+
+    // The most a thumbnail, avatar or sticker picture may weigh.
+    static constexpr qint64 kPictureCap = 8 * 1024 * 1024;
+    // The most pixels a picture from the network may have when decoded.
+    static constexpr qint64 kMaxPicturePixels = 4096 * 4096;
+    // A picture from the network's bytes: a null image when they are none or
+    // the picture would be larger than kMaxPicturePixels.
+    static QImage decodePicture(const QByteArray& bytes);
 
     bool getIsImage() const { return isImage; }
     void setIsImage(bool value) { isImage = value; }
@@ -84,6 +95,9 @@ signals:
     void downloadingProgress(qlonglong downloaded, qlonglong total);
     void downloadError(const QString& Error);
     void downloadCanceled();
+    // The download was not started: it would leave less free disk than
+    // Downloader::diskReserve(). downloadError follows.
+    void notEnoughSpace();
     void fileContentReady(const QByteArray& array);
     void imageReady(const QImage& image);
 
@@ -124,6 +138,8 @@ private:
     FileMessage fileMessage;
     // The remote address of the message's file (or preview) being fetched.
     QString source;
+    // The size the message gave for its file; 0 when unknown.
+    qint64 declaredSize = 0;
     // The queue of the download under way; null when none is.
     QPointer<DownloadManager> manager;
 };

@@ -1,7 +1,10 @@
 // Downloads from the fake file host over HTTPS on loopback: the named queues,
 // stalls and error statuses, files kept whole and only when complete, names
 // from headers and peers that stay in their folder, the static-file address
-// form, blurred message thumbnails and certificates that are checked.
+// form, blurred message thumbnails and certificates that are checked. A
+// peer's addresses on a stranger's host are never asked for; pictures stop at
+// their cap, files at the size their message gave, a trickle at its deadline,
+// and a file that would leave the disk short is not started.
 
 #include "../capturedlog.h"
 #include "fakefilehost.h"
@@ -19,7 +22,46 @@
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QtTest>
+
+namespace {
+
+// The process's resident memory in bytes (Linux), or -1.
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Makes another server one of the service's own for a while (as the
+// sticker service).
+class ServiceHost
+{
+public:
+    explicit ServiceHost(const QString& root) : before(qgetenv("QUORVEL_STICKER_BASE_URL"))
+    {
+        qputenv("QUORVEL_STICKER_BASE_URL", root.toUtf8());
+    }
+    ~ServiceHost()
+    {
+        if (before.isEmpty())
+            qunsetenv("QUORVEL_STICKER_BASE_URL");
+        else
+            qputenv("QUORVEL_STICKER_BASE_URL", before);
+    }
+
+private:
+    QByteArray before;
+};
+
+} // namespace
 
 class TestDownloads : public QObject
 {
@@ -47,8 +89,22 @@ private slots:
     void deadAddressFailsAndQueueMovesOn();
     void onlyHttpsAddressesAreFetched_data();
     void onlyHttpsAddressesAreFetched();
+    void strangersHostIsNeverAsked_data();
+    void strangersHostIsNeverAsked();
+    void endlessPictureStopsAtItsCap_data();
+    void endlessPictureStopsAtItsCap();
+    void fileStopsAtItsDeclaredSize_data();
+    void fileStopsAtItsDeclaredSize();
+    void trickleEndsAtItsDeadline_data();
+    void trickleEndsAtItsDeadline();
+    void downloadShortOfDiskIsNotStarted_data();
+    void downloadShortOfDiskIsNotStarted();
+    void disguisedNameIsSavedPlain();
 
 private:
+    // Starts the download of a file of the kind at the address.
+    static void startKind(StaticFile* file, const QString& kind, const QString& url,
+                          qint64 declaredSize = 0);
     static QByteArray png(int size, bool checkered);
     static QByteArray readFile(const QString& path);
     static QStringList partialFiles(StaticFile::StoragePath path);
@@ -62,6 +118,10 @@ void TestDownloads::initTestCase()
     QVERIFY(!TestCertificates::trustSharedCa().isEmpty());
     QVERIFY(service.start());
     host = new FakeFileHost(&service);
+    // The test's service is the program's file host and web service.
+    qputenv("QUORVEL_FILE_HOST_URL", service.baseUrl().toUtf8());
+    qputenv("QUORVEL_WEB_BASE_URL", service.baseUrl().toUtf8());
+    qunsetenv("QUORVEL_STICKER_BASE_URL");
     GlobalConstants::setUserName("alice");
     GlobalConstants::setToken("token-1");
     GlobalConstants::setHashMethod("SHA256");
@@ -73,6 +133,8 @@ void TestDownloads::init()
 {
     service.clearRequests();
     Downloader::setStallTimeout(3000);
+    Downloader::setDeadline(120000);
+    Downloader::setDiskReserve(256 * 1024 * 1024);
 }
 
 void TestDownloads::cleanup()
@@ -452,6 +514,8 @@ void TestDownloads::untrustedCertificateFails()
     QVERIFY(stranger.start());
     FakeFileHost strangeHost(&stranger);
     strangeHost.addFile("x.bin", "x");
+    // Named as one of the service's hosts, yet its certificate is not trusted.
+    ServiceHost named(stranger.baseUrl());
     Downloader downloader;
     QSignalSpy networkError(&downloader, &Downloader::networkError);
     QSignalSpy finished(&downloader, &Downloader::finished);
@@ -491,6 +555,7 @@ void TestDownloads::deadAddressFailsAndQueueMovesOn()
     FakeWebService stranger(TestCertificates::create("stranger"));
     QVERIFY(stranger.start());
     FakeFileHost strangeHost(&stranger);
+    ServiceHost named(stranger.baseUrl());
     host->addFile("after-dead.bin", "next in line");
     DownloadManager::setNetworkRetryInterval(200);
     DownloadManager* manager = DownloadManager::getAvatarThumbnailInstance();
@@ -560,6 +625,240 @@ void TestDownloads::onlyHttpsAddressesAreFetched()
     QVERIFY(!QFileInfo::exists(file.getFileUrl()) ||
             readFile(file.getFileUrl()) != QByteArray("private"));
     QFile::remove(secret);
+}
+
+void TestDownloads::startKind(StaticFile* file, const QString& kind, const QString& url,
+                              qint64 declaredSize)
+{
+    if (kind == "thumbnail") {
+        FileMessage message;
+        message.setFileType(FileMessage::MsgFileType_Image);
+        message.setFileId(QFileInfo(QUrl(url).path()).fileName() + "-t");
+        message.setFileUrl(url + "-file");
+        message.setFileThumbnailUrl(url);
+        message.setFileSize(declaredSize);
+        file->setFileMessage(message, StaticFile::LocalFirst, StaticFile::MessageThumbnails, false);
+    } else if (kind == "sticker") {
+        file->setUrl(url, StaticFile::LocalFirst, StaticFile::Stickers, false);
+    } else if (kind == "avatar") {
+        file->setUrl(url, StaticFile::LocalFirst, StaticFile::AvatarThumbnails, false);
+    } else if (kind == "static file") {
+        file->setUrlAndID(url, QString(), StaticFile::LocalFirst, StaticFile::AvatarThumbnails,
+                          false);
+    } else {
+        FileMessage message;
+        message.setFileType(FileMessage::MsgFileType_Other);
+        message.setFileId(QFileInfo(QUrl(url).path()).fileName());
+        message.setFileName(QFileInfo(QUrl(url).path()).fileName() + ".bin");
+        message.setFileUrl(url);
+        message.setFileSize(declaredSize);
+        file->setFileMessage(message, StaticFile::LocalFirst, StaticFile::Downloads, false);
+    }
+}
+
+void TestDownloads::strangersHostIsNeverAsked_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("redirected");
+    for (const char* kind : {"thumbnail", "sticker", "avatar", "file", "static file"})
+        QTest::addRow("%s on a stranger's host", kind) << QString(kind) << false;
+    for (const char* kind : {"thumbnail", "sticker", "avatar", "file"})
+        QTest::addRow("%s redirected to a stranger", kind) << QString(kind) << true;
+}
+
+void TestDownloads::strangersHostIsNeverAsked()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, redirected);
+    // The stranger's certificate is as good as the service's: only the
+    // address keeps the program away.
+    FakeWebService stranger;
+    QVERIFY(stranger.start());
+    FakeFileHost strangeHost(&stranger);
+    const QString name = QString(kind).replace(' ', '-') + (redirected ? "-r" : "-s");
+    const QByteArray picture = png(16, false);
+    strangeHost.addFile(name, picture);
+    strangeHost.addStaticFile(name, picture);
+    QString url = kind == "static file" ? stranger.baseUrl() + "static_file/" + name
+                                        : strangeHost.fileUrl(name);
+    if (redirected) {
+        host->addRedirect(name, url);
+        url = host->fileUrl(name);
+    }
+
+    StaticFile file;
+    QSignalSpy errors(&file, &StaticFile::downloadError);
+    QSignalSpy image(&file, &StaticFile::imageReady);
+    QSignalSpy content(&file, &StaticFile::fileContentReady);
+    startKind(&file, kind, url);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 10000);
+    QTest::qWait(200);
+    QCOMPARE(image.size() + content.size(), 0);
+    QCOMPARE(stranger.requests().size(), 0);
+    QCOMPARE(strangeHost.getCount(name), 0);
+    QCOMPARE(host->getCount(name), redirected ? 1 : 0);
+    QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+}
+
+void TestDownloads::endlessPictureStopsAtItsCap_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("thumbnail") << "thumbnail";
+    QTest::newRow("sticker") << "sticker";
+    QTest::newRow("avatar") << "avatar";
+}
+
+void TestDownloads::endlessPictureStopsAtItsCap()
+{
+    QFETCH(QString, kind);
+    const QString name = "endless-" + kind;
+    host->addEndlessFile(name);
+    // Far above what the cap and the buffers under it take; a download that
+    // is still held past it is stopped here.
+    const qint64 bound = 4 * StaticFile::kPictureCap + 64 * 1024 * 1024;
+    const qint64 before = residentBytes();
+    qint64 peak = before;
+    StaticFile file;
+    QSignalSpy errors(&file, &StaticFile::downloadError);
+    QSignalSpy image(&file, &StaticFile::imageReady);
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] {
+        peak = qMax(peak, residentBytes());
+        if (peak - before > bound)
+            file.cancelDownload();
+    });
+    sampler.start(20);
+    startKind(&file, kind, host->fileUrl(name));
+    QTRY_VERIFY_WITH_TIMEOUT(errors.size() == 1 || peak - before > bound, 30000);
+    sampler.stop();
+    qInfo("%s: resident memory grew by %lld KiB at most (bound %lld KiB); the server sent "
+          "%lld KiB before the program hung up",
+          qPrintable(kind), (peak - before) / 1024, bound / 1024, host->sentBytes(name) / 1024);
+    QVERIFY2(peak - before <= bound, "the download was held past the bound");
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(image.size(), 0);
+    QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+    QCOMPARE(partialFiles(file.getStoragePath()), QStringList());
+}
+
+void TestDownloads::fileStopsAtItsDeclaredSize_data()
+{
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("longer than announced") << true;
+    QTest::newRow("without length or end") << false;
+}
+
+void TestDownloads::fileStopsAtItsDeclaredSize()
+{
+    QFETCH(bool, announced);
+    const qint64 declared = 1024 * 1024;
+    const QString name = announced ? "longer-announced" : "longer-endless";
+    if (announced)
+        host->addGeneratedFile(name, 3 * declared);
+    else
+        host->addEndlessFile(name);
+    StaticFile file;
+    QSignalSpy errors(&file, &StaticFile::downloadError);
+    QSignalSpy content(&file, &StaticFile::fileContentReady);
+    qint64 most = 0;
+    connect(&file, &StaticFile::downloadingProgress, this,
+            [&](qlonglong received, qlonglong) { most = qMax<qint64>(most, received); });
+    startKind(&file, "file", host->fileUrl(name), declared);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size() + content.size(), 1, 30000);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(most <= declared, qPrintable(QString::number(most)));
+    QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+    QCOMPARE(partialFiles(StaticFile::Downloads), QStringList());
+    // Once: more of it would be as long.
+    QCOMPARE(host->getCount(name), 1);
+}
+
+void TestDownloads::trickleEndsAtItsDeadline_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("declared");
+    QTest::addColumn<int>("deadline");
+    QTest::newRow("sticker") << "sticker" << qint64(0) << 1500;
+    QTest::newRow("thumbnail") << "thumbnail" << qint64(0) << 1500;
+    QTest::newRow("small file") << "file" << Downloader::kSlowestRate << 1500;
+    // A large file has the time its size above a picture's takes at the
+    // slowest rate on top.
+    QTest::newRow("large file") << "file" << Downloader::kMemoryCap + Downloader::kSlowestRate
+                                << 2500;
+}
+
+void TestDownloads::trickleEndsAtItsDeadline()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, declared);
+    QFETCH(int, deadline);
+    // A few bytes every 100 ms: the stall timer (3 s) never fires, and only
+    // the deadline ends the download.
+    Downloader::setDeadline(1500);
+    const QString name = "trickle-" + QString(QTest::currentDataTag()).replace(' ', '-');
+    host->addEndlessFile(name, 50, 100);
+    StaticFile file;
+    QSignalSpy errors(&file, &StaticFile::downloadError);
+    QSignalSpy canceled(&file, &StaticFile::downloadCanceled);
+    QElapsedTimer clock;
+    clock.start();
+    startKind(&file, kind, host->fileUrl(name), declared);
+    QTRY_VERIFY_WITH_TIMEOUT(errors.size() + canceled.size() > 0, 10000);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(clock.elapsed() >= deadline * 95 / 100, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(host->sentBytes(name) > 0);
+    QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+    QCOMPARE(host->getCount(name), 1);
+}
+
+void TestDownloads::downloadShortOfDiskIsNotStarted_data()
+{
+    QTest::addColumn<qint64>("declared");
+    QTest::addColumn<bool>("reserveAboveFree");
+    QTest::newRow("larger than the disk") << (qint64(1) << 50) << false;
+    QTest::newRow("would eat the reserve") << qint64(1024) << true;
+}
+
+void TestDownloads::downloadShortOfDiskIsNotStarted()
+{
+    QFETCH(qint64, declared);
+    QFETCH(bool, reserveAboveFree);
+    const QDir dir = StaticFile::getDownloadDir(StaticFile::Downloads);
+    if (reserveAboveFree)
+        Downloader::setDiskReserve(QStorageInfo(dir.absolutePath()).bytesAvailable());
+    host->addFile("roomy.bin", QByteArray(1024, 'r'));
+    StaticFile file;
+    QSignalSpy space(&file, &StaticFile::notEnoughSpace);
+    QSignalSpy errors(&file, &StaticFile::downloadError);
+    QSignalSpy content(&file, &StaticFile::fileContentReady);
+    startKind(&file, "file", host->fileUrl("roomy.bin"), declared);
+    QCOMPARE(space.size(), 1);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(!file.isDownloading());
+    QTest::qWait(100);
+    QCOMPARE(content.size(), 0);
+    QCOMPARE(host->getCount("roomy.bin"), 0);
+}
+
+void TestDownloads::disguisedNameIsSavedPlain()
+{
+    const QString disguised = QString("invoice") + QChar(0x202E) + QString("gnp.exe");
+    host->addFile("disguised", "not a picture");
+    FileMessage message;
+    message.setFileType(FileMessage::MsgFileType_Other);
+    message.setFileId("disguised");
+    message.setFileName(disguised);
+    message.setFileUrl(host->fileUrl("disguised"));
+    StaticFile file;
+    QSignalSpy content(&file, &StaticFile::fileContentReady);
+    file.setFileMessage(message, StaticFile::LocalFirst, StaticFile::Downloads, false);
+    QVERIFY(content.wait(5000));
+    const QDir dir = StaticFile::getDownloadDir(StaticFile::Downloads);
+    QCOMPARE(file.getFileUrl(), dir.filePath("invoicegnp.exe"));
+    QCOMPARE(readFile(dir.filePath("invoicegnp.exe")), QByteArray("not a picture"));
+    const QStringList disguisedOnDisk =
+        dir.entryList({"*" + QString(QChar(0x202E)) + "*"}, QDir::Files | QDir::Hidden);
+    QCOMPARE(disguisedOnDisk, QStringList());
 }
 
 QTEST_MAIN(TestDownloads)

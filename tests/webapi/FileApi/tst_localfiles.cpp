@@ -56,6 +56,29 @@ void TestLocalFiles::safeFileName_data()
     QTest::newRow("control and reserved") << QString("a\nb<c>:d|e?*f\"g") << "abcdefg";
     QTest::newRow("unicode kept") << QString::fromUtf8("عکس ۱.png")
                                   << QString::fromUtf8("عکس ۱.png");
+    // Invisible format characters would make the name on disk read otherwise
+    // than the name shown: "invoice<RLO>gnp.exe" shows as "invoiceexe.png".
+    const auto with = [](uint c) {
+        const QString character =
+            QChar::requiresSurrogates(c)
+                ? QString(QChar(QChar::highSurrogate(c))) + QChar(QChar::lowSurrogate(c))
+                : QString(QChar(c));
+        return QString("invoice") + character + QString("gnp.exe");
+    };
+    const uint invisible[] = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067,
+                              0x2068, 0x2069, 0x200E, 0x200F, 0x061C, 0x200B, 0x200C,
+                              0x200D, 0x2060, 0xFEFF, 0x00AD, 0x2028, 0x2029, 0xE0001};
+    for (const uint c : invisible)
+        QTest::addRow("U+%04X", c) << with(c) << "invoicegnp.exe";
+    QTest::newRow("every control at once")
+        << QString::fromUtf8("\u202Ein\u2066voice\u200F\u2069.\u200Bpdf\u061C") << "invoice.pdf";
+    QTest::newRow("controls alone") << QString::fromUtf8("\u202E\u2067\u200E") << "file";
+    QTest::newRow("control before a hidden dot") << QString::fromUtf8("\u200B.bashrc") << "bashrc";
+    QTest::newRow("emoji kept") << QString::fromUtf8("party \U0001F389.png")
+                                << QString::fromUtf8("party \U0001F389.png");
+    QTest::newRow("long name keeps whole characters")
+        << "a" + QString::fromUtf8("\U0001F389").repeated(150) + ".png"
+        << "a" + QString::fromUtf8("\U0001F389").repeated(97) + ".png";
 }
 
 void TestLocalFiles::safeFileName()

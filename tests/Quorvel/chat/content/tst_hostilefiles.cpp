@@ -1,6 +1,7 @@
 // A peer's hostile file messages in an open chat: names that climb out of
 // folders, absurd sizes and durations, addresses that are no addresses or
-// point elsewhere, and a server that names its file "../..". The user clicks
+// point elsewhere (a stranger's server, which must never be asked and whose
+// files show as unavailable), and a server that names its file "../..". The user clicks
 // download on every one while a few hundred messages arrive. Nothing may
 // crash, nothing may be written outside the download folders, and the board
 // ends with every message. scripts/sanitize.sh runs this test built with
@@ -8,6 +9,7 @@
 
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwindow.h"
+#include "chat/content/downloadwatch.h"
 #include "chat/content/otherfilewidget.h"
 #include "chat/content/pttwidget.h"
 #include "chat/content/thumbnail.h"
@@ -26,6 +28,7 @@
 #include <QPointer>
 
 #include <QDirIterator>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -64,6 +67,10 @@ private:
 
     FakeWebService service;
     FakeFileHost* host = nullptr;
+    // A server of the peer's own, with a certificate as good as the
+    // service's.
+    FakeWebService stranger;
+    FakeFileHost* strangeHost = nullptr;
     QList<QUrl> opened;
 };
 
@@ -73,6 +80,8 @@ void TestHostileFiles::initTestCase()
     QVERIFY(!TestCertificates::trustSharedCa().isEmpty());
     QVERIFY(service.start());
     host = new FakeFileHost(&service);
+    QVERIFY(stranger.start());
+    strangeHost = new FakeFileHost(&stranger);
     qputenv("QUORVEL_FILE_HOST_URL", service.baseUrl().toUtf8());
     GlobalConstants::setUserName("me");
     GlobalConstants::setToken("token-1");
@@ -100,6 +109,8 @@ void TestHostileFiles::initTestCase()
     host->addGeneratedFile("larger", 3 * 1024 * 1024);
     host->addErrorFile("refused", 500, "no");
     host->addErrorFile("missing", 404, "no");
+    for (const char* name : {"peek", "peek.png", "peek.mp4", "peek.ogg"})
+        strangeHost->addFile(name, QByteArray(2000, 's'));
 }
 
 QList<Hostile> TestHostileFiles::hostileFiles() const
@@ -166,6 +177,12 @@ QList<Hostile> TestHostileFiles::hostileFiles() const
          "",
          {},
          std::numeric_limits<int>::min()},
+        {T::MsgFileType_Other, "peek.pdf", 2000, strangeHost->fileUrl("peek"), "peek", {}, 0},
+        {T::MsgFileType_Image, "peek.png", 2000, strangeHost->fileUrl("peek.png"), "peekpng",
+         QSize(40, 40), 0},
+        {T::MsgFileType_Video, "peek.mp4", 2000, strangeHost->fileUrl("peek.mp4"), "peekmp4",
+         QSize(40, 40), 3},
+        {T::MsgFileType_PushToTalk, "peek.ogg", 2000, strangeHost->fileUrl("peek.ogg"), "", {}, 3},
     };
 }
 
@@ -302,6 +319,25 @@ void TestHostileFiles::downloadsWhileMessagesPourIn()
     bar->setValue(bar->maximum());
     QCOMPARE(bar->value(), bar->maximum());
     QVERIFY(chat->boardMessageIds().size() <= ChatWindow::boardLimit);
+
+    // The stranger's server never heard of the chat, and its files read as
+    // unavailable.
+    QCOMPARE(stranger.requests().size(), 0);
+    for (int i = 0; i < files.size(); ++i) {
+        if (!files.at(i).url.startsWith(stranger.baseUrl()))
+            continue;
+        ChatMessageWidget* bubble = chat->bubble(QStringLiteral("file-%1").arg(i));
+        QVERIFY2(bubble, qPrintable(QString::number(i)));
+        QString shown;
+        if (OtherFileWidget* other = bubble->otherFileWidget())
+            shown = other->sizeLabel()->text();
+        else if (Thumbnail* thumbnail = bubble->thumbnailWidget())
+            shown = thumbnail->statusText();
+        else if (auto* voice = bubble->findChild<PTTWidget*>())
+            shown = voice->durationLabel()->text();
+        QVERIFY2(shown == DownloadWatch::unavailableText(),
+                 qPrintable(QStringLiteral("file %1 shows \"%2\"").arg(i).arg(shown)));
+    }
 
     // Nothing landed outside the program's folders.
     const QString downloads = StaticFile::getDownloadDir(StaticFile::Downloads).absolutePath();
