@@ -30,6 +30,7 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLabel>
@@ -232,6 +233,8 @@ void ChatMessageWidget::buildContent(bool upload)
         frameColumn->addLayout(replyRow);
     }
     setLayoutDirection(side == 0 ? Qt::LeftToRight : Qt::RightToLeft);
+    // The side only places the bubble: what is inside reads as the program does.
+    frame->setLayoutDirection(QGuiApplication::layoutDirection());
     if (!buildKindContent(upload))
         return;
     if (!body->document()->isEmpty())
@@ -543,11 +546,13 @@ void ChatMessageWidget::updateStateIcon()
         if (!QPixmapCache::find(QStringLiteral("msgStateFailedKEY"), &pixmap))
             return;
         stateLabel->setPixmap(pixmap);
+        stateLabel->setAccessibleName(tr("_TickFailed"));
         shownTick = QStringLiteral("msgStateFailedKEY");
         return;
     }
     if (state == MessageBase::MsgState_Draft) {
         stateLabel->setText(QStringLiteral("o"));
+        stateLabel->setAccessibleName(tr("_TickWaiting"));
         shownTick = QStringLiteral("o");
         return;
     }
@@ -557,6 +562,9 @@ void ChatMessageWidget::updateStateIcon()
     if (!QPixmapCache::find(keys.at(state), &pixmap))
         return;
     stateLabel->setPixmap(pixmap);
+    const QString said[]{QString(), tr("_TickWaiting"), tr("_TickSent"), tr("_TickDelivered"),
+                         tr("_TickSeen")};
+    stateLabel->setAccessibleName(said[state]);
     shownTick = keys.at(state);
 }
 

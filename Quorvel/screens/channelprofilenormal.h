@@ -3,6 +3,7 @@
 
 #include "Managers/command.h"
 #include "model/channelinfo.h"
+#include "widgets/elidedlabel.h"
 #include "widgets/popupwarning.h"
 
 #include <QVariant>
@@ -70,8 +71,8 @@ private:
     FlatButton* leave;
     QWidget* content;
     Label* avatar;
-    QLabel* name;
-    QLabel* identifier;
+    ElidedLabel* name;
+    ElidedLabel* identifier;
     QLabel* members;
     QLabel* descriptionHead;
     QLabel* description;
