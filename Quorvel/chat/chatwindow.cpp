@@ -176,11 +176,11 @@ void ChatWindow::setContact(const Contact& value)
     panels->showContact(value);
 }
 
-void ChatWindow::setContactLastSeen(const QString& number, const QDateTime& lastSeen)
+void ChatWindow::setContactLastSeen(const QString& number, const QDateTime& lastSeen, bool online)
 {
-    panels->setLastSeen(number, lastSeen);
+    panels->setLastSeen(number, lastSeen, online);
     if (lastSeen.isValid())
-        windowTitle->setLastSeen(number, DateConverter().lastSeenText(lastSeen));
+        windowTitle->setLastSeen(number, DateConverter().lastSeenText(lastSeen, online));
 }
 
 void ChatWindow::showEvent(QShowEvent* event)
