@@ -451,8 +451,7 @@ void ChannelProfileAdmin::placeChildren()
     y += addMember->height();
     descriptionHead->setGeometry(0, y, c - kMargin, descriptionHead->height());
     y += descriptionHead->height();
-    description->move(c - kMargin - description->width(), y);
-    y += description->height();
+    y += ChannelProfileNormal::placeText(description, c, y);
     ownerHead->setGeometry(0, y, c - kMargin, ownerHead->height());
     y += ownerHead->height();
     owner->setGeometry(0, y, c, listRowHeight);

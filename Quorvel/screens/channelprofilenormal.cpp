@@ -168,14 +168,29 @@ int ChannelProfileNormal::placeFace(int width, QWidget* avatar,
     return y > a + 10 ? y + 20 : a + 10 + 10;
 }
 
+int ChannelProfileNormal::placeText(QLabel* label, int width, int y)
+{
+    label->ensurePolished();
+    label->setWordWrap(false);
+    const QSize line = label->sizeHint();
+    const int room = width - 2 * kMargin;
+    if (room <= 0 || line.width() <= room) {
+        label->setGeometry(width - kMargin - line.width(), y, line.width(), line.height());
+        return line.height();
+    }
+    label->setWordWrap(true);
+    const int height = label->heightForWidth(room);
+    label->setGeometry(kMargin, y, room, height);
+    return height;
+}
+
 void ChannelProfileNormal::placeChildren()
 {
     const int c = content->width();
     int y = placeFace(c, avatar, {name, identifier, members});
     descriptionHead->setGeometry(0, y, c - kMargin, descriptionHead->height());
     y += descriptionHead->height();
-    description->move(c - kMargin - description->width(), y);
-    y += description->height();
+    y += placeText(description, c, y);
     for (QWidget* row : {static_cast<QWidget*>(config), static_cast<QWidget*>(mute)}) {
         row->setGeometry(0, y, c - kMargin, row->height());
         y += row->height();

@@ -233,20 +233,26 @@ private slots:
         QFETCH(QString, id);
         QFETCH(bool, whole);
         ChannelInfo info = channelOf(id, ChannelRole::Role(role));
+        // A long description wraps inside the panel.
+        if (!whole)
+            info.setDescription(QString("All about the goal, ").repeated(12));
         std::unique_ptr<QWidget> panel;
         QLabel* shown = nullptr;
+        QLabel* about = nullptr;
         if (role == int(ChannelRole::MEMBER)) {
             auto* follower = new ChannelProfileNormal(host);
             panel.reset(follower);
             follower->setChannelInfo(info);
             follower->showProfile();
             shown = follower->idLabel();
+            about = follower->descriptionLabel();
         } else {
             auto* admin = new ChannelProfileAdmin(host);
             panel.reset(admin);
             admin->setChannelInfo(info);
             admin->showProfile();
             shown = admin->idLabel();
+            about = admin->descriptionLabel();
         }
         QTRY_COMPARE(panel->x(), 0);
         QTest::qWait(50);
@@ -259,6 +265,11 @@ private slots:
         const QRect inPanel(shown->mapTo(panel.get(), QPoint()), shown->size());
         QVERIFY2(inPanel.left() >= 0 && inPanel.right() < panel->width(),
                  qPrintable(QString("from %1 to %2").arg(inPanel.left()).arg(inPanel.right())));
+        const QRect aboutInPanel(about->mapTo(panel.get(), QPoint()), about->size());
+        QVERIFY2(aboutInPanel.left() >= 0 && aboutInPanel.right() < panel->width(),
+                 qPrintable(
+                     QString("from %1 to %2").arg(aboutInPanel.left()).arg(aboutInPanel.right())));
+        QVERIFY(about->height() >= about->heightForWidth(about->width()));
         if (whole) {
             QCOMPARE(shown->text(), all);
             QVERIFY(shown->toolTip().isEmpty());

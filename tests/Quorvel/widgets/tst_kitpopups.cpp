@@ -22,6 +22,7 @@
 #include "widgets/transparentfullscreenwidget.h"
 #include "widgets/viewer.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -707,6 +708,8 @@ void TestKitPopups::notificationQueueStaysCurrent()
     QCOMPARE(strip->queued(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(strip->widget()->titleLabel()->text(), QString("Team"), 10000);
     QCOMPARE(strip->widget()->textLabel()->text(), QString("3 new messages from Team"));
+    QDir().mkpath(QUORVEL_BINARY_DIR "/screenshots");
+    QVERIFY(strip->grab().save(QUORVEL_BINARY_DIR "/screenshots/kit-notice-merged.png"));
     QTRY_COMPARE_WITH_TIMEOUT(strip->getState(), int(NotificationManager::Idle), 15000);
 
     // Waiting longer than allowed: dropped unseen, the strip leaves.

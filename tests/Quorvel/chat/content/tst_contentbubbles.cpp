@@ -28,6 +28,7 @@
 #include "widgets/label.h"
 #include "widgets/radiobutton.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -277,6 +278,10 @@ void TestContentBubbles::pollReadsAsTheProgramOnEitherSide()
         QVERIFY2((inRow.x() > row->width() / 2) == (direction == int(Qt::RightToLeft)),
                  qPrintable(QString("radio at x %1 of %2").arg(inRow.x()).arg(row->width())));
     }
+    QDir().mkpath(QUORVEL_BINARY_DIR "/screenshots");
+    QVERIFY(bubble.grab().save(QString(QUORVEL_BINARY_DIR "/screenshots/chat-poll-side%1-%2.png")
+                                   .arg(side)
+                                   .arg(direction == int(Qt::RightToLeft) ? "rtl" : "ltr")));
 }
 
 void TestContentBubbles::pollIsPostedOnlyByItsChannel()
