@@ -115,11 +115,15 @@ void BubbleFooter::updateStateIcon(const Message& message)
         if (!QPixmapCache::find(QStringLiteral("msgStateFailedKEY"), &pixmap))
             return;
         stateLabel->setPixmap(pixmap);
+        stateLabel->setAccessibleName(
+            QCoreApplication::translate("ChatMessageWidget", "_TickFailed"));
         shownTick = QStringLiteral("msgStateFailedKEY");
         return;
     }
     if (state == MessageBase::MsgState_Draft) {
         stateLabel->setText(QStringLiteral("o"));
+        stateLabel->setAccessibleName(
+            QCoreApplication::translate("ChatMessageWidget", "_TickWaiting"));
         shownTick = QStringLiteral("o");
         return;
     }
@@ -129,6 +133,12 @@ void BubbleFooter::updateStateIcon(const Message& message)
     if (!QPixmapCache::find(keys.at(state), &pixmap))
         return;
     stateLabel->setPixmap(pixmap);
+    const QString said[]{QString(),
+                         QCoreApplication::translate("ChatMessageWidget", "_TickWaiting"),
+                         QCoreApplication::translate("ChatMessageWidget", "_TickSent"),
+                         QCoreApplication::translate("ChatMessageWidget", "_TickDelivered"),
+                         QCoreApplication::translate("ChatMessageWidget", "_TickSeen")};
+    stateLabel->setAccessibleName(said[state]);
     shownTick = keys.at(state);
 }
 

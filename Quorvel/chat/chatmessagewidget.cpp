@@ -30,6 +30,7 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLabel>
@@ -188,6 +189,8 @@ void ChatMessageWidget::buildContent(bool upload)
         frameColumn->addLayout(replyRow);
     }
     setLayoutDirection(side == 0 ? Qt::LeftToRight : Qt::RightToLeft);
+    // The side only places the bubble: what is inside reads as the program does.
+    frame->setLayoutDirection(QGuiApplication::layoutDirection());
     if (!buildKindContent(upload))
         return;
     if (!body->document()->isEmpty())

@@ -39,10 +39,10 @@ void ChatProfilePanels::showMemberProfile(const Contact& member)
         contactProfile->slideIn();
 }
 
-void ChatProfilePanels::setLastSeen(const QString& number, const QDateTime& lastSeen)
+void ChatProfilePanels::setLastSeen(const QString& number, const QDateTime& lastSeen, bool online)
 {
     if (contactProfile)
-        contactProfile->setLastSeen(number, lastSeen);
+        contactProfile->setLastSeen(number, lastSeen, online);
 }
 
 void ChatProfilePanels::setGroupInfo(const GroupInfo& info)

@@ -36,7 +36,7 @@ public:
     void showContact(const Contact& contact);
     // A group member's profile over the group's panel.
     void showMemberProfile(const Contact& member);
-    void setLastSeen(const QString& number, const QDateTime& lastSeen);
+    void setLastSeen(const QString& number, const QDateTime& lastSeen, bool online = false);
     void setGroupInfo(const GroupInfo& info);
     void updateGroupInfo(const GroupInfo& info);
     void setGroupInfoMembers(const GroupInfoMembers& members);

@@ -46,11 +46,11 @@ void ChatSubject::setContact(const Contact& value)
     panels->showContact(value);
 }
 
-void ChatSubject::setContactLastSeen(const QString& number, const QDateTime& lastSeen)
+void ChatSubject::setContactLastSeen(const QString& number, const QDateTime& lastSeen, bool online)
 {
-    panels->setLastSeen(number, lastSeen);
+    panels->setLastSeen(number, lastSeen, online);
     if (lastSeen.isValid())
-        windowTitle->setLastSeen(number, DateConverter().lastSeenText(lastSeen));
+        windowTitle->setLastSeen(number, DateConverter().lastSeenText(lastSeen, online));
 }
 
 void ChatSubject::askLastSeen()

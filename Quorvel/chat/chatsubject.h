@@ -49,7 +49,7 @@ public:
 
     void setContactProfile(const Contact& contact);
     void setContact(const Contact& contact);
-    void setContactLastSeen(const QString& number, const QDateTime& lastSeen);
+    void setContactLastSeen(const QString& number, const QDateTime& lastSeen, bool online);
     // The header asks anew when the person was last seen.
     void askLastSeen();
     void setGroupProfile(const GroupInfo& info);

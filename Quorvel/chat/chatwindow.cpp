@@ -183,9 +183,9 @@ void ChatWindow::setContact(const Contact& contact)
     subject->setContact(contact);
 }
 
-void ChatWindow::setContactLastSeen(const QString& number, const QDateTime& lastSeen)
+void ChatWindow::setContactLastSeen(const QString& number, const QDateTime& lastSeen, bool online)
 {
-    subject->setContactLastSeen(number, lastSeen);
+    subject->setContactLastSeen(number, lastSeen, online);
 }
 
 void ChatWindow::setChannelMembersReply(const ChannelMembersReply& reply)

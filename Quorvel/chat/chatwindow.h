@@ -75,7 +75,7 @@ public:
     void updateMuteButton(bool muted);
     // The profile panel of the window's kind, over the whole window.
     void setChannelMembersReply(const ChannelMembersReply& reply);
-    void setContactLastSeen(const QString& number, const QDateTime& lastSeen);
+    void setContactLastSeen(const QString& number, const QDateTime& lastSeen, bool online = false);
     void hideProfilePanels();
     ContactProfile* contactPanel() const;
     GroupProfile* groupPanel() const;

@@ -6,6 +6,7 @@
 #include "widgets/stylesheetpaint.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -42,6 +43,21 @@ EditMessageWidget::EditMessageWidget(QWidget* parent)
     row->addWidget(closeButton);
     row->addSpacerItem(new QSpacerItem(10, 1, QSizePolicy::Fixed, QSizePolicy::Fixed));
     connect(closeButton, &FlatButton::onClick, this, &EditMessageWidget::closed);
+    closeButton->setAccessibleName(tr("_CloseBar"));
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+bool EditMessageWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && isVisible()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            emit closed();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void EditMessageWidget::setMessage(const Message& mess)

@@ -24,6 +24,8 @@ signals:
     void closed();
 
 protected:
+    // Escape anywhere in the chat window closes the bar while it is open.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

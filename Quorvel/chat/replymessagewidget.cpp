@@ -10,6 +10,7 @@
 #include "widgets/stylesheetpaint.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -51,6 +52,21 @@ ReplyMessageWidget::ReplyMessageWidget(QWidget* parent)
     closeButton->setFixedSize(scaleSize(QSize(32, 32)));
     closeButton->setStyleSheet(QStringLiteral("border-radius:%1px;").arg(scaleValue(32) / 2));
     connect(closeButton, &FlatButton::onClick, this, &ReplyMessageWidget::closed);
+    closeButton->setAccessibleName(tr("_CloseBar"));
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+bool ReplyMessageWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && isVisible()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            emit closed();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReplyMessageWidget::setMessage(const Message& mess, const QString& id)

@@ -78,6 +78,9 @@ AddNewContact::AddNewContact(QWidget* parent)
     connect(ignore, &FlatButton::onClick, this, &AddNewContact::ignorePressed);
     connect(mobile, &QLineEdit::textChanged, this, &AddNewContact::ChangeInData);
     connect(firstName, &QLineEdit::textChanged, this, &AddNewContact::ChangeInData);
+    // Enter in any field submits the form as its button does.
+    for (CustomLineEdit* field : {firstName, lastName, mobile})
+        connect(field, &QLineEdit::returnPressed, this, &AddNewContact::createPressed);
 }
 
 void AddNewContact::createPressed()

@@ -5,6 +5,7 @@
 #include "widgets/avatarviewer.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
+#include "widgets/phonetext.h"
 #include "widgets/stylesheetpaint.h"
 
 #include <QLabel>
@@ -30,7 +31,10 @@ ChannelMemberRow::~ChannelMemberRow()
 void ChannelMemberRow::showMember(const ChannelMemberProfile& profile)
 {
     member = profile;
-    name->setText(profile.getShownName());
+    // Named as a person is everywhere: the nickname, else the number.
+    name->setText(PhoneText::nameOr(profile.getNickName(), profile.getMemberId().isEmpty()
+                                                               ? profile.getUserName()
+                                                               : profile.getMemberId()));
     // The person sign until (or unless) the picture arrives, as other rows
     // of people show it.
     avatar->setPixmap(AvatarViewer::defaultAvatar(AvatarViewer::Person, profile.getUserName(),

@@ -2,6 +2,7 @@
 
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
+#include "widgets/phonetext.h"
 
 #include <QLabel>
 
@@ -17,6 +18,8 @@ ChannelOwnerWidget::ChannelOwnerWidget(QWidget* parent)
 
 void ChannelOwnerWidget::setProfile(ChannelMemberProfile profile)
 {
-    secondLine()->setText(profile.getUserName());
+    // The owner's number, written as every number is.
+    secondLine()->setText(PhoneText::number(
+        profile.getMemberId().isEmpty() ? profile.getUserName() : profile.getMemberId()));
     showMember(profile);
 }

@@ -37,8 +37,7 @@ ChannelProfileAdmin::ChannelProfileAdmin(QWidget* parent)
       back(ProfileHeader::makeBackButton(this)), edit(new FlatButton(tr("_EditChannel"), this)),
       remove(new FlatButton(tr("_DeleteChannel"), this)), scroll(new CustomScrollArea(this)),
       board(new QWidget), boardLayout(new QVBoxLayout(board)), info(new QWidget(board)),
-      avatar(new Label(info)), name(new QLabel(info)),
-      identifier(new QLabel(QStringLiteral("///"), info)),
+      avatar(new Label(info)), name(new ElidedLabel(info)), identifier(new ElidedLabel(info)),
       members(new QLabel(tr("_MembersCount"), info)),
       addMember(new FlatButton(tr("Add Member"), info)),
       deleteMember(new FlatButton(tr("Delete Member"), info)),
@@ -55,16 +54,19 @@ ChannelProfileAdmin::ChannelProfileAdmin(QWidget* parent)
     connect(editor, &EditChannel::command, this, &ChannelProfileAdmin::command);
     const QFont large = ScreenFonts::digits(16);
     const QFont small = ScreenFonts::digits(10);
-    for (QLabel* label : {title, static_cast<QLabel*>(edit), static_cast<QLabel*>(remove),
-                          identifier, members, description, static_cast<QLabel*>(addManager)})
+    for (QLabel* label :
+         {title, static_cast<QLabel*>(edit), static_cast<QLabel*>(remove),
+          static_cast<QLabel*>(identifier), members, description, static_cast<QLabel*>(addManager)})
         label->setFont(small);
-    for (QLabel* label : {name, static_cast<QLabel*>(addMember), static_cast<QLabel*>(deleteMember),
-                          descriptionHead, ownerHead, managersHead})
+    for (QLabel* label :
+         {static_cast<QLabel*>(name), static_cast<QLabel*>(addMember),
+          static_cast<QLabel*>(deleteMember), descriptionHead, ownerHead, managersHead})
         label->setFont(large);
     for (QLabel* label : {title, static_cast<QLabel*>(edit), static_cast<QLabel*>(remove),
-                          identifier, static_cast<QLabel*>(addManager)})
+                          static_cast<QLabel*>(identifier), static_cast<QLabel*>(addManager)})
         label->setObjectName(QStringLiteral("ProfileLinkStyle"));
-    for (QLabel* label : {name, identifier, description}) {
+    for (QLabel* label :
+         {static_cast<QLabel*>(name), static_cast<QLabel*>(identifier), description}) {
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -134,12 +136,14 @@ void ChannelProfileAdmin::showChannel(const ChannelInfo& value)
     identifier->setText(QStringLiteral("@") + value.getId());
     members->setText(QString::number(value.getMembersCount()) + tr("_MembersCount"));
     description->setText(value.getDescription());
-    for (QLabel* label : {name, identifier, members, description})
+    for (QLabel* label :
+         {static_cast<QLabel*>(name), static_cast<QLabel*>(identifier), members, description})
         label->adjustSize();
     avatar->setPixmap(
         value.getAvThumbnail().isNull()
             ? AvatarViewer::defaultAvatar(AvatarViewer::Channel, value.getId(), QSize(100, 100))
             : PictureChooser::oval(QPixmap::fromImage(value.getAvThumbnail()), QSize(100, 100)));
+    placeChildren();
 }
 
 void ChannelProfileAdmin::removeManagers()
@@ -447,8 +451,7 @@ void ChannelProfileAdmin::placeChildren()
     y += addMember->height();
     descriptionHead->setGeometry(0, y, c - kMargin, descriptionHead->height());
     y += descriptionHead->height();
-    description->move(c - kMargin - description->width(), y);
-    y += description->height();
+    y += ChannelProfileNormal::placeText(description, c, y);
     ownerHead->setGeometry(0, y, c - kMargin, ownerHead->height());
     y += ownerHead->height();
     owner->setGeometry(0, y, c, listRowHeight);

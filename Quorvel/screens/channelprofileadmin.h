@@ -6,6 +6,7 @@
 #include "model/channelinfo.h"
 #include "model/channelmemberprofile.h"
 #include "model/channelmembersreply.h"
+#include "widgets/elidedlabel.h"
 #include "widgets/popupwarning.h"
 
 #include <QMap>
@@ -136,8 +137,8 @@ private:
     QVBoxLayout* boardLayout;
     QWidget* info;
     Label* avatar;
-    QLabel* name;
-    QLabel* identifier;
+    ElidedLabel* name;
+    ElidedLabel* identifier;
     QLabel* members;
     FlatButton* addMember;
     FlatButton* deleteMember;

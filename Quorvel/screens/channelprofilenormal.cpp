@@ -23,22 +23,23 @@ ChannelProfileNormal::ChannelProfileNormal(QWidget* parent)
     : QWidget(parent), slider(new PanelSlider(this, 300)), header(ProfileHeader::makeStrip(this)),
       back(ProfileHeader::makeBackButton(this)), title(new QLabel(tr("_Title"), this)),
       leave(new FlatButton(tr("_LeaveChannel"), this)), content(new QWidget(this)),
-      avatar(new Label(content)), name(new QLabel(content)),
-      identifier(new QLabel(QStringLiteral("///"), content)),
-      members(new QLabel(tr("_MembersCount"), content)),
+      avatar(new Label(content)), name(new ElidedLabel(content)),
+      identifier(new ElidedLabel(content)), members(new QLabel(tr("_MembersCount"), content)),
       descriptionHead(new QLabel(tr("_ChannelDescription"), content)),
       description(new QLabel(QStringLiteral("_"), content)),
       config(new QLabel(tr("_Config"), content)), mute(new CheckBox(content))
 {
     const QFont large = ScreenFonts::digits(16);
     const QFont small = ScreenFonts::digits(10);
-    for (QLabel* label : {title, static_cast<QLabel*>(leave), identifier, members, description})
+    for (QLabel* label : {title, static_cast<QLabel*>(leave), static_cast<QLabel*>(identifier),
+                          members, description})
         label->setFont(small);
-    for (QLabel* label : {name, descriptionHead, config})
+    for (QLabel* label : {static_cast<QLabel*>(name), descriptionHead, config})
         label->setFont(large);
-    for (QLabel* label : {title, static_cast<QLabel*>(leave), identifier})
+    for (QLabel* label : {title, static_cast<QLabel*>(leave), static_cast<QLabel*>(identifier)})
         label->setObjectName(QStringLiteral("ProfileLinkStyle"));
-    for (QLabel* label : {name, identifier, description}) {
+    for (QLabel* label :
+         {static_cast<QLabel*>(name), static_cast<QLabel*>(identifier), description}) {
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -72,8 +73,10 @@ void ChannelProfileNormal::setChannelInfo(ChannelInfo info)
         info.getAvThumbnail().isNull()
             ? AvatarViewer::defaultAvatar(AvatarViewer::Channel, info.getId(), QSize(100, 100))
             : roundPixmap(QPixmap::fromImage(info.getAvThumbnail()), QSize(100, 100)));
-    for (QLabel* label : {name, identifier, members, description})
+    for (QLabel* label :
+         {static_cast<QLabel*>(name), static_cast<QLabel*>(identifier), members, description})
         label->adjustSize();
+    placeChildren();
 }
 
 QString ChannelProfileNormal::applicator() const
@@ -147,12 +150,38 @@ int ChannelProfileNormal::placeFace(int width, QWidget* avatar,
 {
     const int a = avatar->width();
     avatar->move(width - kMargin - a, 10);
+    const int right = width - kMargin - a - 10;
     int y = 10;
     for (QLabel* label : lines) {
-        label->move(width - kMargin - a - 10 - label->width(), y);
+        // Measured in the looks it is drawn with; a line longer than the
+        // room beside the picture ends in "…" and is read whole in its tip.
+        label->ensurePolished();
+        label->adjustSize();
+        // Before the panel has its width, a line keeps its whole length.
+        const int room = right - kMargin;
+        if (auto* line = qobject_cast<ElidedLabel*>(label))
+            line->resize(room > 0 ? qMin(line->wholeWidth(), room) : line->wholeWidth(),
+                         line->height());
+        label->move(right - label->width(), y);
         y += label->height();
     }
     return y > a + 10 ? y + 20 : a + 10 + 10;
+}
+
+int ChannelProfileNormal::placeText(QLabel* label, int width, int y)
+{
+    label->ensurePolished();
+    label->setWordWrap(false);
+    const QSize line = label->sizeHint();
+    const int room = width - 2 * kMargin;
+    if (room <= 0 || line.width() <= room) {
+        label->setGeometry(width - kMargin - line.width(), y, line.width(), line.height());
+        return line.height();
+    }
+    label->setWordWrap(true);
+    const int height = label->heightForWidth(room);
+    label->setGeometry(kMargin, y, room, height);
+    return height;
 }
 
 void ChannelProfileNormal::placeChildren()
@@ -161,8 +190,7 @@ void ChannelProfileNormal::placeChildren()
     int y = placeFace(c, avatar, {name, identifier, members});
     descriptionHead->setGeometry(0, y, c - kMargin, descriptionHead->height());
     y += descriptionHead->height();
-    description->move(c - kMargin - description->width(), y);
-    y += description->height();
+    y += placeText(description, c, y);
     for (QWidget* row : {static_cast<QWidget*>(config), static_cast<QWidget*>(mute)}) {
         row->setGeometry(0, y, c - kMargin, row->height());
         y += row->height();

@@ -3,6 +3,7 @@
 
 #include "Managers/command.h"
 #include "model/channelinfo.h"
+#include "widgets/elidedlabel.h"
 #include "widgets/popupwarning.h"
 
 #include <QVariant>
@@ -32,6 +33,9 @@ public:
     // the given lines beside it from the top. Returns where the next row
     // starts: 20 below the lines, or 10 below the avatar when it is lower.
     static int placeFace(int width, QWidget* avatar, std::initializer_list<QLabel*> lines);
+    // A text of any length against the right margin at y, wrapped to the
+    // room of a panel this wide; returns its height.
+    static int placeText(QLabel* label, int width, int y);
 
     QLabel* nameLabel() const { return name; }
     QLabel* idLabel() const { return identifier; }
@@ -70,8 +74,8 @@ private:
     FlatButton* leave;
     QWidget* content;
     Label* avatar;
-    QLabel* name;
-    QLabel* identifier;
+    ElidedLabel* name;
+    ElidedLabel* identifier;
     QLabel* members;
     QLabel* descriptionHead;
     QLabel* description;

@@ -100,6 +100,7 @@ void ContactProfile::setContact(const Contact& value)
             QString::fromUtf8(QJsonDocument(value.toJsonObject()).toJson(QJsonDocument::Compact)));
     if (value.getNumber() != contact.getNumber()) {
         lastSeenTime = QDateTime();
+        lastSeenOnline = false;
         pendingLastSeen.clear();
     }
     contact = value;
@@ -123,11 +124,12 @@ void ContactProfile::showContact(const Contact& value)
     refreshView();
 }
 
-void ContactProfile::setLastSeen(const QString& forNumber, const QDateTime& time)
+void ContactProfile::setLastSeen(const QString& forNumber, const QDateTime& time, bool online)
 {
     if (forNumber != contact.getNumber())
         return;
     lastSeenTime = time;
+    lastSeenOnline = online;
     pendingLastSeen.clear();
     refreshView();
 }
@@ -149,7 +151,7 @@ void ContactProfile::refreshView()
     name->move(side - name->width(), 10);
     int y = name->height() + 10;
     if (lastSeenTime.isValid()) {
-        lastSeen->setText(DateConverter().lastSeenText(lastSeenTime));
+        lastSeen->setText(DateConverter().lastSeenText(lastSeenTime, lastSeenOnline));
         lastSeen->adjustSize();
         lastSeen->show();
     } else {

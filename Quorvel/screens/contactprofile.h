@@ -29,7 +29,7 @@ public:
 
     void setContact(const Contact& contact);
     void showContact(const Contact& contact);
-    void setLastSeen(const QString& number, const QDateTime& time);
+    void setLastSeen(const QString& number, const QDateTime& time, bool online = false);
     void refreshView();
     void slideIn();
     void slideOut();
@@ -79,6 +79,7 @@ private:
 
     Contact contact;
     QDateTime lastSeenTime;
+    bool lastSeenOnline = false;
     QString pendingLastSeen;
     StaticFile* fullPicture = nullptr;
     PanelSlider* slider;

@@ -103,6 +103,8 @@ CreateChannel::CreateChannel(QWidget* parent)
 
     connect(submit, &FlatButton::onClick, this, &CreateChannel::submitPressed);
     connect(ignore, &FlatButton::onClick, this, &CreateChannel::CancelClicked);
+    for (CustomLineEdit* field : {description, name, id})
+        connect(field, &QLineEdit::returnPressed, this, &CreateChannel::submitPressed);
     connect(picture, &IconButton::onClick, this, &CreateChannel::selectImage);
     connect(categoryButton, &FlatButton::onClick, this, &CreateChannel::selectCategory);
     connect(name, &QLineEdit::textEdited, this, &CreateChannel::DataEdited);

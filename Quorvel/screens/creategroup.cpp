@@ -77,6 +77,7 @@ CreateGroup::CreateGroup(QWidget* parent)
     connect(cancel, &FlatButton::onClick, this, &CreateGroup::ignorClicked);
     connect(create, &FlatButton::onClick, this, &CreateGroup::createClicked);
     connect(back, &FlatButton::onClick, this, &CreateGroup::backClicked);
+    connect(name, &QLineEdit::returnPressed, this, &CreateGroup::nextClicked);
     resetForm();
 }
 

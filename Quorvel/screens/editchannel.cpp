@@ -64,6 +64,8 @@ EditChannel::EditChannel(QWidget* parent)
     connect(image, &IconButton::onClick, this, &EditChannel::selectImage);
     connect(submit, &FlatButton::onClick, this, &EditChannel::submitPressed);
     connect(ignore, &FlatButton::onClick, this, &EditChannel::CancelClicked);
+    for (CustomLineEdit* field : {name, description})
+        connect(field, &QLineEdit::returnPressed, this, &EditChannel::submitPressed);
     connect(name, &QLineEdit::textEdited, this, &EditChannel::DataEdited);
     connect(description, &QLineEdit::textEdited, this, &EditChannel::DataEdited);
     connect(uploader, &UploadFile::UploadDone, this, &EditChannel::UploadImageFinish);

@@ -38,6 +38,7 @@ EditGroup::EditGroup(QWidget* parent)
     layout->addLayout(buttons);
     connect(submit, &FlatButton::onClick, this, &EditGroup::AckButtonPressed);
     connect(cancel, &FlatButton::onClick, this, &EditGroup::ignorePressed);
+    connect(field, &QLineEdit::returnPressed, this, &EditGroup::AckButtonPressed);
 }
 
 void EditGroup::setName(const QString& name)

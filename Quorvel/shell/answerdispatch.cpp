@@ -219,8 +219,8 @@ QHash<int, AnswerDispatch::Handler> buildTable()
              [](W& w, const QVariant& v) { w.showDiskFullNotice(v.toBool()); });
     t.insert(CMD_LastSeen, [](W& w, const QVariant& v) {
         const LastSeen seen = v.value<LastSeen>();
-        w.getContactProfile()->setLastSeen(seen.getNumber(), seen.getSeconds());
-        w.getSidePanel()->setLastSeen(seen.getNumber(), seen.getSeconds());
+        w.getContactProfile()->setLastSeen(seen.getNumber(), seen.getSeconds(), seen.isOnline());
+        w.getSidePanel()->setLastSeen(seen.getNumber(), seen.getSeconds(), seen.isOnline());
     });
     // The new group's id: its data is asked for, and the group tab shows it
     // with its window open.

@@ -196,11 +196,11 @@ void ChatTab::setContact(const Contact& contact)
         found->recipient.setContact(contact);
 }
 
-void ChatTab::setLastSeen(const QString& id, const QDateTime& time)
+void ChatTab::setLastSeen(const QString& id, const QDateTime& time, bool online)
 {
     Entry* found = entry(id);
     if (found && found->row && found->row->hasChatWindow())
-        found->row->getChatWindow()->setContactLastSeen(id, time);
+        found->row->getChatWindow()->setContactLastSeen(id, time, online);
 }
 
 void ChatTab::processMessage(const Message& message)

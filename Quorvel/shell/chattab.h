@@ -37,7 +37,7 @@ public:
     void setContact(const Contact& contact);
     // A contact's last-seen time for the chat window of that chat, when one
     // is open (a window made later asks for its own).
-    void setLastSeen(const QString& id, const QDateTime& time);
+    void setLastSeen(const QString& id, const QDateTime& time, bool online = false);
     bool containsChat(const QString& id);
     void processMessage(const Message& message);
     void processMessagePair(const MessagePair& pair);

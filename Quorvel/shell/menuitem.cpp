@@ -2,10 +2,12 @@
 
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
+#include "widgets/keyboardreach.h"
 #include "widgets/stylesheetpaint.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace {
@@ -32,6 +34,7 @@ MenuItem::MenuItem(const QString& label, const QString& iconPath, const QString&
     text.setTextFormat(Qt::PlainText);
     text.setText(label);
     setAccessibleName(label);
+    KeyboardReach::enable(this);
     layout->addSpacerItem(new QSpacerItem(10, 1, QSizePolicy::Fixed, QSizePolicy::Fixed));
     layout->addWidget(&icon);
     layout->addSpacerItem(new QSpacerItem(10, 1, QSizePolicy::Fixed, QSizePolicy::Fixed));
@@ -56,7 +59,34 @@ void MenuItem::mousePressEvent(QMouseEvent* event)
         emit menuClicked(id, event);
 }
 
+void MenuItem::keyPressEvent(QKeyEvent* event)
+{
+    if (kind == Action && KeyboardReach::presses(event)) {
+        emit menuClicked(id, nullptr);
+        return;
+    }
+    const bool down = event->key() == Qt::Key_Down;
+    if ((!down && event->key() != Qt::Key_Up) || !parentWidget()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // The next action above or below, as the rows stand.
+    MenuItem* next = nullptr;
+    for (MenuItem* row :
+         parentWidget()->findChildren<MenuItem*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (row == this || row->kind != Action || !row->isVisible())
+            continue;
+        const bool beyond = down ? row->y() > y() : row->y() < y();
+        const bool nearer = !next || (down ? row->y() < next->y() : row->y() > next->y());
+        if (beyond && nearer)
+            next = row;
+    }
+    if (next)
+        next->setFocus(Qt::OtherFocusReason);
+}
+
 void MenuItem::paintEvent(QPaintEvent*)
 {
     StyleSheetPaint::plain(this);
+    KeyboardReach::paintRing(this);
 }

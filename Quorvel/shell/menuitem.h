@@ -6,7 +6,9 @@
 #include <QWidget>
 
 // One row of the side menu: an action with an icon and a text, or a thin
-// splitter line between groups of actions.
+// splitter line between groups of actions. An action is reached by Tab and
+// the arrow keys (Up and Down go to the action above and below) and chosen
+// with Return, Enter or Space as with a click.
 class MenuItem : public QWidget
 {
     Q_OBJECT
@@ -31,6 +33,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -28,6 +28,7 @@
 #include "widgets/interfacescale.h"
 #include "widgets/overlaystack.h"
 #include "widgets/popupmanager.h"
+#include "widgets/searchbar.h"
 #include "widgets/spopup.h"
 #include "widgets/stylesheetpaint.h"
 #include "widgets/toastmessage.h"
@@ -35,6 +36,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QResizeEvent>
 #include <QScreen>
 
@@ -377,7 +379,8 @@ void MessengerMainWindow::showDiskFullNotice(bool waiting)
 void MessengerMainWindow::keyboardToTheChat()
 {
     // With nothing over the window and the keyboard nowhere, typing goes
-    // into the open chat's input.
+    // into the open chat's input, or with no chat open (just signed up) into
+    // the search of the chat list.
     if (OverlayStack::instance()->top(this))
         return;
     QWidget* focused = focusWidget();
@@ -385,6 +388,8 @@ void MessengerMainWindow::keyboardToTheChat()
         return;
     if (ChatWindow* open = contentPanel->currentWidget())
         open->focusInput();
+    else if (sidePanel->getSearchBar()->isVisible())
+        sidePanel->getSearchBar()->getInput()->setFocus(Qt::OtherFocusReason);
 }
 
 void MessengerMainWindow::changeEvent(QEvent* event)

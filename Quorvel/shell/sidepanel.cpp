@@ -245,9 +245,9 @@ void SidePanel::setMessageState(const MessageState& state)
     groupTab->setMessageState(state);
 }
 
-void SidePanel::setLastSeen(const QString& number, const QDateTime& time)
+void SidePanel::setLastSeen(const QString& number, const QDateTime& time, bool online)
 {
-    chatTab->setLastSeen(number, time);
+    chatTab->setLastSeen(number, time, online);
 }
 
 void SidePanel::processMembers(const Members& members)

@@ -5,6 +5,7 @@
 #include "widgets/overlaystack.h"
 #include "widgets/stylesheetpaint.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -107,6 +108,23 @@ void SlidingMenu::backButtonPressed()
 void SlidingMenu::hideMenu()
 {
     hide();
+}
+
+bool SlidingMenu::focusNextPrevChild(bool next)
+{
+    QList<QWidget*> chain;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus))
+            chain << w;
+    }
+    if (chain.isEmpty())
+        return false;
+    const int at = chain.indexOf(QApplication::focusWidget());
+    const int to = at < 0 ? (next ? 0 : chain.size() - 1)
+                          : (at + (next ? 1 : chain.size() - 1)) % chain.size();
+    chain.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void SlidingMenu::mousePressEvent(QMouseEvent*)

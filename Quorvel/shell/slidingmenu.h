@@ -35,6 +35,8 @@ public slots:
     void hideMenu();
 
 protected:
+    // While open, Tab goes round the menu's own controls only.
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -7,6 +7,8 @@
 
 #include <QGraphicsColorizeEffect>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
 #include <QPropertyAnimation>
 
 namespace {
@@ -47,7 +49,11 @@ TopMenu::TopMenu(const QSize& size, QWidget* parent) : QWidget(parent)
     menuButton = new IconButton(buttonSize, QStringLiteral(":/Images/menu_white.png"), this);
     menuButton->setObjectName(QStringLiteral("TopMenuButton"));
     menuButton->setAccessibleName(tr("_OpenMenu"));
-    logo = new IconButton(buttonSize, QStringLiteral(":/Images/QuorvelLogo128.png"), this);
+    logo = new QLabel(this);
+    logo->setFixedSize(buttonSize);
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setPixmap(QIcon(QStringLiteral(":/Images/QuorvelLogo128.png"))
+                        .pixmap(buttonSize, QIcon::Normal, QIcon::Off));
     logo->setObjectName(QStringLiteral("TopMenuLogo"));
     logo->setAccessibleName(QStringLiteral("Quorvel"));
     layout->addWidget(menuButton, 0, Qt::AlignCenter);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class IconButton;
+class QLabel;
 class QGraphicsColorizeEffect;
 class QPropertyAnimation;
 
@@ -16,6 +17,7 @@ public:
     TopMenu(const QSize& size, QWidget* parent = nullptr);
 
     IconButton* getMenuButton() const { return menuButton; }
+    QLabel* getLogo() const { return logo; }
     // How dark the bar is: 1 while disconnected, 0 when connected.
     qreal darkness() const;
 
@@ -32,7 +34,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    IconButton* logo;
+    // A picture, read as the program's name: it does nothing when clicked.
+    QLabel* logo;
     IconButton* menuButton;
     QPropertyAnimation* toColour;
     QPropertyAnimation* toNormal;

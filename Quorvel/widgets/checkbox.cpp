@@ -1,5 +1,6 @@
 #include "widgets/checkbox.h"
 
+#include "widgets/accessiblecheck.h"
 #include "widgets/checkimages.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
@@ -28,6 +29,7 @@ CheckBox::CheckBox(const QString& caption, QWidget* parent)
 
 void CheckBox::build()
 {
+    AccessibleCheck::install();
     setLayout(layout);
     text->setFont(Fonts::getFont(checkFontSize));
     text->setTextFormat(Qt::RichText);
@@ -49,6 +51,7 @@ void CheckBox::build()
 void CheckBox::redraw()
 {
     image->setPixmap(CheckImages::checkBox().pixmapFor(checked, isEnabled()));
+    AccessibleCheck::changed(this);
 }
 
 void CheckBox::setChecked(bool value)

@@ -33,6 +33,7 @@ const char* const lastObservationKey = QT_TRANSLATE_NOOP("DateConverter", "_Last
 const char* const minuteKey = QT_TRANSLATE_NOOP("DateConverter", "_Minute");
 const char* const hourKey = QT_TRANSLATE_NOOP("DateConverter", "_Hour");
 const char* const agoKey = QT_TRANSLATE_NOOP("DateConverter", "_Ago");
+const char* const justNowKey = QT_TRANSLATE_NOOP("DateConverter", "_JustNow");
 } // namespace
 
 DateConverter::DateConverter(QObject* parent) : QObject(parent) {}
@@ -108,17 +109,24 @@ QString DateConverter::chatListTime(const QDateTime& time, const QDateTime& now)
     return jalaliShortDateText(time);
 }
 
-QString DateConverter::lastSeenText(const QDateTime& time) const
+QString DateConverter::lastSeenText(const QDateTime& time, bool online) const
 {
-    return lastSeenText(time, now());
+    return lastSeenText(time, online, now());
 }
 
 QString DateConverter::lastSeenText(const QDateTime& time, const QDateTime& now) const
 {
+    return lastSeenText(time, false, now);
+}
+
+QString DateConverter::lastSeenText(const QDateTime& time, bool online, const QDateTime& now) const
+{
+    if (online)
+        return translate(onlineKey);
     const qint64 days = time.daysTo(now);
     const qint64 seconds = time.secsTo(now);
     if (days == 0 && seconds < 60)
-        return translate(onlineKey);
+        return translate(lastObservationKey) + translate(justNowKey);
     if (days == 0 && seconds < 3600)
         return translate(lastObservationKey) + QString::number(seconds / 60) +
                translate(minuteKey) + translate(agoKey);

@@ -27,8 +27,11 @@ public:
     // "Now" is the system clock unless given.
     QString chatListTime(const QDateTime& time) const;
     QString chatListTime(const QDateTime& time, const QDateTime& now) const;
-    QString lastSeenText(const QDateTime& time) const;
+    // "online" only for someone online now; anyone else by the time he was
+    // last seen, however recent.
+    QString lastSeenText(const QDateTime& time, bool online = false) const;
     QString lastSeenText(const QDateTime& time, const QDateTime& now) const;
+    QString lastSeenText(const QDateTime& time, bool online, const QDateTime& now) const;
 
     QString translate(const char* key) const;
 

@@ -1,6 +1,7 @@
 #include "widgets/elidedlabel.h"
 
 #include <QFontMetrics>
+#include <QTextDocument>
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent)
 {
@@ -26,16 +27,36 @@ QString ElidedLabel::elided() const
     return fontMetrics().elidedText(full, Qt::ElideRight, textWidth());
 }
 
-void ElidedLabel::setText(const QString& text)
+int ElidedLabel::wholeWidth() const
 {
-    full = text;
-    QLabel::setText(elided());
+    return fontMetrics().horizontalAdvance(full) + width() - textWidth() + 1;
 }
 
-void ElidedLabel::paintEvent(QPaintEvent* event)
+void ElidedLabel::showElided()
 {
     const QString shown = elided();
     if (shown != text())
         QLabel::setText(shown);
+    // Read whole where it is cut, as plain text whatever it holds.
+    const QString tip = shown == full ? QString() : Qt::convertFromPlainText(full);
+    if (toolTip() != tip)
+        setToolTip(tip);
+}
+
+void ElidedLabel::setText(const QString& text)
+{
+    full = text;
+    showElided();
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    showElided();
+}
+
+void ElidedLabel::paintEvent(QPaintEvent* event)
+{
+    showElided();
     QLabel::paintEvent(event);
 }

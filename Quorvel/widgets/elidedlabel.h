@@ -4,7 +4,8 @@
 #include <QLabel>
 
 // A one-line plain-text label showing as much of its text as fits, ending in
-// an ellipsis; it follows its width without a new setText.
+// an ellipsis, the whole text in its tooltip while cut; it follows its width
+// without a new setText.
 class ElidedLabel : public QLabel
 {
     Q_OBJECT
@@ -15,12 +16,16 @@ public:
     QString fullText() const { return full; }
     // The width the text is drawn in (the contents rectangle).
     int textWidth() const;
+    // The label's width that shows the whole text.
+    int wholeWidth() const;
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString elided() const;
+    void showElided();
 
     QString full;
 };

@@ -17,6 +17,7 @@ NotificationManager::NotificationManager(QWidget* parent)
     layout->addWidget(notification);
     setGraphicsEffect(effect);
     hide();
+    clock.start();
 }
 
 QRect NotificationManager::shownGeometry() const
@@ -35,13 +36,33 @@ QRect NotificationManager::hiddenGeometry() const
 
 void NotificationManager::addNotification(const Item& item)
 {
-    queue.append(item);
+    Item added = item;
+    added.count = qMax(1, item.count);
+    added.arrived = clock.elapsed();
+    for (Item& waiting : queue) {
+        if (added.avatarId.isEmpty() || waiting.avatarId != added.avatarId)
+            continue;
+        // One waiting notice per conversation, saying how many it stands for.
+        waiting.count += added.count;
+        waiting.arrived = added.arrived;
+        waiting.title = added.title;
+        waiting.avatarUrl = added.avatarUrl;
+        waiting.text = tr("_NewMessagesFrom").arg(waiting.count).arg(added.title);
+        return;
+    }
+    queue.append(added);
+    while (queue.size() > kMaxQueued)
+        queue.removeFirst();
     if (state == Idle)
         showNotification();
 }
 
 void NotificationManager::showNotification()
 {
+    // What waited longer than a few seconds is no longer news.
+    const qint64 now = clock.elapsed();
+    while (!queue.isEmpty() && now - queue.first().arrived > maxAge)
+        queue.removeFirst();
     if (queue.isEmpty()) {
         if (state == Showing)
             startExit();

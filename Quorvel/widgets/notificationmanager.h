@@ -1,6 +1,7 @@
 #ifndef NOTIFICATIONMANAGER_H
 #define NOTIFICATIONMANAGER_H
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QWidget>
 
@@ -8,7 +9,10 @@ class NotificationWidget;
 class QGraphicsOpacityEffect;
 
 // An in-window strip at the top of its parent that slides in, shows queued
-// notifications one a second and slides out after the last.
+// notifications one a second and slides out after the last. The queue stays
+// current: notices of one conversation wait as one ("3 new messages from
+// ..."), one that waited too long is dropped when its turn comes, and at most
+// kMaxQueued conversations wait at a time (the oldest give way).
 class NotificationManager : public QWidget
 {
     Q_OBJECT
@@ -28,7 +32,14 @@ public:
         QString avatarUrl;
         QString avatarId;
         int avatarKind = 1;
+        // How many notices of the conversation this one stands for.
+        int count = 1;
+        // When the newest of them arrived, on the strip's own clock.
+        qint64 arrived = 0;
     };
+
+    static constexpr int kMaxQueued = 20;
+    static constexpr int kDefaultMaxAge = 5000;
 
     explicit NotificationManager(QWidget* parent);
 
@@ -36,6 +47,8 @@ public:
     void addNotification(const Item& item);
     int getState() const { return state; }
     int queued() const { return queue.size(); }
+    // How long (ms) a notice may wait for its turn before it is dropped.
+    void setMaxAge(int milliseconds) { maxAge = milliseconds; }
     NotificationWidget* widget() const { return notification; }
 
 public slots:
@@ -50,6 +63,8 @@ private:
     void startExit();
 
     QList<Item> queue;
+    QElapsedTimer clock;
+    int maxAge = kDefaultMaxAge;
     int state = Idle;
     QGraphicsOpacityEffect* effect;
     NotificationWidget* notification;

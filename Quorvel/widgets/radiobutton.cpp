@@ -1,5 +1,6 @@
 #include "widgets/radiobutton.h"
 
+#include "widgets/accessiblecheck.h"
 #include "widgets/checkimages.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
@@ -12,6 +13,7 @@
 RadioButton::RadioButton(QWidget* parent)
     : QWidget(parent), image(new Label(this)), text(new QLabel(this)), layout(new QHBoxLayout(this))
 {
+    AccessibleCheck::install();
     setObjectName(QStringLiteral("CustomRadioButton"));
     image->setObjectName(QStringLiteral("TransparentLabel"));
     text->setObjectName(QStringLiteral("TransparentLabel"));
@@ -32,11 +34,13 @@ void RadioButton::setText(const QString& caption)
 {
     text->setText(caption);
     text->adjustSize();
+    setAccessibleName(caption);
 }
 
 void RadioButton::redraw()
 {
     image->setPixmap(CheckImages::radioButton().pixmapFor(checked, isEnabled()));
+    AccessibleCheck::changed(this);
 }
 
 void RadioButton::setSelected(bool value)

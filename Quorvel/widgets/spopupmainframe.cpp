@@ -38,6 +38,7 @@ SPopupMainFrame::SPopupMainFrame(QWidget* parent)
     close_->setPixmap(QPixmap(QStringLiteral(":/Images/close_white.png"))
                           .scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     connect(close_, &FlatButton::onClick, this, &SPopupMainFrame::startClose);
+    close_->setAccessibleName(tr("_Close"));
     headerLayout->insertWidget(0, title);
     headerLayout->addWidget(close_);
     headerLayout->addStretch(1);

@@ -411,9 +411,9 @@ void Manager::respondGetSettings()
     answer(CMD_Getsetting, QVariant::fromValue(setting));
 }
 
-void Manager::lastSeen(const QString& number, int seconds)
+void Manager::lastSeen(const QString& number, int seconds, bool online)
 {
     const qint64 when = qint64(DateTime::getDateTime()) - seconds;
     answer(CMD_LastSeen,
-           QVariant::fromValue(LastSeen(number, QDateTime::fromSecsSinceEpoch(when))));
+           QVariant::fromValue(LastSeen(number, QDateTime::fromSecsSinceEpoch(when), online)));
 }

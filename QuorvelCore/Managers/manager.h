@@ -98,7 +98,7 @@ public slots:
     void notification(NotificationMessage msg);
     void recipientAdded(const QString& number);
     void chatRecipientData(const Contact& contact);
-    void lastSeen(const QString& number, int seconds);
+    void lastSeen(const QString& number, int seconds, bool online);
 
 protected:
     void connectNotify(const QMetaMethod& signal) override;

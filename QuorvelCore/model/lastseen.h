@@ -7,26 +7,33 @@
 #include <QMetaType>
 #include <QString>
 
-// When a user was last online: the answer of a last-seen query.
+// When a user was last online and whether he is online now: the answer of a
+// last-seen query, or news of his presence.
 class QUORVELCORE_EXPORT LastSeen
 {
 public:
     LastSeen() = default;
-    LastSeen(const QString& number, const QDateTime& seconds) : number(number), seconds(seconds) {}
+    LastSeen(const QString& number, const QDateTime& seconds, bool online = false)
+        : number(number), seconds(seconds), online(online)
+    {
+    }
 
     QString getNumber() const { return number; }
     void setNumber(const QString& value) { number = value; }
     QDateTime getSeconds() const { return seconds; }
     void setSeconds(const QDateTime& value) { seconds = value; }
+    bool isOnline() const { return online; }
+    void setOnline(bool value) { online = value; }
 
     bool operator==(const LastSeen& other) const
     {
-        return number == other.number && seconds == other.seconds;
+        return number == other.number && seconds == other.seconds && online == other.online;
     }
 
 private:
     QString number;
     QDateTime seconds;
+    bool online = false;
 };
 
 Q_DECLARE_METATYPE(LastSeen)

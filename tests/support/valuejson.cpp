@@ -138,7 +138,8 @@ QJsonValue ValueJson::toJson(const QVariant& value)
     if (type == qMetaTypeId<LastSeen>()) {
         const LastSeen seen = value.value<LastSeen>();
         return QJsonObject{{"number", seen.getNumber()},
-                           {"time", seen.getSeconds().toSecsSinceEpoch()}};
+                           {"time", seen.getSeconds().toSecsSinceEpoch()},
+                           {"online", seen.isOnline()}};
     }
     if (type == qMetaTypeId<Members>()) {
         const Members members = value.value<Members>();

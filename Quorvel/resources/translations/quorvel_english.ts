@@ -281,6 +281,26 @@
         <source>_SenderPicture</source>
         <translation>The sender's picture</translation>
     </message>
+    <message>
+        <source>_TickFailed</source>
+        <translation>Not sent</translation>
+    </message>
+    <message>
+        <source>_TickWaiting</source>
+        <translation>Waiting to be sent</translation>
+    </message>
+    <message>
+        <source>_TickSent</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>_TickDelivered</source>
+        <translation>Delivered</translation>
+    </message>
+    <message>
+        <source>_TickSeen</source>
+        <translation>Seen</translation>
+    </message>
 </context>
 <context>
     <name>ChatTab</name>
@@ -758,6 +778,10 @@
         <source>_Yesterday</source>
         <translation>Yesterday</translation>
     </message>
+    <message>
+        <source>_JustNow</source>
+        <translation>just now</translation>
+    </message>
 </context>
 <context>
     <name>DiskFullNotice</name>
@@ -860,6 +884,10 @@
     <message>
         <source>_EditMessage</source>
         <translation>Edit message</translation>
+    </message>
+    <message>
+        <source>_CloseBar</source>
+        <translation>Close editing</translation>
     </message>
 </context>
 <context>
@@ -1126,6 +1154,13 @@
     </message>
 </context>
 <context>
+    <name>NotificationManager</name>
+    <message>
+        <source>_NewMessagesFrom</source>
+        <translation>%1 new messages from %2</translation>
+    </message>
+</context>
+<context>
     <name>OtherFileWidget</name>
     <message>
         <source>_location</source>
@@ -1221,6 +1256,17 @@
     <message>
         <source>_NewGroup</source>
         <translation>New group</translation>
+    </message>
+</context>
+<context>
+    <name>PollChoiceWidget</name>
+    <message>
+        <source>_RemoveChoice</source>
+        <translation>Remove choice</translation>
+    </message>
+    <message>
+        <source>_Choice</source>
+        <translation>Choice</translation>
     </message>
 </context>
 <context>
@@ -1328,6 +1374,17 @@
     <message>
         <source>_Sticker</source>
         <translation>Sticker</translation>
+    </message>
+    <message>
+        <source>_CloseBar</source>
+        <translation>Close reply</translation>
+    </message>
+</context>
+<context>
+    <name>SPopupMainFrame</name>
+    <message>
+        <source>_Close</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>

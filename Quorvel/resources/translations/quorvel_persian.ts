@@ -281,6 +281,26 @@
         <source>_SenderPicture</source>
         <translation>تصویر فرستنده</translation>
     </message>
+    <message>
+        <source>_TickFailed</source>
+        <translation>ارسال نشد</translation>
+    </message>
+    <message>
+        <source>_TickWaiting</source>
+        <translation>در انتظار ارسال</translation>
+    </message>
+    <message>
+        <source>_TickSent</source>
+        <translation>ارسال شد</translation>
+    </message>
+    <message>
+        <source>_TickDelivered</source>
+        <translation>رسید</translation>
+    </message>
+    <message>
+        <source>_TickSeen</source>
+        <translation>دیده شد</translation>
+    </message>
 </context>
 <context>
     <name>ChatTab</name>
@@ -758,6 +778,10 @@
         <source>_Yesterday</source>
         <translation>دیروز</translation>
     </message>
+    <message>
+        <source>_JustNow</source>
+        <translation>لحظاتی پیش</translation>
+    </message>
 </context>
 <context>
     <name>DiskFullNotice</name>
@@ -860,6 +884,10 @@
     <message>
         <source>_EditMessage</source>
         <translation>ویرایش پیام</translation>
+    </message>
+    <message>
+        <source>_CloseBar</source>
+        <translation>بستن ویرایش</translation>
     </message>
 </context>
 <context>
@@ -1126,6 +1154,13 @@
     </message>
 </context>
 <context>
+    <name>NotificationManager</name>
+    <message>
+        <source>_NewMessagesFrom</source>
+        <translation>%1 پیام تازه از %2</translation>
+    </message>
+</context>
+<context>
     <name>OtherFileWidget</name>
     <message>
         <source>_location</source>
@@ -1221,6 +1256,17 @@
     <message>
         <source>_NewGroup</source>
         <translation>گروه جدید</translation>
+    </message>
+</context>
+<context>
+    <name>PollChoiceWidget</name>
+    <message>
+        <source>_RemoveChoice</source>
+        <translation>حذف گزینه</translation>
+    </message>
+    <message>
+        <source>_Choice</source>
+        <translation>گزینه</translation>
     </message>
 </context>
 <context>
@@ -1328,6 +1374,17 @@
     <message>
         <source>_Sticker</source>
         <translation>استیکر</translation>
+    </message>
+    <message>
+        <source>_CloseBar</source>
+        <translation>بستن پاسخ</translation>
+    </message>
+</context>
+<context>
+    <name>SPopupMainFrame</name>
+    <message>
+        <source>_Close</source>
+        <translation>بستن</translation>
     </message>
 </context>
 <context>

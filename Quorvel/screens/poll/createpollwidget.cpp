@@ -47,6 +47,7 @@ void CreatePollWidget::buildForm()
     grid->addWidget(questionLabel, 0, 0, Qt::AlignLeft | Qt::AlignTop);
     question->setFont(font);
     question->setMaximumHeight(100);
+    question->setAccessibleName(tr("_pollQuestion"));
     question->setAcceptRichText(false);
     grid->addWidget(question, 0, 1, 1, 2);
 

@@ -24,6 +24,8 @@ PollChoiceWidget::PollChoiceWidget(QWidget* parent)
     if (QPixmapCache::find(QStringLiteral("_removeRedCross"), &cross))
         remover->setPixmap(cross);
     connect(remover, &FlatButton::onClick, this, &PollChoiceWidget::_remove);
+    remover->setAccessibleName(tr("_RemoveChoice"));
+    edit->setAccessibleName(tr("_Choice"));
     QHBoxLayout* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(5);

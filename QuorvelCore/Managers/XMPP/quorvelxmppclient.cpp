@@ -24,6 +24,7 @@
 #include <QXmppMucManager.h>
 #include <QXmppOutgoingClient.h>
 #include <QXmppPresence.h>
+#include <QXmppRosterManager.h>
 #include <QXmppUtils.h>
 
 namespace {
@@ -445,8 +446,12 @@ void QuorvelXMPPClient::receivedIq(const QXmppIq& iq)
             query.attribute(QStringLiteral("xmlns")) == QLatin1String(kLastNamespace)) {
             bool ok = false;
             const int seconds = query.attribute(QStringLiteral("seconds")).toInt(&ok, 10);
+            const QString user = iq.from().section(QLatin1Char('@'), 0, 0);
+            bool known = false;
+            const bool available = isAvailable(user, &known);
+            // A followed presence decides; without one a 0 means online.
             if (ok)
-                emit lastSeen(iq.from().section(QLatin1Char('@'), 0, 0), seconds);
+                emit lastSeen(user, seconds, known ? available : seconds == 0);
         }
     } else if (iq.id() == QLatin1String("block1")) {
         // The edited list is applied to this session at once.
@@ -476,6 +481,9 @@ void QuorvelXMPPClient::_connectedSlot()
     requestBlockList();
     activateBlockList();
     joinCurrentRooms();
+    // What was known before the server went away may be stale now.
+    for (const QString& userId : qAsConst(lastSeenAsked))
+        sendLastSeenRequest(userId);
 }
 
 QString QuorvelXMPPClient::ownAddress()
@@ -545,8 +553,29 @@ void QuorvelXMPPClient::sendBlockUser(const QString& userId, bool block)
     sendPacket(iq);
 }
 
+bool QuorvelXMPPClient::isAvailable(const QString& userId, bool* known)
+{
+    auto* roster = findExtension<QXmppRosterManager>();
+    const QString address = userAddress(userId);
+    if (known) {
+        const QXmppRosterIq::Item::SubscriptionType type =
+            roster ? roster->getRosterEntry(address).subscriptionType()
+                   : QXmppRosterIq::Item::NotSet;
+        *known = type == QXmppRosterIq::Item::To || type == QXmppRosterIq::Item::Both;
+    }
+    if (!roster)
+        return false;
+    const QMap<QString, QXmppPresence> presences = roster->getAllPresencesForBareJid(address);
+    for (const QXmppPresence& presence : presences) {
+        if (presence.type() == QXmppPresence::Available)
+            return true;
+    }
+    return false;
+}
+
 void QuorvelXMPPClient::sendLastSeenRequest(const QString& userId)
 {
+    lastSeenAsked.insert(userId);
     QXmppIq iq(QXmppIq::Get);
     iq.setId(QStringLiteral("last1"));
     iq.setTo(userAddress(userId));
@@ -646,6 +675,15 @@ void QuorvelXMPPClient::presenceReceivedSlot(const QXmppPresence& presence)
         L_INFO(QStringLiteral("QuorvelXMPPClient::presenceReceivedSlot | the channel account is "
                               "back"));
         emit channelAccountBack();
+        return;
+    }
+    // A contact coming or going is told at once, not at the next request.
+    const QString from = QXmppUtils::jidToBareJid(presence.from());
+    if (QXmppUtils::jidToDomain(from) == configuration().domain() && from != ownAddress() &&
+        (presence.type() == QXmppPresence::Available ||
+         presence.type() == QXmppPresence::Unavailable)) {
+        const QString user = QXmppUtils::jidToUser(from);
+        emit lastSeen(user, 0, isAvailable(user));
         return;
     }
     // A room that refuses entry answers with an error presence that the

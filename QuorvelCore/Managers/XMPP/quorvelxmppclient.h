@@ -6,6 +6,7 @@
 #include "model/message.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <QXmppClient.h>
@@ -91,7 +92,10 @@ signals:
     // meanwhile may not have been pushed.
     void channelAccountBack();
     void delivery(QString jid, QString id);
-    void lastSeen(QString id, int seconds);
+    // When a contact was last seen (seconds ago) and whether he is online
+    // now: a last activity of 0 or an available presence; told on each
+    // answer to a request and at once when his presence comes or goes.
+    void lastSeen(QString id, int seconds, bool online);
     void receivedBlock();
     // The server's count of the stanzas it has taken on this stream.
     void serverCount(uint count);
@@ -133,6 +137,9 @@ private:
     void requestBlockList();
     QString ownAddress();
     QString userAddress(const QString& userId);
+    // Whether the roster says the contact is signed in now; known is set
+    // when his presence is followed at all.
+    bool isAvailable(const QString& userId, bool* known = nullptr);
 
     StanzaCounter* counter = nullptr;
     StreamManagementExtention* streamManagement = nullptr;
@@ -161,6 +168,9 @@ private:
     QStringList blockedUsers;
     // Refused entries in a row, by room address.
     QHash<QString, int> roomRefusals;
+    // The contacts whose last seen was asked for: asked again each time the
+    // chat server takes the user back.
+    QSet<QString> lastSeenAsked;
 };
 
 #endif // QUORVELXMPPCLIENT_H

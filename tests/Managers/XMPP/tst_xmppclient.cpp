@@ -463,12 +463,33 @@ void XmppClientTest::lastSeenAnswers()
         carol->disconnectFromServer();
         QTRY_VERIFY(!carol->isConnected());
     }
+    // Her leaving may still be on its way: the answer is the last word.
+    QTest::qWait(200);
     QSignalSpy seen(alice.get(), &QuorvelXMPPClient::lastSeen);
     alice->sendLastSeenRequest(QStringLiteral("carol"));
     QTRY_COMPARE(seen.count(), 1);
     QCOMPARE(seen.at(0).at(0).toString(), QStringLiteral("carol"));
     QVERIFY(seen.at(0).at(1).toInt() >= 0);
     QVERIFY(seen.at(0).at(1).toInt() < 60);
+    // Seen a moment ago is not online.
+    QVERIFY(!seen.at(0).at(2).toBool());
+
+    // She comes back: online at once and in the answer, whatever her last
+    // activity says; she leaves: no longer online, without being asked.
+    seen.clear();
+    ClientPtr back = login(QStringLiteral("carol"), QStringLiteral("again"));
+    QVERIFY(back);
+    QTRY_VERIFY(!seen.isEmpty() && seen.last().at(2).toBool());
+    QCOMPARE(seen.last().at(0).toString(), QStringLiteral("carol"));
+    seen.clear();
+    alice->sendLastSeenRequest(QStringLiteral("carol"));
+    QTRY_COMPARE(seen.count(), 1);
+    QVERIFY(seen.at(0).at(2).toBool());
+    seen.clear();
+    back->disconnectFromServer();
+    QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 5000);
+    QCOMPARE(seen.last().at(0).toString(), QStringLiteral("carol"));
+    QVERIFY(!seen.last().at(2).toBool());
 }
 
 void XmppClientTest::roomJoinUseAndLeave()

@@ -626,7 +626,7 @@ void TestChatEndToEnd::disguisedTextShowsAsWritten()
 void TestChatEndToEnd::lastSeenShowsWhenTheChatOpens()
 {
     QVERIFY(numberOnly);
-    const QString online = DateConverter().lastSeenText(QDateTime::currentDateTime());
+    const QString online = DateConverter().lastSeenText(QDateTime::currentDateTime(), true);
     // The peer is signed in: opening his chat shows him online, in the
     // header and in his profile.
     openChat(kPhoneC);

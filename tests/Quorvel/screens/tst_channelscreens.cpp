@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTextDocument>
+#include <memory>
 
 using namespace ScreenTest;
 
@@ -212,6 +213,75 @@ private slots:
         QCOMPARE(sent.payload(1).value<ChannelInfo>().getMute(), false);
     }
 
+    // An id is drawn whole where it fits; one longer than the room beside
+    // the picture ends in "…" inside the panel, the whole id in its tip.
+    void panelsShowIdsWholeOrCut_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("whole");
+        const QString longId = QString("goal").repeated(20);
+        QTest::newRow("follower, short") << int(ChannelRole::MEMBER) << "goalchan1" << true;
+        QTest::newRow("owner, short") << int(ChannelRole::OWNER) << "goalchan1" << true;
+        QTest::newRow("follower, long") << int(ChannelRole::MEMBER) << longId << false;
+        QTest::newRow("owner, long") << int(ChannelRole::OWNER) << longId << false;
+    }
+
+    void panelsShowIdsWholeOrCut()
+    {
+        QFETCH(int, role);
+        QFETCH(QString, id);
+        QFETCH(bool, whole);
+        ChannelInfo info = channelOf(id, ChannelRole::Role(role));
+        // A long description wraps inside the panel.
+        if (!whole)
+            info.setDescription(QString("All about the goal, ").repeated(12));
+        std::unique_ptr<QWidget> panel;
+        QLabel* shown = nullptr;
+        QLabel* about = nullptr;
+        if (role == int(ChannelRole::MEMBER)) {
+            auto* follower = new ChannelProfileNormal(host);
+            panel.reset(follower);
+            follower->setChannelInfo(info);
+            follower->showProfile();
+            shown = follower->idLabel();
+            about = follower->descriptionLabel();
+        } else {
+            auto* admin = new ChannelProfileAdmin(host);
+            panel.reset(admin);
+            admin->setChannelInfo(info);
+            admin->showProfile();
+            shown = admin->idLabel();
+            about = admin->descriptionLabel();
+        }
+        QTRY_COMPARE(panel->x(), 0);
+        QTest::qWait(50);
+        const QString all = QStringLiteral("@") + id;
+        const int drawn = shown->fontMetrics().horizontalAdvance(shown->text());
+        QVERIFY2(
+            shown->contentsRect().width() >= drawn,
+            qPrintable(
+                QString("%1 px for %2 px of text").arg(shown->contentsRect().width()).arg(drawn)));
+        const QRect inPanel(shown->mapTo(panel.get(), QPoint()), shown->size());
+        QVERIFY2(inPanel.left() >= 0 && inPanel.right() < panel->width(),
+                 qPrintable(QString("from %1 to %2").arg(inPanel.left()).arg(inPanel.right())));
+        const QRect aboutInPanel(about->mapTo(panel.get(), QPoint()), about->size());
+        QVERIFY2(aboutInPanel.left() >= 0 && aboutInPanel.right() < panel->width(),
+                 qPrintable(
+                     QString("from %1 to %2").arg(aboutInPanel.left()).arg(aboutInPanel.right())));
+        QVERIFY(about->height() >= about->heightForWidth(about->width()));
+        if (whole) {
+            QCOMPARE(shown->text(), all);
+            QVERIFY(shown->toolTip().isEmpty());
+        } else {
+            QVERIFY2(shown->text().endsWith(QChar(0x2026)), qPrintable(shown->text()));
+            QVERIFY(shown->toolTip().contains(all));
+        }
+        QVERIFY(saveShot(
+            panel.get(),
+            QString("screens-channel-id-%1-%2.png").arg(role).arg(whole ? "whole" : "cut")));
+    }
+
     // A channel without a picture shows the channel sign in either panel.
     void panelsWithoutAPictureShowTheChannelSign()
     {
@@ -296,7 +366,19 @@ private slots:
         unnamed.resize(400, 60);
         unnamed.show();
         unnamed.setProfile(plain);
-        QCOMPARE(unnamed.nameLabel()->text(), QStringLiteral("491700000050"));
+        QCOMPARE(unnamed.nameLabel()->text(), PhoneText::number("491700000050"));
+        QCOMPARE(unnamed.nameLabel()->text(), QStringLiteral("\u2066+491700000050\u2069"));
+
+        // The owner's number is written as every other number: with its plus,
+        // left to right, and the name falls back to it the same way.
+        ChannelMemberProfile numbered = personOf("989120000001", ChannelRole::OWNER);
+        numbered.setNickName(QString());
+        ChannelOwnerWidget byNumber(host);
+        byNumber.resize(400, 60);
+        byNumber.show();
+        byNumber.setProfile(numbered);
+        QCOMPARE(byNumber.secondLine()->text(), QStringLiteral("\u2066+989120000001\u2069"));
+        QCOMPARE(byNumber.nameLabel()->text(), byNumber.secondLine()->text());
     }
 
     void adminPanelPeople()

@@ -192,6 +192,40 @@ private slots:
         QVERIFY(form.mobileField()->isEmptyText());
     }
 
+    void addContactSubmitsOnEnter_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("mobile");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("in the name") << 0 << "09121234567" << true;
+        QTest::newRow("in the family") << 1 << "09121234567" << true;
+        QTest::newRow("in the number") << 2 << "09121234567" << true;
+        QTest::newRow("short number") << 2 << "0912" << false;
+    }
+
+    void addContactSubmitsOnEnter()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, mobile);
+        QFETCH(bool, sent);
+        AddNewContact form(host);
+        form.show();
+        Commands commands(&form);
+        type(form.firstNameField(), "Sara");
+        type(form.lastNameField(), "Moradi");
+        type(form.mobileField(), mobile);
+        CustomLineEdit* fields[] = {form.firstNameField(), form.lastNameField(),
+                                    form.mobileField()};
+        QTest::mouseClick(fields[field], Qt::LeftButton);
+        QTest::keyClick(fields[field], Qt::Key_Return);
+        QCOMPARE(commands.count(), sent ? 1 : 0);
+        QCOMPARE(form.isHidden(), sent);
+        QCOMPARE(form.errorLabel()->isVisible(), !sent);
+        if (sent)
+            QCOMPARE(commands.payload(0).value<Contact>().getNumber(),
+                     QStringLiteral("989121234567"));
+    }
+
     void addContactStartsEmptyForEachContact()
     {
         AddNewContact form(host);

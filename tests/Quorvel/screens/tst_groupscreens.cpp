@@ -190,34 +190,47 @@ private slots:
     {
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("submit");
+        QTest::addColumn<QString>("close");
         QTest::addColumn<QStringList>("names");
         QTest::newRow("placeholder only") << ""
-                                          << "" << true << QStringList();
+                                          << ""
+                                          << "submit" << QStringList();
         QTest::newRow("unchanged") << "Hikers"
-                                   << "" << true << QStringList({"Hikers"});
+                                   << ""
+                                   << "submit" << QStringList({"Hikers"});
         QTest::newRow("typed") << "Hikers"
-                               << " 2" << true << QStringList({"Hikers 2"});
+                               << " 2"
+                               << "submit" << QStringList({"Hikers 2"});
+        QTest::newRow("typed, Enter") << "Hikers"
+                                      << " 2"
+                                      << "enter" << QStringList({"Hikers 2"});
+        QTest::newRow("placeholder, Enter") << ""
+                                            << ""
+                                            << "enter" << QStringList();
         QTest::newRow("cancel") << "Hikers"
-                                << " 2" << false << QStringList();
+                                << " 2"
+                                << "cancel" << QStringList();
     }
 
     void nameEditor()
     {
         QFETCH(QString, start);
         QFETCH(QString, typed);
-        QFETCH(bool, submit);
+        QFETCH(QString, close);
         QFETCH(QStringList, names);
         EditGroup editor(host);
         editor.show();
         editor.setName(start);
         QSignalSpy changed(&editor, &EditGroup::NameChanged);
-        if (!typed.isEmpty()) {
+        if (!typed.isEmpty() || close == QLatin1String("enter")) {
             QTest::mouseClick(editor.nameField(), Qt::LeftButton);
             QTest::keyClick(editor.nameField(), Qt::Key_End);
             QTest::keyClicks(editor.nameField(), typed);
         }
-        click(submit ? editor.submitButton() : editor.cancelButton());
+        if (close == QLatin1String("enter"))
+            QTest::keyClick(editor.nameField(), Qt::Key_Return);
+        else
+            click(close == QLatin1String("submit") ? editor.submitButton() : editor.cancelButton());
         QStringList got;
         for (const QList<QVariant>& call : changed)
             got << call.at(0).toString();

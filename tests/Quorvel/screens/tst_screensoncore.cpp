@@ -31,6 +31,7 @@
 #include "webapi/GeneralApi/settingstorage.h"
 #include "widgets/checkbox.h"
 #include "widgets/iconbuttonunreadcount.h"
+#include "widgets/phonetext.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -209,7 +210,9 @@ private slots:
         ChannelProfileAdmin* panel = shown->adminPanel();
         QVERIFY(panel);
         QTRY_VERIFY(panel->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(panel->ownerRow()->secondLine()->text(), kUser, 20000);
+        // The owner's number as every number is written: "+", left to right.
+        QTRY_COMPARE_WITH_TIMEOUT(panel->ownerRow()->secondLine()->text(), PhoneText::number(kUser),
+                                  20000);
         // No picture of the owner: the person sign stands in its place.
         const QPixmap* sign = panel->ownerRow()->avatarLabel()->pixmap();
         QVERIFY(sign && !sign->isNull());

@@ -3,10 +3,12 @@
 // visible button, tab, menu entry and input in it has a name; the kit's text
 // and icon buttons are buttons, not labels.
 #include "Managers/Chat/chatrecipient.h"
+#include "chat/chatmessagewidget.h"
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
 #include "chat/chatwindowtitle.h"
 #include "chat/grouptab.h"
+#include "chat/replymessagewidget.h"
 #include "model/channelinfo.h"
 #include "model/channellookup.h"
 #include "model/channelmembersreply.h"
@@ -19,6 +21,7 @@
 #include "screens/channelprofilenormal.h"
 #include "screens/contactprofile.h"
 #include "screens/groupprofile.h"
+#include "screens/poll/createpollwidget.h"
 #include "shell/channellookupviewer.h"
 #include "shell/channeltab.h"
 #include "shell/contentpanel.h"
@@ -37,6 +40,7 @@
 #include "widgets/avatarviewer.h"
 #include "widgets/checkbox.h"
 #include "widgets/contactselect.h"
+#include "widgets/currentuser.h"
 #include "widgets/doublestatebutton.h"
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
@@ -47,6 +51,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -180,7 +185,12 @@ private:
     }
 
 private slots:
-    void initTestCase() { QApplication::setLayoutDirection(Qt::RightToLeft); }
+    void initTestCase()
+    {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        // The user of the window, whose own bubbles carry ticks.
+        currentUserName = QStringLiteral("me");
+    }
 
     void signUpPages()
     {
@@ -269,6 +279,33 @@ private slots:
         QTRY_VERIFY(w.getContentPanel()->currentWidget());
         check("chat window", {w.getContentPanel()->currentWidget()});
 
+        // With her words and the user's answer, its tick read by its state,
+        // and the reply bar opened from the bubble's menu.
+        ChatWindow* withSara = w.getContentPanel()->currentWidget();
+        Message hers(MessageBase::MsgMajorType_SimpleChat, sara.getNumber(), sara.getNumber(),
+                     QStringLiteral("hello"));
+        hers.setMessageId(QStringLiteral("hers"));
+        Message answer(MessageBase::MsgMajorType_SimpleChat, QStringLiteral("me"), sara.getNumber(),
+                       QStringLiteral("hi"));
+        answer.setMessageId(QStringLiteral("mine"));
+        answer.setState(MessageBase::MsgState_Delivered);
+        withSara->appendMessage(hers);
+        withSara->appendMessage(answer);
+        QTRY_VERIFY(withSara->bubble(QStringLiteral("mine")));
+        QStringList tickNames;
+        for (QLabel* label : withSara->bubble(QStringLiteral("mine"))->findChildren<QLabel*>()) {
+            if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label))
+                tickNames << a->text(QAccessible::Name);
+        }
+        if (!tickNames.contains(QCoreApplication::translate("ChatMessageWidget", "_TickDelivered")))
+            found << "chat window: the delivered tick has no name";
+        for (QAction* action : withSara->bubble(QStringLiteral("hers"))->prepareMenu()) {
+            if (action->text() == QCoreApplication::translate("ChatMessageWidget", "_ReplyMessage"))
+                action->trigger();
+        }
+        QTRY_VERIFY(withSara->replyBar()->isVisible());
+        check("chat window with its reply bar", {withSara->replyBar()});
+
         // A group chat, then its profile panel from the chat's title.
         ChatWindow* groupChat =
             openRow(w, side->getGroupButton(), side->getGroupTab()->row(QStringLiteral("friends")));
@@ -302,6 +339,12 @@ private slots:
         people.setReq(request);
         people.setProfiles({owner, admin});
         owned->setChannelMembersReply(people);
+        // The poll form, opened by the channel's poll button.
+        click(owned->pollButton());
+        QTRY_VERIFY(CreatePollWidget::getInstance()->isVisible());
+        check("poll form", {CreatePollWidget::getInstance()});
+        QTest::keyClick(CreatePollWidget::getInstance(), Qt::Key_Escape);
+        QTRY_VERIFY(!CreatePollWidget::getInstance()->isVisible());
         click(owned->title());
         QTRY_VERIFY(owned->adminPanel()->isVisible());
         check("channel administrators' panel", {owned->adminPanel()});

@@ -9,12 +9,15 @@
 #include "shell/messengermainwindow.h"
 #include "shell/quorveldesktop.h"
 #include "shell/register.h"
+#include "shell/sidepanel.h"
 #include "shell/userprofile.h"
 #include "signupstack.h"
 #include "widgets/catalogues.h"
 #include "widgets/checkbox.h"
 #include "widgets/flatbutton.h"
+#include "widgets/searchbar.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -156,10 +159,19 @@ private slots:
         QCOMPARE(error->text(), why);
         QCOMPARE(registrations.count(), 0);
 
+        // A screen reader reads the box as a check box, named, with its state.
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(terms);
+        QVERIFY(box);
+        QCOMPARE(box->role(), QAccessible::CheckBox);
+        QVERIFY(!box->text(QAccessible::Name).trimmed().isEmpty());
+        QVERIFY(box->state().checkable);
+        QVERIFY(!box->state().checked);
+
         // Space ticks the box, and the reason goes; Enter on the box goes on.
         tabTo(terms);
         press(Qt::Key_Space);
         QVERIFY(terms->isChecked());
+        QVERIFY(box->state().checked);
         QVERIFY(!error->isVisible());
         press(Qt::Key_Return);
         EnterActivationCode* codePage = window->activationCodePage();
@@ -206,6 +218,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stack.service->memberOf(kay).value("Nickname").toString(),
                                   QStringLiteral("Kay"), 30000);
         QTRY_VERIFY(!profile->isVisible());
+        // Signed up, the keyboard is in the chat list's search.
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     static_cast<QWidget*>(main->getSidePanel()->getSearchBar()->getInput()));
     }
 
     void cleanupTestCase()

@@ -5,6 +5,7 @@
 #include "inkbounds.h"
 #include "model/globalconstants.h"
 #include "model/notificationmessage.h"
+#include "screens/addnewcontact.h"
 #include "shell/contentpanel.h"
 #include "shell/imageviewer.h"
 #include "shell/menuitem.h"
@@ -24,6 +25,7 @@
 #include "widgets/popupmanager.h"
 #include "widgets/popupwarning.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGraphicsEffect>
 #include <QLineEdit>
@@ -281,6 +283,67 @@ private slots:
         QTRY_VERIFY(!w.window.getSlidingMenu()->isVisible());
         if (id == QLatin1String("ChannelList"))
             QCOMPARE(commandsOf(commands), QList<Command>({CMD_ChannelCategories}));
+    }
+
+    // The top bar's logo is a picture with the program's name, not a button
+    // that does nothing; the menu button is the bar's one button.
+    void logoIsNoButton()
+    {
+        OpenWindow w;
+        auto* logo = w.window.getTopMenu()->findChild<QWidget*>(QStringLiteral("TopMenuLogo"));
+        QVERIFY(logo && logo->isVisible());
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(logo);
+        QVERIFY(read);
+        QVERIFY(read->role() != QAccessible::Button);
+        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Quorvel"));
+        QCOMPARE(logo->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(w.window.getTopMenu()->getMenuButton())->role(),
+            QAccessible::Button);
+    }
+
+    // By keys alone: Tab goes round the open menu and never behind its veil,
+    // the arrows walk its rows, and Return chooses one as a click does.
+    void menuByKeysAlone()
+    {
+        OpenWindow w;
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        const auto press = [&](Qt::Key key) {
+            QWidget* to = QApplication::focusWidget();
+            QTest::keyClick(to ? to : &w.window, key);
+        };
+        w.openMenu();
+        SlidingMenu* menu = w.window.getSlidingMenu();
+        QTRY_VERIFY(menu->isAncestorOf(QApplication::focusWidget()));
+        QSet<QString> reached;
+        for (int i = 0; i < 40; ++i) {
+            press(Qt::Key_Tab);
+            QWidget* at = QApplication::focusWidget();
+            QVERIFY2(at && menu->isAncestorOf(at),
+                     qPrintable(at ? at->metaObject()->className() : "nothing"));
+            if (auto* row = qobject_cast<MenuItem*>(at))
+                reached << row->getId();
+        }
+        QCOMPARE(reached, QSet<QString>({"Profile", "CreateGroup", "CreateNewChanel",
+                                         "AddNewContact", "ChannelList", "Settings", "Logout"}));
+        press(Qt::Key_Backtab);
+        QVERIFY(menu->isAncestorOf(QApplication::focusWidget()));
+
+        // From the first row down the list, and back up one.
+        menuRow(w.window, "Profile")->setFocus(Qt::TabFocusReason);
+        QStringList walked;
+        for (int i = 0; i < 4; ++i) {
+            press(Qt::Key_Down);
+            walked << qobject_cast<MenuItem*>(QApplication::focusWidget())->getId();
+        }
+        QCOMPARE(walked,
+                 QStringList({"CreateGroup", "CreateNewChanel", "AddNewContact", "ChannelList"}));
+        press(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), menuRow(w.window, "AddNewContact"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(w.window.getAddNewContact()->isVisible());
+        QTRY_VERIFY(!menu->isVisible());
     }
 
     void settingsOpenedTwiceSaveOncePerClose()

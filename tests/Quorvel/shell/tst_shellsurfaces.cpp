@@ -179,6 +179,37 @@ private slots:
         QVERIFY(panel->lastSeenLabel()->text() != before);
     }
 
+    // "online" only while the contact is online: one who left seconds ago
+    // reads as last seen, in the header and in his profile, and comes back
+    // online with his presence.
+    void onlineOnlyWhileOnline()
+    {
+        const Contact sara = contact(QStringLiteral("989120000002"), QStringLiteral("Sara"));
+        window->getSidePanel()->setContactList({{sara.getNumber(), sara}});
+        window->startMessaging(sara);
+        QTRY_VERIFY(window->getContentPanel()->currentWidget());
+        ChatWindow* chat = window->getContentPanel()->currentWidget();
+        QTest::mouseClick(chat->title(), Qt::LeftButton);
+        ContactProfile* panel = chat->contactPanel();
+        QVERIFY(panel);
+        const QString online = QCoreApplication::translate("DateConverter", "_OnLine");
+        const struct
+        {
+            int secondsAgo;
+            bool isOnline;
+        } answers[] = {{0, true}, {10, false}, {0, false}, {3000, true}};
+        for (const auto& a : answers) {
+            const QDateTime seen = QDateTime::currentDateTime().addSecs(-a.secondsAgo);
+            window->commandResponse(
+                CMD_LastSeen, QVariant::fromValue(LastSeen(sara.getNumber(), seen, a.isOnline)));
+            const QString title = chat->title()->subtitleText();
+            const QString said = panel->lastSeenLabel()->text();
+            QVERIFY2(title.startsWith(online) == a.isOnline, qPrintable(title));
+            QVERIFY2((said == online) == a.isOnline, qPrintable(said));
+            QVERIFY(!said.isEmpty());
+        }
+    }
+
     // Without a notification area a message's notification slides into the
     // window instead of being lost.
     void notificationsWithoutTrayShowInTheWindow()

@@ -336,11 +336,12 @@ void TestKitBasics::lastSeen_data()
     QTest::addColumn<qint64>("secondsAgo");
     QTest::addColumn<QString>("text");
     const QDateTime afternoon(QDate(2021, 3, 24), QTime(15, 30));
-    QTest::newRow("59 s") << afternoon << qint64(59) << "_OnLine";
+    QTest::newRow("59 s") << afternoon << qint64(59) << "_LastObservation_JustNow";
+    QTest::newRow("0 s") << afternoon << qint64(0) << "_LastObservation_JustNow";
     QTest::newRow("60 s") << afternoon << qint64(60) << "_LastObservation1_Minute_Ago";
     QTest::newRow("3599 s") << afternoon << qint64(3599) << "_LastObservation59_Minute_Ago";
     QTest::newRow("3600 s") << afternoon << qint64(3600) << "_LastObservation1_Hour_Ago";
-    QTest::newRow("in the future") << afternoon << qint64(-100) << "_OnLine";
+    QTest::newRow("in the future") << afternoon << qint64(-100) << "_LastObservation_JustNow";
     const QDateTime justAfterMidnight(QDate(2021, 3, 24), QTime(0, 10));
     QTest::newRow("yesterday, minutes ago")
         << justAfterMidnight << qint64(20 * 60) << "_LastObservation_Yesterday";
@@ -353,6 +354,9 @@ void TestKitBasics::lastSeen()
     QFETCH(qint64, secondsAgo);
     QFETCH(QString, text);
     QCOMPARE(DateConverter().lastSeenText(now.addSecs(-secondsAgo), now), text);
+    // Online now reads so whenever the time was.
+    QCOMPARE(DateConverter().lastSeenText(now.addSecs(-secondsAgo), true, now),
+             QStringLiteral("_OnLine"));
 }
 
 void TestKitBasics::persianTexts()

@@ -22,6 +22,7 @@
 #include "widgets/transparentfullscreenwidget.h"
 #include "widgets/viewer.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -30,6 +31,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -76,6 +78,7 @@ private slots:
     void viewerIsReused();
 
     void notificationQueueDrains();
+    void notificationQueueStaysCurrent();
 
 private:
     // What the window shows now, as composed for the screen.
@@ -686,6 +689,41 @@ void TestKitPopups::notificationQueueDrains()
     QCOMPARE(strip->queued(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(strip->getState(), int(NotificationManager::Idle), 15000);
     QVERIFY(strip->isHidden());
+    delete strip;
+}
+
+// A burst of one conversation waits as one notice saying how many it stands
+// for, a notice that waited too long is dropped when its turn comes, and no
+// more than a bounded number of conversations wait at a time.
+void TestKitPopups::notificationQueueStaysCurrent()
+{
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/Lng/quorvel_english.qm")));
+    QCoreApplication::installTranslator(&english);
+    auto* strip = new NotificationManager(mainWindow.get());
+    strip->addNotification({"Ali", "first", QString(), "u1", 1});
+    for (int i = 0; i < 3; ++i)
+        strip->addNotification({"Team", QString("line %1").arg(i), QString(), "g1", 2});
+    strip->addNotification({"Sara", "hi", QString(), "u2", 1});
+    QCOMPARE(strip->queued(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(strip->widget()->titleLabel()->text(), QString("Team"), 10000);
+    QCOMPARE(strip->widget()->textLabel()->text(), QString("3 new messages from Team"));
+    QDir().mkpath(QUORVEL_BINARY_DIR "/screenshots");
+    QVERIFY(strip->grab().save(QUORVEL_BINARY_DIR "/screenshots/kit-notice-merged.png"));
+    QTRY_COMPARE_WITH_TIMEOUT(strip->getState(), int(NotificationManager::Idle), 15000);
+
+    // Waiting longer than allowed: dropped unseen, the strip leaves.
+    strip->setMaxAge(200);
+    strip->addNotification({"Ali", "now", QString(), "u1", 1});
+    strip->addNotification({"Reza", "stale by its turn", QString(), "u3", 1});
+    QTRY_COMPARE_WITH_TIMEOUT(strip->getState(), int(NotificationManager::Idle), 15000);
+    QCOMPARE(strip->widget()->titleLabel()->text(), QString("Ali"));
+
+    // A thousand conversations at once: the queue keeps its bound.
+    strip->setMaxAge(NotificationManager::kDefaultMaxAge);
+    for (int i = 0; i < 1000; ++i)
+        strip->addNotification({"Someone", "text", QString(), QString("u%1").arg(i), 1});
+    QCOMPARE(strip->queued(), int(NotificationManager::kMaxQueued));
     delete strip;
 }
 

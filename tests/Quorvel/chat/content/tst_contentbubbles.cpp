@@ -20,11 +20,15 @@
 #include "fakewebservice.h"
 #include "model/globalconstants.h"
 #include "screens/poll/createpollwidget.h"
+#include "screens/poll/polloptionwidget.h"
 #include "screens/poll/pollwidget.h"
 #include "testcertificates.h"
 #include "webapi/FileApi/uploadmanager.h"
 #include "widgets/currentuser.h"
+#include "widgets/label.h"
+#include "widgets/radiobutton.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -63,6 +67,8 @@ private slots:
     void attachedFilesBecomeUploadBubblesAndAreSent();
     void refusedUploadHidesItsBubble();
     void pollIsPostedOnlyByItsChannel();
+    void pollReadsAsTheProgramOnEitherSide_data();
+    void pollReadsAsTheProgramOnEitherSide();
     void emojiPickerFeedsOneInput();
 
 private:
@@ -227,6 +233,55 @@ void TestContentBubbles::refusedUploadHidesItsBubble()
     else
         QVERIFY(!bubble->isHidden());
     QCOMPARE(sends.size(), 0);
+}
+
+void TestContentBubbles::pollReadsAsTheProgramOnEitherSide_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("direction");
+    QTest::newRow("own, Persian") << 0 << int(Qt::RightToLeft);
+    QTest::newRow("another's, Persian") << 1 << int(Qt::RightToLeft);
+    QTest::newRow("own, English") << 0 << int(Qt::LeftToRight);
+}
+
+// The side a bubble stands on is not the direction its content reads in:
+// the owner's poll has its radio buttons where a follower's has them.
+void TestContentBubbles::pollReadsAsTheProgramOnEitherSide()
+{
+    QFETCH(int, side);
+    QFETCH(int, direction);
+    QApplication::setLayoutDirection(Qt::LayoutDirection(direction));
+    PollData poll;
+    poll.setPollId("poll-dir");
+    poll.setQuestion("Lunch?");
+    poll.setPollType(PollData::Radio);
+    for (const char* text : {"kebab", "rice"}) {
+        PollOption option;
+        option.setOptionId(QString::number(poll.getOptions().size() + 1));
+        option.setText(text);
+        poll.addOption(option);
+    }
+    Message m(MessageBase::MsgMajorType_ChannelChat, side == 0 ? "me" : "peer", "news", poll);
+    m.setMessageId("poll-dir-msg");
+    ChatMessageWidget bubble(m, side, false, Message());
+    bubble.resize(500, 400);
+    bubble.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    PollWidget* content = bubble.pollContent();
+    QVERIFY(content);
+    QCOMPARE(int(content->layoutDirection()), direction);
+    QVERIFY(!content->optionRows().isEmpty());
+    for (PollOptionWidget* row : content->optionRows()) {
+        const int middle = row->radioButton()->imageLabel()->geometry().center().x();
+        const QPoint inRow = row->radioButton()->mapTo(row, QPoint(middle, 0));
+        QVERIFY2((inRow.x() > row->width() / 2) == (direction == int(Qt::RightToLeft)),
+                 qPrintable(QString("radio at x %1 of %2").arg(inRow.x()).arg(row->width())));
+    }
+    QDir().mkpath(QUORVEL_BINARY_DIR "/screenshots");
+    QVERIFY(bubble.grab().save(QString(QUORVEL_BINARY_DIR "/screenshots/chat-poll-side%1-%2.png")
+                                   .arg(side)
+                                   .arg(direction == int(Qt::RightToLeft) ? "rtl" : "ltr")));
 }
 
 void TestContentBubbles::pollIsPostedOnlyByItsChannel()

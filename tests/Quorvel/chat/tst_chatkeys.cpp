@@ -1,0 +1,161 @@
+// The chat window's bars by keys and as a screen reader reads them: Escape
+// closes the reply and edit bars wherever the keyboard is in the window, and
+// the bars' close buttons and the ticks of the user's own bubbles carry names
+// that follow the message's state.
+#include "chat/chatmessagewidget.h"
+#include "chat/chatwindow.h"
+#include "chat/customtextedit.h"
+#include "chat/editmessagewidget.h"
+#include "chat/messagebody.h"
+#include "chat/replymessagewidget.h"
+#include "model/globalconstants.h"
+#include "widgets/currentuser.h"
+#include "widgets/flatbutton.h"
+#include "widgets/interfacescale.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+
+const QString me = QStringLiteral("me");
+const QString peer = QStringLiteral("982100000001");
+
+Message textMessage(const QString& id, const QString& sender, const QString& body)
+{
+    Message m(MessageBase::MsgMajorType_SimpleChat, sender, peer, body);
+    m.setMessageId(id);
+    m.setSendTimeInGMT(QDateTime(QDate(2024, 3, 20), QTime(9, 0)).toMSecsSinceEpoch());
+    return m;
+}
+
+// Chooses an entry of a bubble's context menu, as the menu does.
+void choose(ChatMessageWidget* bubble, const char* key)
+{
+    const QString text = QCoreApplication::translate("ChatMessageWidget", key);
+    for (QAction* action : bubble->prepareMenu()) {
+        if (action->text() == text && action->isVisible()) {
+            action->trigger();
+            return;
+        }
+    }
+    QFAIL(key);
+}
+
+QString nameOf(QWidget* w)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
+class TestChatKeys : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        initInterfaceMetrics();
+        currentUserName = me;
+    }
+
+    void init()
+    {
+        host = new QWidget;
+        host->resize(500, 600);
+        window = new ChatWindow;
+        window->setParent(host);
+        window->setChatId(peer);
+        window->setChatType(MessageBase::MsgMajorType_SimpleChat);
+        window->setGeometry(host->rect());
+        host->show();
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host));
+        window->showChatWindow();
+        window->appendMessage(textMessage("t1", peer, "their words"));
+        window->appendMessage(textMessage("m1", me, "my words"));
+    }
+
+    void cleanup() { delete host; }
+
+    void escapeClosesTheBars_data()
+    {
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<bool>("inInput");
+        QTest::newRow("reply, from the input") << "reply" << true;
+        QTest::newRow("reply, from a bubble") << "reply" << false;
+        QTest::newRow("edit, from the input") << "edit" << true;
+    }
+
+    void escapeClosesTheBars()
+    {
+        QFETCH(QString, bar);
+        QFETCH(bool, inInput);
+        const bool reply = bar == QLatin1String("reply");
+        QWidget* shown = reply ? static_cast<QWidget*>(window->replyBar())
+                               : static_cast<QWidget*>(window->editBar());
+        choose(window->bubble(reply ? "t1" : "m1"), reply ? "_ReplyMessage" : "_EditMessage");
+        QVERIFY(shown->isVisible());
+        QWidget* focus = inInput ? static_cast<QWidget*>(window->input())
+                                 : static_cast<QWidget*>(window->bubble("t1")->bodyWidget());
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QVERIFY(shown->isHidden());
+        if (!reply)
+            QVERIFY(window->input()->toPlainText().isEmpty());
+        // With the bar gone, Escape is the window's again: nothing opens.
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QVERIFY(window->replyBar()->isHidden());
+        QVERIFY(window->editBar()->isHidden());
+
+        // Reopened, the bar is sent with as before.
+        choose(window->bubble("t1"), "_ReplyMessage");
+        QVERIFY(window->replyBar()->isVisible());
+    }
+
+    void barsAndTicksAreNamed()
+    {
+        for (const char* key : {"_ReplyMessage", "_EditMessage"}) {
+            choose(window->bubble(QLatin1String(key) == "_ReplyMessage" ? "t1" : "m1"), key);
+            QWidget* bar = window->replyBar()->isVisible()
+                               ? static_cast<QWidget*>(window->replyBar())
+                               : static_cast<QWidget*>(window->editBar());
+            FlatButton* close = bar->findChild<FlatButton*>();
+            QVERIFY(close && close->isVisible());
+            QVERIFY2(!nameOf(close).trimmed().isEmpty(), key);
+            QCOMPARE(QAccessible::queryAccessibleInterface(close)->role(), QAccessible::Button);
+            QTest::mouseClick(close, Qt::LeftButton);
+            QVERIFY(bar->isHidden());
+        }
+
+        ChatMessageWidget* mine = window->bubble("m1");
+        const struct
+        {
+            MessageBase::MsgState state;
+            const char* key;
+        } states[] = {
+            {MessageBase::MsgState_Sent, "_TickSent"},
+            {MessageBase::MsgState_Delivered, "_TickDelivered"},
+            {MessageBase::MsgState_Seen, "_TickSeen"},
+        };
+        for (const auto& step : states) {
+            mine->setState(step.state);
+            const QString said = QCoreApplication::translate("ChatMessageWidget", step.key);
+            QStringList names;
+            for (QLabel* label : mine->findChildren<QLabel*>())
+                names << nameOf(label);
+            QVERIFY2(names.contains(said), qPrintable(names.join(" | ")));
+        }
+    }
+
+private:
+    QWidget* host = nullptr;
+    ChatWindow* window = nullptr;
+};
+
+QTEST_MAIN(TestChatKeys)
+#include "tst_chatkeys.moc"
