@@ -1,20 +1,31 @@
-// The standalone local service under hostile load, bounded in time: while
-// idle connections fill 127.0.0.1's share, hundreds more come from other
-// loopback addresses (half of them never starting TLS), an unsigned 32 MB
-// upload arrives in 512-byte chunks and a client pipelines picture downloads
-// without ever reading, a real client signs up and posts, each request
-// answered within a second (sign-up's two within two), and the service's resident memory stays
-// below 150 MB. The figures are printed.
+// The standalone local service under hostile load, bounded in time. First:
+// while idle connections fill 127.0.0.1's share, hundreds more come from
+// other loopback addresses (half of them never starting TLS), an unsigned
+// 32 MB upload arrives in 512-byte chunks and a client pipelines picture
+// downloads without ever reading, a real client signs up and posts, each
+// request answered within a second (sign-up's two within two). Then, for
+// about a minute, attackers that come back as soon as they are closed: 256
+// half-finished requests from across 127/8, eight unsigned 60 MiB uploads
+// written to one byte short, and 64 plain TCP connections from 127.0.0.1
+// opened anew every second; meanwhile a real client that connects once signs
+// in and posts every two seconds, each answered within a second. The
+// service's resident memory stays below 150 MB throughout. The figures are
+// printed.
 
 #include "backgroundimages.h"
 #include "servicetestclient.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <algorithm>
+#include <atomic>
 
 #include <sys/resource.h>
 
@@ -31,6 +42,13 @@ const qint64 kMaxAnswerMs = 1000;
 const qint64 kMaxResidentBytes = 150ll * 1024 * 1024;
 // How long the service waits for a connection's TLS before counting it idle.
 const int kHandshakeGraceMs = 2000;
+// The attack that comes back: how long, and its parts.
+const int kAttackMs = 64000;
+const int kHalfFinished = 256;
+const int kBigBodies = 8;
+const qint64 kBigBodyBytes = 60ll * 1024 * 1024;
+const int kRawFromHome = 64;
+const int kRoundMs = 2000;
 
 // The resident set of a process, from /proc (0 when unreadable).
 qint64 residentBytes(qint64 pid)
@@ -60,6 +78,7 @@ class TestServiceLoad : public QObject
 private slots:
     void initTestCase();
     void realClientAnsweredUnderAttack();
+    void realClientServedWhileAttackersComeBack();
     void cleanupTestCase();
 
 private:
@@ -282,6 +301,240 @@ void TestServiceLoad::realClientAnsweredUnderAttack()
           whole.elapsed());
     QVERIFY2(uploadAnswer.startsWith("HTTP/1.1 200"), uploadAnswer.left(200).constData());
     QVERIFY2(slowest < kMaxAnswerMs, qPrintable(figures.join(QStringLiteral("; "))));
+    QVERIFY2(peakResident < kMaxResidentBytes, "the service's memory grew beyond 150 MB");
+    QCOMPARE(service.state(), QProcess::Running);
+}
+
+namespace {
+
+// Connections that are opened again as soon as they close, until stopped:
+// each slot runs open(slot) for its next connection.
+class ComingBack : public QObject
+{
+public:
+    std::function<QAbstractSocket*(int slot)> open;
+    std::atomic<int> reopened{0};
+
+    void start(int count)
+    {
+        for (int slot = 0; slot < count; ++slot)
+            openSlot(slot);
+    }
+    void stop()
+    {
+        stopped = true;
+        for (QAbstractSocket* socket : findChildren<QAbstractSocket*>()) {
+            socket->disconnect(this);
+            socket->abort();
+        }
+    }
+
+private:
+    void openSlot(int slot)
+    {
+        if (stopped)
+            return;
+        QAbstractSocket* socket = open(slot);
+        socket->setParent(this);
+        connect(socket, &QAbstractSocket::stateChanged, this,
+                [this, socket, slot](QAbstractSocket::SocketState state) {
+                    if (state != QAbstractSocket::UnconnectedState)
+                        return;
+                    socket->disconnect(this);
+                    socket->deleteLater();
+                    ++reopened;
+                    QTimer::singleShot(0, this, [this, slot] { openSlot(slot); });
+                });
+    }
+
+    bool stopped = false;
+};
+
+struct Timing
+{
+    QString what;
+    qint64 ms;
+    int code;
+};
+
+} // namespace
+
+void TestServiceLoad::realClientServedWhileAttackersComeBack()
+{
+    // The real client's account and channel, made before the attack.
+    ServiceTestClient setup(base.toString(), authority);
+    const ServiceTestClient::Account account = setup.signUp(QStringLiteral("491700000078"), kCode);
+    QVERIFY(!account.token.isEmpty());
+    QCOMPARE(
+        setup.call(account, "GAPI/channels/create/", {{"ChannelID", "backroom"}, {"Name", "Back"}})
+            .code(),
+        200);
+
+    const qint64 startResident = residentBytes(service.processId());
+    peakResident = startResident;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this,
+            [this] { peakResident = qMax(peakResident, residentBytes(service.processId())); });
+    sampler.start(100);
+    const QString host = base.host();
+    const quint16 port = quint16(base.port());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({authority});
+
+    // Half-finished requests from across 127/8, one address each.
+    ComingBack halfFinished;
+    halfFinished.open = [&](int slot) {
+        auto* socket = new QSslSocket;
+        socket->setSslConfiguration(tls);
+        socket->bind(QHostAddress(
+            QStringLiteral("127.%1.%2.%3").arg(1 + slot % 60).arg(slot / 60).arg(1 + slot % 200)));
+        connect(socket, &QSslSocket::encrypted, socket,
+                [socket] { socket->write("POST /card/ HTTP/1.1\r\nHost: x\r\nContent-Le"); });
+        socket->connectToHostEncrypted(host, port);
+        return socket;
+    };
+
+    // Unsigned 60 MiB uploads, written to one byte short as fast as they are taken.
+    const QByteArray forged = QJsonDocument(QJsonObject{{"Username", "491700000099"},
+                                                        {"HashMethod", "SHA256"},
+                                                        {"AuthValue", "00"},
+                                                        {"RequestId", "forged1"}})
+                                  .toJson(QJsonDocument::Compact);
+    const QByteArray formStart =
+        "--big\r\nContent-Disposition: form-data; name=\"Data\"\r\n\r\n" + forged +
+        "\r\n--big\r\nContent-Disposition: form-data; name=\"File\"; filename=\"x\"\r\n\r\n";
+    const QByteArray bigHead = "POST /upload_file HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                               "multipart/form-data; boundary=big\r\nContent-Length: " +
+                               QByteArray::number(kBigBodyBytes) + "\r\n\r\n";
+    const QByteArray filler(64 * 1024, 'f');
+    std::atomic<qint64> bigWritten{0};
+    ComingBack bigBodies;
+    bigBodies.open = [&](int) {
+        auto* socket = new QSslSocket;
+        socket->setSslConfiguration(tls);
+        auto written = std::make_shared<qint64>(0);
+        auto feed = [socket, written, &formStart, &filler, &bigWritten] {
+            if (!socket->isEncrypted())
+                return;
+            if (*written == 0) {
+                socket->write(formStart);
+                *written = formStart.size();
+            }
+            while (*written < kBigBodyBytes - 1 &&
+                   socket->bytesToWrite() + socket->encryptedBytesToWrite() < 256 * 1024) {
+                const qint64 slice = qMin<qint64>(filler.size(), kBigBodyBytes - 1 - *written);
+                socket->write(filler.constData(), slice);
+                *written += slice;
+                bigWritten += slice;
+            }
+        };
+        connect(socket, &QSslSocket::encrypted, socket, [socket, feed, &bigHead] {
+            socket->write(bigHead);
+            feed();
+        });
+        connect(socket, &QSslSocket::encryptedBytesWritten, socket, feed);
+        socket->connectToHostEncrypted(host, port);
+        return socket;
+    };
+
+    // Plain TCP from 127.0.0.1 that never starts TLS, opened anew every second.
+    std::vector<std::unique_ptr<QTcpSocket>> raw;
+    int rawOpened = 0;
+    auto reopenRaw = [&] {
+        raw.clear();
+        for (int i = 0; i < kRawFromHome; ++i) {
+            raw.push_back(std::make_unique<QTcpSocket>());
+            raw.back()->connectToHost(QHostAddress(host), port);
+            ++rawOpened;
+        }
+    };
+    QTimer rawBeat;
+    connect(&rawBeat, &QTimer::timeout, this, reopenRaw);
+
+    QElapsedTimer whole;
+    whole.start();
+    halfFinished.start(kHalfFinished);
+    bigBodies.start(kBigBodies);
+    reopenRaw();
+    rawBeat.start(1000);
+
+    // The real client on a thread of its own, so the attackers' work on this
+    // one does not count in its times: it connects once, then signs in and
+    // posts every round.
+    QMutex mutex;
+    QList<Timing> timings;
+    std::atomic<bool> finished{false};
+    const QString baseUrl = base.toString();
+    const QSslCertificate ca = authority;
+    std::unique_ptr<QThread> honest(QThread::create([&] {
+        ServiceTestClient client(baseUrl, ca);
+        QElapsedTimer attack;
+        attack.start();
+        // The attack in full swing first.
+        QThread::msleep(3000);
+        for (int round = 0; attack.elapsed() < kAttackMs - kRoundMs; ++round) {
+            QElapsedTimer roundTimer;
+            roundTimer.start();
+            QElapsedTimer timer;
+            timer.start();
+            const int signIn = client.call(account, "salam/").code();
+            const Timing first{QStringLiteral("sign-in"), timer.elapsed(), signIn};
+            timer.restart();
+            const int sent =
+                client
+                    .call(account, "GAPI/channels/sendmessage/",
+                          {{"ChannelID", "backroom"},
+                           {"MessageID", QStringLiteral("back-%1").arg(round)},
+                           {"MessageBody", "still here"},
+                           {"MessageParams",
+                            QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}, {"MINOR_TYPE", "TEXT"}}}})
+                    .code();
+            const Timing second{QStringLiteral("send"), timer.elapsed(), sent};
+            {
+                QMutexLocker lock(&mutex);
+                timings << first << second;
+            }
+            QThread::msleep(quint64(qMax<qint64>(0, kRoundMs - roundTimer.elapsed())));
+        }
+        finished = true;
+    }));
+    honest->start();
+    while (!finished && whole.elapsed() < kAttackMs + 60000)
+        QTest::qWait(50);
+    halfFinished.stop();
+    bigBodies.stop();
+    rawBeat.stop();
+    raw.clear();
+    QVERIFY(honest->wait(60000));
+    sampler.stop();
+
+    QStringList figures;
+    qint64 slowest = 0;
+    bool allAnswered = true;
+    QList<qint64> times;
+    for (const Timing& timing : qAsConst(timings)) {
+        slowest = qMax(slowest, timing.ms);
+        times << timing.ms;
+        allAnswered = allAnswered && timing.code == 200;
+        if (timing.ms >= kMaxAnswerMs / 2 || timing.code != 200)
+            figures
+                << QStringLiteral("%1 %2 ms (%3)").arg(timing.what).arg(timing.ms).arg(timing.code);
+    }
+    std::sort(times.begin(), times.end());
+    qInfo("load average %s", qPrintable(loadAverage()));
+    qInfo("%d answers to the real client in %lld ms of attack: median %lld ms, slowest %lld ms%s%s",
+          int(timings.size()), whole.elapsed(), times.isEmpty() ? -1 : times.at(times.size() / 2),
+          slowest, figures.isEmpty() ? "" : "; slow or failed: ",
+          qPrintable(figures.join(QStringLiteral(", "))));
+    qInfo("attackers came back: %d half-finished requests, %d 60 MiB uploads (%lld MiB written), "
+          "%d plain connections",
+          halfFinished.reopened.load(), bigBodies.reopened.load(), bigWritten.load() >> 20,
+          rawOpened);
+    qInfo("service memory %lld MB at start, %lld MB at most", startResident / (1024 * 1024),
+          peakResident / (1024 * 1024));
+    QVERIFY2(timings.size() >= 2 * ((kAttackMs - 3000) / kRoundMs - 2), "too few rounds");
+    QVERIFY2(allAnswered, qPrintable(figures.join(QStringLiteral(", "))));
+    QVERIFY2(slowest < kMaxAnswerMs, qPrintable(figures.join(QStringLiteral(", "))));
     QVERIFY2(peakResident < kMaxResidentBytes, "the service's memory grew beyond 150 MB");
     QCOMPARE(service.state(), QProcess::Running);
 }
