@@ -578,7 +578,7 @@ void HttpsService::readRequests(QSslSocket* socket)
     if (!connections.contains(socket))
         return;
     if (connections[socket].closing) {
-        socket->read(kReadSlice);
+        socket->skip(kReadSlice);
         connections[socket].since.start();
         if (socket->bytesAvailable() > 0)
             scheduleRead(socket);
@@ -589,7 +589,10 @@ void HttpsService::readRequests(QSslSocket* socket)
     // Requests already read come first: the reader never holds much more than a slice.
     Connection& reader = connections[socket];
     if (reader.parser.unread() < kReadSlice) {
-        const QByteArray bytes = socket->read(kReadSlice - reader.parser.unread());
+        // No more is asked for than there is: a slice-sized buffer for a few
+        // bytes, on hundreds of connections, only scatters the heap.
+        const QByteArray bytes = socket->read(
+            qMin<qint64>(kReadSlice - reader.parser.unread(), socket->bytesAvailable()));
         reader.windowBytes += bytes.size();
         reader.parser.append(bytes);
     }
