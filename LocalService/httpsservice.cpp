@@ -34,6 +34,8 @@ constexpr int kKeptIdleMs = 10000;
 // How long a newcomer waits for a slot, and how many may wait.
 constexpr int kMaxWaitMs = 2000;
 constexpr int kMaxWaiting = 128;
+// What Qt reads ahead of a waiting newcomer (its TLS hello is far smaller).
+constexpr int kWaitingReadLimit = 16 * 1024;
 // Memory all held bodies may use together.
 constexpr qint64 kHeldBodyBudget = 4 * 1024 * 1024;
 
@@ -306,12 +308,6 @@ bool HttpsService::isEvictable(const Connection& connection) const
 bool HttpsService::makeRoomFor(const QHostAddress& peer)
 {
     for (;;) {
-        QHash<QHostAddress, int> perAddress;
-        QHash<QString, int> perRange;
-        for (const Connection& open : qAsConst(connections)) {
-            ++perAddress[open.peer];
-            ++perRange[open.range];
-        }
         const bool peerFull = perAddress.value(peer) >= maxPerPeer;
         if (!peerFull && connections.size() < maxTotal)
             return true;
@@ -348,6 +344,8 @@ void HttpsService::incomingConnection(qintptr socketDescriptor)
         delete socket;
         return;
     }
+    // A newcomer that waits is not read: what it sends meanwhile stays small.
+    socket->setReadBufferSize(kWaitingReadLimit);
     const QHostAddress peer = plainAddress(socket->peerAddress());
     if (maxPerPeer <= 0 || maxTotal <= 0) {
         ++refusals;
@@ -426,13 +424,17 @@ void HttpsService::admitWaiting()
     if (admitting)
         return;
     admitting = true;
+    // Once no room was found for a newcomer below its address's limit, none
+    // is found for another such newcomer in this pass either.
+    bool totalFull = false;
     for (int i = 0; i < waiting.size();) {
         const Waiting waiter = waiting.at(i);
+        const bool ownAddressFull = perAddress.value(waiter.peer) >= maxPerPeer;
         if (waiter.socket->state() != QAbstractSocket::ConnectedState) {
             waiting.removeAt(i);
             waiter.socket->disconnect(this);
             waiter.socket->deleteLater();
-        } else if (makeRoomFor(waiter.peer)) {
+        } else if ((ownAddressFull || !totalFull) && makeRoomFor(waiter.peer)) {
             waiting.removeAt(i);
             waiter.socket->disconnect(this);
             ++admittedWaiters;
@@ -444,6 +446,7 @@ void HttpsService::admitWaiting()
             waiter.socket->abort();
             waiter.socket->deleteLater();
         } else {
+            totalFull = totalFull || !ownAddressFull;
             ++i;
         }
     }
@@ -464,6 +467,8 @@ void HttpsService::admit(QSslSocket* socket, const QHostAddress& peer)
     connection.opened.start();
     connection.since.start();
     connections.insert(socket, connection);
+    ++perAddress[connection.peer];
+    ++perRange[connection.range];
     // Qt reads no more off the connection than one slice ahead of the reader.
     socket->setReadBufferSize(kReadSlice);
     socket->setLocalCertificate(certificates.serverCertificate());
@@ -497,6 +502,10 @@ void HttpsService::socketClosed(QSslSocket* socket)
     if (!connections.contains(socket))
         return;
     const Connection connection = connections.take(socket);
+    if (--perAddress[connection.peer] <= 0)
+        perAddress.remove(connection.peer);
+    if (--perRange[connection.range] <= 0)
+        perRange.remove(connection.range);
     if (!connection.encrypted)
         ++handshakeFailures;
     if (connection.busy && connection.pendingLogIndex >= 0 &&

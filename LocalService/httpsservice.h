@@ -205,6 +205,9 @@ private:
     HeldBody::Budget bodyBudget;
     QHash<QString, ReceiverFactory> receivers;
     QHash<QSslSocket*, Connection> connections;
+    // Open connections per address and per range.
+    QHash<QHostAddress, int> perAddress;
+    QHash<QString, int> perRange;
     QList<Waiting> waiting;
     bool admitting = false;
     bool admittingScheduled = false;

@@ -614,7 +614,9 @@ void TestLocalService::longChunkedUploadNeverHoldsTheService()
     qInfo("16 MB chunked upload answered in %lld ms; another request in %lld ms; longest "
           "pause of the event loop %lld ms",
           totalMs, otherMs, longestPause);
-    // Read whole and refused as unsigned, not cut off as too large or too slow.
+    // Refused as unsigned (now as soon as the form shows no boundary where
+    // it should start, before only once read whole), not cut off as too
+    // large or too slow.
     QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
     QVERIFY2(answer.contains("\"ResultCode\":40"), answer.constData());
     QVERIFY2(totalMs < 15000, "the upload held the service");

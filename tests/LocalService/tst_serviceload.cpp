@@ -516,7 +516,7 @@ void TestServiceLoad::realClientServedWhileAttackersComeBack()
         slowest = qMax(slowest, timing.ms);
         times << timing.ms;
         allAnswered = allAnswered && timing.code == 200;
-        if (timing.ms >= kMaxAnswerMs / 2 || timing.code != 200)
+        if ((timing.ms >= kMaxAnswerMs / 2 || timing.code != 200) && figures.size() < 12)
             figures
                 << QStringLiteral("%1 %2 ms (%3)").arg(timing.what).arg(timing.ms).arg(timing.code);
     }
