@@ -24,7 +24,7 @@ public:
     std::function<bool()> partEnded;
 
     static const int kMaxPreamble = 64 * 1024;
-    static const int kMaxPartHead = 16 * 1024;
+    static const int kMaxPartHead = 4 * 1024;
 
     explicit MultipartStream(const QByteArray& boundary);
 

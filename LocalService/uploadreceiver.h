@@ -20,8 +20,8 @@ class LocalService;
 class UploadReceiver : public BodyReceiver
 {
 public:
-    // The largest signed part.
-    static const int kMaxSignedPart = 64 * 1024;
+    // The largest signed part (a real one is a few hundred bytes).
+    static const int kMaxSignedPart = 16 * 1024;
 
     UploadReceiver(LocalService* service, const ServiceRequest& head);
 

@@ -9,6 +9,7 @@
 #include "channelpusher.h"
 #include "fakewebservice.h"
 #include "localservice.h"
+#include "multipartstream.h"
 #include "servicestore.h"
 #include "servicetestclient.h"
 
@@ -110,6 +111,8 @@ private slots:
     void handshakeThatNeverEndsIsClosed();
     void connectionsWithoutProgressMakeRoom_data();
     void connectionsWithoutProgressMakeRoom();
+    void formReadInAnyPieces_data();
+    void formReadInAnyPieces();
     void uploadRefusedBeforeItsFileIsRead_data();
     void uploadRefusedBeforeItsFileIsRead();
     void heldBodiesCostBoundedMemory();
@@ -773,6 +776,59 @@ void TestLocalService::connectionsWithoutProgressMakeRoom()
     f.http->setMaxConnectionsPerPeer(64);
     f.http->setMaxConnections(256);
     QCOMPARE(client->call(ada, "card/").code(), 200);
+}
+
+void TestLocalService::formReadInAnyPieces_data()
+{
+    QTest::addColumn<int>("piece");
+    for (const int piece : {1, 2, 3, 5, 64, 4096, 1 << 20})
+        QTest::newRow(qPrintable(QStringLiteral("%1 bytes at a time").arg(piece))) << piece;
+}
+
+void TestLocalService::formReadInAnyPieces()
+{
+    // An upload's form read as it arrives gives the parts the whole form
+    // gives, however it is cut: bodies that nearly hold the boundary, a
+    // boundary cut anywhere, a preamble and an epilogue.
+    QFETCH(int, piece);
+    QByteArray file = "\r\n--\r\n--bx\r\n-b\x00\xff" + QByteArray(5000, 'z') + "\r\n--";
+    file += QByteArray(3000, '\r');
+    ServiceRequest request;
+    request.headers.insert("content-type", "multipart/form-data; boundary=\"bb\"");
+    request.body = "preamble\r\n" +
+                   multipart("bb", {{"name=\"Data\" ", "{\"RequestId\":\"x\"}"},
+                                    {"name=\"File\"; filename=\"a b.bin\"", file},
+                                    {"name=\"Thumbnail\"", QByteArray()}}) +
+                   "epilogue";
+    const QList<MultipartForm::Part> whole = MultipartForm::parse(request);
+    QCOMPARE(whole.size(), 3);
+
+    MultipartStream stream(MultipartForm::boundaryOf(request.header("content-type")));
+    QList<MultipartForm::Part> parts;
+    int ended = 0;
+    stream.partStarted = [&](const MultipartForm::Part& head) {
+        parts << head;
+        return true;
+    };
+    stream.partData = [&](const char* data, qint64 size) {
+        parts.last().body.append(data, int(size));
+        return true;
+    };
+    stream.partEnded = [&] {
+        ++ended;
+        return true;
+    };
+    for (int at = 0; at < request.body.size(); at += piece)
+        QVERIFY(stream.feed(request.body.constData() + at, qMin(piece, request.body.size() - at)));
+    QVERIFY(stream.ended());
+    QCOMPARE(ended, 3);
+    QCOMPARE(parts.size(), whole.size());
+    for (int i = 0; i < parts.size(); ++i) {
+        QCOMPARE(parts.at(i).name, whole.at(i).name);
+        QCOMPARE(parts.at(i).fileName, whole.at(i).fileName);
+        QCOMPARE(parts.at(i).body, whole.at(i).body);
+    }
+    QCOMPARE(parts.at(1).body, file);
 }
 
 void TestLocalService::uploadRefusedBeforeItsFileIsRead_data()
