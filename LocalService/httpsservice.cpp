@@ -24,7 +24,7 @@ constexpr qint64 kMaxUnsent = 2 * 1024 * 1024;
 // before the first request once it ended, before a request is complete (or
 // while its body is slower than the floor rate, measured over a window), or
 // its answers drain; and how long a connection that was answered may idle.
-constexpr int kSilentGraceMs = 500;
+constexpr int kSilentGraceMs = 250;
 constexpr int kHandshakeGraceMs = 2000;
 constexpr int kQuietGraceMs = 1000;
 constexpr int kStallMs = 3000;

@@ -46,7 +46,7 @@ class QTimer;
 //
 // Open connections are limited per peer address and in total. A connection
 // that holds its slot without progress becomes evictable: one that has not
-// begun its TLS handshake within half a second, or not ended it within 2 s,
+// begun its TLS handshake within 0.25 s, or not ended it within 2 s,
 // one with nothing asked a second after its handshake, one whose request is
 // not complete 3 s after its first byte (or whose body then arrives slower
 // than 16 KiB/s), one whose unsent answers have not drained for 3 s, one

@@ -522,9 +522,11 @@ void TestServiceLoad::realClientServedWhileAttackersComeBack()
     }
     std::sort(times.begin(), times.end());
     qInfo("load average %s", qPrintable(loadAverage()));
-    qInfo("%d answers to the real client in %lld ms of attack: median %lld ms, slowest %lld ms%s%s",
-          int(timings.size()), whole.elapsed(), times.isEmpty() ? -1 : times.at(times.size() / 2),
-          slowest, figures.isEmpty() ? "" : "; slow or failed: ",
+    qInfo("%d answers to the real client in %lld ms of attack: the first (connecting included) "
+          "%lld ms, median %lld ms, slowest %lld ms%s%s",
+          int(timings.size()), whole.elapsed(), timings.isEmpty() ? -1 : timings.first().ms,
+          times.isEmpty() ? -1 : times.at(times.size() / 2), slowest,
+          figures.isEmpty() ? "" : "; slow or failed: ",
           qPrintable(figures.join(QStringLiteral(", "))));
     qInfo("attackers came back: %d half-finished requests, %d 60 MiB uploads (%lld MiB written), "
           "%d plain connections",
