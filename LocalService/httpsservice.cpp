@@ -28,6 +28,7 @@ constexpr int kSilentGraceMs = 250;
 constexpr int kHandshakeGraceMs = 2000;
 constexpr int kQuietGraceMs = 1000;
 constexpr int kStallMs = 3000;
+constexpr int kRefusalGraceMs = 1000;
 constexpr qint64 kMinBodyRate = 16 * 1024;
 constexpr int kRateWindowMs = 2000;
 constexpr int kKeptIdleMs = 10000;
@@ -290,8 +291,11 @@ int HttpsService::requestsInProgress() const
 
 bool HttpsService::isEvictable(const Connection& connection) const
 {
+    // A refusal is left a moment to reach its reader: closing the
+    // connection at once, with the rest of the request unread, resets it and
+    // can throw the refusal away.
     if (connection.closing)
-        return true;
+        return connection.refusedAt.hasExpired(kRefusalGraceMs);
     if (!connection.encrypted)
         return connection.opened.hasExpired(connection.handshaking ? kHandshakeGraceMs
                                                                    : kSilentGraceMs);

@@ -46,18 +46,18 @@ class QTimer;
 //
 // Open connections are limited per peer address and in total. A connection
 // that holds its slot without progress becomes evictable: one that has not
-// begun its TLS handshake within 0.25 s, or not ended it within 2 s,
-// one with nothing asked a second after its handshake, one whose request is
-// not complete 3 s after its first byte (or whose body then arrives slower
-// than 16 KiB/s), one whose unsent answers have not drained for 3 s, one
-// that was answered and has been idle for 10 s, and one being closed. A
-// newcomer beyond a limit takes the slot of an evictable connection: of its
-// own address when that address is full, else of the address (then the
-// range, /24) that holds the most; connections being closed go first, then
-// those that never had an answer, the oldest first. When none is evictable
-// the newcomer waits, up to 2 s, for one (newcomers in the order they came)
-// and is turned away only then. So no client can hold the service, bloat it
-// or lock another client out.
+// begun its TLS handshake within 0.25 s, or not ended it within 2 s, one with
+// nothing asked a second after its handshake, one whose request is not
+// complete 3 s after its first byte (or whose body then arrives slower than
+// 16 KiB/s), one whose unsent answers have not drained for 3 s, one that was
+// answered and has been idle for 10 s, and one refused a second ago (its
+// refusal had time to reach the client). A newcomer beyond a limit takes the
+// slot of an evictable connection: of its own address when that address is
+// full, else of the address (then the range, /24) that holds the most;
+// refused connections go first, then those that never had an answer, the
+// oldest first. When none is evictable the newcomer waits, up to 2 s, for one
+// (newcomers in the order they came) and is turned away only then. So no
+// client can hold the service, bloat it or lock another client out.
 class HttpsService : public QTcpServer
 {
     Q_OBJECT

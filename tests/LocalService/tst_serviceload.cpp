@@ -5,12 +5,12 @@
 // downloads without ever reading, a real client signs up and posts, each
 // request answered within a second (sign-up's two within two). Then, for
 // about a minute, attackers that come back as soon as they are closed: 256
-// half-finished requests from across 127/8, eight unsigned 60 MiB uploads
-// written to one byte short, and 64 plain TCP connections from 127.0.0.1
-// opened anew every second; meanwhile a real client that connects once signs
-// in and posts every two seconds, each answered within a second. The
-// service's resident memory stays below 150 MB throughout. The figures are
-// printed.
+// half-finished requests from across 127/8, eight unsigned 60 MiB bodies
+// (uploads and chunked procedure bodies) written to one byte short, and 64
+// plain TCP connections from 127.0.0.1 opened anew every second; meanwhile a
+// real client that connects once signs in and posts every two seconds, each
+// answered within a second. The service's resident memory stays below
+// 150 MB throughout. The figures are printed.
 
 #include "backgroundimages.h"
 #include "servicetestclient.h"
@@ -280,7 +280,8 @@ void TestServiceLoad::realClientAnsweredUnderAttack()
                  .code(),
              200);
 
-    // The upload is read whole and refused; the pipeliner still waits.
+    // The upload is refused (as soon as its form shows no boundary where it
+    // should start); the pipeliner still waits.
     QByteArray uploadAnswer;
     waitFor(
         [&] {
@@ -394,44 +395,46 @@ void TestServiceLoad::realClientServedWhileAttackersComeBack()
         return socket;
     };
 
-    // Unsigned 60 MiB uploads, written to one byte short as fast as they are taken.
+    // Unsigned 60 MiB bodies, written to one byte short as fast as they are
+    // taken: every other one an upload (its signed part forged), the others
+    // a procedure's body in chunks (no length to refuse it by).
     const QByteArray forged = QJsonDocument(QJsonObject{{"Username", "491700000099"},
                                                         {"HashMethod", "SHA256"},
                                                         {"AuthValue", "00"},
                                                         {"RequestId", "forged1"}})
                                   .toJson(QJsonDocument::Compact);
-    const QByteArray formStart =
-        "--big\r\nContent-Disposition: form-data; name=\"Data\"\r\n\r\n" + forged +
+    const QByteArray uploadHead =
+        "POST /upload_file HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+        "boundary=big\r\nContent-Length: " +
+        QByteArray::number(kBigBodyBytes) + "\r\n\r\n--big\r\nContent-Disposition: form-data; " +
+        "name=\"Data\"\r\n\r\n" + forged +
         "\r\n--big\r\nContent-Disposition: form-data; name=\"File\"; filename=\"x\"\r\n\r\n";
-    const QByteArray bigHead = "POST /upload_file HTTP/1.1\r\nHost: x\r\nContent-Type: "
-                               "multipart/form-data; boundary=big\r\nContent-Length: " +
-                               QByteArray::number(kBigBodyBytes) + "\r\n\r\n";
+    const QByteArray chunkedHead =
+        "POST /contacts/syncall/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
     const QByteArray filler(64 * 1024, 'f');
+    const QByteArray chunk = "10000\r\n" + filler + "\r\n";
     std::atomic<qint64> bigWritten{0};
     ComingBack bigBodies;
-    bigBodies.open = [&](int) {
+    bigBodies.open = [&](int slot) {
         auto* socket = new QSslSocket;
         socket->setSslConfiguration(tls);
+        const bool upload = slot % 2 == 0;
+        const QByteArray& piece = upload ? filler : chunk;
         auto written = std::make_shared<qint64>(0);
-        auto feed = [socket, written, &formStart, &filler, &bigWritten] {
-            if (!socket->isEncrypted())
-                return;
-            if (*written == 0) {
-                socket->write(formStart);
-                *written = formStart.size();
-            }
-            while (*written < kBigBodyBytes - 1 &&
+        auto feed = [socket, written, &piece, &bigWritten] {
+            while (socket->isEncrypted() && *written < kBigBodyBytes - 1 &&
                    socket->bytesToWrite() + socket->encryptedBytesToWrite() < 256 * 1024) {
-                const qint64 slice = qMin<qint64>(filler.size(), kBigBodyBytes - 1 - *written);
-                socket->write(filler.constData(), slice);
+                const qint64 slice = qMin<qint64>(piece.size(), kBigBodyBytes - 1 - *written);
+                socket->write(piece.constData(), slice);
                 *written += slice;
                 bigWritten += slice;
             }
         };
-        connect(socket, &QSslSocket::encrypted, socket, [socket, feed, &bigHead] {
-            socket->write(bigHead);
-            feed();
-        });
+        connect(socket, &QSslSocket::encrypted, socket,
+                [socket, feed, upload, &uploadHead, &chunkedHead] {
+                    socket->write(upload ? uploadHead : chunkedHead);
+                    feed();
+                });
         connect(socket, &QSslSocket::encryptedBytesWritten, socket, feed);
         socket->connectToHostEncrypted(host, port);
         return socket;
@@ -528,7 +531,7 @@ void TestServiceLoad::realClientServedWhileAttackersComeBack()
           times.isEmpty() ? -1 : times.at(times.size() / 2), slowest,
           figures.isEmpty() ? "" : "; slow or failed: ",
           qPrintable(figures.join(QStringLiteral(", "))));
-    qInfo("attackers came back: %d half-finished requests, %d 60 MiB uploads (%lld MiB written), "
+    qInfo("attackers came back: %d half-finished requests, %d 60 MiB bodies (%lld MiB written), "
           "%d plain connections",
           halfFinished.reopened.load(), bigBodies.reopened.load(), bigWritten.load() >> 20,
           rawOpened);
