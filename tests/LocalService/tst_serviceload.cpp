@@ -13,6 +13,7 @@
 // 150 MB throughout. The figures are printed.
 
 #include "backgroundimages.h"
+#include "failfs.h"
 #include "servicetestclient.h"
 
 #include <QDir>
@@ -79,9 +80,13 @@ private slots:
     void initTestCase();
     void realClientAnsweredUnderAttack();
     void realClientServedWhileAttackersComeBack();
+    void bodiesRefusedWhileTheTemporaryDiskIsFull();
     void cleanupTestCase();
 
 private:
+    // Starts a standalone service on folder and reads its address and authority.
+    bool startService(QProcess* process, const QString& folder,
+                      const QProcessEnvironment& environment, QUrl* url, QSslCertificate* ca);
     // A connection from a loopback address, with TLS (checked against the
     // stack's authority) or plain TCP that never starts it.
     std::unique_ptr<QSslSocket> connectFrom(const QString& address, bool tls);
@@ -106,30 +111,42 @@ void TestServiceLoad::initTestCase()
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 1200)
         QSKIP("the descriptor limit is too low for this test");
     QVERIFY(dir.isValid());
-    const QString folder = dir.filePath("stack");
-    service.setProgram(QStringLiteral(QUORVEL_LOCALSERVICE));
-    service.setArguments({"--data", folder, "--demo-code", kCode, "--no-chat"});
-    service.setStandardOutputFile(dir.filePath("service.log"));
-    service.setStandardErrorFile(dir.filePath("service.log"), QIODevice::Append);
-    service.start();
-    QVERIFY(service.waitForStarted(10000));
+    QVERIFY(startService(&service, dir.filePath("stack"), QProcessEnvironment::systemEnvironment(),
+                         &base, &authority));
+}
+
+bool TestServiceLoad::startService(QProcess* process, const QString& folder,
+                                   const QProcessEnvironment& environment, QUrl* url,
+                                   QSslCertificate* ca)
+{
+    process->setProgram(QStringLiteral(QUORVEL_LOCALSERVICE));
+    process->setArguments({"--data", folder, "--demo-code", kCode, "--no-chat"});
+    process->setProcessEnvironment(environment);
+    process->setStandardOutputFile(folder + ".log");
+    process->setStandardErrorFile(folder + ".log", QIODevice::Append);
+    process->start();
+    if (!process->waitForStarted(10000))
+        return false;
     const QString settings = folder + "/client.env";
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(settings) || service.state() != QProcess::Running,
-                             30000);
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFile::exists(settings) && process->state() == QProcess::Running &&
+           timer.elapsed() < 30000)
+        QTest::qWait(50);
     QFile env(settings);
-    QVERIFY2(env.open(QIODevice::ReadOnly), "the service did not start");
+    if (!env.open(QIODevice::ReadOnly))
+        return false;
     for (const QByteArray& line : env.readAll().split('\n')) {
         if (line.startsWith("QUORVEL_WEB_BASE_URL="))
-            base = QUrl(QString::fromUtf8(line.mid(21)));
+            *url = QUrl(QString::fromUtf8(line.mid(21)));
         if (line.startsWith("QUORVEL_EXTRA_CA_FILE=")) {
             const QList<QSslCertificate> cas =
                 QSslCertificate::fromPath(QString::fromUtf8(line.mid(22)));
             if (!cas.isEmpty())
-                authority = cas.first();
+                *ca = cas.first();
         }
     }
-    QVERIFY(base.isValid() && base.port() > 0);
-    QVERIFY(!authority.isNull());
+    return url->isValid() && url->port() > 0 && !ca->isNull();
 }
 
 void TestServiceLoad::cleanupTestCase()
@@ -542,6 +559,63 @@ void TestServiceLoad::realClientServedWhileAttackersComeBack()
     QVERIFY2(slowest < kMaxAnswerMs, qPrintable(figures.join(QStringLiteral(", "))));
     QVERIFY2(peakResident < kMaxResidentBytes, "the service's memory grew beyond 150 MB");
     QCOMPARE(service.state(), QProcess::Running);
+}
+
+void TestServiceLoad::bodiesRefusedWhileTheTemporaryDiskIsFull()
+{
+    // A service whose temporary folder takes no writes while a switch file
+    // exists: a procedure body too large for memory and an upload's file,
+    // which both wait in temporary files, are refused with a clear error
+    // (not cut, not taken as empty), and the service goes on; once the disk
+    // takes writes again both arrive whole.
+    const QString temporary = dir.filePath("fulltemp");
+    const QString full = dir.filePath("disk-full");
+    QVERIFY(QDir().mkpath(temporary));
+    QFile switchFile(full);
+    QVERIFY(switchFile.open(QIODevice::WriteOnly));
+    switchFile.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    environment = FailFs(temporary)
+                      .operations(QStringLiteral("write"))
+                      .error(QStringLiteral("ENOSPC"))
+                      .whileExists(full)
+                      .apply(environment);
+    QProcess other;
+    QUrl url;
+    QSslCertificate ca;
+    QVERIFY(startService(&other, dir.filePath("fullstack"), environment, &url, &ca));
+    ServiceTestClient client(url.toString(), ca);
+    const ServiceTestClient::Account account = client.signUp(QStringLiteral("491700000079"), kCode);
+    QVERIFY(!account.token.isEmpty());
+    const QJsonObject large{{"Padding", QString(200 * 1024, 'p')}};
+    QByteArray content(300 * 1024, '\0');
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = char(i * 7 + i / 1000);
+    auto upload = [&] {
+        const QByteArray form =
+            "--f\r\nContent-Disposition: form-data; name=\"Data\"\r\n\r\n" +
+            ServiceTestClient::signedBody(account, {}) +
+            "\r\n--f\r\nContent-Disposition: form-data; name=\"File\"; filename=\"a.bin\"\r\n\r\n" +
+            content + "\r\n--f--\r\n";
+        return client.send("upload_file", form, "multipart/form-data; boundary=f");
+    };
+
+    const ServiceTestClient::Answer held = client.call(account, "card/", large);
+    QCOMPARE(held.httpStatus, 500);
+    const ServiceTestClient::Answer refused = upload();
+    QCOMPARE(refused.code(), 500);
+    QCOMPARE(other.state(), QProcess::Running);
+
+    QVERIFY(QFile::remove(full));
+    QCOMPARE(client.call(account, "card/", large).code(), 200);
+    const ServiceTestClient::Answer uploaded = upload();
+    QCOMPARE(uploaded.code(), 200);
+    const QString fileUrl = uploaded.json.value("FileURL").toString();
+    QCOMPARE(client.get(fileUrl.mid(url.toString().size())).body, content);
+    other.terminate();
+    if (!other.waitForFinished(10000))
+        other.kill();
 }
 
 QTEST_GUILESS_MAIN(TestServiceLoad)
