@@ -11,8 +11,12 @@
 
 namespace {
 
-// How long a refused peer must stay silent before its connection is closed.
+// How long a refused peer must stay silent before its connection is closed,
+// how long it may go on sending at most, and how often a slice of what it
+// sends is dropped.
 constexpr int kLingerQuietMs = 200;
+constexpr int kLingerMaxMs = 5000;
+constexpr int kDrainBeatMs = 50;
 // What one turn of the event loop reads off a connection, and answers.
 constexpr int kReadSlice = 256 * 1024;
 constexpr int kRequestsPerTurn = 32;
@@ -71,30 +75,6 @@ ServiceReply statusReply(int status, const QString& reason)
     ServiceReply reply = ServiceReply::result(status, {{"ResultMessage", reason}});
     reply.status = status;
     return reply;
-}
-
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 408:
-        return "Request Timeout";
-    case 413:
-        return "Payload Too Large";
-    case 500:
-        return "Internal Server Error";
-    default:
-        return "Status";
-    }
 }
 
 } // namespace
@@ -189,13 +169,17 @@ void HttpsService::sweepConnections()
             continue;
         if (it->closing) {
             // An answer the peer never reads keeps no connection open.
-            if (it->refusedAt.hasExpired(requestTimeout)) {
+            if (it->refusedAt.hasExpired(qMin(requestTimeout, kLingerMaxMs))) {
                 socket->abort();
                 socketClosed(socket);
-            } else if (it->since.hasExpired(kLingerQuietMs) &&
-                       socket->state() == QAbstractSocket::ConnectedState) {
-                socket->disconnectFromHost();
+                continue;
             }
+            if (socket->bytesAvailable() > 0)
+                readRequests(socket);
+            it = connections.find(socket);
+            if (it != connections.end() && it->since.hasExpired(kLingerQuietMs) &&
+                socket->state() == QAbstractSocket::ConnectedState)
+                socket->disconnectFromHost();
             continue;
         }
         if (!it->encrypted) {
@@ -591,10 +575,15 @@ void HttpsService::readRequests(QSslSocket* socket)
     if (!connections.contains(socket))
         return;
     if (connections[socket].closing) {
-        socket->skip(kReadSlice);
-        connections[socket].since.start();
-        if (socket->bytesAvailable() > 0)
-            scheduleRead(socket);
+        // What a refused client still sends is dropped a slice per beat at
+        // most (the sweep comes back for the rest): however fast it comes,
+        // it costs little, and the client's sending slows to match.
+        Connection& closing = connections[socket];
+        if (closing.drained.isValid() && !closing.drained.hasExpired(kDrainBeatMs))
+            return;
+        closing.drained.start();
+        if (socket->skip(kReadSlice) > 0)
+            closing.since.start();
         return;
     }
     if (connections[socket].busy || connections[socket].paused)
@@ -690,8 +679,8 @@ void HttpsService::writeReply(QSslSocket* socket, const ServiceReply& reply, boo
         reply.writer(socket);
         return;
     }
-    QByteArray out =
-        "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
+                     ServiceReply::reasonPhrase(reply.status) + "\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     for (auto it = reply.headers.constBegin(); it != reply.headers.constEnd(); ++it)

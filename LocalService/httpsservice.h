@@ -165,6 +165,8 @@ private:
         // byte read, `refusedAt` caps the whole wait.
         bool closing = false;
         QElapsedTimer refusedAt;
+        // When a slice of what a refused peer sends was last dropped.
+        QElapsedTimer drained;
     };
 
     struct Waiting

@@ -29,6 +29,7 @@
 #include <atomic>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -62,6 +63,19 @@ qint64 residentBytes(qint64 pid)
             return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return 0;
+}
+
+// The processor time a process has used, in milliseconds (0 when unreadable).
+qint64 processorMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command name (which may hold spaces): utime is the 14th.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const qint64 ticks = fields.value(11).toLongLong() + fields.value(12).toLongLong();
+    return ticks * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 QString loadAverage()
@@ -389,6 +403,7 @@ void TestServiceLoad::realClientServedWhileAttackersComeBack()
         200);
 
     const qint64 startResident = residentBytes(service.processId());
+    const qint64 startProcessor = processorMs(service.processId());
     peakResident = startResident;
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, this,
@@ -552,8 +567,9 @@ void TestServiceLoad::realClientServedWhileAttackersComeBack()
           "%d plain connections",
           halfFinished.reopened.load(), bigBodies.reopened.load(), bigWritten.load() >> 20,
           rawOpened);
-    qInfo("service memory %lld MB at start, %lld MB at most", startResident / (1024 * 1024),
-          peakResident / (1024 * 1024));
+    qInfo("service memory %lld MB at start, %lld MB at most; its processor time %lld ms",
+          startResident / (1024 * 1024), peakResident / (1024 * 1024),
+          processorMs(service.processId()) - startProcessor);
     QVERIFY2(timings.size() >= 2 * ((kAttackMs - 3000) / kRoundMs - 2), "too few rounds");
     QVERIFY2(allAnswered, qPrintable(figures.join(QStringLiteral(", "))));
     QVERIFY2(slowest < kMaxAnswerMs, qPrintable(figures.join(QStringLiteral(", "))));
