@@ -8,7 +8,7 @@
 
 #include <functional>
 
-// Reads a multipart/form-data body as it arrives, in pieces of any size, and
+// Reads a multipart/form-data body as it arrives, in slices of any size, and
 // tells of each part's head, its bytes and its end as soon as they are
 // known; it keeps no more than a part's head and a boundary's length of
 // bytes. The form's text before its first boundary and a part's head are

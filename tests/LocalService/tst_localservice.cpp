@@ -111,8 +111,8 @@ private slots:
     void handshakeThatNeverEndsIsClosed();
     void connectionsWithoutProgressMakeRoom_data();
     void connectionsWithoutProgressMakeRoom();
-    void formReadInAnyPieces_data();
-    void formReadInAnyPieces();
+    void formReadInSlicesOfAnySize_data();
+    void formReadInSlicesOfAnySize();
     void uploadRefusedBeforeItsFileIsRead_data();
     void uploadRefusedBeforeItsFileIsRead();
     void heldBodiesCostBoundedMemory();
@@ -778,19 +778,19 @@ void TestLocalService::connectionsWithoutProgressMakeRoom()
     QCOMPARE(client->call(ada, "card/").code(), 200);
 }
 
-void TestLocalService::formReadInAnyPieces_data()
+void TestLocalService::formReadInSlicesOfAnySize_data()
 {
-    QTest::addColumn<int>("piece");
-    for (const int piece : {1, 2, 3, 5, 64, 4096, 1 << 20})
-        QTest::newRow(qPrintable(QStringLiteral("%1 bytes at a time").arg(piece))) << piece;
+    QTest::addColumn<int>("slice");
+    for (const int slice : {1, 2, 3, 5, 64, 4096, 1 << 20})
+        QTest::newRow(qPrintable(QStringLiteral("%1 bytes at a time").arg(slice))) << slice;
 }
 
-void TestLocalService::formReadInAnyPieces()
+void TestLocalService::formReadInSlicesOfAnySize()
 {
     // An upload's form read as it arrives gives the parts the whole form
     // gives, however it is cut: bodies that nearly hold the boundary, a
     // boundary cut anywhere, a preamble and an epilogue.
-    QFETCH(int, piece);
+    QFETCH(int, slice);
     QByteArray file = "\r\n--\r\n--bx\r\n-b\x00\xff" + QByteArray(5000, 'z') + "\r\n--";
     file += QByteArray(3000, '\r');
     ServiceRequest request;
@@ -818,8 +818,8 @@ void TestLocalService::formReadInAnyPieces()
         ++ended;
         return true;
     };
-    for (int at = 0; at < request.body.size(); at += piece)
-        QVERIFY(stream.feed(request.body.constData() + at, qMin(piece, request.body.size() - at)));
+    for (int at = 0; at < request.body.size(); at += slice)
+        QVERIFY(stream.feed(request.body.constData() + at, qMin(slice, request.body.size() - at)));
     QVERIFY(stream.ended());
     QCOMPARE(ended, 3);
     QCOMPARE(parts.size(), whole.size());

@@ -451,13 +451,13 @@ void TestServiceLoad::realClientServedWhileAttackersComeBack()
         auto* socket = new QSslSocket;
         socket->setSslConfiguration(tls);
         const bool upload = slot % 2 == 0;
-        const QByteArray& piece = upload ? filler : chunk;
+        const QByteArray& unit = upload ? filler : chunk;
         auto written = std::make_shared<qint64>(0);
-        auto feed = [socket, written, &piece, &bigWritten] {
+        auto feed = [socket, written, &unit, &bigWritten] {
             while (socket->isEncrypted() && *written < kBigBodyBytes - 1 &&
                    socket->bytesToWrite() + socket->encryptedBytesToWrite() < 256 * 1024) {
-                const qint64 slice = qMin<qint64>(piece.size(), kBigBodyBytes - 1 - *written);
-                socket->write(piece.constData(), slice);
+                const qint64 slice = qMin<qint64>(unit.size(), kBigBodyBytes - 1 - *written);
+                socket->write(unit.constData(), slice);
                 *written += slice;
                 bigWritten += slice;
             }
