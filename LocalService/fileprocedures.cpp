@@ -4,6 +4,7 @@
 #include "localfiles.h"
 #include "localprocedures.h"
 #include "localservice.h"
+#include "uploadreceiver.h"
 
 #include <QUrl>
 
@@ -13,10 +14,15 @@ void LocalProcedures::installFiles(LocalService& service)
     service.handleSigned("file_exists/", [s](const ServiceRequest& request, const QString&) {
         return LocalFiles::exists(*s, request);
     });
-    service.handle("upload_file",
-                   [s](const ServiceRequest& r) { return LocalFiles::upload(*s, r); });
-    service.handle("upload_static_file",
-                   [s](const ServiceRequest& r) { return LocalFiles::upload(*s, r); });
+    // Uploads are taken as they arrive (refused as soon as their signed part
+    // does not check); held whole only when a test scripted their reply.
+    for (const QString& path :
+         {QStringLiteral("upload_file"), QStringLiteral("upload_static_file")}) {
+        service.handle(path, [s](const ServiceRequest& r) { return LocalFiles::upload(*s, r); });
+        service.receive(path, [s](const ServiceRequest& head) {
+            return std::make_shared<UploadReceiver>(s, head);
+        });
+    }
     service.handlePrefix("files/", [s](const ServiceRequest& request) {
         return LocalFiles::serve(s->store(),
                                  QUrl::fromPercentEncoding(request.path.mid(6).toLatin1()));

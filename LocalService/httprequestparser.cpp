@@ -71,6 +71,11 @@ void HttpRequestParser::append(const QByteArray& bytes)
 
 void HttpRequestParser::reset()
 {
+    receiver.reset();
+    held.reset();
+    bodyRead = 0;
+    receiverRefusal = ServiceReply();
+    refusedByReceiver = false;
     buffer.clear();
     position = 0;
     headScanned = 0;
@@ -93,11 +98,22 @@ void HttpRequestParser::compact()
     }
 }
 
+ServiceReply HttpRequestParser::refusal() const
+{
+    if (refusedByReceiver)
+        return receiverRefusal;
+    ServiceReply reply = ServiceReply::result(status, {{QStringLiteral("ResultMessage"), reason}});
+    reply.status = status;
+    return reply;
+}
+
 HttpRequestParser::Outcome HttpRequestParser::refuse(int code, const QString& why)
 {
     status = code;
     reason = why;
     stage = Stage::Refused;
+    receiver.reset();
+    held.reset();
     buffer.clear();
     position = 0;
     line.clear();
@@ -105,7 +121,41 @@ HttpRequestParser::Outcome HttpRequestParser::refuse(int code, const QString& wh
     return Outcome::Refused;
 }
 
-HttpRequestParser::Outcome HttpRequestParser::next(ServiceRequest* request)
+HttpRequestParser::Outcome HttpRequestParser::takeBody(qint64 size)
+{
+    const char* data = buffer.constData() + position;
+    position += int(size);
+    bodyRead += size;
+    if (receiver) {
+        if (keepReceived)
+            current.body.append(data, int(size));
+        if (receiver->receive(data, size))
+            return Outcome::Incomplete;
+        const ServiceReply answer = receiver->refusal();
+        const Outcome refused = refuse(answer.status, QStringLiteral("refused by its receiver"));
+        receiverRefusal = answer;
+        refusedByReceiver = true;
+        return refused;
+    }
+    if (!held)
+        held = std::make_shared<HeldBody>(bodyBudget);
+    if (held->append(data, size))
+        return Outcome::Incomplete;
+    return refuse(500, held->errorString());
+}
+
+HttpRequestParser::Outcome HttpRequestParser::finishBody()
+{
+    if (receiver)
+        return Outcome::Complete;
+    if (held && !held->take(&current.body))
+        return refuse(500, held->errorString());
+    held.reset();
+    return Outcome::Complete;
+}
+
+HttpRequestParser::Outcome HttpRequestParser::next(ServiceRequest* request,
+                                                   std::shared_ptr<BodyReceiver>* taker)
 {
     if (stage == Stage::Refused)
         return Outcome::Refused;
@@ -115,10 +165,10 @@ HttpRequestParser::Outcome HttpRequestParser::next(ServiceRequest* request)
             return head;
     }
     if (stage == Stage::Body) {
-        const int taken = int(qMin<qint64>(remaining, unread()));
-        current.body.append(buffer.constData() + position, taken);
-        position += taken;
+        const qint64 taken = qMin<qint64>(remaining, unread());
         remaining -= taken;
+        if (takeBody(taken) == Outcome::Refused)
+            return Outcome::Refused;
         if (remaining > 0) {
             compact();
             return Outcome::Incomplete;
@@ -131,10 +181,16 @@ HttpRequestParser::Outcome HttpRequestParser::next(ServiceRequest* request)
             return body;
         }
     }
+    if (finishBody() == Outcome::Refused)
+        return Outcome::Refused;
     *request = current;
+    if (taker)
+        *taker = receiver;
+    receiver.reset();
     current = ServiceRequest();
     stage = Stage::Head;
     headScanned = 0;
+    bodyRead = 0;
     return Outcome::Complete;
 }
 
@@ -191,6 +247,10 @@ HttpRequestParser::Outcome HttpRequestParser::readHead()
     }
 
     current = parsed;
+    bodyRead = 0;
+    held.reset();
+    receiver = choose ? choose(current) : nullptr;
+    const qint64 limit = receiver ? maxBody : maxHeldBodySize();
     if (!codings.isEmpty()) {
         // A length beside chunked encoding is one reader's body and another's next request.
         if (!lengths.isEmpty())
@@ -210,7 +270,7 @@ HttpRequestParser::Outcome HttpRequestParser::readHead()
             return refuse(400, QStringLiteral("conflicting Content-Length"));
         length = value;
     }
-    if (length > maxBody)
+    if (length > limit)
         return refuse(413, QStringLiteral("request too large"));
     stage = Stage::Body;
     remaining = length;
@@ -250,7 +310,7 @@ HttpRequestParser::Outcome HttpRequestParser::readChunked()
             line.clear();
             if (!valid)
                 return refuse(400, QStringLiteral("malformed chunk size"));
-            if (size > maxBody - current.body.size())
+            if (size > (receiver ? maxBody : maxHeldBodySize()) - bodyRead)
                 return refuse(400, QStringLiteral("chunk size beyond the body limit"));
             remaining = size;
             trailerBytes = 0;
@@ -258,10 +318,10 @@ HttpRequestParser::Outcome HttpRequestParser::readChunked()
             break;
         }
         case Stage::ChunkData: {
-            const int taken = int(qMin<qint64>(remaining, unread()));
-            current.body.append(buffer.constData() + position, taken);
-            position += taken;
+            const qint64 taken = qMin<qint64>(remaining, unread());
             remaining -= taken;
+            if (takeBody(taken) == Outcome::Refused)
+                return Outcome::Refused;
             if (remaining > 0)
                 return Outcome::Incomplete;
             stage = Stage::ChunkEnd;

@@ -7,18 +7,42 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <tuple>
+
 namespace {
 
-// How long a refused peer must stay silent before its connection is closed.
+// How long a refused peer must stay silent before its connection is closed,
+// how long it may go on sending at most, and how often a slice of what it
+// sends is dropped.
 constexpr int kLingerQuietMs = 200;
+constexpr int kLingerMaxMs = 5000;
+constexpr int kDrainBeatMs = 50;
 // What one turn of the event loop reads off a connection, and answers.
 constexpr int kReadSlice = 256 * 1024;
 constexpr int kRequestsPerTurn = 32;
 // Unsent answers beyond which a connection is not read; reading resumes
 // once they are below half of it.
 constexpr qint64 kMaxUnsent = 2 * 1024 * 1024;
-// A connection still without TLS this long counts as idle.
+// How long a connection may hold its slot without progress before a
+// newcomer may take it: before its TLS handshake begins, before it ends,
+// before the first request once it ended, before a request is complete (or
+// while its body is slower than the floor rate, measured over a window), or
+// its answers drain; and how long a connection that was answered may idle.
+constexpr int kSilentGraceMs = 250;
 constexpr int kHandshakeGraceMs = 2000;
+constexpr int kQuietGraceMs = 1000;
+constexpr int kStallMs = 3000;
+constexpr int kRefusalGraceMs = 1000;
+constexpr qint64 kMinBodyRate = 16 * 1024;
+constexpr int kRateWindowMs = 2000;
+constexpr int kKeptIdleMs = 10000;
+// How long a newcomer waits for a slot, and how many may wait.
+constexpr int kMaxWaitMs = 2000;
+constexpr int kMaxWaiting = 128;
+// What Qt reads ahead of a waiting newcomer (its TLS hello is far smaller).
+constexpr int kWaitingReadLimit = 16 * 1024;
+// Memory all held bodies may use together.
+constexpr qint64 kHeldBodyBudget = 4 * 1024 * 1024;
 
 qint64 unsent(const QSslSocket* socket)
 {
@@ -33,34 +57,31 @@ QHostAddress plainAddress(const QHostAddress& address)
     return isV4 ? QHostAddress(v4) : address;
 }
 
-QByteArray reasonPhrase(int status)
+// The /24 (IPv4) or /64 (IPv6) an address belongs to.
+QString rangeOf(const QHostAddress& address)
 {
-    switch (status) {
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 408:
-        return "Request Timeout";
-    case 413:
-        return "Payload Too Large";
-    case 500:
-        return "Internal Server Error";
-    default:
-        return "Status";
-    }
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4)
+        return QHostAddress(v4 & 0xffffff00u).toString();
+    Q_IPV6ADDR v6 = address.toIPv6Address();
+    for (int i = 8; i < 16; ++i)
+        v6[i] = 0;
+    return QHostAddress(v6).toString();
+}
+
+ServiceReply statusReply(int status, const QString& reason)
+{
+    ServiceReply reply = ServiceReply::result(status, {{"ResultMessage", reason}});
+    reply.status = status;
+    return reply;
 }
 
 } // namespace
 
 HttpsService::HttpsService(const ServiceCertificates& certificates, QObject* parent)
-    : QTcpServer(parent), certificates(certificates), sweep(new QTimer(this))
+    : QTcpServer(parent), certificates(certificates), bodyBudget(kHeldBodyBudget),
+      sweep(new QTimer(this))
 {
     connect(sweep, &QTimer::timeout, this, &HttpsService::sweepConnections);
     restartSweep();
@@ -68,7 +89,10 @@ HttpsService::HttpsService(const ServiceCertificates& certificates, QObject* par
 
 HttpsService::~HttpsService()
 {
-    const QList<QSslSocket*> sockets = connections.keys();
+    QList<QSslSocket*> sockets = connections.keys();
+    for (const Waiting& waiter : qAsConst(waiting))
+        sockets << waiter.socket;
+    waiting.clear();
     connections.clear();
     for (QSslSocket* socket : sockets) {
         socket->disconnect(this);
@@ -107,10 +131,25 @@ void HttpsService::setMaxBodySize(qint64 bytes)
         connection.parser.setMaxBodySize(bytes);
 }
 
+void HttpsService::setMaxHeldBodySize(qint64 bytes)
+{
+    maxHeldBodySize = bytes;
+    for (Connection& connection : connections)
+        connection.parser.setMaxHeldBodySize(bytes);
+}
+
+void HttpsService::setKeepRequests(bool keep)
+{
+    keepRequests = keep;
+    for (Connection& connection : connections)
+        connection.parser.setKeepReceivedBodies(keep);
+}
+
 void HttpsService::restartSweep()
 {
-    // Often enough that a connection outlives its time-out by a quarter at most.
-    sweep->start(qBound(20, qMin(qMin(requestTimeout, idleTimeout), handshakeTimeout) / 4, 1000));
+    // Often enough that a connection outlives its time-out by a quarter at
+    // most, and a waiting newcomer hears of an evictable slot soon.
+    sweep->start(qBound(20, qMin(qMin(requestTimeout, idleTimeout), handshakeTimeout) / 4, 100));
 }
 
 void HttpsService::closeNow(QSslSocket* socket)
@@ -130,13 +169,17 @@ void HttpsService::sweepConnections()
             continue;
         if (it->closing) {
             // An answer the peer never reads keeps no connection open.
-            if (it->refusedAt.hasExpired(requestTimeout)) {
+            if (it->refusedAt.hasExpired(qMin(requestTimeout, kLingerMaxMs))) {
                 socket->abort();
                 socketClosed(socket);
-            } else if (it->since.hasExpired(kLingerQuietMs) &&
-                       socket->state() == QAbstractSocket::ConnectedState) {
-                socket->disconnectFromHost();
+                continue;
             }
+            if (socket->bytesAvailable() > 0)
+                readRequests(socket);
+            it = connections.find(socket);
+            if (it != connections.end() && it->since.hasExpired(kLingerQuietMs) &&
+                socket->state() == QAbstractSocket::ConnectedState)
+                socket->disconnectFromHost();
             continue;
         }
         if (!it->encrypted) {
@@ -146,11 +189,22 @@ void HttpsService::sweepConnections()
         }
         if (it->busy)
             continue;
+        measureRate(*it);
         if (it->reading && it->since.hasExpired(requestTimeout))
-            refuse(socket, 408, QStringLiteral("request not finished in time"));
+            refuse(socket, statusReply(408, QStringLiteral("request not finished in time")));
         else if (!it->reading && it->since.hasExpired(idleTimeout))
             closeNow(socket);
     }
+    admitWaiting();
+}
+
+void HttpsService::measureRate(Connection& connection)
+{
+    if (!connection.reading || !connection.window.hasExpired(kRateWindowMs))
+        return;
+    connection.slow = connection.windowBytes * 1000 < kMinBodyRate * connection.window.elapsed();
+    connection.windowBytes = 0;
+    connection.window.start();
 }
 
 QString HttpsService::baseUrl() const
@@ -166,6 +220,20 @@ void HttpsService::setHandler(const QString& path, Handler handler)
 void HttpsService::setPrefixHandler(const QString& prefix, Handler handler)
 {
     prefixHandlers.insert(prefix, std::move(handler));
+}
+
+void HttpsService::setReceiver(const QString& path, ReceiverFactory factory)
+{
+    receivers.insert(path, std::move(factory));
+}
+
+std::shared_ptr<BodyReceiver> HttpsService::receiverFor(const ServiceRequest& head)
+{
+    const auto script = scripted.constFind(head.path);
+    if (script != scripted.constEnd() && !script->isEmpty())
+        return nullptr;
+    const auto factory = receivers.constFind(head.path);
+    return factory == receivers.constEnd() ? nullptr : factory.value()(head);
 }
 
 void HttpsService::enqueueReply(const QString& path, const ServiceReply& reply)
@@ -205,39 +273,55 @@ int HttpsService::requestsInProgress() const
     return count;
 }
 
-bool HttpsService::isIdle(const Connection& connection) const
+bool HttpsService::isEvictable(const Connection& connection) const
 {
+    // A refusal is left a moment to reach its reader: closing the
+    // connection at once, with the rest of the request unread, resets it and
+    // can throw the refusal away.
     if (connection.closing)
-        return true;
+        return connection.refusedAt.hasExpired(kRefusalGraceMs);
     if (!connection.encrypted)
-        return connection.opened.hasExpired(kHandshakeGraceMs);
-    return !connection.busy && !connection.parser.inProgress();
+        return connection.opened.hasExpired(connection.handshaking ? kHandshakeGraceMs
+                                                                   : kSilentGraceMs);
+    if (connection.busy)
+        return false;
+    if (connection.paused)
+        return connection.pausedAt.hasExpired(kStallMs);
+    if (connection.reading)
+        return connection.since.hasExpired(kStallMs) &&
+               (!connection.parser.inBody() || connection.slow);
+    return connection.since.hasExpired(connection.served > 0 ? kKeptIdleMs : kQuietGraceMs);
 }
 
 bool HttpsService::makeRoomFor(const QHostAddress& peer)
 {
     for (;;) {
-        int fromPeer = 0;
-        for (const Connection& open : qAsConst(connections))
-            fromPeer += open.peer == peer ? 1 : 0;
-        const bool peerFull = fromPeer >= maxPerPeer;
+        const bool peerFull = perAddress.value(peer) >= maxPerPeer;
         if (!peerFull && connections.size() < maxTotal)
             return true;
-        QSslSocket* oldest = nullptr;
-        qint64 oldestAge = -1;
+        // The connection to close: closing ones first, then those never
+        // answered, then those answered; of the address, then the range, that
+        // holds the most; the longest without progress.
+        QSslSocket* victim = nullptr;
+        std::tuple<int, int, int, qint64> best{-1, 0, 0, 0};
         for (auto it = connections.constBegin(); it != connections.constEnd(); ++it) {
-            if ((peerFull && it->peer != peer) || !isIdle(it.value()))
+            if ((peerFull && it->peer != peer) || !isEvictable(it.value()))
                 continue;
-            const qint64 age = it->since.elapsed();
-            if (age > oldestAge) {
-                oldest = it.key();
-                oldestAge = age;
+            const int rank = it->closing ? 2 : it->served == 0 ? 1 : 0;
+            const qint64 still = !it->encrypted ? it->opened.elapsed()
+                                 : it->paused   ? it->pausedAt.elapsed()
+                                                : it->since.elapsed();
+            const std::tuple<int, int, int, qint64> key{rank, perAddress.value(it->peer),
+                                                        perRange.value(it->range), still};
+            if (key > best) {
+                best = key;
+                victim = it.key();
             }
         }
-        if (!oldest)
+        if (!victim)
             return false;
         ++evictions;
-        closeNow(oldest);
+        closeNow(victim);
     }
 }
 
@@ -248,18 +332,131 @@ void HttpsService::incomingConnection(qintptr socketDescriptor)
         delete socket;
         return;
     }
-    Connection connection;
-    connection.peer = plainAddress(socket->peerAddress());
-    connection.parser.setMaxBodySize(maxBodySize);
-    connection.opened.start();
-    connection.since.start();
-    if (maxPerPeer <= 0 || maxTotal <= 0 || !makeRoomFor(connection.peer)) {
+    // A newcomer that waits is not read: what it sends meanwhile stays small.
+    socket->setReadBufferSize(kWaitingReadLimit);
+    const QHostAddress peer = plainAddress(socket->peerAddress());
+    if (maxPerPeer <= 0 || maxTotal <= 0) {
         ++refusals;
         socket->abort();
         delete socket;
         return;
     }
+    // Newcomers that already wait come first.
+    if (waiting.isEmpty() && makeRoomFor(peer)) {
+        admit(socket, peer);
+        return;
+    }
+    wait(socket, peer);
+    admitWaiting();
+}
+
+void HttpsService::wait(QSslSocket* socket, const QHostAddress& peer)
+{
+    if (waiting.size() >= kMaxWaiting) {
+        // The oldest waiter of the address that has the most waiting goes,
+        // so one address cannot crowd out the others.
+        QHash<QHostAddress, int> perAddress;
+        for (const Waiting& waiter : qAsConst(waiting))
+            ++perAddress[waiter.peer];
+        int most = -1;
+        int drop = -1;
+        for (int i = 0; i < waiting.size(); ++i) {
+            if (perAddress.value(waiting.at(i).peer) > most) {
+                most = perAddress.value(waiting.at(i).peer);
+                drop = i;
+            }
+        }
+        if (perAddress.value(peer) + 1 > most) {
+            ++refusals;
+            socket->abort();
+            delete socket;
+            return;
+        }
+        const Waiting dropped = waiting.takeAt(drop);
+        ++refusals;
+        dropped.socket->disconnect(this);
+        dropped.socket->abort();
+        dropped.socket->deleteLater();
+    }
+    Waiting waiter{socket, peer, QElapsedTimer()};
+    waiter.since.start();
+    waiting.append(waiter);
+    // Nothing is read until the newcomer has a slot; one that leaves meanwhile is forgotten.
+    connect(socket, &QSslSocket::disconnected, this, [this, socket] {
+        for (int i = 0; i < waiting.size(); ++i) {
+            if (waiting.at(i).socket == socket) {
+                waiting.removeAt(i);
+                socket->deleteLater();
+                return;
+            }
+        }
+    });
+}
+
+void HttpsService::scheduleAdmitting()
+{
+    if (waiting.isEmpty() || admittingScheduled)
+        return;
+    admittingScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            admittingScheduled = false;
+            admitWaiting();
+        },
+        Qt::QueuedConnection);
+}
+
+void HttpsService::admitWaiting()
+{
+    if (admitting)
+        return;
+    admitting = true;
+    // Once no room was found for a newcomer below its address's limit, none
+    // is found for another such newcomer in this pass either.
+    bool totalFull = false;
+    for (int i = 0; i < waiting.size();) {
+        const Waiting waiter = waiting.at(i);
+        const bool ownAddressFull = perAddress.value(waiter.peer) >= maxPerPeer;
+        if (waiter.socket->state() != QAbstractSocket::ConnectedState) {
+            waiting.removeAt(i);
+            waiter.socket->disconnect(this);
+            waiter.socket->deleteLater();
+        } else if ((ownAddressFull || !totalFull) && makeRoomFor(waiter.peer)) {
+            waiting.removeAt(i);
+            waiter.socket->disconnect(this);
+            ++admittedWaiters;
+            admit(waiter.socket, waiter.peer);
+        } else if (waiter.since.hasExpired(kMaxWaitMs)) {
+            waiting.removeAt(i);
+            ++refusals;
+            waiter.socket->disconnect(this);
+            waiter.socket->abort();
+            waiter.socket->deleteLater();
+        } else {
+            totalFull = totalFull || !ownAddressFull;
+            ++i;
+        }
+    }
+    admitting = false;
+}
+
+void HttpsService::admit(QSslSocket* socket, const QHostAddress& peer)
+{
+    Connection connection;
+    connection.peer = peer;
+    connection.range = rangeOf(peer);
+    connection.parser.setMaxBodySize(maxBodySize);
+    connection.parser.setMaxHeldBodySize(maxHeldBodySize);
+    connection.parser.setBodyBudget(&bodyBudget);
+    connection.parser.setKeepReceivedBodies(keepRequests);
+    connection.parser.setReceiverChooser(
+        [this](const ServiceRequest& head) { return receiverFor(head); });
+    connection.opened.start();
+    connection.since.start();
     connections.insert(socket, connection);
+    ++perAddress[connection.peer];
+    ++perRange[connection.range];
     // Qt reads no more off the connection than one slice ahead of the reader.
     socket->setReadBufferSize(kReadSlice);
     socket->setLocalCertificate(certificates.serverCertificate());
@@ -273,8 +470,13 @@ void HttpsService::incomingConnection(qintptr socketDescriptor)
     });
     connect(socket, &QSslSocket::readyRead, this, [this, socket] { readRequests(socket); });
     connect(socket, &QSslSocket::bytesWritten, this, [this, socket] { answersWritten(socket); });
-    connect(socket, &QSslSocket::encryptedBytesWritten, this,
-            [this, socket] { answersWritten(socket); });
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, [this, socket] {
+        // The first bytes the service writes are its answer to the client's hello.
+        auto it = connections.find(socket);
+        if (it != connections.end() && !it->encrypted)
+            it->handshaking = true;
+        answersWritten(socket);
+    });
     connect(socket, &QSslSocket::disconnected, this, [this, socket] { socketClosed(socket); });
     connect(socket, &QSslSocket::errorOccurred, this, [this, socket] {
         if (socket->state() == QAbstractSocket::UnconnectedState)
@@ -288,12 +490,17 @@ void HttpsService::socketClosed(QSslSocket* socket)
     if (!connections.contains(socket))
         return;
     const Connection connection = connections.take(socket);
+    if (--perAddress[connection.peer] <= 0)
+        perAddress.remove(connection.peer);
+    if (--perRange[connection.range] <= 0)
+        perRange.remove(connection.range);
     if (!connection.encrypted)
         ++handshakeFailures;
     if (connection.busy && connection.pendingLogIndex >= 0 &&
         connection.pendingLogIndex < log.size())
         log[connection.pendingLogIndex].closedByClient = true;
     socket->deleteLater();
+    scheduleAdmitting();
 }
 
 ServiceReply HttpsService::replyFor(const ServiceRequest& request)
@@ -319,10 +526,8 @@ ServiceReply HttpsService::replyFor(const ServiceRequest& request)
                                 {{QStringLiteral("ResultMessage"), QStringLiteral("no handler")}});
 }
 
-void HttpsService::refuse(QSslSocket* socket, int status, const QString& reason)
+void HttpsService::refuse(QSslSocket* socket, const ServiceReply& refusal)
 {
-    ServiceReply refusal = ServiceReply::result(status, {{"ResultMessage", reason}});
-    refusal.status = status;
     emit requestAnswered(ServiceRequest(), refusal);
     writeReply(socket, refusal, true);
     // Closing now, with the rest of the request unread, would reset the
@@ -370,18 +575,29 @@ void HttpsService::readRequests(QSslSocket* socket)
     if (!connections.contains(socket))
         return;
     if (connections[socket].closing) {
-        socket->read(kReadSlice);
-        connections[socket].since.start();
-        if (socket->bytesAvailable() > 0)
-            scheduleRead(socket);
+        // What a refused client still sends is dropped a slice per beat at
+        // most (the sweep comes back for the rest): however fast it comes,
+        // it costs little, and the client's sending slows to match.
+        Connection& closing = connections[socket];
+        if (closing.drained.isValid() && !closing.drained.hasExpired(kDrainBeatMs))
+            return;
+        closing.drained.start();
+        if (socket->skip(kReadSlice) > 0)
+            closing.since.start();
         return;
     }
     if (connections[socket].busy || connections[socket].paused)
         return;
     // Requests already read come first: the reader never holds much more than a slice.
-    HttpRequestParser& parser = connections[socket].parser;
-    if (parser.unread() < kReadSlice)
-        parser.append(socket->read(kReadSlice - parser.unread()));
+    Connection& reader = connections[socket];
+    if (reader.parser.unread() < kReadSlice) {
+        // No more is asked for than there is: a slice-sized buffer for a few
+        // bytes, on hundreds of connections, only scatters the heap.
+        const QByteArray bytes = socket->read(
+            qMin<qint64>(kReadSlice - reader.parser.unread(), socket->bytesAvailable()));
+        reader.windowBytes += bytes.size();
+        reader.parser.append(bytes);
+    }
     int answered = 0;
     while (connections.contains(socket)) {
         Connection& connection = connections[socket];
@@ -393,22 +609,27 @@ void HttpsService::readRequests(QSslSocket* socket)
             return;
         }
         ServiceRequest request;
-        const HttpRequestParser::Outcome outcome = connection.parser.next(&request);
+        std::shared_ptr<BodyReceiver> receiver;
+        const HttpRequestParser::Outcome outcome = connection.parser.next(&request, &receiver);
         if (outcome == HttpRequestParser::Outcome::Incomplete) {
-            // The request time-out runs from the request's first byte.
+            // The request time-out and the floor rate run from the request's first byte.
             if (connection.parser.inProgress() && !connection.reading) {
                 connection.reading = true;
                 connection.since.start();
+                connection.window.start();
+                connection.windowBytes = 0;
+                connection.slow = false;
             }
             if (socket->bytesAvailable() > 0)
                 scheduleRead(socket);
             return;
         }
         if (outcome == HttpRequestParser::Outcome::Refused) {
-            refuse(socket, connection.parser.refusalStatus(), connection.parser.refusalReason());
+            refuse(socket, connection.parser.refusal());
             return;
         }
         ++answered;
+        ++connection.served;
         connection.reading = false;
         connection.since.start();
         int logIndex = -1;
@@ -417,7 +638,8 @@ void HttpsService::readRequests(QSslSocket* socket)
             logIndex = log.size() - 1;
         }
         emit requestReceived(request);
-        const ServiceReply reply = replyFor(request);
+        const ServiceReply reply = receiver ? receiver->answer(request) : replyFor(request);
+        receiver.reset();
         emit requestAnswered(request, reply);
         if (!connections.contains(socket))
             return;
@@ -429,8 +651,10 @@ void HttpsService::readRequests(QSslSocket* socket)
             writeReply(socket, reply);
             Connection& after = connections[socket];
             after.since.start();
-            if (unsent(socket) > kMaxUnsent)
+            if (unsent(socket) > kMaxUnsent) {
                 after.paused = true;
+                after.pausedAt.start();
+            }
             continue;
         }
         connections[socket].busy = true;
@@ -455,8 +679,8 @@ void HttpsService::writeReply(QSslSocket* socket, const ServiceReply& reply, boo
         reply.writer(socket);
         return;
     }
-    QByteArray out =
-        "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
+                     ServiceReply::reasonPhrase(reply.status) + "\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     for (auto it = reply.headers.constBegin(); it != reply.headers.constEnd(); ++it)

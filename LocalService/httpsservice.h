@@ -1,6 +1,8 @@
 #ifndef HTTPSSERVICE_H
 #define HTTPSSERVICE_H
 
+#include "bodyreceiver.h"
+#include "heldbody.h"
 #include "httprequestparser.h"
 #include "servicecertificates.h"
 #include "servicereply.h"
@@ -16,6 +18,7 @@
 #include <QTcpServer>
 
 #include <functional>
+#include <memory>
 
 class QSslSocket;
 class QTimer;
@@ -32,17 +35,37 @@ class QTimer;
 // of a connection and answers a bounded number of its requests, and a
 // connection whose unsent answers pass a bound is not read further until
 // they drain. A connection idle for the idle time-out is closed, and so is
-// one whose TLS handshake has not ended within the handshake time-out. Open
-// connections are limited per peer address and in total; a newcomer beyond
-// a limit makes room by closing the oldest idle connection (no request in
-// progress, or still without TLS after a short grace), and is turned away
-// only when none is idle. So no client can hold the service, bloat it or
-// lock another client out.
+// one whose TLS handshake has not ended within the handshake time-out.
+//
+// Bodies: a path may have a receiver (BodyReceiver) that takes its bodies as
+// they arrive and may refuse them early; every other body is held for its
+// handler, in memory up to a small share of a budget all bodies share and in
+// a temporary file beyond, and can be no larger than the limit for held
+// bodies. So bodies sent by clients nobody knows yet cost a bounded amount of
+// memory in all.
+//
+// Open connections are limited per peer address and in total. A connection
+// that holds its slot without progress becomes evictable: one that has not
+// begun its TLS handshake within 0.25 s, or not ended it within 2 s, one with
+// nothing asked a second after its handshake, one whose request is not
+// complete 3 s after its first byte (or whose body then arrives slower than
+// 16 KiB/s), one whose unsent answers have not drained for 3 s, one that was
+// answered and has been idle for 10 s, and one refused a second ago (its
+// refusal had time to reach the client). A newcomer beyond a limit takes the
+// slot of an evictable connection: of its own address when that address is
+// full, else of the address (then the range, /24) that holds the most;
+// refused connections go first, then those that never had an answer, the
+// oldest first. When none is evictable the newcomer waits, up to 2 s, for one
+// (newcomers in the order they came) and is turned away only then. So no
+// client can hold the service, bloat it or lock another client out.
 class HttpsService : public QTcpServer
 {
     Q_OBJECT
 public:
     using Handler = std::function<ServiceReply(const ServiceRequest&)>;
+    // Makes the receiver of one request's body once its head is read.
+    using ReceiverFactory =
+        std::function<std::shared_ptr<BodyReceiver>(const ServiceRequest& head)>;
 
     explicit HttpsService(const ServiceCertificates& certificates, QObject* parent = nullptr);
     ~HttpsService() override;
@@ -55,6 +78,9 @@ public:
     // Paths are given without the leading "/" (e.g. "register/").
     void setHandler(const QString& path, Handler handler);
     void setPrefixHandler(const QString& prefix, Handler handler);
+    // Bodies of requests for path (exact) go to receivers made by factory,
+    // which answer them; a scripted reply waiting for the path comes first.
+    void setReceiver(const QString& path, ReceiverFactory factory);
     void enqueueReply(const QString& path, const ServiceReply& reply);
     void clearScriptedReplies();
 
@@ -62,9 +88,16 @@ public:
     QList<ServiceRequest> requestsFor(const QString& path) const;
     void clearRequests() { log.clear(); }
     // Off for a long-running service: requests are answered but not kept.
-    void setKeepRequests(bool keep) { keepRequests = keep; }
+    void setKeepRequests(bool keep);
+    // The largest body a receiver takes (default 64 MiB).
     void setMaxBodySize(qint64 bytes);
     qint64 maxBody() const { return maxBodySize; }
+    // The largest body held for a handler (default 8 MiB; at most maxBody()).
+    void setMaxHeldBodySize(qint64 bytes);
+    qint64 maxHeldBody() const { return qMin(maxHeldBodySize, maxBodySize); }
+    // Memory held bodies use now, and may use in all (4 MiB).
+    qint64 heldBodyMemory() const { return bodyBudget.inUse(); }
+    qint64 heldBodyBudget() const { return bodyBudget.size(); }
     // From a request's first byte to its last (default 60 s).
     void setRequestTimeout(int msecs);
     // Between requests, and before the TLS handshake ends (default 120 s).
@@ -77,10 +110,13 @@ public:
     int openConnections() const { return connections.size(); }
     // Connections in the middle of a request (read in part, or being answered).
     int requestsInProgress() const;
-    // Idle connections closed to make room for a newcomer, and newcomers
-    // turned away because no connection was idle.
+    // Connections closed to make room for a newcomer, and newcomers turned
+    // away because none became evictable while they waited.
     int evictedConnections() const { return evictions; }
     int refusedConnections() const { return refusals; }
+    // Newcomers waiting for a slot now, and those that got one after waiting.
+    int waitingConnections() const { return waiting.size(); }
+    int admittedAfterWaiting() const { return admittedWaiters; }
     // Connections that closed before their TLS handshake completed.
     int failedHandshakes() const { return handshakeFailures; }
     // Runs the event loop until count requests are logged or time runs out.
@@ -101,8 +137,13 @@ private:
         HttpRequestParser parser;
         bool busy = false;
         bool encrypted = false;
+        // The TLS handshake has begun (the service answered the client's hello).
+        bool handshaking = false;
         int pendingLogIndex = -1;
         QHostAddress peer;
+        QString range;
+        // Requests answered on this connection.
+        int served = 0;
         QElapsedTimer opened;
         // Since the connection opened, its last answer, or the first byte of
         // the request being read.
@@ -110,6 +151,12 @@ private:
         bool reading = false;
         // Its unsent answers passed the bound: not read until they drain.
         bool paused = false;
+        QElapsedTimer pausedAt;
+        // Bytes of the request being read within the current window of the
+        // floor rate, and whether the last whole window fell below it.
+        qint64 windowBytes = 0;
+        QElapsedTimer window;
+        bool slow = false;
         // A further turn of reading is queued.
         bool scheduled = false;
         // Refused or timed out: the refusal is written and what the peer
@@ -118,19 +165,36 @@ private:
         // byte read, `refusedAt` caps the whole wait.
         bool closing = false;
         QElapsedTimer refusedAt;
+        // When a slice of what a refused peer sends was last dropped.
+        QElapsedTimer drained;
     };
 
+    struct Waiting
+    {
+        QSslSocket* socket;
+        QHostAddress peer;
+        QElapsedTimer since;
+    };
+
+    void admit(QSslSocket* socket, const QHostAddress& peer);
+    void wait(QSslSocket* socket, const QHostAddress& peer);
+    // Gives waiting newcomers the slots there are, in the order they came,
+    // and turns away those that waited too long.
+    void admitWaiting();
+    void scheduleAdmitting();
+    std::shared_ptr<BodyReceiver> receiverFor(const ServiceRequest& head);
     void readRequests(QSslSocket* socket);
     void scheduleRead(QSslSocket* socket);
     void answersWritten(QSslSocket* socket);
-    // Answers status (with reason) and closes the connection.
-    void refuse(QSslSocket* socket, int status, const QString& reason);
+    // Answers the refusal and closes the connection.
+    void refuse(QSslSocket* socket, const ServiceReply& refusal);
     void sweepConnections();
     void restartSweep();
-    // Closes idle connections, oldest first, until peer (and everyone) is
-    // below its limit; false when not enough of them are idle.
+    // Closes evictable connections until peer (and everyone) is below its
+    // limit; false when not enough of them are evictable.
     bool makeRoomFor(const QHostAddress& peer);
-    bool isIdle(const Connection& connection) const;
+    bool isEvictable(const Connection& connection) const;
+    void measureRate(Connection& connection);
     void closeNow(QSslSocket* socket);
     ServiceReply replyFor(const ServiceRequest& request);
     void writeReply(QSslSocket* socket, const ServiceReply& reply, bool lastOnConnection = false);
@@ -140,11 +204,21 @@ private:
     QHash<QString, Handler> handlers;
     QMap<QString, Handler> prefixHandlers;
     QHash<QString, QQueue<ServiceReply>> scripted;
+    HeldBody::Budget bodyBudget;
+    QHash<QString, ReceiverFactory> receivers;
     QHash<QSslSocket*, Connection> connections;
+    // Open connections per address and per range.
+    QHash<QHostAddress, int> perAddress;
+    QHash<QString, int> perRange;
+    QList<Waiting> waiting;
+    bool admitting = false;
+    bool admittingScheduled = false;
+    int admittedWaiters = 0;
     QList<ServiceRequest> log;
     int handshakeFailures = 0;
     bool keepRequests = true;
     qint64 maxBodySize = 64 * 1024 * 1024;
+    qint64 maxHeldBodySize = 8 * 1024 * 1024;
     QTimer* sweep;
     int requestTimeout = 60000;
     int idleTimeout = 120000;

@@ -101,16 +101,23 @@ ServiceReply LocalFiles::upload(LocalService& service, const ServiceRequest& req
         return refusal;
     if (file.body.isEmpty())
         return LocalService::failure(400, QStringLiteral("no file"));
-    const QString hash = sha1Hex(file.body);
+    return keepUpload(service, file.body, sha1Hex(file.body), file.fileName, thumbnail.body,
+                      thumbnail.fileName);
+}
+
+ServiceReply LocalFiles::keepUpload(LocalService& service, const QByteArray& content,
+                                    const QString& hash, const QByteArray& fileName,
+                                    const QByteArray& thumbnail, const QByteArray& thumbnailName)
+{
     const QString id = hash.left(16);
     ServiceStore* store = service.store();
-    if (!keep(store, id, file.body, dispositionFor(file.fileName)))
+    if (!keep(store, id, content, dispositionFor(fileName)))
         return LocalService::failure(500, QStringLiteral("cannot keep the file"));
-    if (!thumbnail.body.isEmpty()) {
+    if (!thumbnail.isEmpty()) {
         const QString thumbnailId = id + QStringLiteral("thumbnail");
         QJsonObject entry = store->object(kFiles, id);
         entry.insert("Thumbnail", thumbnailId);
-        if (!keep(store, thumbnailId, thumbnail.body, dispositionFor(thumbnail.fileName)) ||
+        if (!keep(store, thumbnailId, thumbnail, dispositionFor(thumbnailName)) ||
             !store->setValue(kFiles, id, entry))
             return LocalService::failure(500, QStringLiteral("cannot keep the thumbnail"));
     }

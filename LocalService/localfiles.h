@@ -23,9 +23,15 @@ public:
     static ServiceReply serve(const ServiceStore* store, const QString& name);
     // "file_exists/": "exists" with the kept file's links, else "new".
     static ServiceReply exists(LocalService& service, const ServiceRequest& request);
-    // "upload_file" and "upload_static_file": the multipart form, its "Data"
-    // part signed like a procedure body.
+    // "upload_file" and "upload_static_file" held whole: the multipart form,
+    // its "Data" part signed like a procedure body (UploadReceiver takes them
+    // as they arrive).
     static ServiceReply upload(LocalService& service, const ServiceRequest& request);
+    // Keeps an upload whose signature checked: the file (with its SHA-1 in
+    // hexadecimal) and its thumbnail, each under the name its sender gave.
+    static ServiceReply keepUpload(LocalService& service, const QByteArray& content,
+                                   const QString& sha1, const QByteArray& fileName,
+                                   const QByteArray& thumbnail, const QByteArray& thumbnailName);
 };
 
 #endif // LOCALFILES_H

@@ -60,6 +60,11 @@ void LocalService::handlePrefix(const QString& prefix, Handler handler)
     server->setPrefixHandler(prefix, std::move(handler));
 }
 
+void LocalService::receive(const QString& path, HttpsService::ReceiverFactory factory)
+{
+    server->setReceiver(path, std::move(factory));
+}
+
 void LocalService::handleSigned(const QString& path, SignedHandler handler)
 {
     server->setHandler(path, signedHandler(std::move(handler)));

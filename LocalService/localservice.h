@@ -50,6 +50,8 @@ public:
     void handlePrefix(const QString& prefix, Handler handler);
     void handleSigned(const QString& path, SignedHandler handler);
     void handleSignedPrefix(const QString& prefix, SignedHandler handler);
+    // Bodies of requests for path go to receivers made by factory as they arrive.
+    void receive(const QString& path, HttpsService::ReceiverFactory factory);
 
     // 0 when the request is signed by an active user (filling username),
     // else the result code to answer (400 malformed, 401 not verified, 311

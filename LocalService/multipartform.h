@@ -22,6 +22,11 @@ public:
 
     // Empty when the request carries no boundary or no well-formed part.
     static QList<Part> parse(const ServiceRequest& request);
+    // The boundary a Content-Type names ("" when none).
+    static QByteArray boundaryOf(const QByteArray& contentType);
+    // A part's headers, name and file name from the text of its head
+    // (without the empty line that ends it); the body is left empty.
+    static Part readHead(const QByteArray& head);
 };
 
 #endif // MULTIPARTFORM_H

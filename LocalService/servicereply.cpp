@@ -49,3 +49,27 @@ int ServiceReply::resultCode() const
         QJsonDocument::fromJson(body).object().value(QStringLiteral("ResultCode"));
     return code.isDouble() ? code.toInt() : status;
 }
+
+QByteArray ServiceReply::reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 408:
+        return "Request Timeout";
+    case 413:
+        return "Payload Too Large";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}

@@ -36,6 +36,8 @@ public:
     ServiceReply delayed(int msecs) const;
     // "ResultCode" of a JSON body, else the HTTP status.
     int resultCode() const;
+    // The reason phrase of an HTTP status line ("OK", "Not Found", ...).
+    static QByteArray reasonPhrase(int status);
 };
 
 Q_DECLARE_METATYPE(ServiceReply)

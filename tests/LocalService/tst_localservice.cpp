@@ -12,6 +12,7 @@
 #include "fakewebservice.h"
 #include "localservice.h"
 #include "localstack.h"
+#include "multipartstream.h"
 #include "prosodyserver.h"
 #include "replayguard.h"
 #include "servicestore.h"
@@ -116,8 +117,13 @@ private slots:
     void longChunkedUploadNeverHoldsTheService();
     void unreadAnswersStopTheReading();
     void handshakeThatNeverEndsIsClosed();
-    void idleConnectionsMakeRoomForNewcomers_data();
-    void idleConnectionsMakeRoomForNewcomers();
+    void connectionsWithoutProgressMakeRoom_data();
+    void connectionsWithoutProgressMakeRoom();
+    void formReadInSlicesOfAnySize_data();
+    void formReadInSlicesOfAnySize();
+    void uploadRefusedBeforeItsFileIsRead_data();
+    void uploadRefusedBeforeItsFileIsRead();
+    void heldBodiesCostBoundedMemory();
     void replayedRequestIsRefused();
     void signedRequestsNeedAFreshRequestId_data();
     void signedRequestsNeedAFreshRequestId();
@@ -463,6 +469,19 @@ void TestLocalService::oversizedRequestIsRefused()
         "POST /register/ HTTP/1.1\r\nHost: x\r\nContent-Length: 2000000000\r\n\r\n{", true);
     QVERIFY2(answer.startsWith("HTTP/1.1 413"), answer.constData());
     QVERIFY2(answer.contains("\r\nConnection: close\r\n"), answer.constData());
+    f.http->setMaxBodySize(64 * 1024 * 1024);
+
+    // A procedure's body is held whole for its handler: it has a limit of its
+    // own, far below an upload's (before, it could be as large as an upload,
+    // and be held whole in memory before anyone knew its sender).
+    QVERIFY(f.http->maxHeldBody() < f.http->maxBody());
+    const QByteArray held =
+        rawExchange("POST /contacts/syncall/ HTTP/1.1\r\nHost: x\r\n"
+                    "Content-Length: " +
+                        QByteArray::number(f.http->maxHeldBody() + 1) + "\r\n\r\n{",
+                    true);
+    QVERIFY2(held.startsWith("HTTP/1.1 413"), held.constData());
+    f.http->setMaxBodySize(1024 * 1024);
 
     // A body that really is too large, sent whole, gets no procedure either.
     // The refusal must reach the client while it is still sending: closing
@@ -615,7 +634,9 @@ void TestLocalService::longChunkedUploadNeverHoldsTheService()
     qInfo("16 MB chunked upload answered in %lld ms; another request in %lld ms; longest "
           "pause of the event loop %lld ms",
           totalMs, otherMs, longestPause);
-    // Read whole and refused as unsigned, not cut off as too large or too slow.
+    // Refused as unsigned (now as soon as the form shows no boundary where
+    // it should start, before only once read whole), not cut off as too
+    // large or too slow.
     QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
     QVERIFY2(answer.contains("\"ResultCode\":40"), answer.constData());
     QVERIFY2(totalMs < 15000, "the upload held the service");
@@ -674,41 +695,62 @@ void TestLocalService::handshakeThatNeverEndsIsClosed()
     QCOMPARE(client->call(ada, "card/").code(), 200);
 }
 
-void TestLocalService::idleConnectionsMakeRoomForNewcomers_data()
+void TestLocalService::connectionsWithoutProgressMakeRoom_data()
 {
-    // Held connections, oldest first: "<address>" an idle TLS connection,
-    // "<address> raw" plain TCP that never starts TLS, "<address> busy" one
-    // in the middle of a request.
+    // Held connections, oldest first: "<address>" a TLS connection that asks
+    // nothing, "<address> raw" plain TCP that never starts TLS, "<address>
+    // busy" one in the middle of a request, "<address> served" one that was
+    // answered and is idle. The newcomer comes settleMs after them.
     QTest::addColumn<int>("perPeer");
     QTest::addColumn<int>("total");
     QTest::addColumn<QStringList>("held");
+    QTest::addColumn<int>("settleMs");
     QTest::addColumn<QString>("newcomer");
     QTest::addColumn<int>("closed"); // which held connection makes room (-1: none)
     QTest::addColumn<bool>("admitted");
     // Before, a full address turned every newcomer away: 64 idle
     // connections locked the real client out.
-    QTest::newRow("an address's oldest idle connection makes room")
-        << 3 << 100 << QStringList{"127.0.0.1", "127.0.0.1", "127.0.0.1"} << "127.0.0.1" << 0
+    QTest::newRow("a connection that asks nothing makes room")
+        << 3 << 100 << QStringList{"127.0.0.1", "127.0.0.1", "127.0.0.1"} << 0 << "127.0.0.1" << 0
         << true;
     // Before, other loopback addresses were counted by no limit at all.
     QTest::newRow("other loopback addresses count in the total")
-        << 64 << 3 << QStringList{"127.0.0.2", "127.0.3.4", "127.9.9.9"} << "127.0.0.1" << 0
+        << 64 << 3 << QStringList{"127.0.0.2", "127.0.3.4", "127.9.9.9"} << 0 << "127.0.0.1" << 0
         << true;
-    QTest::newRow("connections without TLS make room after a grace")
-        << 3 << 100 << QStringList{"127.0.0.1 raw", "127.0.0.1 raw", "127.0.0.1 raw"} << "127.0.0.1"
-        << 0 << true;
+    // Before, the newcomer was reset at once while they were in their grace,
+    // so opening them anew every second or two kept everyone out.
+    QTest::newRow("a newcomer waits for connections without TLS")
+        << 2 << 100 << QStringList{"127.0.0.1 raw", "127.0.0.1 raw"} << 0 << "127.0.0.1" << 0
+        << true;
     QTest::newRow("an address's limit closes no other address's connection")
-        << 2 << 100 << QStringList{"127.0.0.2", "127.0.0.2"} << "127.0.0.1" << -1 << true;
-    QTest::newRow("a connection mid-request is kept, so the newcomer is turned away")
-        << 2 << 100 << QStringList{"127.0.0.1 busy", "127.0.0.1 busy"} << "127.0.0.1" << -1
-        << false;
+        << 2 << 100 << QStringList{"127.0.0.2", "127.0.0.2"} << 0 << "127.0.0.1" << -1 << true;
+    // Before, a connection in the middle of a request was never closed, so
+    // half-finished requests locked everyone out for a minute.
+    QTest::newRow("a request stalled for seconds makes room")
+        << 2 << 100 << QStringList{"127.0.0.1 busy", "127.0.0.1 busy"} << 3500 << "127.0.0.1" << 0
+        << true;
+    // Before, the oldest idle connection went, whoever held the most.
+    QTest::newRow("the address that holds the most gives the slot")
+        << 64 << 3 << QStringList{"127.0.0.3 raw", "127.0.0.2 raw", "127.0.0.2 raw"} << 1000
+        << "127.0.0.4" << 1 << true;
+    QTest::newRow("then the range that holds the most")
+        << 64 << 3 << QStringList{"127.0.3.1 raw", "127.0.2.1 raw", "127.0.2.2 raw"} << 1000
+        << "127.0.4.1" << 1 << true;
+    // Before, an answered connection went first when it was the oldest, and
+    // at once: a client that came back every second took the real client's.
+    QTest::newRow("one that was answered goes after those never answered")
+        << 2 << 100 << QStringList{"127.0.0.1 served", "127.0.0.1"} << 1500 << "127.0.0.1" << 1
+        << true;
+    QTest::newRow("one that was answered keeps its slot for a while")
+        << 1 << 100 << QStringList{"127.0.0.1 served"} << 0 << "127.0.0.1" << -1 << false;
 }
 
-void TestLocalService::idleConnectionsMakeRoomForNewcomers()
+void TestLocalService::connectionsWithoutProgressMakeRoom()
 {
     QFETCH(int, perPeer);
     QFETCH(int, total);
     QFETCH(QStringList, held);
+    QFETCH(int, settleMs);
     QFETCH(QString, newcomer);
     QFETCH(int, closed);
     QFETCH(bool, admitted);
@@ -718,19 +760,22 @@ void TestLocalService::idleConnectionsMakeRoomForNewcomers()
     // Connections without TLS stay until they make room, however slow this run.
     f.http->setHandshakeTimeout(60000);
     std::vector<std::unique_ptr<QSslSocket>> sockets;
-    bool raw = false;
     for (const QString& entry : held) {
         const QString kind = entry.section(' ', 1);
-        raw = raw || kind == "raw";
         sockets.push_back(openConnection(entry.section(' ', 0, 0), kind != "raw"));
-        QVERIFY(sockets.back()->state() == QAbstractSocket::ConnectedState);
+        QSslSocket* socket = sockets.back().get();
+        QVERIFY(socket->state() == QAbstractSocket::ConnectedState);
         if (kind == "busy")
-            sockets.back()->write("POST /card/ HTTP/1.1\r\nHost:");
+            socket->write("POST /card/ HTTP/1.1\r\nHost:");
+        if (kind == "served") {
+            socket->write("GET /files/none HTTP/1.1\r\nHost: x\r\n\r\n");
+            QByteArray answer;
+            QTRY_VERIFY_WITH_TIMEOUT((answer += socket->readAll()).contains("\r\n\r\n"), 10000);
+        }
     }
     QTRY_COMPARE_WITH_TIMEOUT(f.http->openConnections(), held.size(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(f.http->requestsInProgress(), held.filter(" busy").size(), 10000);
-    if (raw)
-        QTest::qWait(2500); // past the grace a connection has to finish its handshake
+    QTest::qWait(settleMs);
     const int evicted = f.http->evictedConnections();
     const std::unique_ptr<QSslSocket> fresh = openConnection(newcomer);
     QCOMPARE(fresh->isEncrypted(), admitted);
@@ -748,6 +793,176 @@ void TestLocalService::idleConnectionsMakeRoomForNewcomers()
     f.http->setMaxConnectionsPerPeer(64);
     f.http->setMaxConnections(256);
     QCOMPARE(client->call(ada, "card/").code(), 200);
+}
+
+void TestLocalService::formReadInSlicesOfAnySize_data()
+{
+    QTest::addColumn<int>("slice");
+    for (const int slice : {1, 2, 3, 5, 64, 4096, 1 << 20})
+        QTest::newRow(qPrintable(QStringLiteral("%1 bytes at a time").arg(slice))) << slice;
+}
+
+void TestLocalService::formReadInSlicesOfAnySize()
+{
+    // An upload's form read as it arrives gives the parts the whole form
+    // gives, however it is cut: bodies that nearly hold the boundary, a
+    // boundary cut anywhere, a preamble and an epilogue.
+    QFETCH(int, slice);
+    QByteArray file = "\r\n--\r\n--bx\r\n-b\x00\xff" + QByteArray(5000, 'z') + "\r\n--";
+    file += QByteArray(3000, '\r');
+    ServiceRequest request;
+    request.headers.insert("content-type", "multipart/form-data; boundary=\"bb\"");
+    request.body = "preamble\r\n" +
+                   multipart("bb", {{"name=\"Data\" ", "{\"RequestId\":\"x\"}"},
+                                    {"name=\"File\"; filename=\"a b.bin\"", file},
+                                    {"name=\"Thumbnail\"", QByteArray()}}) +
+                   "epilogue";
+    const QList<MultipartForm::Part> whole = MultipartForm::parse(request);
+    QCOMPARE(whole.size(), 3);
+
+    MultipartStream stream(MultipartForm::boundaryOf(request.header("content-type")));
+    QList<MultipartForm::Part> parts;
+    int ended = 0;
+    stream.partStarted = [&](const MultipartForm::Part& head) {
+        parts << head;
+        return true;
+    };
+    stream.partData = [&](const char* data, qint64 size) {
+        parts.last().body.append(data, int(size));
+        return true;
+    };
+    stream.partEnded = [&] {
+        ++ended;
+        return true;
+    };
+    for (int at = 0; at < request.body.size(); at += slice)
+        QVERIFY(stream.feed(request.body.constData() + at, qMin(slice, request.body.size() - at)));
+    QVERIFY(stream.ended());
+    QCOMPARE(ended, 3);
+    QCOMPARE(parts.size(), whole.size());
+    for (int i = 0; i < parts.size(); ++i) {
+        QCOMPARE(parts.at(i).name, whole.at(i).name);
+        QCOMPARE(parts.at(i).fileName, whole.at(i).fileName);
+        QCOMPARE(parts.at(i).body, whole.at(i).body);
+    }
+    QCOMPARE(parts.at(1).body, file);
+}
+
+void TestLocalService::uploadRefusedBeforeItsFileIsRead_data()
+{
+    // The start of a form; a large file follows it and never ends.
+    QTest::addColumn<QByteArray>("form");
+    QTest::addColumn<int>("code");
+    auto part = [](const QByteArray& disposition, const QByteArray& body) {
+        return "--b\r\nContent-Disposition: form-data; " + disposition + "\r\n\r\n" + body + "\r\n";
+    };
+    const QByteArray file = "--b\r\nContent-Disposition: form-data; name=\"File\"; "
+                            "filename=\"a.bin\"\r\n\r\n";
+    Account forged = ada;
+    forged.token = "forged";
+    const QByteArray replayed =
+        ServiceTestClient::signedBody(ada, {{"RequestId", "upload-replayed-0001"}});
+    QCOMPARE(client->send("card/", replayed).code(), 200);
+    // Before, each of these was read whole (held in memory) before its
+    // signature was looked at.
+    QTest::newRow("a forged signature")
+        << part("name=\"Data\"", ServiceTestClient::signedBody(forged, {})) + file << 401;
+    QTest::newRow("a RequestId seen before") << part("name=\"Data\"", replayed) + file << 400;
+    QTest::newRow("the file before the signed part") << file << 400;
+    QTest::newRow("no boundary where the form starts") << QByteArray(100 * 1024, 'u') << 400;
+    QTest::newRow("a signed part that never ends")
+        << QByteArray(
+               "--b\r\nContent-Disposition: form-data; name=\"Data\"\r\n\r\n{\"Username\":\"")
+        << 400;
+}
+
+void TestLocalService::uploadRefusedBeforeItsFileIsRead()
+{
+    QFETCH(QByteArray, form);
+    QFETCH(int, code);
+    const QJsonObject before = f.snapshot();
+    const std::unique_ptr<QSslSocket> uploader = openConnection();
+    QVERIFY(uploader->isEncrypted());
+    const qint64 length = 50 * 1024 * 1024;
+    uploader->write("POST /upload_file HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+                    "boundary=b\r\nContent-Length: " +
+                    QByteArray::number(length) + "\r\n\r\n" + form);
+    // A few MB of the file, far from its end.
+    const QByteArray filler(64 * 1024, 'f');
+    qint64 written = form.size();
+    QByteArray answer;
+    QElapsedTimer timer;
+    timer.start();
+    while (!answer.contains("\r\n\r\n") && timer.elapsed() < 10000 &&
+           uploader->state() == QAbstractSocket::ConnectedState) {
+        if (written < 4 * 1024 * 1024 &&
+            uploader->bytesToWrite() + uploader->encryptedBytesToWrite() < 256 * 1024) {
+            uploader->write(filler);
+            written += filler.size();
+        }
+        QTest::qWait(5);
+        answer += uploader->readAll();
+    }
+    answer += uploader->readAll();
+    QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
+    QVERIFY2(answer.contains("\r\nConnection: close\r\n"), answer.constData());
+    const QJsonObject reply =
+        QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object();
+    QCOMPARE(reply.value("ResultCode").toInt(), code);
+    QCOMPARE(f.snapshot(), before);
+    QCOMPARE(client->call(ada, "card/").code(), 200);
+}
+
+void TestLocalService::heldBodiesCostBoundedMemory()
+{
+    // A hundred signed procedure bodies of 48 KiB each (a long field), sent
+    // but for their last byte: what the service holds of them in memory
+    // stays within its budget (before, every byte of every one), the rest
+    // waits in files; sent whole, each reaches its procedure intact.
+    closeAllConnections();
+    f.http->setMaxConnectionsPerPeer(128);
+    const int count = 100;
+    std::vector<std::unique_ptr<QSslSocket>> senders;
+    QList<QByteArray> bodies;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray body =
+            ServiceTestClient::signedBody(ada, {{"Padding", QString(48 * 1024, 'p')}});
+        bodies << body;
+        senders.push_back(openConnection());
+        QVERIFY(senders.back()->isEncrypted());
+        senders.back()->write("POST /card/ HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                              QByteArray::number(body.size()) + "\r\n\r\n" + body.chopped(1));
+    }
+    // Until the service has read what was sent (the last byte of each is missing).
+    qint64 peak = 0;
+    QElapsedTimer timer;
+    timer.start();
+    auto allSent = [&] {
+        for (const auto& sender : senders) {
+            if (sender->bytesToWrite() + sender->encryptedBytesToWrite() > 0)
+                return false;
+        }
+        return true;
+    };
+    while ((!allSent() || timer.elapsed() < 500) && timer.elapsed() < 20000) {
+        QTest::qWait(10);
+        peak = qMax(peak, f.http->heldBodyMemory());
+    }
+    QTest::qWait(300);
+    peak = qMax(peak, f.http->heldBodyMemory());
+    qInfo("%d bodies of 48 KiB held one byte short: %lld KiB of them in memory at most", count,
+          peak / 1024);
+    QVERIFY(peak > 0);
+    QVERIFY(peak <= f.http->heldBodyBudget());
+    for (int i = 0; i < count; ++i)
+        senders.at(i)->write(bodies.at(i).right(1));
+    for (const auto& sender : senders) {
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += sender->readAll()).contains("\"ResultCode\":200"),
+                                 20000);
+    }
+    QCOMPARE(f.http->heldBodyMemory(), 0);
+    f.http->setMaxConnectionsPerPeer(64);
 }
 
 void TestLocalService::replayedRequestIsRefused()

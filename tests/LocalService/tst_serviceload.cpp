@@ -1,22 +1,35 @@
-// The standalone local service under hostile load, bounded in time: while
-// idle connections fill 127.0.0.1's share, hundreds more come from other
-// loopback addresses (half of them never starting TLS), an unsigned 32 MB
-// upload arrives in 512-byte chunks and a client pipelines picture downloads
-// without ever reading, a real client signs up and posts, each request
-// answered within a second (sign-up's two within two), and the service's resident memory stays
-// below 150 MB. The figures are printed.
+// The standalone local service under hostile load, bounded in time. First:
+// while idle connections fill 127.0.0.1's share, hundreds more come from
+// other loopback addresses (half of them never starting TLS), an unsigned
+// 32 MB upload arrives in 512-byte chunks and a client pipelines picture
+// downloads without ever reading, a real client signs up and posts, each
+// request answered within a second (sign-up's two within two). Then, for
+// about a minute, attackers that come back as soon as they are closed: 256
+// half-finished requests from across 127/8, eight unsigned 60 MiB bodies
+// (uploads and chunked procedure bodies) written to one byte short, and 64
+// plain TCP connections from 127.0.0.1 opened anew every second; meanwhile a
+// real client that connects once signs in and posts every two seconds, each
+// answered within a second. The service's resident memory stays below
+// 150 MB throughout. The figures are printed.
 
 #include "backgroundimages.h"
+#include "failfs.h"
 #include "servicetestclient.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
+
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -31,6 +44,13 @@ const qint64 kMaxAnswerMs = 1000;
 const qint64 kMaxResidentBytes = 150ll * 1024 * 1024;
 // How long the service waits for a connection's TLS before counting it idle.
 const int kHandshakeGraceMs = 2000;
+// The attack that comes back: how long, and its parts.
+const int kAttackMs = 64000;
+const int kHalfFinished = 256;
+const int kBigBodies = 8;
+const qint64 kBigBodyBytes = 60ll * 1024 * 1024;
+const int kRawFromHome = 64;
+const int kRoundMs = 2000;
 
 // The resident set of a process, from /proc (0 when unreadable).
 qint64 residentBytes(qint64 pid)
@@ -43,6 +63,19 @@ qint64 residentBytes(qint64 pid)
             return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return 0;
+}
+
+// The processor time a process has used, in milliseconds (0 when unreadable).
+qint64 processorMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command name (which may hold spaces): utime is the 14th.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const qint64 ticks = fields.value(11).toLongLong() + fields.value(12).toLongLong();
+    return ticks * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 QString loadAverage()
@@ -60,9 +93,14 @@ class TestServiceLoad : public QObject
 private slots:
     void initTestCase();
     void realClientAnsweredUnderAttack();
+    void realClientServedWhileAttackersComeBack();
+    void bodiesRefusedWhileTheTemporaryDiskIsFull();
     void cleanupTestCase();
 
 private:
+    // Starts a standalone service on folder and reads its address and authority.
+    bool startService(QProcess* process, const QString& folder,
+                      const QProcessEnvironment& environment, QUrl* url, QSslCertificate* ca);
     // A connection from a loopback address, with TLS (checked against the
     // stack's authority) or plain TCP that never starts it.
     std::unique_ptr<QSslSocket> connectFrom(const QString& address, bool tls);
@@ -87,30 +125,42 @@ void TestServiceLoad::initTestCase()
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 1200)
         QSKIP("the descriptor limit is too low for this test");
     QVERIFY(dir.isValid());
-    const QString folder = dir.filePath("stack");
-    service.setProgram(QStringLiteral(QUORVEL_LOCALSERVICE));
-    service.setArguments({"--data", folder, "--demo-code", kCode, "--no-chat"});
-    service.setStandardOutputFile(dir.filePath("service.log"));
-    service.setStandardErrorFile(dir.filePath("service.log"), QIODevice::Append);
-    service.start();
-    QVERIFY(service.waitForStarted(10000));
+    QVERIFY(startService(&service, dir.filePath("stack"), QProcessEnvironment::systemEnvironment(),
+                         &base, &authority));
+}
+
+bool TestServiceLoad::startService(QProcess* process, const QString& folder,
+                                   const QProcessEnvironment& environment, QUrl* url,
+                                   QSslCertificate* ca)
+{
+    process->setProgram(QStringLiteral(QUORVEL_LOCALSERVICE));
+    process->setArguments({"--data", folder, "--demo-code", kCode, "--no-chat"});
+    process->setProcessEnvironment(environment);
+    process->setStandardOutputFile(folder + ".log");
+    process->setStandardErrorFile(folder + ".log", QIODevice::Append);
+    process->start();
+    if (!process->waitForStarted(10000))
+        return false;
     const QString settings = folder + "/client.env";
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(settings) || service.state() != QProcess::Running,
-                             30000);
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFile::exists(settings) && process->state() == QProcess::Running &&
+           timer.elapsed() < 30000)
+        QTest::qWait(50);
     QFile env(settings);
-    QVERIFY2(env.open(QIODevice::ReadOnly), "the service did not start");
+    if (!env.open(QIODevice::ReadOnly))
+        return false;
     for (const QByteArray& line : env.readAll().split('\n')) {
         if (line.startsWith("QUORVEL_WEB_BASE_URL="))
-            base = QUrl(QString::fromUtf8(line.mid(21)));
+            *url = QUrl(QString::fromUtf8(line.mid(21)));
         if (line.startsWith("QUORVEL_EXTRA_CA_FILE=")) {
             const QList<QSslCertificate> cas =
                 QSslCertificate::fromPath(QString::fromUtf8(line.mid(22)));
             if (!cas.isEmpty())
-                authority = cas.first();
+                *ca = cas.first();
         }
     }
-    QVERIFY(base.isValid() && base.port() > 0);
-    QVERIFY(!authority.isNull());
+    return url->isValid() && url->port() > 0 && !ca->isNull();
 }
 
 void TestServiceLoad::cleanupTestCase()
@@ -261,7 +311,8 @@ void TestServiceLoad::realClientAnsweredUnderAttack()
                  .code(),
              200);
 
-    // The upload is read whole and refused; the pipeliner still waits.
+    // The upload is refused (as soon as its form shows no boundary where it
+    // should start); the pipeliner still waits.
     QByteArray uploadAnswer;
     waitFor(
         [&] {
@@ -284,6 +335,303 @@ void TestServiceLoad::realClientAnsweredUnderAttack()
     QVERIFY2(slowest < kMaxAnswerMs, qPrintable(figures.join(QStringLiteral("; "))));
     QVERIFY2(peakResident < kMaxResidentBytes, "the service's memory grew beyond 150 MB");
     QCOMPARE(service.state(), QProcess::Running);
+}
+
+namespace {
+
+// Connections that are opened again as soon as they close, until stopped:
+// each slot runs open(slot) for its next connection.
+class ComingBack : public QObject
+{
+public:
+    std::function<QAbstractSocket*(int slot)> open;
+    std::atomic<int> reopened{0};
+
+    void start(int count)
+    {
+        for (int slot = 0; slot < count; ++slot)
+            openSlot(slot);
+    }
+    void stop()
+    {
+        stopped = true;
+        for (QAbstractSocket* socket : findChildren<QAbstractSocket*>()) {
+            socket->disconnect(this);
+            socket->abort();
+        }
+    }
+
+private:
+    void openSlot(int slot)
+    {
+        if (stopped)
+            return;
+        QAbstractSocket* socket = open(slot);
+        socket->setParent(this);
+        connect(socket, &QAbstractSocket::stateChanged, this,
+                [this, socket, slot](QAbstractSocket::SocketState state) {
+                    if (state != QAbstractSocket::UnconnectedState)
+                        return;
+                    socket->disconnect(this);
+                    socket->deleteLater();
+                    ++reopened;
+                    QTimer::singleShot(0, this, [this, slot] { openSlot(slot); });
+                });
+    }
+
+    bool stopped = false;
+};
+
+struct Timing
+{
+    QString what;
+    qint64 ms;
+    int code;
+};
+
+} // namespace
+
+void TestServiceLoad::realClientServedWhileAttackersComeBack()
+{
+    // The real client's account and channel, made before the attack.
+    ServiceTestClient setup(base.toString(), authority);
+    const ServiceTestClient::Account account = setup.signUp(QStringLiteral("491700000078"), kCode);
+    QVERIFY(!account.token.isEmpty());
+    QCOMPARE(
+        setup.call(account, "GAPI/channels/create/", {{"ChannelID", "backroom"}, {"Name", "Back"}})
+            .code(),
+        200);
+
+    const qint64 startResident = residentBytes(service.processId());
+    const qint64 startProcessor = processorMs(service.processId());
+    peakResident = startResident;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this,
+            [this] { peakResident = qMax(peakResident, residentBytes(service.processId())); });
+    sampler.start(100);
+    const QString host = base.host();
+    const quint16 port = quint16(base.port());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({authority});
+
+    // Half-finished requests from across 127/8, one address each.
+    ComingBack halfFinished;
+    halfFinished.open = [&](int slot) {
+        auto* socket = new QSslSocket;
+        socket->setSslConfiguration(tls);
+        socket->bind(QHostAddress(
+            QStringLiteral("127.%1.%2.%3").arg(1 + slot % 60).arg(slot / 60).arg(1 + slot % 200)));
+        connect(socket, &QSslSocket::encrypted, socket,
+                [socket] { socket->write("POST /card/ HTTP/1.1\r\nHost: x\r\nContent-Le"); });
+        socket->connectToHostEncrypted(host, port);
+        return socket;
+    };
+
+    // Unsigned 60 MiB bodies, written to one byte short as fast as they are
+    // taken: every other one an upload (its signed part forged), the others
+    // a procedure's body in chunks (no length to refuse it by).
+    const QByteArray forged = QJsonDocument(QJsonObject{{"Username", "491700000099"},
+                                                        {"HashMethod", "SHA256"},
+                                                        {"AuthValue", "00"},
+                                                        {"RequestId", "forged1"}})
+                                  .toJson(QJsonDocument::Compact);
+    const QByteArray uploadHead =
+        "POST /upload_file HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+        "boundary=big\r\nContent-Length: " +
+        QByteArray::number(kBigBodyBytes) + "\r\n\r\n--big\r\nContent-Disposition: form-data; " +
+        "name=\"Data\"\r\n\r\n" + forged +
+        "\r\n--big\r\nContent-Disposition: form-data; name=\"File\"; filename=\"x\"\r\n\r\n";
+    const QByteArray chunkedHead =
+        "POST /contacts/syncall/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray filler(64 * 1024, 'f');
+    const QByteArray chunk = "10000\r\n" + filler + "\r\n";
+    std::atomic<qint64> bigWritten{0};
+    ComingBack bigBodies;
+    bigBodies.open = [&](int slot) {
+        auto* socket = new QSslSocket;
+        socket->setSslConfiguration(tls);
+        const bool upload = slot % 2 == 0;
+        const QByteArray& unit = upload ? filler : chunk;
+        auto written = std::make_shared<qint64>(0);
+        auto feed = [socket, written, &unit, &bigWritten] {
+            while (socket->isEncrypted() && *written < kBigBodyBytes - 1 &&
+                   socket->bytesToWrite() + socket->encryptedBytesToWrite() < 256 * 1024) {
+                const qint64 slice = qMin<qint64>(unit.size(), kBigBodyBytes - 1 - *written);
+                socket->write(unit.constData(), slice);
+                *written += slice;
+                bigWritten += slice;
+            }
+        };
+        connect(socket, &QSslSocket::encrypted, socket,
+                [socket, feed, upload, &uploadHead, &chunkedHead] {
+                    socket->write(upload ? uploadHead : chunkedHead);
+                    feed();
+                });
+        connect(socket, &QSslSocket::encryptedBytesWritten, socket, feed);
+        socket->connectToHostEncrypted(host, port);
+        return socket;
+    };
+
+    // Plain TCP from 127.0.0.1 that never starts TLS, opened anew every second.
+    std::vector<std::unique_ptr<QTcpSocket>> raw;
+    int rawOpened = 0;
+    auto reopenRaw = [&] {
+        raw.clear();
+        for (int i = 0; i < kRawFromHome; ++i) {
+            raw.push_back(std::make_unique<QTcpSocket>());
+            raw.back()->connectToHost(QHostAddress(host), port);
+            ++rawOpened;
+        }
+    };
+    QTimer rawBeat;
+    connect(&rawBeat, &QTimer::timeout, this, reopenRaw);
+
+    QElapsedTimer whole;
+    whole.start();
+    halfFinished.start(kHalfFinished);
+    bigBodies.start(kBigBodies);
+    reopenRaw();
+    rawBeat.start(1000);
+
+    // The real client on a thread of its own, so the attackers' work on this
+    // one does not count in its times: it connects once, then signs in and
+    // posts every round.
+    QMutex mutex;
+    QList<Timing> timings;
+    std::atomic<bool> finished{false};
+    const QString baseUrl = base.toString();
+    const QSslCertificate ca = authority;
+    std::unique_ptr<QThread> honest(QThread::create([&] {
+        ServiceTestClient client(baseUrl, ca);
+        QElapsedTimer attack;
+        attack.start();
+        // The attack in full swing first.
+        QThread::msleep(3000);
+        for (int round = 0; attack.elapsed() < kAttackMs - kRoundMs; ++round) {
+            QElapsedTimer roundTimer;
+            roundTimer.start();
+            QElapsedTimer timer;
+            timer.start();
+            const int signIn = client.call(account, "salam/").code();
+            const Timing first{QStringLiteral("sign-in"), timer.elapsed(), signIn};
+            timer.restart();
+            const int sent =
+                client
+                    .call(account, "GAPI/channels/sendmessage/",
+                          {{"ChannelID", "backroom"},
+                           {"MessageID", QStringLiteral("back-%1").arg(round)},
+                           {"MessageBody", "still here"},
+                           {"MessageParams",
+                            QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}, {"MINOR_TYPE", "TEXT"}}}})
+                    .code();
+            const Timing second{QStringLiteral("send"), timer.elapsed(), sent};
+            {
+                QMutexLocker lock(&mutex);
+                timings << first << second;
+            }
+            QThread::msleep(quint64(qMax<qint64>(0, kRoundMs - roundTimer.elapsed())));
+        }
+        finished = true;
+    }));
+    honest->start();
+    while (!finished && whole.elapsed() < kAttackMs + 60000)
+        QTest::qWait(50);
+    halfFinished.stop();
+    bigBodies.stop();
+    rawBeat.stop();
+    raw.clear();
+    QVERIFY(honest->wait(60000));
+    sampler.stop();
+
+    QStringList figures;
+    qint64 slowest = 0;
+    bool allAnswered = true;
+    QList<qint64> times;
+    for (const Timing& timing : qAsConst(timings)) {
+        slowest = qMax(slowest, timing.ms);
+        times << timing.ms;
+        allAnswered = allAnswered && timing.code == 200;
+        if ((timing.ms >= kMaxAnswerMs / 2 || timing.code != 200) && figures.size() < 12)
+            figures
+                << QStringLiteral("%1 %2 ms (%3)").arg(timing.what).arg(timing.ms).arg(timing.code);
+    }
+    std::sort(times.begin(), times.end());
+    qInfo("load average %s", qPrintable(loadAverage()));
+    qInfo("%d answers to the real client in %lld ms of attack: the first (connecting included) "
+          "%lld ms, median %lld ms, slowest %lld ms%s%s",
+          int(timings.size()), whole.elapsed(), timings.isEmpty() ? -1 : timings.first().ms,
+          times.isEmpty() ? -1 : times.at(times.size() / 2), slowest,
+          figures.isEmpty() ? "" : "; slow or failed: ",
+          qPrintable(figures.join(QStringLiteral(", "))));
+    qInfo("attackers came back: %d half-finished requests, %d 60 MiB bodies (%lld MiB written), "
+          "%d plain connections",
+          halfFinished.reopened.load(), bigBodies.reopened.load(), bigWritten.load() >> 20,
+          rawOpened);
+    qInfo("service memory %lld MB at start, %lld MB at most; its processor time %lld ms",
+          startResident / (1024 * 1024), peakResident / (1024 * 1024),
+          processorMs(service.processId()) - startProcessor);
+    QVERIFY2(timings.size() >= 2 * ((kAttackMs - 3000) / kRoundMs - 2), "too few rounds");
+    QVERIFY2(allAnswered, qPrintable(figures.join(QStringLiteral(", "))));
+    QVERIFY2(slowest < kMaxAnswerMs, qPrintable(figures.join(QStringLiteral(", "))));
+    QVERIFY2(peakResident < kMaxResidentBytes, "the service's memory grew beyond 150 MB");
+    QCOMPARE(service.state(), QProcess::Running);
+}
+
+void TestServiceLoad::bodiesRefusedWhileTheTemporaryDiskIsFull()
+{
+    // A service whose temporary folder takes no writes while a switch file
+    // exists: a procedure body too large for memory and an upload's file,
+    // which both wait in temporary files, are refused with a clear error
+    // (not cut, not taken as empty), and the service goes on; once the disk
+    // takes writes again both arrive whole.
+    const QString temporary = dir.filePath("fulltemp");
+    const QString full = dir.filePath("disk-full");
+    QVERIFY(QDir().mkpath(temporary));
+    QFile switchFile(full);
+    QVERIFY(switchFile.open(QIODevice::WriteOnly));
+    switchFile.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    environment = FailFs(temporary)
+                      .operations(QStringLiteral("write"))
+                      .error(QStringLiteral("ENOSPC"))
+                      .whileExists(full)
+                      .apply(environment);
+    QProcess other;
+    QUrl url;
+    QSslCertificate ca;
+    QVERIFY(startService(&other, dir.filePath("fullstack"), environment, &url, &ca));
+    ServiceTestClient client(url.toString(), ca);
+    const ServiceTestClient::Account account = client.signUp(QStringLiteral("491700000079"), kCode);
+    QVERIFY(!account.token.isEmpty());
+    const QJsonObject large{{"Padding", QString(200 * 1024, 'p')}};
+    QByteArray content(300 * 1024, '\0');
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = char(i * 7 + i / 1000);
+    auto upload = [&] {
+        const QByteArray form =
+            "--f\r\nContent-Disposition: form-data; name=\"Data\"\r\n\r\n" +
+            ServiceTestClient::signedBody(account, {}) +
+            "\r\n--f\r\nContent-Disposition: form-data; name=\"File\"; filename=\"a.bin\"\r\n\r\n" +
+            content + "\r\n--f--\r\n";
+        return client.send("upload_file", form, "multipart/form-data; boundary=f");
+    };
+
+    const ServiceTestClient::Answer held = client.call(account, "card/", large);
+    QCOMPARE(held.httpStatus, 500);
+    const ServiceTestClient::Answer refused = upload();
+    QCOMPARE(refused.code(), 500);
+    QCOMPARE(other.state(), QProcess::Running);
+
+    QVERIFY(QFile::remove(full));
+    QCOMPARE(client.call(account, "card/", large).code(), 200);
+    const ServiceTestClient::Answer uploaded = upload();
+    QCOMPARE(uploaded.code(), 200);
+    const QString fileUrl = uploaded.json.value("FileURL").toString();
+    QCOMPARE(client.get(fileUrl.mid(url.toString().size())).body, content);
+    other.terminate();
+    if (!other.waitForFinished(10000))
+        other.kill();
 }
 
 QTEST_GUILESS_MAIN(TestServiceLoad)

@@ -1,0 +1,3 @@
+#include "bodyreceiver.h"
+
+BodyReceiver::~BodyReceiver() = default;

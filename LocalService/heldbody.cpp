@@ -1,0 +1,84 @@
+#include "heldbody.h"
+
+#include "foundation/simpleqtlogger.h"
+
+#include <QTemporaryFile>
+
+bool HeldBody::Budget::reserve(qint64 bytes)
+{
+    if (used + bytes > limit)
+        return false;
+    used += bytes;
+    return true;
+}
+
+HeldBody::HeldBody(Budget* budget) : budget(budget) {}
+
+HeldBody::~HeldBody()
+{
+    if (budget)
+        budget->release(reserved);
+}
+
+bool HeldBody::spill()
+{
+    file = std::make_unique<QTemporaryFile>();
+    if (!file->open() || file->write(memory) != memory.size()) {
+        error = QStringLiteral("cannot hold the body in a temporary file: ") + file->errorString();
+        L_WARN(QStringLiteral("HeldBody | ") + error);
+        return false;
+    }
+    memory = QByteArray();
+    if (budget)
+        budget->release(reserved);
+    reserved = 0;
+    return true;
+}
+
+bool HeldBody::append(const char* data, qint64 size)
+{
+    if (size <= 0)
+        return error.isEmpty();
+    if (!error.isEmpty())
+        return false;
+    total += size;
+    if (!file) {
+        const qint64 wanted = memory.size() + size - reserved;
+        const bool fits = memory.size() + size <= kInMemory &&
+                          (wanted <= 0 || !budget || budget->reserve(wanted));
+        if (fits) {
+            reserved += qMax<qint64>(0, wanted);
+            memory.append(data, int(size));
+            return true;
+        }
+        if (!spill())
+            return false;
+    }
+    if (file->write(data, size) != size) {
+        error = QStringLiteral("cannot hold the body in a temporary file: ") + file->errorString();
+        L_WARN(QStringLiteral("HeldBody | ") + error);
+        return false;
+    }
+    return true;
+}
+
+bool HeldBody::take(QByteArray* body)
+{
+    if (!error.isEmpty())
+        return false;
+    if (!file) {
+        *body = memory;
+        return true;
+    }
+    if (!file->flush() || !file->seek(0)) {
+        error = QStringLiteral("cannot read the body back: ") + file->errorString();
+        return false;
+    }
+    *body = file->read(total);
+    if (body->size() != total) {
+        error = QStringLiteral("cannot read the body back: ") + file->errorString();
+        *body = QByteArray();
+        return false;
+    }
+    return true;
+}
