@@ -153,7 +153,6 @@ void Manager::setupConnections()
     connect(xmppManager->getClient(), &QuorvelXMPPClient::lastSeen, this, &Manager::lastSeen);
     connect(xmppManager, &XMPPManager::messageSent, this, &Manager::messageSent);
     connect(xmppManager, &XMPPManager::messageDelivered, this, &Manager::messageDelivered);
-    connect(xmppManager->getClient(), &QXmppClient::connected, this, &Manager::xmppConnected);
     connect(xmppManager, &XMPPManager::userBlocked, this, &Manager::userBlocked);
     connect(xmppManager, &XMPPManager::diskFullForArrivals, this,
             [this](bool waiting) { answer(CMD_DiskFullForArrivals, waiting); });
