@@ -29,6 +29,11 @@ ChannelManager::ChannelManager(QObject* parent) : AbstractManager(parent)
 {
     retryTimer.setSingleShot(true);
     connect(&retryTimer, &QTimer::timeout, this, &ChannelManager::sendNextMessageOnQueue);
+    // The store could not open at start and opens now: what it holds is read.
+    connect(&dataBase, &QLevelDB::openedAgain, this, [this] {
+        loadAllChannels();
+        outbox.load(&dataBase);
+    });
 }
 
 void ChannelManager::onInitialize()

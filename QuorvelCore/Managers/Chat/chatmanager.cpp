@@ -29,7 +29,19 @@ QString describe(const MessageRequest& request)
 }
 } // namespace
 
-ChatManager::ChatManager(QObject* parent) : AbstractManager(parent) {}
+ChatManager::ChatManager(QObject* parent) : AbstractManager(parent)
+{
+    // The chat list's store could not open at start and opens now: its
+    // conversations are read and shown.
+    connect(&store, &QLevelDB::openedAgain, this, [this] {
+        loadChats();
+        L_INFO(QStringLiteral("ChatManager | the chat list opened again with %1 chats")
+                   .arg(recipients.size()));
+        const QStringList ids = recipients;
+        for (const QString& id : ids)
+            emit recipientAdded(id);
+    });
+}
 
 ChatManager::~ChatManager()
 {

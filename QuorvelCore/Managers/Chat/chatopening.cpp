@@ -16,6 +16,9 @@ Chat::Chat()
 {
     // Conversations are many: only the recently used keep their files open.
     setClosesWhenIdle(true);
+    // Tried again at its next use, which reads its history as at a first
+    // open (storeWritable).
+    setRetriesOpen(false);
 }
 
 Chat::~Chat()
