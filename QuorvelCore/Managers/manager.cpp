@@ -7,6 +7,7 @@
 #include "Managers/Like/likemanager.h"
 #include "Managers/Poll/pollmanager.h"
 #include "Managers/XMPP/xmppmanager.h"
+#include "Managers/storetroublereporter.h"
 #include "foundation/datetime.h"
 #include "foundation/simpleqtlogger.h"
 #include "model/channellookup.h"
@@ -156,6 +157,10 @@ void Manager::setupConnections()
     connect(xmppManager, &XMPPManager::userBlocked, this, &Manager::userBlocked);
     connect(xmppManager, &XMPPManager::diskFullForArrivals, this,
             [this](bool waiting) { answer(CMD_DiskFullForArrivals, waiting); });
+    auto* storeTrouble = new StoreTroubleReporter(this);
+    connect(storeTrouble, &StoreTroubleReporter::trouble, this,
+            [this](const QVariantMap& notice) { answer(CMD_StoreTrouble, notice); });
+    storeTrouble->start();
 
     // Counts from the service are kept with the channel's messages before the screen hears of them.
     connect(likeManager, &LikeManager::likeGetResults, channelManager,

@@ -1,0 +1,205 @@
+// Cores whose stores cannot open for a reason other than a full disk (file
+// operations made to fail by the preload library): a receiver whose store of
+// one conversation will not open still takes every other conversation's
+// messages at once, says which conversation cannot be opened, drops no
+// stream for it, and takes the broken conversation's messages once its store
+// opens; a sender whose connection store fails for its first seconds sends
+// what was written meanwhile once the store opens, without a restart.
+
+#include "corematches.h"
+#include "coreprocess.h"
+#include "failfs.h"
+#include "groupstack.h"
+#include "prosodyserver.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace corematch;
+
+namespace {
+
+const int kCmdStoreTrouble = 81;
+const int kEach = 5;
+
+using Member = GroupStack::Member;
+
+// The text in the path of every file of the named store.
+QString storeDigest(const QString& name)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+CoreProcess::Match storeTrouble(const QString& kind, const QString& conversation)
+{
+    return [kind, conversation](const QJsonObject& line) {
+        const QJsonObject value = line.value("value").toObject();
+        return line.value("command").toInt() == kCmdStoreTrouble &&
+               value.value("kind").toString() == kind &&
+               value.value("conversation").toString() == conversation;
+    };
+}
+
+QJsonObject sendLine(const QString& to, const QString& body)
+{
+    return QJsonObject{{"command", kCmdSendMessage}, {"value", textMessage(to, body)}};
+}
+
+} // namespace
+
+class TestBrokenStores : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void oneConversationThatCannotOpenHoldsOnlyItsOwn();
+    void aConnectionStoreThatOpensLateStillSends();
+
+private:
+    QString failure(const QString& what) const { return stack.failure(what, {&a, &b, &c, &d}); }
+    // The ids of the member's stored messages with these bodies, in order.
+    QStringList idsOf(Member* member, const QStringList& bodies, int from);
+
+    QTemporaryDir root;
+    GroupStack stack;
+    Member a, b, c, d;
+};
+
+void TestBrokenStores::initTestCase()
+{
+    if (!ProsodyServer::isAvailable())
+        QSKIP("prosody is not installed");
+    QVERIFY(root.isValid());
+    a = {"A", "989150000001", root.filePath("A"), {}};
+    b = {"B", "989150000002", root.filePath("B"), {}};
+    c = {"C", "989150000003", root.filePath("C"), {}};
+    d = {"D", "989150000004", root.filePath("D"), {}};
+    QString error;
+    QVERIFY2(stack.start({a.phone, b.phone, c.phone, d.phone}, &error), qPrintable(error));
+    for (Member* member : {&a, &c})
+        QVERIFY2(stack.startCore(member), qPrintable(failure(member->name + " did not connect")));
+}
+
+void TestBrokenStores::cleanupTestCase()
+{
+    for (Member* member : {&a, &b, &c, &d}) {
+        if (member->core)
+            member->core->stop();
+        member->core.reset();
+    }
+    stack.stop();
+}
+
+QStringList TestBrokenStores::idsOf(Member* member, const QStringList& bodies, int from)
+{
+    QStringList ids;
+    for (const QString& body : bodies) {
+        const int added = member->core->waitFor(pairWithBody(body), 20000, from);
+        if (added < 0)
+            return ids;
+        ids << pairMessage(member->core->lines().at(added)).value("MESSAGE_ID").toString();
+    }
+    return ids;
+}
+
+void TestBrokenStores::oneConversationThatCannotOpenHoldsOnlyItsOwn()
+{
+    // B's store of its conversation with A cannot be opened while the switch
+    // file exists.
+    const QString brokenSwitch = root.filePath("conversation with A is broken");
+    QFile(brokenSwitch).open(QIODevice::WriteOnly);
+    const QString faultLog = root.filePath("B faults");
+    b.extra = FailFs(b.home)
+                  .operations("open")
+                  .error("EIO")
+                  .matching(storeDigest("Data/chat/" + a.phone))
+                  .whileExists(brokenSwitch)
+                  .logTo(faultLog)
+                  .apply(QProcessEnvironment());
+    QVERIFY2(stack.startCore(&b), qPrintable(failure("B did not connect")));
+    const int fromB = b.core->lineCount();
+
+    QStringList fromA, fromC;
+    for (int i = 1; i <= kEach; ++i) {
+        fromA << QStringLiteral("from A %1").arg(i);
+        fromC << QStringLiteral("from C %1").arg(i);
+    }
+    const int fromALines = a.core->lineCount();
+    for (int i = 0; i < kEach; ++i) {
+        a.core->send(kCmdSendMessage, textMessage(b.phone, fromA.at(i)));
+        c.core->send(kCmdSendMessage, textMessage(b.phone, fromC.at(i)));
+    }
+    // C's messages arrive within seconds, in order, as if nothing were wrong.
+    QElapsedTimer waited;
+    waited.start();
+    int previous = fromB;
+    for (const QString& body : qAsConst(fromC)) {
+        const int added = b.core->waitFor(pairWithBody(body), 10000, fromB);
+        QVERIFY2(added >= 0, qPrintable(failure("B did not take " + body)));
+        QVERIFY2(added > previous, qPrintable(failure("B took C's messages out of order")));
+        previous = added;
+    }
+    QVERIFY2(waited.elapsed() < 10000, qPrintable(failure("C's messages came late")));
+    // B says which conversation cannot be opened, and A's messages wait.
+    QVERIFY2(b.core->waitFor(storeTrouble("cannotOpen", a.phone), 10000, fromB) >= 0,
+             qPrintable(failure("B never said that its conversation with A cannot open")));
+    QVERIFY2(QFile(faultLog).size() > 0, "the fault never struck: nothing was tested");
+    const QStringList sentByA = idsOf(&a, fromA, fromALines);
+    QCOMPARE(sentByA.size(), kEach);
+    QTest::qWait(4000);
+    for (const QString& body : qAsConst(fromA))
+        QCOMPARE(b.core->count(pairWithBody(body), fromB), 0);
+    for (const QString& id : sentByA)
+        QCOMPARE(a.core->count(stateChange(id, "delivered"), fromALines), 0);
+    // No stream was dropped for A's messages: the connection stayed up.
+    QVERIFY2(b.core->count(chatServerState(3), fromB) <= 1,
+             qPrintable(failure("B's chat connection was rebuilt again and again")));
+
+    // Mended: A's messages arrive, once, in order, and A hears they did.
+    QFile::remove(brokenSwitch);
+    previous = fromB;
+    for (const QString& body : qAsConst(fromA)) {
+        const int added = b.core->waitFor(pairWithBody(body), 60000, fromB);
+        QVERIFY2(added >= 0, qPrintable(failure("B never took " + body)));
+        QVERIFY2(added > previous, qPrintable(failure("B took A's messages out of order")));
+        previous = added;
+    }
+    for (const QString& id : sentByA) {
+        QVERIFY2(a.core->waitFor(stateChange(id, "delivered"), 20000, fromALines) >= 0,
+                 qPrintable(failure("A never heard that " + id + " was delivered")));
+    }
+    for (const QString& body : fromA + fromC)
+        QCOMPARE(b.core->count(pairWithBody(body), fromB), 1);
+}
+
+void TestBrokenStores::aConnectionStoreThatOpensLateStillSends()
+{
+    // D signs up once, then starts again with its connection store failing
+    // for the first 8 s, and sends at once.
+    QVERIFY2(stack.startCore(&d), qPrintable(failure("D did not connect")));
+    QVERIFY(d.core->stop());
+    const QString faultLog = root.filePath("D faults");
+    d.extra = FailFs(d.home)
+                  .operations("open")
+                  .error("EIO")
+                  .matching(storeDigest("xmppManagerDBname"))
+                  .forFirst(8000)
+                  .logTo(faultLog)
+                  .apply(QProcessEnvironment());
+    const int fromA = a.core->lineCount();
+    QVERIFY2(stack.startCore(&d, {sendLine(a.phone, "late 1"), sendLine(a.phone, "late 2")}),
+             qPrintable(failure("D did not connect again")));
+    QVERIFY2(QFile(faultLog).size() > 0, "the fault never struck: nothing was tested");
+    // Both go out once the store opens, in order, without a restart.
+    const int first = a.core->waitFor(pairWithBody("late 1"), 60000, fromA);
+    QVERIFY2(first >= 0, qPrintable(failure("A never got D's first message")));
+    const int second = a.core->waitFor(pairWithBody("late 2"), 20000, fromA);
+    QVERIFY2(second > first, qPrintable(failure("A never got D's second message after it")));
+}
+
+QTEST_GUILESS_MAIN(TestBrokenStores)
+#include "tst_brokenstores.moc"
