@@ -586,6 +586,7 @@ QLevelDB::Status QLevelDB::openFiles()
     QDir().mkpath(QFileInfo(m_filename).absolutePath());
     raiseDescriptorLimit();
     const std::string path = QFile::encodeName(m_filename).toStdString();
+    m_repairedAtOpen = false;
     leveldb::DB* db = nullptr;
     leveldb::Status s = leveldb::DB::Open(options(), path, &db);
     if (s.IsCorruption()) {
@@ -607,8 +608,10 @@ QLevelDB::Status QLevelDB::openFiles()
         delete db;
         db = nullptr;
         s = leveldb::DB::Open(options(), path, &db);
-        if (s.ok())
+        if (s.ok()) {
+            m_repairedAtOpen = true;
             events()->tellRepaired(m_filename, copy, damage);
+        }
     }
     if (!s.ok()) {
         m_lastError = QString::fromStdString(s.ToString());

@@ -59,6 +59,8 @@ public:
     // when it refuses to open because it is damaged; NotFound when it was
     // never opened or was closed since.
     Status openStatus() const { return m_openStatus; }
+    // Whether the last open found the database damaged and repaired it.
+    bool repairedAtOpen() const { return m_repairedAtOpen; }
     // Whether a database is stored at the path (its CURRENT file is there):
     // asked before open(), which creates a missing one.
     static bool existsOnDisk(const QString& filename);
@@ -234,6 +236,7 @@ private:
     mutable bool m_resting = false;
     bool m_reopenBeforeWrite = false;
     Status m_openStatus = NotFound;
+    bool m_repairedAtOpen = false;
     mutable Status m_readStatus = Ok;
     // Tries of a failed open so far, and when the next may be made.
     int m_openRetries = 0;

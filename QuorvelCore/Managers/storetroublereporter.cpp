@@ -19,15 +19,22 @@ QString StoreTroubleReporter::conversationOf(const QString& storeName)
 
 void StoreTroubleReporter::start()
 {
+    // Queued: a store opened by its path alone (to find whose it is) has
+    // its name by the time the notice is told.
     QLevelDBEvents* events = QLevelDB::events();
-    connect(events, &QLevelDBEvents::storeCannotOpen, this,
-            [this](const QString& path, const QString& reason) { tell(false, path, reason); });
-    connect(events, &QLevelDBEvents::storeRepaired, this,
-            [this](const QString& path, const QString&, const QString& reason) {
-                tell(true, path, reason);
-            });
-    connect(events, &QLevelDBEvents::storeOpenedAgain, this,
-            [this](const QString& path) { told.remove(kCannotOpen + path); });
+    connect(
+        events, &QLevelDBEvents::storeCannotOpen, this,
+        [this](const QString& path, const QString& reason) { tell(false, path, reason); },
+        Qt::QueuedConnection);
+    connect(
+        events, &QLevelDBEvents::storeRepaired, this,
+        [this](const QString& path, const QString&, const QString& reason) {
+            tell(true, path, reason);
+        },
+        Qt::QueuedConnection);
+    connect(
+        events, &QLevelDBEvents::storeOpenedAgain, this,
+        [this](const QString& path) { told.remove(kCannotOpen + path); }, Qt::QueuedConnection);
     const QList<QLevelDBEvents::Notice> before = events->notices();
     for (const QLevelDBEvents::Notice& notice : before)
         tell(notice.kind == QLevelDBEvents::Repaired, notice.filename, notice.reason);

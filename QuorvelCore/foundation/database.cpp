@@ -80,17 +80,20 @@ QString DataBase::nameForPath(const QString& path)
     return names.byPath.value(path);
 }
 
+void DataBase::rememberName(const QString& path, const QString& name)
+{
+    StoreNames& names = storeNames();
+    QMutexLocker lock(&names.mutex);
+    names.byPath.insert(path, name);
+}
+
 void DataBase::setDBName(const QString& name)
 {
     QLevelDB::close();
     cipher.clear();
     m_name = name;
     setFilename(pathForName(name));
-    {
-        StoreNames& names = storeNames();
-        QMutexLocker lock(&names.mutex);
-        names.byPath.insert(filename(), name);
-    }
+    rememberName(filename(), name);
     const Status status = open();
     if (status != Ok) {
         L_ERROR(QStringLiteral("DataBase::setDBName | cannot open store '%1' at %2: %3")

@@ -40,6 +40,9 @@ public:
     // The name a store of this process was opened under at the directory,
     // empty for none.
     static QString nameForPath(const QString& path);
+    // Records the name of a store found by its path (its owner learned it
+    // from what the store holds).
+    static void rememberName(const QString& path, const QString& name);
 
     bool contains(const QString& key) const;
     bool del(const QString& key);

@@ -13,7 +13,11 @@
 #include "prosodyserver.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,6 +47,47 @@ CoreProcess::Match storeTrouble(const QString& kind, const QString& conversation
     };
 }
 
+// The folder of a member's named store.
+QString storeFolder(const Member& member, const QString& name)
+{
+    return member.home + "/data/Quorvel/Quorvel Desktop/Data/" + storeDigest(name);
+}
+
+// Flips one byte in the middle of the payload of a record of the store's log:
+// the last record holding marker, or else record number n. The log is read in
+// 32 KiB blocks of records with 7-byte headers (length at bytes 4-5).
+bool flipInLog(const QString& folder, int n, const QByteArray& marker = QByteArray())
+{
+    const QStringList logs = QDir(folder).entryList({"*.log"}, QDir::Files);
+    if (logs.size() != 1)
+        return false;
+    QFile file(folder + "/" + logs.first());
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const int block = 32768;
+    int target = -1;
+    int offset = 0;
+    for (int i = 0; offset + 7 <= bytes.size(); ++i) {
+        if (block - offset % block < 7) {
+            offset += block - offset % block;
+            continue;
+        }
+        const int length = uchar(bytes[offset + 4]) | (uchar(bytes[offset + 5]) << 8);
+        if (length == 0)
+            break;
+        const QByteArray payload = bytes.mid(offset + 7, length);
+        if (marker.isEmpty() ? i == n : payload.contains(marker))
+            target = offset + 7 + length / 2;
+        offset += 7 + length;
+    }
+    if (target < 0)
+        return false;
+    bytes[target] = char(bytes[target] ^ 0x5a);
+    file.seek(0);
+    return file.write(bytes) == bytes.size();
+}
+
 QJsonObject sendLine(const QString& to, const QString& body)
 {
     return QJsonObject{{"command", kCmdSendMessage}, {"value", textMessage(to, body)}};
@@ -58,11 +103,15 @@ private slots:
     void cleanupTestCase();
     void oneConversationThatCannotOpenHoldsOnlyItsOwn();
     void aConnectionStoreThatOpensLateStillSends();
+    void damageIsToldAndWhatIsReadableIsShown();
 
 private:
     QString failure(const QString& what) const { return stack.failure(what, {&a, &b, &c, &d}); }
     // The ids of the member's stored messages with these bodies, in order.
     QStringList idsOf(Member* member, const QStringList& bodies, int from);
+    // The bodies of a one-to-one conversation as the member's core pages it,
+    // oldest first.
+    QStringList history(Member* member, const QString& chatId);
 
     QTemporaryDir root;
     GroupStack stack;
@@ -199,6 +248,87 @@ void TestBrokenStores::aConnectionStoreThatOpensLateStillSends()
     QVERIFY2(first >= 0, qPrintable(failure("A never got D's first message")));
     const int second = a.core->waitFor(pairWithBody("late 2"), 20000, fromA);
     QVERIFY2(second > first, qPrintable(failure("A never got D's second message after it")));
+}
+
+QStringList TestBrokenStores::history(Member* member, const QString& chatId)
+{
+    const int from = member->core->lineCount();
+    member->core->send(
+        kCmdGetChatMessages,
+        QJsonObject{{"chatId", chatId}, {"messageId", ""}, {"number", 1000}, {"chatType", 1}});
+    const int answered = member->core->waitFor(
+        [&](const QJsonObject& line) {
+            return line.value("command").toInt() == kCmdGetChatMessages &&
+                   line.value("value").toObject().value("chatId").toString() == chatId;
+        },
+        20000, from);
+    QStringList bodies;
+    if (answered < 0)
+        return bodies;
+    for (const QJsonValue& message :
+         member->core->lines().at(answered).value("value").toObject().value("messages").toArray())
+        bodies.prepend(message.toObject().value("MESSAGE_BODY").toString());
+    return bodies;
+}
+
+void TestBrokenStores::damageIsToldAndWhatIsReadableIsShown()
+{
+    // B holds A's and C's five messages from the first test. Stopped, its
+    // files are damaged three ways at once, each a row here: the store, the
+    // damage, the conversation the notice names ("" for the chat list), and
+    // how many of the conversation's messages must still show.
+    QVERIFY(b.core);
+    QVERIFY(b.core->stop());
+    b.extra = QProcessEnvironment();
+    struct Row
+    {
+        const char* what;
+        QString store;
+        QString conversation;
+        int atLeastShown;
+    };
+    const QList<Row> rows{
+        {"one flipped byte in a conversation's log", "Data/chat/" + c.phone, c.phone, kEach - 1},
+        {"a damaged MANIFEST", "Data/chat/" + a.phone, a.phone, kEach},
+        {"one flipped byte in the chat list's store", "chatManagerDB", QString(), 0}};
+    // A message of C's in the middle of its log.
+    QVERIFY2(flipInLog(storeFolder(b, rows[0].store), 3), rows[0].what);
+    QFile current(storeFolder(b, rows[1].store) + "/CURRENT");
+    QVERIFY(current.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    current.write("MANIFEST-999999\n");
+    current.close();
+    // The newest record of the list of conversations.
+    const QByteArray listKey =
+        QCryptographicHash::hash("chatRecipientNumbers", QCryptographicHash::Sha512).toBase64();
+    QVERIFY2(flipInLog(storeFolder(b, rows[2].store), -1, listKey), rows[2].what);
+
+    // A fresh core: its lines start at 0.
+    const int from = 0;
+    QVERIFY2(stack.startCore(&b), qPrintable(failure("B did not start again")));
+    // Nothing hides a conversation: both are listed, and what is readable shows.
+    for (const Member* partner : {&a, &c}) {
+        const QStringList shown = history(&b, partner->phone);
+        const QString prefix = "from " + partner->name;
+        const int count = shown.filter(QRegularExpression("^" + prefix + " \\d$")).size();
+        const int least = partner == &a ? rows[1].atLeastShown : rows[0].atLeastShown;
+        QVERIFY2(count >= least && count <= kEach,
+                 qPrintable(failure(QString("B shows %1 of %2's messages: %3")
+                                        .arg(count)
+                                        .arg(partner->name, shown.join(", ")))));
+    }
+    // The person is told, once for each store, which conversation or part.
+    for (const Row& row : rows) {
+        const int told = b.core->waitFor(storeTrouble("repaired", row.conversation), 20000, from);
+        QVERIFY2(told >= 0, qPrintable(failure(QString("B never told of ") + row.what)));
+        QCOMPARE(b.core->count(storeTrouble("repaired", row.conversation), from), 1);
+    }
+    const int listed = b.core->waitFor(CoreProcess::answer(40), 20000, from);
+    QVERIFY(listed >= 0);
+    const QByteArray list =
+        QJsonDocument(b.core->lines().at(listed).value("value").toArray()).toJson();
+    for (const Member* partner : {&a, &c})
+        QVERIFY2(list.contains(partner->phone.toUtf8()),
+                 qPrintable(failure("the chat list lost " + partner->name)));
 }
 
 QTEST_GUILESS_MAIN(TestBrokenStores)
