@@ -104,6 +104,7 @@ private slots:
     void oneConversationThatCannotOpenHoldsOnlyItsOwn();
     void aConnectionStoreThatOpensLateStillSends();
     void damageIsToldAndWhatIsReadableIsShown();
+    void messagesKeptAsideSurviveARestart();
 
 private:
     QString failure(const QString& what) const { return stack.failure(what, {&a, &b, &c, &d}); }
@@ -329,6 +330,55 @@ void TestBrokenStores::damageIsToldAndWhatIsReadableIsShown()
     for (const Member* partner : {&a, &c})
         QVERIFY2(list.contains(partner->phone.toUtf8()),
                  qPrintable(failure("the chat list lost " + partner->name)));
+}
+
+void TestBrokenStores::messagesKeptAsideSurviveARestart()
+{
+    // B's conversation with C cannot open while C writes; B stops before it
+    // opens again, and starts with nothing broken: C's messages arrive.
+    QVERIFY(b.core->stop());
+    const QString brokenSwitch = root.filePath("conversation with C is broken");
+    QFile(brokenSwitch).open(QIODevice::WriteOnly);
+    b.extra = FailFs(b.home)
+                  .operations("open")
+                  .error("EIO")
+                  .matching(storeDigest("Data/chat/" + c.phone))
+                  .whileExists(brokenSwitch)
+                  .apply(QProcessEnvironment());
+    QVERIFY2(stack.startCore(&b), qPrintable(failure("B did not start with C broken")));
+    const QStringList bodies{"aside 1", "aside 2", "aside 3"};
+    const int fromC = c.core->lineCount();
+    for (const QString& body : bodies)
+        c.core->send(kCmdSendMessage, textMessage(b.phone, body));
+    const QStringList ids = idsOf(&c, bodies, fromC);
+    QCOMPARE(ids.size(), bodies.size());
+    for (const QString& id : ids) {
+        QVERIFY2(c.core->waitFor(stateChange(id, "sent"), 20000, fromC) >= 0,
+                 qPrintable(failure("C did not send " + id)));
+    }
+    QVERIFY2(b.core->waitFor(storeTrouble("cannotOpen", c.phone), 20000) >= 0,
+             qPrintable(failure("B never said that its conversation with C cannot open")));
+    QTest::qWait(2000);
+    for (const QString& body : bodies)
+        QCOMPARE(b.core->count(pairWithBody(body)), 0);
+    QVERIFY(b.core->stop());
+
+    QFile::remove(brokenSwitch);
+    b.extra = QProcessEnvironment();
+    QVERIFY2(stack.startCore(&b), qPrintable(failure("B did not start again")));
+    int previous = -1;
+    for (const QString& body : bodies) {
+        const int added = b.core->waitFor(pairWithBody(body), 30000);
+        QVERIFY2(added > previous, qPrintable(failure("B never took " + body + " in order")));
+        previous = added;
+    }
+    for (const QString& id : ids) {
+        QVERIFY2(c.core->waitFor(stateChange(id, "delivered"), 20000, fromC) >= 0,
+                 qPrintable(failure("C never heard that " + id + " was delivered")));
+    }
+    const QStringList shown = history(&b, c.phone);
+    for (const QString& body : bodies)
+        QCOMPARE(shown.count(body), 1);
 }
 
 QTEST_GUILESS_MAIN(TestBrokenStores)
