@@ -590,21 +590,10 @@ QLevelDB::Status QLevelDB::openFiles()
     leveldb::DB* db = nullptr;
     leveldb::Status s = leveldb::DB::Open(options(), path, &db);
     if (s.IsCorruption()) {
-        // Repaired only with its files kept as they were: what the repair
-        // drops may still be got back from the copy.
         const QString damage = QString::fromStdString(s.ToString());
-        const QString copy = keepCopy();
-        if (copy.isEmpty()) {
-            m_lastError = damage + QStringLiteral("; no copy of its files could be kept, so it "
-                                                  "is left unrepaired");
+        const QString copy = repairFiles(damage);
+        if (copy.isEmpty())
             return Corruption;
-        }
-        const leveldb::Status repaired = leveldb::RepairDB(path, options());
-        if (!repaired.ok()) {
-            m_lastError = damage + QStringLiteral("; the repair failed: ") +
-                          QString::fromStdString(repaired.ToString());
-            return toStatus(repaired) == Corruption ? Corruption : IOError;
-        }
         delete db;
         db = nullptr;
         s = leveldb::DB::Open(options(), path, &db);
@@ -622,11 +611,57 @@ QLevelDB::Status QLevelDB::openFiles()
     return Ok;
 }
 
+QString QLevelDB::repairFiles(const QString& damage)
+{
+    // Repaired only with its files kept as they were: what the repair drops
+    // may still be got back from the copy.
+    const QString copy = keepCopy();
+    if (copy.isEmpty()) {
+        m_lastError = damage + QStringLiteral("; no copy of its files could be kept, so it is "
+                                              "left unrepaired");
+        return QString();
+    }
+    const leveldb::Status repaired =
+        leveldb::RepairDB(QFile::encodeName(m_filename).toStdString(), options());
+    if (!repaired.ok()) {
+        m_lastError = damage + QStringLiteral("; the repair failed: ") +
+                      QString::fromStdString(repaired.ToString());
+        return QString();
+    }
+    return copy;
+}
+
+bool QLevelDB::repairWhileOpen(const QString& damage)
+{
+    m_db.reset();
+    const QString copy = repairFiles(damage);
+    leveldb::DB* db = nullptr;
+    const leveldb::Status s =
+        leveldb::DB::Open(options(), QFile::encodeName(m_filename).toStdString(), &db);
+    if (!s.ok()) {
+        delete db;
+        // Closed, as one closed while idle: the next use tries again.
+        m_resting = true;
+        m_lastError = QString::fromStdString(s.ToString());
+        return false;
+    }
+    m_db.reset(db);
+    if (copy.isEmpty())
+        return false;
+    m_repairedAtOpen = true;
+    events()->tellRepaired(m_filename, copy, damage);
+    return true;
+}
+
 QString QLevelDB::keepCopy() const
 {
-    const QString copy =
+    const QString stem =
         m_filename + QStringLiteral(".damaged-") +
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    // A copy kept earlier is never written over.
+    QString copy = stem;
+    for (int n = 2; QFileInfo::exists(copy); ++n)
+        copy = stem + QLatin1Char('-') + QString::number(n);
     if (!QDir().mkpath(copy))
         return QString();
     const QFileInfoList files = QDir(m_filename).entryInfoList(QDir::Files);
@@ -884,7 +919,11 @@ bool QLevelDB::write(leveldb::WriteBatch* batch)
         return false;
     if (!m_db)
         return writeFailed(QStringLiteral("not open"));
-    const leveldb::Status s = m_db->Write(leveldb::WriteOptions(), batch);
+    leveldb::Status s = m_db->Write(leveldb::WriteOptions(), batch);
+    // Damage found by a compaction refuses every write: the database is
+    // repaired (its files kept beside it) and the write goes in.
+    if (s.IsCorruption() && repairWhileOpen(QString::fromStdString(s.ToString())))
+        s = m_db->Write(leveldb::WriteOptions(), batch);
     if (!s.ok()) {
         m_reopenBeforeWrite = true;
         return writeFailed(QString::fromStdString(s.ToString()));

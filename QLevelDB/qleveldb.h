@@ -205,6 +205,12 @@ private:
     Status openFiles();
     // A copy of the database's files beside it; its path, empty on failure.
     QString keepCopy() const;
+    // Keeps a copy of the closed database's files and runs LevelDB's
+    // repair; the copy's path, or empty (and lastError()) on failure.
+    QString repairFiles(const QString& damage);
+    // Repairs a database that found damage while open and opens it again;
+    // true when it was repaired and is open.
+    bool repairWhileOpen(const QString& damage);
     void scheduleRetry();
     void stopRetrying();
     bool write(leveldb::WriteBatch* batch);

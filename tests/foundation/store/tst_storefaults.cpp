@@ -147,6 +147,7 @@ private slots:
     void aRecordThatDoesNotDecryptIsAFailedRead();
     void damageIsFoundRepairedAndTold_data();
     void damageIsFoundRepairedAndTold();
+    void aDamagedTableIsAFailedReadNeverAValue();
 };
 
 void TestStoreFaults::initTestCase()
@@ -314,6 +315,38 @@ void TestStoreFaults::damageIsFoundRepairedAndTold()
     QVERIFY(again.isOpen());
     QCOMPARE(repaired.count(), told ? 1 : 0);
     QCOMPARE(readable(again), found);
+}
+
+void TestStoreFaults::aDamagedTableIsAFailedReadNeverAValue()
+{
+    // The seed in one table, the values in another, whose data is damaged.
+    const QString name = QStringLiteral("damaged table");
+    const QString dir = DataBase::pathForName(name);
+    {
+        DataBase db(name);
+        QVERIFY(db.isOpen());
+    }
+    settleIntoTable(name);
+    fillStore(name);
+    settleIntoTable(name);
+    QStringList tables = QDir(dir).entryList({QStringLiteral("*.ldb")}, QDir::Files, QDir::Name);
+    QCOMPARE(tables.size(), 2);
+    QFile values(dir + QLatin1Char('/') + tables.last());
+    QVERIFY(values.open(QIODevice::ReadWrite));
+    QByteArray bytes = values.readAll();
+    bytes[20] = char(bytes[20] ^ 0x5a);
+    QVERIFY(values.seek(0));
+    QCOMPARE(values.write(bytes), qint64(bytes.size()));
+    values.close();
+
+    DataBase db(name);
+    QVERIFY2(db.isOpen(), qPrintable(db.lastError()));
+    QString value = QStringLiteral("unchanged");
+    QVERIFY(!db.get(QStringLiteral("k0"), &value));
+    QCOMPARE(db.lastReadStatus(), QLevelDB::Corruption);
+    QCOMPARE(value, QStringLiteral("unchanged"));
+    QVERIFY(!db.contains(QStringLiteral("k1")));
+    QCOMPARE(db.lastReadStatus(), QLevelDB::Corruption);
 }
 
 // The faults are made by the preload library, which must be loaded before
