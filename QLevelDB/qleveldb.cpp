@@ -548,15 +548,16 @@ QLevelDB::Status QLevelDB::open()
     }
     m_lastError.clear();
     stopRetrying();
-    if (retried) {
-        ++openedAgainTimes;
-        emit openedAgain();
-        events()->tellOpenedAgain(m_filename);
-    }
     {
         OpenDatabases& databases = openDatabases();
         std::lock_guard<std::mutex> lock(databases.mutex);
         databases.open.insert(this);
+    }
+    // Told once the database is fully open: a listener may use it at once.
+    if (retried) {
+        ++openedAgainTimes;
+        emit openedAgain();
+        events()->tellOpenedAgain(m_filename);
     }
     if (!m_closesWhenIdle)
         return Ok;

@@ -42,6 +42,8 @@ QString StoreNotice::partName(const QString& store) const
         return tr("_storePartLikes");
     if (store.startsWith(QLatin1String("pollManagerDB")))
         return tr("_storePartPolls");
+    if (store == QLatin1String("stickerManagerDataBase"))
+        return tr("_storePartStickers");
     if (store.startsWith(QLatin1String("Data/")))
         return tr("_storePartAConversation");
     return tr("_storePartOther");

@@ -806,6 +806,10 @@
         <translation>The polls</translation>
     </message>
     <message>
+        <source>_storePartStickers</source>
+        <translation>The stickers</translation>
+    </message>
+    <message>
         <source>_storePartAConversation</source>
         <translation>A conversation</translation>
     </message>

@@ -806,6 +806,10 @@
         <translation>نظرسنجی‌ها</translation>
     </message>
     <message>
+        <source>_storePartStickers</source>
+        <translation>استیکرها</translation>
+    </message>
+    <message>
         <source>_storePartAConversation</source>
         <translation>یک گفتگو</translation>
     </message>
