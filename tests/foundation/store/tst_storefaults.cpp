@@ -148,6 +148,7 @@ private slots:
     void damageIsFoundRepairedAndTold_data();
     void damageIsFoundRepairedAndTold();
     void aDamagedTableIsAFailedReadNeverAValue();
+    void damageACompactionMeetsIsRepairedAndWritesGoOn();
 };
 
 void TestStoreFaults::initTestCase()
@@ -347,6 +348,56 @@ void TestStoreFaults::aDamagedTableIsAFailedReadNeverAValue()
     QCOMPARE(value, QStringLiteral("unchanged"));
     QVERIFY(!db.contains(QStringLiteral("k1")));
     QCOMPARE(db.lastReadStatus(), QLevelDB::Corruption);
+}
+
+// Flips one byte of the data of the newest table of the store.
+void damageNewestTable(const QString& dir)
+{
+    const QStringList tables =
+        QDir(dir).entryList({QStringLiteral("*.ldb")}, QDir::Files, QDir::Name);
+    QVERIFY(!tables.isEmpty());
+    QFile values(dir + QLatin1Char('/') + tables.last());
+    QVERIFY(values.open(QIODevice::ReadWrite));
+    QByteArray bytes = values.readAll();
+    bytes[20] = char(bytes[20] ^ 0x5a);
+    QVERIFY(values.seek(0));
+    QCOMPARE(values.write(bytes), qint64(bytes.size()));
+}
+
+void TestStoreFaults::damageACompactionMeetsIsRepairedAndWritesGoOn()
+{
+    // The values' table is damaged; rewriting the same keys until tables
+    // are merged makes a compaction read it, which refuses every later
+    // write until the store is repaired.
+    const QString name = QStringLiteral("damaged while open");
+    const QString dir = DataBase::pathForName(name);
+    {
+        DataBase db(name);
+        QVERIFY(db.isOpen());
+    }
+    settleIntoTable(name);
+    fillStore(name);
+    settleIntoTable(name);
+    damageNewestTable(dir);
+
+    QSignalSpy repaired(QLevelDB::events(), &QLevelDBEvents::storeRepaired);
+    DataBase db(name);
+    QVERIFY(db.isOpen());
+    const QString big(100 * 1024, QLatin1Char('x'));
+    int failed = 0;
+    for (int round = 0; round < 100 && repaired.isEmpty(); ++round) {
+        for (int i = 0; i < 5; ++i) {
+            if (!db.put(QStringLiteral("k%1").arg(i), big + QString::number(round)))
+                ++failed;
+        }
+    }
+    QCOMPARE(repaired.count(), 1);
+    QCOMPARE(failed, 0);
+    QVERIFY(db.put(QStringLiteral("after"), QStringLiteral("written")));
+    QString value;
+    QVERIFY(db.get(QStringLiteral("after"), &value));
+    QCOMPARE(value, QStringLiteral("written"));
+    QVERIFY(QDir(repaired.first().at(1).toString()).exists());
 }
 
 // The faults are made by the preload library, which must be loaded before
