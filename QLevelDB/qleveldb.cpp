@@ -1,9 +1,13 @@
 #include "qleveldb.h"
 
-#include <QDataStream>
+#include "qleveldbevents.h"
 
+#include <QDataStream>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
@@ -58,6 +62,28 @@ leveldb::Slice toSlice(const QByteArray& bytes)
 const char kTextTag = 'S';
 // Failed writes of each thread, see writeFailures().
 thread_local quint64 failedWrites = 0;
+thread_local QLevelDB::WriteFailure lastFailure;
+std::atomic<quint64> openedAgainTimes{0};
+// A database that cannot open is tried again after 1, 2, 4 ... seconds, at
+// most this far apart.
+const int kFirstRetryMs = 1000;
+const int kLongestRetryMs = 30000;
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock;
+    static std::once_flag started;
+    std::call_once(started, [] { clock.start(); });
+    return clock.elapsed();
+}
+
+// Reads check every block's checksum: damage is an error, never a value.
+leveldb::ReadOptions checkedReads()
+{
+    leveldb::ReadOptions options;
+    options.verify_checksums = true;
+    return options;
+}
 // Room a database needs beyond its write-ahead logs to be opened again after a
 // failed write: the logs become a table of about their size, and a new log
 // and manifest are started.
@@ -438,7 +464,37 @@ leveldb::Options QLevelDB::options()
     options.info_log = &silentLogger;
     options.block_cache = blockCache;
     options.filter_policy = bloom;
+    // Damage found while opening (a damaged log record, a missing or damaged
+    // manifest) fails the open instead of being skipped; a record torn by
+    // a kill at the very end of the log is not damage and is dropped.
+    options.paranoid_checks = true;
     return options;
+}
+
+QLevelDBEvents* QLevelDB::events()
+{
+    static QLevelDBEvents* const notices = new QLevelDBEvents;
+    return notices;
+}
+
+quint64 QLevelDB::openedAgainCount()
+{
+    return openedAgainTimes.load();
+}
+
+bool QLevelDB::existsOnDisk(const QString& filename)
+{
+    return !filename.isEmpty() && QFileInfo(filename + QStringLiteral("/CURRENT")).exists();
+}
+
+QLevelDB::WriteFailure QLevelDB::lastWriteFailure()
+{
+    return lastFailure;
+}
+
+bool QLevelDB::hasRoomToWrite(const QString& filename)
+{
+    return hasRoomToReopen(filename);
 }
 
 QLevelDB::QLevelDB(QObject* parent) : QObject(parent) {}
@@ -466,24 +522,42 @@ QLevelDB::Status QLevelDB::open()
         m_lastError = QStringLiteral("no file name");
         return NoFilename;
     }
-    QDir().mkpath(QFileInfo(m_filename).absolutePath());
-
-    raiseDescriptorLimit();
-    leveldb::DB* db = nullptr;
-    const leveldb::Status s =
-        leveldb::DB::Open(options(), QFile::encodeName(m_filename).toStdString(), &db);
-    if (!s.ok()) {
-        m_lastError = QString::fromStdString(s.ToString());
-        delete db;
-        return toStatus(s);
+    const bool wasResting = m_resting;
+    const bool retried = m_retrying;
+    Status status = openFiles();
+    QString refusal;
+    if (status == Ok) {
+        m_resting = false;
+        status = afterOpen(&refusal);
+        if (status != Ok) {
+            m_db.reset();
+            m_lastError = refusal;
+        }
     }
-    m_db.reset(db);
+    m_openStatus = status;
+    if (status != Ok) {
+        // A database closed while idle stays so, to be tried at its next use.
+        m_resting = wasResting;
+        if (!wasResting) {
+            events()->tellCannotOpen(m_filename, m_lastError);
+            // Damage that a repair could not mend does not pass by itself.
+            if (status != Corruption && m_retriesOpen)
+                scheduleRetry();
+        }
+        return status;
+    }
     m_lastError.clear();
-    m_resting = false;
+    stopRetrying();
     {
         OpenDatabases& databases = openDatabases();
         std::lock_guard<std::mutex> lock(databases.mutex);
         databases.open.insert(this);
+    }
+    // Told once the database is fully open: a listener may use it at once.
+    if (retried) {
+        ++openedAgainTimes;
+        emit openedAgain();
+        events()->tellOpenedAgain(m_filename);
     }
     if (!m_closesWhenIdle)
         return Ok;
@@ -506,6 +580,133 @@ QLevelDB::Status QLevelDB::open()
     for (QLevelDB* database : idle)
         database->rest();
     return Ok;
+}
+
+QLevelDB::Status QLevelDB::openFiles()
+{
+    QDir().mkpath(QFileInfo(m_filename).absolutePath());
+    raiseDescriptorLimit();
+    const std::string path = QFile::encodeName(m_filename).toStdString();
+    m_repairedAtOpen = false;
+    leveldb::DB* db = nullptr;
+    leveldb::Status s = leveldb::DB::Open(options(), path, &db);
+    if (s.IsCorruption()) {
+        const QString damage = QString::fromStdString(s.ToString());
+        const QString copy = repairFiles(damage);
+        if (copy.isEmpty())
+            return Corruption;
+        delete db;
+        db = nullptr;
+        s = leveldb::DB::Open(options(), path, &db);
+        if (s.ok()) {
+            m_repairedAtOpen = true;
+            events()->tellRepaired(m_filename, copy, damage);
+        }
+    }
+    if (!s.ok()) {
+        m_lastError = QString::fromStdString(s.ToString());
+        delete db;
+        return toStatus(s);
+    }
+    m_db.reset(db);
+    return Ok;
+}
+
+QString QLevelDB::repairFiles(const QString& damage)
+{
+    // Repaired only with its files kept as they were: what the repair drops
+    // may still be got back from the copy.
+    const QString copy = keepCopy();
+    if (copy.isEmpty()) {
+        m_lastError = damage + QStringLiteral("; no copy of its files could be kept, so it is "
+                                              "left unrepaired");
+        return QString();
+    }
+    const leveldb::Status repaired =
+        leveldb::RepairDB(QFile::encodeName(m_filename).toStdString(), options());
+    if (!repaired.ok()) {
+        m_lastError = damage + QStringLiteral("; the repair failed: ") +
+                      QString::fromStdString(repaired.ToString());
+        return QString();
+    }
+    return copy;
+}
+
+bool QLevelDB::repairWhileOpen(const QString& damage)
+{
+    m_db.reset();
+    const QString copy = repairFiles(damage);
+    leveldb::DB* db = nullptr;
+    const leveldb::Status s =
+        leveldb::DB::Open(options(), QFile::encodeName(m_filename).toStdString(), &db);
+    if (!s.ok()) {
+        delete db;
+        // Closed, as one closed while idle: the next use tries again.
+        m_resting = true;
+        m_lastError = QString::fromStdString(s.ToString());
+        return false;
+    }
+    m_db.reset(db);
+    if (copy.isEmpty())
+        return false;
+    m_repairedAtOpen = true;
+    events()->tellRepaired(m_filename, copy, damage);
+    return true;
+}
+
+QString QLevelDB::keepCopy() const
+{
+    const QString stem =
+        m_filename + QStringLiteral(".damaged-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    // A copy kept earlier is never written over.
+    QString copy = stem;
+    for (int n = 2; QFileInfo::exists(copy); ++n)
+        copy = stem + QLatin1Char('-') + QString::number(n);
+    if (!QDir().mkpath(copy))
+        return QString();
+    const QFileInfoList files = QDir(m_filename).entryInfoList(QDir::Files);
+    for (const QFileInfo& file : files) {
+        const QString target = copy + QLatin1Char('/') + file.fileName();
+        QFile::remove(target);
+        if (!QFile::copy(file.absoluteFilePath(), target))
+            return QString();
+    }
+    return copy;
+}
+
+void QLevelDB::scheduleRetry()
+{
+    m_retrying = true;
+    const int wait = std::min(kFirstRetryMs << std::min(m_openRetries, 5), kLongestRetryMs);
+    ++m_openRetries;
+    m_nextRetryAt = monotonicMs() + wait;
+    if (!m_retryTimer) {
+        // Lives on the thread that opens the database, so the retry runs
+        // there; a thread without an event loop tries at retryOpenNow().
+        m_retryTimer = std::make_unique<QTimer>();
+        m_retryTimer->setSingleShot(true);
+        QObject::connect(m_retryTimer.get(), &QTimer::timeout, m_retryTimer.get(),
+                         [this] { retryOpenNow(); });
+    }
+    m_retryTimer->start(wait);
+}
+
+void QLevelDB::stopRetrying()
+{
+    m_retrying = false;
+    m_openRetries = 0;
+    if (m_retryTimer)
+        m_retryTimer->stop();
+}
+
+bool QLevelDB::retryOpenNow()
+{
+    if (m_db)
+        return true;
+    if (!m_retrying)
+        return false;
+    return open() == Ok;
 }
 
 bool QLevelDB::opened() const
@@ -589,21 +790,41 @@ QString QLevelDB::lastError() const
 
 leveldb::ReadOptions QLevelDB::existenceReadOptions()
 {
-    leveldb::ReadOptions options;
+    leveldb::ReadOptions options = checkedReads();
     options.fill_cache = false;
     return options;
+}
+
+void QLevelDB::setReadStatus(Status status, const QString& reason) const
+{
+    m_readStatus = status;
+    if (status == Ok || status == NotFound)
+        return;
+    m_lastError = reason;
+    events()->tellUnreadable(m_filename, reason);
+}
+
+QLevelDB::Status QLevelDB::readRaw(const QByteArray& key, std::string* data) const
+{
+    readRecord(key, data);
+    return m_readStatus;
 }
 
 bool QLevelDB::readRecord(const QByteArray& key, std::string* data,
                           const leveldb::ReadOptions* options) const
 {
-    if (!available())
+    if (!available()) {
+        // Said once, where the open failed.
+        m_readStatus = IOError;
         return false;
+    }
     flushBatch();
-    const leveldb::Status s =
-        m_db->Get(options ? *options : leveldb::ReadOptions(), toSlice(key), data);
-    if (!s.ok() && !s.IsNotFound())
-        m_lastError = QString::fromStdString(s.ToString());
+    static const leveldb::ReadOptions checked = checkedReads();
+    const leveldb::Status s = m_db->Get(options ? *options : checked, toSlice(key), data);
+    if (s.ok() || s.IsNotFound())
+        setReadStatus(s.ok() ? Ok : NotFound);
+    else
+        setReadStatus(toStatus(s), QString::fromStdString(s.ToString()));
     return s.ok();
 }
 
@@ -620,7 +841,7 @@ bool QLevelDB::decodeRecord(const std::string& data, QVariant* value) const
 {
     if (decode(data, value))
         return true;
-    m_lastError = QStringLiteral("undecodable record");
+    setReadStatus(Corruption, QStringLiteral("undecodable record"));
     return false;
 }
 
@@ -659,14 +880,22 @@ bool QLevelDB::writeFailed(const QString& reason) const
 {
     m_lastError = reason;
     ++failedWrites;
+    lastFailure.filename = m_filename;
+    lastFailure.notOpen = !m_db;
+    lastFailure.reason = reason;
     return false;
 }
 
 bool QLevelDB::unavailableForWrite() const
 {
-    // A store that was open and cannot open again is a write that failed; one
-    // never opened writes nothing by design.
-    return m_resting ? writeFailed(QStringLiteral("cannot open again: ") + m_lastError) : false;
+    // A store that was open and cannot open again, or one whose open
+    // failed, is a write that failed; one never opened writes nothing by
+    // design.
+    if (m_resting)
+        return writeFailed(QStringLiteral("cannot open again: ") + m_lastError);
+    if (m_openStatus != Ok && m_openStatus != NotFound)
+        return writeFailed(QStringLiteral("cannot open: ") + m_lastError);
+    return false;
 }
 
 bool QLevelDB::reopenAfterFailure()
@@ -691,7 +920,11 @@ bool QLevelDB::write(leveldb::WriteBatch* batch)
         return false;
     if (!m_db)
         return writeFailed(QStringLiteral("not open"));
-    const leveldb::Status s = m_db->Write(leveldb::WriteOptions(), batch);
+    leveldb::Status s = m_db->Write(leveldb::WriteOptions(), batch);
+    // Damage found by a compaction refuses every write: the database is
+    // repaired (its files kept beside it) and the write goes in.
+    if (s.IsCorruption() && repairWhileOpen(QString::fromStdString(s.ToString())))
+        s = m_db->Write(leveldb::WriteOptions(), batch);
     if (!s.ok()) {
         m_reopenBeforeWrite = true;
         return writeFailed(QString::fromStdString(s.ToString()));
@@ -792,6 +1025,8 @@ bool QLevelDB::commitBatch()
 void QLevelDB::close()
 {
     commitBatch();
+    stopRetrying();
+    m_openStatus = NotFound;
     if (!m_db && !m_resting)
         return;
     rest();

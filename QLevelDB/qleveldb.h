@@ -8,6 +8,9 @@
 #include <functional>
 #include <memory>
 
+class QTimer;
+class QLevelDBEvents;
+
 namespace leveldb {
 class DB;
 struct Options;
@@ -44,8 +47,37 @@ public:
     // Opens (creating when missing) the database at filename(). Each database
     // keeps only a few files open, so many stores can be open at once.
     // Another holder of the same directory (this or another process) makes
-    // the open fail with IOError; lastError() has LevelDB's reason.
+    // the open fail with IOError; lastError() has LevelDB's reason. A
+    // database found damaged is repaired by LevelDB's own repair after a
+    // copy of its files is kept beside it (events() tells). One that cannot
+    // open is tried again by itself, 1, 2, 4 ... at most 30 seconds apart
+    // (a timer on the calling thread, and at its next use once that time has
+    // passed); openedAgain() tells when it opens.
     Status open();
+    // The outcome of the last open: Ok; IOError when it cannot be opened or
+    // read now (a full disk, a failing disk, another holder); Corruption
+    // when it refuses to open because it is damaged; NotFound when it was
+    // never opened or was closed since.
+    Status openStatus() const { return m_openStatus; }
+    // Whether the last open found the database damaged and repaired it.
+    bool repairedAtOpen() const { return m_repairedAtOpen; }
+    // Whether a database is stored at the path (its CURRENT file is there):
+    // asked before open(), which creates a missing one.
+    static bool existsOnDisk(const QString& filename);
+    // A database whose open failed is tried again now; true when it is open.
+    bool retryOpenNow();
+    // Off for a database whose owner tries the open again itself, at its
+    // next use (on by default).
+    void setRetriesOpen(bool retries) { m_retriesOpen = retries; }
+    // How the last read of this object went: Ok, NotFound for a key that is
+    // not stored, IOError or Corruption for a record that is there but
+    // cannot be read (also one that does not decode). "Not there" is only
+    // ever NotFound.
+    Status lastReadStatus() const { return m_readStatus; }
+    // Times any database of the process opened again after its open failed.
+    static quint64 openedAgainCount();
+    // The process-wide notices of all databases.
+    static QLevelDBEvents* events();
     // True also for a database closed while idle: it opens again by itself.
     bool opened() const;
     // Whether its files are open now.
@@ -71,6 +103,18 @@ public:
     // a caller compares the figure before and after a piece of work to learn
     // whether everything it wrote reached the disk.
     static quint64 writeFailures();
+    // The last failed write of the calling thread: which database, and
+    // whether it failed because the database could not be opened.
+    struct WriteFailure
+    {
+        QString filename;
+        bool notOpen = false;
+        QString reason;
+    };
+    static WriteFailure lastWriteFailure();
+    // Whether the disk holding the database has room for a write now, and
+    // for opening it again after a failed one.
+    static bool hasRoomToWrite(const QString& filename);
 
     // The stored value, or defaultValue when the key is absent, the store is
     // not open or the record cannot be read.
@@ -132,7 +176,23 @@ public:
     // from and grow the memory of a long write.
     static leveldb::ReadOptions existenceReadOptions();
 
+signals:
+    // A database whose open had failed is open now.
+    void openedAgain();
+
 protected:
+    // Called once LevelDB has opened the database, before anything else
+    // uses it: a subclass checks what it relies on and refuses the open with
+    // a status other than Ok and the reason in *reason.
+    virtual Status afterOpen(QString* reason)
+    {
+        Q_UNUSED(reason)
+        return Ok;
+    }
+    // Records how a read went, for lastReadStatus() and lastError().
+    void setReadStatus(Status status, const QString& reason = QString()) const;
+    // The raw record of a key: Ok, NotFound, or why it cannot be read.
+    Status readRaw(const QByteArray& key, std::string* data) const;
     // Counts a failed write of this thread and returns false: also for what
     // a subclass could not write because its database would not open.
     bool writeFailed(const QString& reason) const;
@@ -140,6 +200,19 @@ protected:
 private:
     // Closes the files of a database closed while idle.
     void rest();
+    // Opens LevelDB's database, repairing a damaged one once its files are
+    // copied aside.
+    Status openFiles();
+    // A copy of the database's files beside it; its path, empty on failure.
+    QString keepCopy() const;
+    // Keeps a copy of the closed database's files and runs LevelDB's
+    // repair; the copy's path, or empty (and lastError()) on failure.
+    QString repairFiles(const QString& damage);
+    // Repairs a database that found damage while open and opens it again;
+    // true when it was repaired and is open.
+    bool repairWhileOpen(const QString& damage);
+    void scheduleRetry();
+    void stopRetrying();
     bool write(leveldb::WriteBatch* batch);
     // After a failed write LevelDB's log may end in half a record, and a
     // failed compaction refuses every later write: the database is opened
@@ -168,6 +241,15 @@ private:
     bool m_closesWhenIdle = false;
     mutable bool m_resting = false;
     bool m_reopenBeforeWrite = false;
+    Status m_openStatus = NotFound;
+    bool m_repairedAtOpen = false;
+    mutable Status m_readStatus = Ok;
+    // Tries of a failed open so far, and when the next may be made.
+    int m_openRetries = 0;
+    qint64 m_nextRetryAt = 0;
+    bool m_retrying = false;
+    bool m_retriesOpen = true;
+    std::unique_ptr<QTimer> m_retryTimer;
 };
 
 #endif // QLEVELDB_H

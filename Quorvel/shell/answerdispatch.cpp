@@ -217,6 +217,7 @@ QHash<int, AnswerDispatch::Handler> buildTable()
     });
     t.insert(CMD_DiskFullForArrivals,
              [](W& w, const QVariant& v) { w.showDiskFullNotice(v.toBool()); });
+    t.insert(CMD_StoreTrouble, [](W& w, const QVariant& v) { w.showStoreTrouble(v.toMap()); });
     t.insert(CMD_LastSeen, [](W& w, const QVariant& v) {
         const LastSeen seen = v.value<LastSeen>();
         w.getContactProfile()->setLastSeen(seen.getNumber(), seen.getSeconds(), seen.isOnline());

@@ -20,6 +20,7 @@
 #include "shell/setting.h"
 #include "shell/sidepanel.h"
 #include "shell/slidingmenu.h"
+#include "shell/storenotice.h"
 #include "shell/stylesheetloader.h"
 #include "shell/topmenu.h"
 #include "shell/traynotifier.h"
@@ -101,6 +102,8 @@ MessengerMainWindow::MessengerMainWindow(QWidget* parent) : QWidget(parent)
     failureToast = new FailureToast(this);
     connect(this, &MessengerMainWindow::command, failureToast, &FailureToast::noteCommand);
     diskFullNotice = new DiskFullNotice(this);
+    storeNotice = new StoreNotice(this);
+    connect(storeNotice, &StoreNotice::shownOrHidden, this, &MessengerMainWindow::placePanels);
 
     connect(sidePanel, &SidePanel::showChatWindow, this, &MessengerMainWindow::showChatWindow);
     connect(sidePanel, &SidePanel::command, this, &MessengerMainWindow::command);
@@ -364,10 +367,18 @@ void MessengerMainWindow::placePanels()
     const int s = int(w * 0.3);
     topMenu->setGeometry(0, 0, w, topMenu->height());
     diskFullNotice->place(topBarHeight, w);
-    // While the disk notice shows, the panels start below it: it hides nothing.
-    const int t = topBarHeight + (diskFullNotice->isHidden() ? 0 : diskFullNotice->height());
+    const int belowDisk =
+        topBarHeight + (diskFullNotice->isHidden() ? 0 : diskFullNotice->height());
+    storeNotice->place(belowDisk, w);
+    // While the notices show, the panels start below them: they hide nothing.
+    const int t = belowDisk + (storeNotice->isHidden() ? 0 : storeNotice->height());
     sidePanel->setGeometry(w - s, t, s, h - t);
     contentPanel->setGeometry(0, t, w - s, h - t);
+}
+
+void MessengerMainWindow::showStoreTrouble(const QVariantMap& notice)
+{
+    storeNotice->tell(notice);
 }
 
 void MessengerMainWindow::showDiskFullNotice(bool waiting)

@@ -22,6 +22,7 @@ class ChannelLookupViewer;
 class ContentPanel;
 class CreateGroup;
 class DiskFullNotice;
+class StoreNotice;
 class FailureToast;
 class GroupLookupViewer;
 class NotificationMessage;
@@ -70,6 +71,9 @@ public:
     // panels while it shows.
     DiskFullNotice* getDiskFullNotice() const { return diskFullNotice; }
     void showDiskFullNotice(bool waiting);
+    StoreNotice* getStoreNotice() const { return storeNotice; }
+    // A store cannot be opened, or was repaired: told in the strip.
+    void showStoreTrouble(const QVariantMap& notice);
     ChannelLookupViewer* getChannelLookupViewer() const { return channelLookupViewer; }
     GroupLookupViewer* getGroupLookupViewer() const { return groupLookupViewer; }
     UserLookupViewer* getUserLookupViewer() const { return userLookupViewer; }
@@ -125,6 +129,7 @@ private:
     TrayNotifier* trayNotifier;
     FailureToast* failureToast;
     DiskFullNotice* diskFullNotice;
+    StoreNotice* storeNotice;
     ChannelLookupViewer* channelLookupViewer;
     // Kept for group and user links; look-up answers are only logged so far.
     GroupLookupViewer* groupLookupViewer;

@@ -88,10 +88,13 @@ enum Command : int
     CMD_Logout = 78,
     // New messages wait on the server for disk space (true), or are taken
     // again (false).
-    CMD_DiskFullForArrivals = 79
+    CMD_DiskFullForArrivals = 79,
+    // A store cannot be opened, or was found damaged and repaired: a map
+    // with "kind", "conversation", "part" and "reason".
+    CMD_StoreTrouble = 81
 };
 
-static const int CMD_Count = 80;
+static const int CMD_Count = 82;
 
 Q_DECLARE_METATYPE(Command)
 

@@ -7,6 +7,7 @@
 #include "Managers/Like/likemanager.h"
 #include "Managers/Poll/pollmanager.h"
 #include "Managers/XMPP/xmppmanager.h"
+#include "Managers/storetroublereporter.h"
 #include "foundation/datetime.h"
 #include "foundation/simpleqtlogger.h"
 #include "model/channellookup.h"
@@ -153,13 +154,16 @@ void Manager::setupConnections()
     connect(xmppManager->getClient(), &QuorvelXMPPClient::lastSeen, this, &Manager::lastSeen);
     connect(xmppManager, &XMPPManager::messageSent, this, &Manager::messageSent);
     connect(xmppManager, &XMPPManager::messageDelivered, this, &Manager::messageDelivered);
-    connect(xmppManager->getClient(), &QXmppClient::connected, this, &Manager::xmppConnected);
     connect(xmppManager, &XMPPManager::userBlocked, this, &Manager::userBlocked);
     connect(xmppManager, &XMPPManager::diskFullForArrivals, this,
             [this](bool waiting) { answer(CMD_DiskFullForArrivals, waiting); });
     // No usable chat server from the service yet: the strip says it is trying.
     connect(xmppManager, &XMPPManager::retryingServers, this,
             [this](int) { answer(CMD_ChatServerState, kChatServerRetrying); });
+    auto* storeTrouble = new StoreTroubleReporter(this);
+    connect(storeTrouble, &StoreTroubleReporter::trouble, this,
+            [this](const QVariantMap& notice) { answer(CMD_StoreTrouble, notice); });
+    storeTrouble->start();
 
     // Counts from the service are kept with the channel's messages before the screen hears of them.
     connect(likeManager, &LikeManager::likeGetResults, channelManager,

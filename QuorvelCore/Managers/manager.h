@@ -110,7 +110,6 @@ private slots:
     // is wired) waits for it, in order, instead of vanishing.
     void relayStart(Procedure procedure, const QHash<QString, QJsonValue>& inputs);
     void releaseHeldStarts();
-    void xmppConnected() {}
     void userBlocked();
 
 private:

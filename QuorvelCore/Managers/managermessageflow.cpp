@@ -293,7 +293,7 @@ void Manager::incommingMessage(Message msg)
             keeper->storeArrivedMessage(msg);
     }
     if (DataBase::writeFailures() != failedBefore)
-        xmppManager->arrivalNotKept(msg);
+        xmppManager->arrivalNotKept(msg, DataBase::lastWriteFailure());
 }
 
 void Manager::processControlMsg(const Message& msg)

@@ -4,8 +4,10 @@
 #include "foundation/simpleqtlogger.h"
 
 #include <QDir>
+#include <QHash>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
@@ -37,6 +39,18 @@ void sha512(const QByteArray& bytes, unsigned char* digest)
     SHA512(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()), digest);
 }
 
+struct StoreNames
+{
+    QMutex mutex;
+    QHash<QString, QString> byPath;
+};
+
+StoreNames& storeNames()
+{
+    static StoreNames names;
+    return names;
+}
+
 QString appDataFolder()
 {
     const QStringList locations =
@@ -59,37 +73,79 @@ QString DataBase::pathForName(const QString& name)
     return appDataFolder() + QStringLiteral("/Data/") + QString::fromLatin1(digest.toHex());
 }
 
+QString DataBase::nameForPath(const QString& path)
+{
+    StoreNames& names = storeNames();
+    QMutexLocker lock(&names.mutex);
+    return names.byPath.value(path);
+}
+
+void DataBase::rememberName(const QString& path, const QString& name)
+{
+    StoreNames& names = storeNames();
+    QMutexLocker lock(&names.mutex);
+    names.byPath.insert(path, name);
+}
+
 void DataBase::setDBName(const QString& name)
 {
     QLevelDB::close();
     cipher.clear();
+    m_name = name;
     setFilename(pathForName(name));
+    rememberName(filename(), name);
     const Status status = open();
     if (status != Ok) {
         L_ERROR(QStringLiteral("DataBase::setDBName | cannot open store '%1' at %2: %3")
                     .arg(name, filename(), lastError()));
     }
-    initKey();
 }
 
-void DataBase::initKey()
+QLevelDB::Status DataBase::afterOpen(QString* reason)
 {
-    QByteArray seed = QByteArray::fromBase64(QLevelDB::get(kSeedKey, QVariant()).toByteArray());
-    if (seed.size() != kSeedSize) {
-        if (!seed.isEmpty())
-            L_ERROR(QStringLiteral("DataBase::initKey | seed record of %1 is damaged; "
-                                   "earlier values are unreadable")
-                        .arg(filename()));
+    // Opened again after an idle close: the seed read at the first open
+    // stands.
+    if (cipher.isReady())
+        return Ok;
+    return readSeed(reason);
+}
+
+QLevelDB::Status DataBase::readSeed(QString* reason)
+{
+    std::string stored;
+    const Status status = readRaw(kSeedKey.toUtf8(), &stored);
+    QByteArray seed;
+    if (status == NotFound) {
+        // Only a store that never had a seed gets one.
         seed.resize(kSeedSize);
         QRandomGenerator* random = QRandomGenerator::system();
         for (int i = 0; i < kSeedSize; ++i)
             seed[i] = char(((random->generate() % 256) + 128) % 256);
-        if (isOpen() && !QLevelDB::put(kSeedKey, QVariant(seed.toBase64())))
-            L_ERROR(QStringLiteral("DataBase::initKey | cannot store the seed of %1: %2")
-                        .arg(filename(), lastError()));
+        if (!QLevelDB::put(kSeedKey, QVariant(seed.toBase64()))) {
+            *reason = QStringLiteral("cannot store the seed: ") + lastError();
+            return IOError;
+        }
+    } else if (status != Ok) {
+        *reason = QStringLiteral("cannot read the seed: ") + lastError();
+        return status == Corruption ? Corruption : IOError;
+    } else {
+        const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+            QLevelDB::get(kSeedKey, QVariant()).toByteArray(),
+            QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.size() != kSeedSize) {
+            // Kept as it is: a new seed would leave every value unreadable
+            // for good.
+            *reason = QStringLiteral("the seed record is damaged; the store is left as it is");
+            return Corruption;
+        }
+        seed = decoded.decoded;
     }
-    cipher.setKey(CryptoApi::hash(seed, CryptoApi::SHA256).left(16),
-                  CryptoApi::hash(seed, CryptoApi::SHA512).left(16));
+    if (!cipher.setKey(CryptoApi::hash(seed, CryptoApi::SHA256).left(16),
+                       CryptoApi::hash(seed, CryptoApi::SHA512).left(16))) {
+        *reason = QStringLiteral("cannot set up the cipher");
+        return IOError;
+    }
+    return Ok;
 }
 
 bool DataBase::isOpen() const
@@ -156,15 +212,18 @@ bool DataBase::getUtf8(const QString& key, QByteArray* utf8) const
     if (!cipher.isReady())
         return false;
     QByteArray stored;
-    if (!getText(hashedKey(key), &stored) || stored.isEmpty())
+    if (!getText(hashedKey(key), &stored))
         return false;
     const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
         stored, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty() || decoded.decoded.size() % CryptoApi::kBlockSize) {
+    // A record that does not decrypt is one that cannot be read, never a
+    // value; it stays on disk as it is.
+    if (!decoded || decoded.decoded.isEmpty() || decoded.decoded.size() % CryptoApi::kBlockSize ||
+        !cipher.decrypt(decoded.decoded, utf8)) {
         L_ERROR(QStringLiteral("DataBase::get | damaged record in %1").arg(filename()));
+        setReadStatus(Corruption, QStringLiteral("a record does not decrypt"));
         return false;
     }
-    *utf8 = cipher.decrypt(decoded.decoded);
     return true;
 }
 

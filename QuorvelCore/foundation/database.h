@@ -23,8 +23,13 @@ public:
     explicit DataBase(const QString& name);
 
     // Points this object at the named store and opens it. A store that cannot
-    // be opened is logged with LevelDB's reason and isOpen() stays false.
+    // be opened is logged with LevelDB's reason and isOpen() stays false;
+    // openStatus() says why, and it is tried again by itself (see QLevelDB).
+    // Its seed is drawn only for a store that never had one: one whose seed
+    // cannot be read now stays closed (IOError), one whose seed is damaged
+    // refuses to open (Corruption) and keeps it.
     void setDBName(const QString& name);
+    QString dbName() const { return m_name; }
     bool isOpen() const;
     void close();
     // Closes the store and deletes it from disk; setDBName may follow.
@@ -32,6 +37,12 @@ public:
 
     // The directory a store of this name lives in.
     static QString pathForName(const QString& name);
+    // The name a store of this process was opened under at the directory,
+    // empty for none.
+    static QString nameForPath(const QString& path);
+    // Records the name of a store found by its path (its owner learned it
+    // from what the store holds).
+    static void rememberName(const QString& path, const QString& name);
 
     bool contains(const QString& key) const;
     bool del(const QString& key);
@@ -49,7 +60,8 @@ public:
     bool put(const QString& key, const QJsonObject& value);
 
     // Each get returns false and leaves *out untouched when the record is
-    // missing or cannot be read back (bad Base64, wrong key, bad padding).
+    // missing or cannot be read back (bad Base64, wrong key, bad padding);
+    // lastReadStatus() tells the two apart (NotFound for missing).
     bool get(const QString& key, QString* out) const;
     bool get(const QString& key, int* out) const;
     bool get(const QString& key, long* out) const;
@@ -66,6 +78,9 @@ public:
     bool putUtf8(const QString& key, const QByteArray& utf8);
     bool getUtf8(const QString& key, QByteArray* utf8) const;
 
+protected:
+    Status afterOpen(QString* reason) override;
+
 private:
     // Reads the text record and, when found, writes convert(text) to *out.
     template <typename T, typename Convert>
@@ -79,7 +94,8 @@ private:
     }
     bool getDocument(const QString& key, QJsonDocument* out) const;
     QByteArray hashedKey(const QString& key) const;
-    void initKey();
+    Status readSeed(QString* reason);
+    QString m_name;
 
     DataBaseCipher cipher;
     // The keys hashed last, the least recently used replaced first: a write

@@ -75,6 +75,25 @@ QByteArray DataBaseCipher::encrypt(const QByteArray& plain) const
     return run(encryptor.get(), plain.constData(), plain.size());
 }
 
+bool DataBaseCipher::decrypt(const QByteArray& cipher, QByteArray* plain) const
+{
+    if (!ready || cipher.isEmpty() || cipher.size() % CryptoApi::kBlockSize != 0)
+        return false;
+    const QByteArray padded = run(decryptor.get(), cipher.constData(), cipher.size());
+    const int n = padded.size();
+    if (n != cipher.size())
+        return false;
+    const int pad = static_cast<unsigned char>(padded.at(n - 1));
+    if (pad < 1 || pad > CryptoApi::kBlockSize)
+        return false;
+    for (int i = n - pad; i < n; ++i) {
+        if (static_cast<unsigned char>(padded.at(i)) != pad)
+            return false;
+    }
+    *plain = padded.left(n - pad);
+    return true;
+}
+
 QByteArray DataBaseCipher::decrypt(const QByteArray& cipher) const
 {
     if (!ready || cipher.isEmpty() || cipher.size() % CryptoApi::kBlockSize != 0)

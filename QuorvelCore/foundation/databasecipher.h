@@ -30,6 +30,9 @@ public:
 
     QByteArray encrypt(const QByteArray& plain) const;
     QByteArray decrypt(const QByteArray& cipher) const;
+    // Strict: false when the value does not decrypt to well-formed padding
+    // (a damaged record, or one under another key), *plain untouched.
+    bool decrypt(const QByteArray& cipher, QByteArray* plain) const;
 
 private:
     struct ContextFree

@@ -174,6 +174,8 @@ QJsonValue ValueJson::toJson(const QVariant& value)
         return value.toString();
     case QMetaType::QStringList:
         return QJsonArray::fromStringList(value.toStringList());
+    case QMetaType::QVariantMap:
+        return QJsonObject::fromVariantMap(value.toMap());
     default:
         break;
     }

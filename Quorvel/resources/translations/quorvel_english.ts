@@ -784,6 +784,69 @@
     </message>
 </context>
 <context>
+    <name>StoreNotice</name>
+    <message>
+        <source>_storeConversationCannotOpen</source>
+        <translation>The conversation with %1 cannot be opened (%2). Its new messages are kept and appear once it opens; every other conversation goes on.</translation>
+    </message>
+    <message>
+        <source>_storeConversationRepaired</source>
+        <translation>The conversation with %1 was damaged on the disk and has been repaired: what could not be read in it is lost. A copy of its damaged files was kept beside it.</translation>
+    </message>
+    <message>
+        <source>_storePartCannotOpen</source>
+        <translation>%1 cannot be opened (%2). It is tried again by itself.</translation>
+    </message>
+    <message>
+        <source>_storePartRepaired</source>
+        <translation>%1 was damaged on the disk and has been repaired: what could not be read in it is lost. A copy of its damaged files was kept beside it.</translation>
+    </message>
+    <message>
+        <source>_storePartSettings</source>
+        <translation>Your settings</translation>
+    </message>
+    <message>
+        <source>_storePartOutbox</source>
+        <translation>The list of messages waiting to be sent</translation>
+    </message>
+    <message>
+        <source>_storePartChatList</source>
+        <translation>The chat list</translation>
+    </message>
+    <message>
+        <source>_storePartGroups</source>
+        <translation>The list of groups</translation>
+    </message>
+    <message>
+        <source>_storePartChannels</source>
+        <translation>The list of channels</translation>
+    </message>
+    <message>
+        <source>_storePartContacts</source>
+        <translation>The contact list</translation>
+    </message>
+    <message>
+        <source>_storePartLikes</source>
+        <translation>The likes</translation>
+    </message>
+    <message>
+        <source>_storePartPolls</source>
+        <translation>The polls</translation>
+    </message>
+    <message>
+        <source>_storePartStickers</source>
+        <translation>The stickers</translation>
+    </message>
+    <message>
+        <source>_storePartAConversation</source>
+        <translation>A conversation</translation>
+    </message>
+    <message>
+        <source>_storePartOther</source>
+        <translation>A part of your data</translation>
+    </message>
+</context>
+<context>
     <name>DiskFullNotice</name>
     <message>
         <source>_newMessagesWaitForDiskSpace</source>

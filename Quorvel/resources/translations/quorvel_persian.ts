@@ -784,6 +784,69 @@
     </message>
 </context>
 <context>
+    <name>StoreNotice</name>
+    <message>
+        <source>_storeConversationCannotOpen</source>
+        <translation>گفتگو با %1 باز نمی‌شود (%2). پیام‌های تازه‌اش نگه داشته می‌شوند و وقتی باز شد نمایش داده می‌شوند؛ گفتگوهای دیگر کارشان را ادامه می‌دهند.</translation>
+    </message>
+    <message>
+        <source>_storeConversationRepaired</source>
+        <translation>گفتگو با %1 روی دیسک آسیب دیده بود و تعمیر شد: آنچه از آن خوانده نمی‌شد از دست رفته است. یک نسخه از فایل‌های آسیب‌دیده‌اش کنارش نگه داشته شد.</translation>
+    </message>
+    <message>
+        <source>_storePartCannotOpen</source>
+        <translation>%1 باز نمی‌شود (%2). خودش دوباره امتحان می‌شود.</translation>
+    </message>
+    <message>
+        <source>_storePartRepaired</source>
+        <translation>%1 روی دیسک آسیب دیده بود و تعمیر شد: آنچه از آن خوانده نمی‌شد از دست رفته است. یک نسخه از فایل‌های آسیب‌دیده‌اش کنارش نگه داشته شد.</translation>
+    </message>
+    <message>
+        <source>_storePartSettings</source>
+        <translation>تنظیمات شما</translation>
+    </message>
+    <message>
+        <source>_storePartOutbox</source>
+        <translation>فهرست پیام‌هایی که منتظر ارسال‌اند</translation>
+    </message>
+    <message>
+        <source>_storePartChatList</source>
+        <translation>فهرست گفتگوها</translation>
+    </message>
+    <message>
+        <source>_storePartGroups</source>
+        <translation>فهرست گروه‌ها</translation>
+    </message>
+    <message>
+        <source>_storePartChannels</source>
+        <translation>فهرست کانال‌ها</translation>
+    </message>
+    <message>
+        <source>_storePartContacts</source>
+        <translation>فهرست مخاطبان</translation>
+    </message>
+    <message>
+        <source>_storePartLikes</source>
+        <translation>پسندها</translation>
+    </message>
+    <message>
+        <source>_storePartPolls</source>
+        <translation>نظرسنجی‌ها</translation>
+    </message>
+    <message>
+        <source>_storePartStickers</source>
+        <translation>استیکرها</translation>
+    </message>
+    <message>
+        <source>_storePartAConversation</source>
+        <translation>یک گفتگو</translation>
+    </message>
+    <message>
+        <source>_storePartOther</source>
+        <translation>بخشی از داده‌های شما</translation>
+    </message>
+</context>
+<context>
     <name>DiskFullNotice</name>
     <message>
         <source>_newMessagesWaitForDiskSpace</source>

@@ -31,6 +31,11 @@ ChannelManager::ChannelManager(QObject* parent) : AbstractManager(parent)
     connect(&retryTimer, &QTimer::timeout, this, &ChannelManager::sendNextMessageOnQueue);
     newMessagesRetry.setSingleShot(true);
     connect(&newMessagesRetry, &QTimer::timeout, this, &ChannelManager::channelAccountBack);
+    // The store could not open at start and opens now: what it holds is read.
+    connect(&dataBase, &QLevelDB::openedAgain, this, [this] {
+        loadAllChannels();
+        outbox.load(&dataBase);
+    });
 }
 
 void ChannelManager::onInitialize()

@@ -1,6 +1,7 @@
 #include "Managers/Chat/chatmanager.h"
 
 #include "Managers/Chat/conversationedits.h"
+#include "Managers/Chat/conversationstorefinder.h"
 #include "foundation/datetime.h"
 #include "foundation/htmlmanager.h"
 #include "foundation/simpleqtlogger.h"
@@ -29,7 +30,19 @@ QString describe(const MessageRequest& request)
 }
 } // namespace
 
-ChatManager::ChatManager(QObject* parent) : AbstractManager(parent) {}
+ChatManager::ChatManager(QObject* parent) : AbstractManager(parent)
+{
+    // The chat list's store could not open at start and opens now: its
+    // conversations are read and shown.
+    connect(&store, &QLevelDB::openedAgain, this, [this] {
+        loadChats();
+        L_INFO(QStringLiteral("ChatManager | the chat list opened again with %1 chats")
+                   .arg(recipients.size()));
+        const QStringList ids = recipients;
+        for (const QString& id : ids)
+            emit recipientAdded(id);
+    });
+}
 
 ChatManager::~ChatManager()
 {
@@ -74,7 +87,30 @@ void ChatManager::loadChats()
                 ids.append(value.toString());
         }
     }
+    const bool unreadable =
+        store.lastReadStatus() != QLevelDB::Ok && store.lastReadStatus() != QLevelDB::NotFound;
     setRecipients(ids);
+    // A list that lost entries to damage never hides a conversation whose
+    // own store is whole: the list is rebuilt from the stores on disk.
+    if (store.isOpen() && (store.repairedAtOpen() || unreadable))
+        rebuildRecipients();
+}
+
+void ChatManager::rebuildRecipients()
+{
+    QStringList ids = recipients;
+    const QStringList found = ConversationStoreFinder::find();
+    for (const QString& id : found) {
+        if (!ids.contains(id))
+            ids.append(id);
+    }
+    if (ids.size() == recipients.size())
+        return;
+    L_WARN(QStringLiteral("ChatManager::rebuildRecipients | the chat list lost %1 "
+                          "conversations; they are listed again from their stores")
+               .arg(ids.size() - recipients.size()));
+    if (!saveRecipients(ids))
+        setRecipients(ids);
 }
 
 Chat* ChatManager::initChat(const QString& chatId)

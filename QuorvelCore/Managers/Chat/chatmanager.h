@@ -98,6 +98,7 @@ private:
     // The open chat, or the partner's chat opened now; null for an unknown id.
     Chat* openChat(const QString& chatId);
     void loadChats();
+    void rebuildRecipients();
     void setRecipients(const QStringList& ids);
     // The newest message and unread count kept for a chat that is not open.
     bool readSummary(const QString& chatId, Message* last, int* unread);

@@ -30,7 +30,14 @@ QJsonObject parseObject(const QString& text)
 }
 } // namespace
 
-ContactManager::ContactManager(QObject* parent) : AbstractManager(parent) {}
+ContactManager::ContactManager(QObject* parent) : AbstractManager(parent)
+{
+    // The store could not open at start and opens now: what it holds is read.
+    connect(&db, &QLevelDB::openedAgain, this, [this] {
+        loadUserProfile();
+        loadContacts();
+    });
+}
 
 ContactManager::~ContactManager() = default;
 

@@ -30,7 +30,11 @@ QString compact(const QJsonArray& array)
 }
 } // namespace
 
-GroupManager::GroupManager(QObject* parent) : AbstractManager(parent) {}
+GroupManager::GroupManager(QObject* parent) : AbstractManager(parent)
+{
+    // The store could not open at start and opens now: what it holds is read.
+    connect(&store, &QLevelDB::openedAgain, this, &GroupManager::loadAllGroups);
+}
 
 void GroupManager::startLoading()
 {

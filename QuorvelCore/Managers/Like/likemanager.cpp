@@ -53,6 +53,8 @@ void LikeManager::startLoading()
     if (!store) {
         store = new DataBase(QString::fromLatin1(kStoreName));
         store->setParent(this);
+        // Could not open at start and opens now: the likes waiting in it go.
+        connect(store, &QLevelDB::openedAgain, this, &LikeManager::loadLikesToBeSent);
     }
     loadLikesToBeSent();
     alreadyRequested = false;

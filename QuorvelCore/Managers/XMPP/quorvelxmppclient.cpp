@@ -164,11 +164,6 @@ unsigned int QuorvelXMPPClient::getSentStanzaCount() const
     return counter->sentCount();
 }
 
-unsigned int QuorvelXMPPClient::getReceivedStanzaCount() const
-{
-    return counter->receivedCount();
-}
-
 unsigned int QuorvelXMPPClient::getHandledStanzaCount() const
 {
     return counter->handledCount();

@@ -68,7 +68,6 @@ public:
     void resetStanzaCounters();
     void resetReceivedStanzaCount();
     unsigned int getSentStanzaCount() const;
-    unsigned int getReceivedStanzaCount() const;
     // The stanzas handled on this stream: the received ones, short of the
     // stanza handed to holdArrivals and all after it.
     unsigned int getHandledStanzaCount() const;

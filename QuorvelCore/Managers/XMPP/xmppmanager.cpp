@@ -81,6 +81,9 @@ XMPPManager::XMPPManager(QObject* parent) : AbstractManager(parent), client(this
             client.streamManagementEnabled())
             client.sendSMPacket(SMPacket(SMPacket::r));
     });
+    parkedReplay.setSingleShot(true);
+    connect(&parkedReplay, &QTimer::timeout, this, &XMPPManager::replayParked);
+    connect(&db, &QLevelDB::openedAgain, this, &XMPPManager::storeOpenedAgain);
 }
 
 XMPPManager::~XMPPManager()
@@ -105,6 +108,9 @@ void XMPPManager::startLoading()
         lastTimeConnected = 0;
     loadQueue();
     loadOwedReceipts();
+    parked.load();
+    if (!parked.isEmpty())
+        scheduleReplay();
 
     connect(&client, &QuorvelXMPPClient::streamManagementReady, this,
             &XMPPManager::sendOwedReceipts);
@@ -637,15 +643,35 @@ void XMPPManager::newMessage(const Message& msg)
         return;
     Message incoming = msg;
     incoming.setMessageBody(HtmlManager::insertHtmlTags(incoming.getMessageBody()));
+    arrivalParked = false;
     emit incommingMessage(incoming);
-    if (client.arrivalsHeld())
+    if (client.arrivalsHeld() || arrivalParked)
         return;
+    // Kept: the held messages' back-off starts over.
+    heldReconnects = 0;
     if (incoming.getUserId() != getUserName())
         sendDelivery(incoming);
 }
 
-void XMPPManager::arrivalNotKept(const Message& msg)
+void XMPPManager::arrivalNotKept(const Message& msg, const QLevelDB::WriteFailure& failure)
 {
+    if (replaying) {
+        replayFailed = true;
+        return;
+    }
+    // Its own store could not open: the other conversations go on, and this
+    // one's messages wait aside until its store opens.
+    if (failure.notOpen && !failure.filename.isEmpty() && failure.filename != db.filename() &&
+        parked.park(msg)) {
+        L_ERROR(QStringLiteral("XMPPManager::arrivalNotKept | %1 of %2 kept aside: its store "
+                               "cannot open (%3)")
+                    .arg(msg.getMessageId(), msg.getChatId(), failure.reason));
+        arrivalParked = true;
+        if (!parkedReplay.isActive())
+            scheduleReplay();
+        return;
+    }
+    failedStore = failure.filename;
     L_ERROR(QStringLiteral("XMPPManager::arrivalNotKept | %1 of %2 not stored: it and what "
                            "follows wait on the server")
                 .arg(msg.getMessageId(), msg.getChatId()));
@@ -669,11 +695,23 @@ void XMPPManager::arrivalNotKept(const Message& msg)
 void XMPPManager::probeDisk()
 {
     ++diskProbes;
-    // A write of some size, taken and taken back, says the disk has room.
-    if (!db.put(QLatin1String(kDiskProbeKey), QByteArray(kDiskProbeBytes, 'p')) ||
+    // The store that failed is asked: its disk must have room to open it
+    // again after the failed write (its logs and a margin), and a write of
+    // some size, taken and taken back, must go through.
+    const bool roomForFailed = failedStore.isEmpty() || QLevelDB::hasRoomToWrite(failedStore);
+    if (!roomForFailed || !db.put(QLatin1String(kDiskProbeKey), QByteArray(kDiskProbeBytes, 'p')) ||
         !db.del(QLatin1String(kDiskProbeKey))) {
-        L_DEBUG(QStringLiteral("XMPPManager::probeDisk | still full: ") + db.lastError());
+        L_DEBUG(QStringLiteral("XMPPManager::probeDisk | still full: ") +
+                (roomForFailed ? db.lastError() : failedStore));
         diskProbe.start(qMin(kFirstDiskProbeMs << qMin(diskProbes, 4), kLongestDiskProbeMs));
+        return;
+    }
+    // A stream is dropped for held messages at most once per back-off
+    // period, whatever made them wait.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 spacing = qMin(kFirstDiskProbeMs << qMin(heldReconnects, 4), kLongestDiskProbeMs);
+    if (client.arrivalsHeld() && lastHeldReconnectAt > 0 && now - lastHeldReconnectAt < spacing) {
+        diskProbe.start(int(spacing - (now - lastHeldReconnectAt)));
         return;
     }
     L_INFO(QStringLiteral("XMPPManager::probeDisk | the disk takes writes again"));
@@ -683,8 +721,54 @@ void XMPPManager::probeDisk()
     // stream left uncounted for the next one, and groups and channels fetch
     // what they missed when they connect.
     if (client.arrivalsHeld() && client.state() != QXmppClient::DisconnectedState) {
+        lastHeldReconnectAt = now;
+        ++heldReconnects;
         reconnectForHeld = true;
         client.disconnectFromServer();
+    }
+}
+
+void XMPPManager::scheduleReplay()
+{
+    parkedReplay.start(qMin(kFirstDiskProbeMs << qMin(parkedReplays, 4), kLongestDiskProbeMs));
+}
+
+void XMPPManager::replayParked()
+{
+    ++parkedReplays;
+    const QList<ParkedArrivals::Entry> waiting = parked.parked();
+    for (const ParkedArrivals::Entry& entry : waiting) {
+        replaying = true;
+        replayFailed = false;
+        emit incommingMessage(entry.message);
+        replaying = false;
+        if (replayFailed)
+            continue;
+        L_INFO(QStringLiteral("XMPPManager::replayParked | %1 of %2 is stored now")
+                   .arg(entry.message.getMessageId(), entry.message.getChatId()));
+        parked.release(entry.position);
+        if (entry.message.getUserId() != getUserName())
+            sendDelivery(entry.message);
+    }
+    if (parked.isEmpty())
+        parkedReplays = 0;
+    else
+        scheduleReplay();
+}
+
+void XMPPManager::storeOpenedAgain()
+{
+    L_INFO(QStringLiteral("XMPPManager::storeOpenedAgain | the connection's store is open"));
+    if (!db.get(QLatin1String(kLastConnectedKey), &lastTimeConnected))
+        lastTimeConnected = 0;
+    loadQueue();
+    loadOwedReceipts();
+    parked.load();
+    if (!parked.isEmpty())
+        scheduleReplay();
+    if (client.state() == QXmppClient::ConnectedState) {
+        sendCurrentMessageOrQueue();
+        sendOwedReceipts();
     }
 }
 

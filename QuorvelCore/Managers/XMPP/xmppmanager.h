@@ -1,6 +1,7 @@
 #ifndef XMPPMANAGER_H
 #define XMPPMANAGER_H
 
+#include "Managers/XMPP/parkedarrivals.h"
 #include "Managers/XMPP/quorvelxmppclient.h"
 #include "foundation/abstractmanager.h"
 #include "foundation/database.h"
@@ -27,9 +28,14 @@
 // the stream and gets its delivery receipt (one-to-one messages); the receipt
 // is kept in the store, one record each, until the server's stream-management
 // count shows it took it (sent again on the next stream, also after a
-// restart). A message not kept holds every later arrival of the stream on
-// the server; the disk is probed until it takes a write again, and a new
-// stream then brings the held messages back in order.
+// restart). A message whose own store cannot open is kept aside
+// (ParkedArrivals) and handed on again until that store takes it, while the
+// stream goes on; any other message not kept holds every later arrival of
+// the stream on the server; the store that failed is probed until it takes a
+// write again, and a new stream then brings the held messages back in order,
+// a stream being dropped for them at most once per back-off period. The
+// connection's own store, when it could not open, is tried again by itself;
+// the outbox and the receipts are read once it opens.
 class QUORVELCORE_EXPORT XMPPManager : public AbstractManager
 {
     Q_OBJECT
@@ -61,9 +67,14 @@ public:
     // The message ids whose receipts the server has not taken yet.
     QStringList owedReceiptIds() const;
     // Called while incommingMessage is being handled: the message could not
-    // be stored. It gets no receipt, and it and every later message of this
-    // stream are left to the server until the disk takes writes again.
-    void arrivalNotKept(const Message& msg);
+    // be stored, failure says where. It gets no receipt. When its store
+    // could not open it is kept aside and handed on again later; otherwise
+    // it and every later message of this stream are left to the server until
+    // that store takes writes again.
+    void arrivalNotKept(const Message& msg,
+                        const QLevelDB::WriteFailure& failure = QLevelDB::WriteFailure());
+    // Messages kept aside for a store that could not open.
+    int parkedArrivals() const { return parked.count(); }
     bool arrivalsWaitForDisk() const { return waitingForDisk; }
     // Keeps owed receipts in memory only, never in the store (to measure
     // what keeping them costs).
@@ -143,6 +154,13 @@ private:
     static QString owedEntryKey(qint64 position);
     static QString owedKey(const QString& to, const QString& id);
     void probeDisk();
+    // Hands the messages kept aside on again; those whose store still
+    // cannot take them stay.
+    void replayParked();
+    void scheduleReplay();
+    // The connection's store opened after it could not: what it holds is
+    // read, and what waits in it goes out.
+    void storeOpenedAgain();
     bool loadMessage(const QString& id, Message* out);
     void loadQueue();
     static QString queueEntryKey(qint64 position);
@@ -200,6 +218,20 @@ private:
     int diskProbes = 0;
     // The stream ends for the held messages to come again on the next one.
     bool reconnectForHeld = false;
+    // The store whose failed write holds the arrivals: the probe asks it.
+    QString failedStore;
+    // When a stream was last dropped for held messages, and how many times
+    // in a row: the next may come only after the back-off for that count.
+    qint64 lastHeldReconnectAt = 0;
+    int heldReconnects = 0;
+    ParkedArrivals parked{&db};
+    QTimer parkedReplay;
+    int parkedReplays = 0;
+    // While a message is handed on: it was kept aside (no receipt yet), or,
+    // handed on again, still not kept.
+    bool arrivalParked = false;
+    bool replaying = false;
+    bool replayFailed = false;
 };
 
 #endif // XMPPMANAGER_H

@@ -19,10 +19,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -179,6 +182,8 @@ private slots:
     void receiptOwedAtAKillArrivesAfterRestart();
     void messageNotKeptWaitsOnTheServerAndComesAgain();
     void receiptsOwedInAnEarlierStoreAreSent();
+    void heldArrivalsWaitForTheStoreThatFailed();
+    void streamsAreDroppedForHeldArrivalsAtMostOncePerBackOff();
 };
 
 void XmppManagerTest::initTestCase()
@@ -861,6 +866,93 @@ void XmppManagerTest::receiptsOwedInAnEarlierStoreAreSent()
     auto alice = newManager(false);
     QVERIFY(alice);
     QVERIFY(alice->owedReceiptIds().isEmpty());
+}
+
+void XmppManagerTest::heldArrivalsWaitForTheStoreThatFailed()
+{
+    // The store whose write failed has no room to open again (its log is
+    // larger than the disk's free space), while the connection's own store
+    // takes writes: the held messages wait, and no stream is dropped for
+    // them, until that store has room.
+    QTemporaryDir failedStore;
+    QVERIFY(failedStore.isValid());
+    QFile log(failedStore.filePath(QStringLiteral("000003.log")));
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    // Sparse: larger than the free space, it takes none of it.
+    QVERIFY(log.resize(QStorageInfo(failedStore.path()).bytesAvailable() + (qint64(1) << 30)));
+    log.close();
+
+    auto alice = newManager();
+    QVERIFY(alice);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->getClient()->streamManagementEnabled(), 10000);
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    QStringList seen;
+    bool failFirst = true;
+    XMPPManager* raw = alice.get();
+    QLevelDB::WriteFailure failure;
+    failure.filename = failedStore.path();
+    failure.reason = QStringLiteral("No space left on device");
+    connect(raw, &XMPPManager::incommingMessage, raw, [&](const Message& message) {
+        seen << QStringLiteral("in ") + message.getMessageBody();
+        if (failFirst) {
+            failFirst = false;
+            raw->arrivalNotKept(message, failure);
+        }
+    });
+    connect(raw, &XMPPManager::diskFullForArrivals, raw,
+            [&](bool waiting) { seen << (waiting ? "waiting" : "room again"); });
+    QSignalSpy disconnects(alice->getClient(), &QXmppClient::disconnected);
+
+    Message m(MessageBase::MsgMajorType_SimpleChat, "bob", "alice", QStringLiteral("held"));
+    m.generateMessageId();
+    QVERIFY(bob->SendMessage(&m));
+    QTRY_COMPARE_WITH_TIMEOUT(seen, QStringList({"in held", "waiting"}), 10000);
+    QTest::qWait(7000);
+    QCOMPARE(seen, QStringList({"in held", "waiting"}));
+    QCOMPARE(disconnects.count(), 0);
+
+    // Room for it again: the held message comes once more.
+    QVERIFY(QFile::remove(log.fileName()));
+    QTRY_COMPARE_WITH_TIMEOUT(seen, QStringList({"in held", "waiting", "room again", "in held"}),
+                              40000);
+    QCOMPARE(disconnects.count(), 1);
+}
+
+void XmppManagerTest::streamsAreDroppedForHeldArrivalsAtMostOncePerBackOff()
+{
+    // A message that is never kept, though the disk has room: each new
+    // stream brings it again and it fails again. The streams are dropped for
+    // it further and further apart, never more often than the back-off.
+    auto alice = newManager();
+    QVERIFY(alice);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->getClient()->streamManagementEnabled(), 10000);
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    XMPPManager* raw = alice.get();
+    connect(raw, &XMPPManager::incommingMessage, raw,
+            [&](const Message& message) { raw->arrivalNotKept(message); });
+    QList<qint64> dropped;
+    QElapsedTimer clock;
+    clock.start();
+    connect(alice->getClient(), &QXmppClient::disconnected, raw,
+            [&] { dropped << clock.elapsed(); });
+
+    Message m(MessageBase::MsgMajorType_SimpleChat, "bob", "alice", QStringLiteral("never kept"));
+    m.generateMessageId();
+    QVERIFY(bob->SendMessage(&m));
+    QTest::qWait(20000);
+    QVERIFY2(dropped.size() >= 2, "the held message was never asked for again");
+    QVERIFY2(dropped.size() <= 4,
+             qPrintable(QStringLiteral("%1 streams dropped in 20 s").arg(dropped.size())));
+    for (int i = 1; i < dropped.size(); ++i) {
+        const qint64 apart = dropped.at(i) - dropped.at(i - 1);
+        QVERIFY2(apart >= 2000 << (i - 1),
+                 qPrintable(QStringLiteral("streams %1 and %2 dropped %3 ms apart")
+                                .arg(i)
+                                .arg(i + 1)
+                                .arg(apart)));
+    }
 }
 
 int main(int argc, char** argv)

@@ -111,6 +111,7 @@ bool GroupStack::startCore(Member* member, const QList<QJsonObject>& typedAtOnce
     env.insert("QUORVEL_EXTRA_CA_FILE", caFile);
     env.insert("QUORVEL_PHONE", member->phone);
     env.insert("QUORVEL_PIN", "12345");
+    env.insert(member->extra);
     member->core.reset(new CoreProcess(member->name, env));
     if (!member->core->start())
         return false;

@@ -4,6 +4,7 @@
 #include "coreprocess.h"
 
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QXmppConfiguration.h>
 
@@ -27,6 +28,8 @@ public:
         QString phone;
         QString home;
         std::unique_ptr<CoreProcess> core;
+        // Added to the core's environment (file faults, say).
+        QProcessEnvironment extra = QProcessEnvironment();
     };
 
     static const QString kPassword;

@@ -1,0 +1,58 @@
+#include "qleveldbevents.h"
+
+namespace {
+// Notices kept for late listeners, the oldest dropped first.
+const int kKeptNotices = 256;
+} // namespace
+
+QList<QLevelDBEvents::Notice> QLevelDBEvents::notices() const
+{
+    QMutexLocker lock(&mutex);
+    return kept;
+}
+
+void QLevelDBEvents::forget(Kind kind, const QString& filename)
+{
+    for (int i = kept.size() - 1; i >= 0; --i) {
+        if (kept.at(i).kind == kind && kept.at(i).filename == filename)
+            kept.removeAt(i);
+    }
+}
+
+void QLevelDBEvents::tellCannotOpen(const QString& filename, const QString& reason)
+{
+    {
+        QMutexLocker lock(&mutex);
+        forget(CannotOpen, filename);
+        kept.append({CannotOpen, filename, reason});
+        while (kept.size() > kKeptNotices)
+            kept.removeFirst();
+    }
+    emit storeCannotOpen(filename, reason);
+}
+
+void QLevelDBEvents::tellRepaired(const QString& filename, const QString& keptCopy,
+                                  const QString& reason)
+{
+    {
+        QMutexLocker lock(&mutex);
+        kept.append({Repaired, filename, reason});
+        while (kept.size() > kKeptNotices)
+            kept.removeFirst();
+    }
+    emit storeRepaired(filename, keptCopy, reason);
+}
+
+void QLevelDBEvents::tellOpenedAgain(const QString& filename)
+{
+    {
+        QMutexLocker lock(&mutex);
+        forget(CannotOpen, filename);
+    }
+    emit storeOpenedAgain(filename);
+}
+
+void QLevelDBEvents::tellUnreadable(const QString& filename, const QString& reason)
+{
+    emit storeUnreadable(filename, reason);
+}

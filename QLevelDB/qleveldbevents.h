@@ -1,0 +1,57 @@
+#ifndef QLEVELDBEVENTS_H
+#define QLEVELDBEVENTS_H
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+// What happens to the databases of the process, for whoever tells the person
+// or resumes work: one object for all of them (QLevelDB::events()). Its
+// signals come on the thread of the database concerned; connect queued to
+// act elsewhere.
+class QLevelDBEvents : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    enum Kind
+    {
+        CannotOpen,
+        Repaired
+    };
+    struct Notice
+    {
+        Kind kind = CannotOpen;
+        QString filename;
+        QString reason;
+    };
+    // The databases that cannot open now and those repaired in this process,
+    // for a listener that comes after them.
+    QList<Notice> notices() const;
+
+    // Called by the databases.
+    void tellCannotOpen(const QString& filename, const QString& reason);
+    void tellRepaired(const QString& filename, const QString& keptCopy, const QString& reason);
+    void tellOpenedAgain(const QString& filename);
+    void tellUnreadable(const QString& filename, const QString& reason);
+
+signals:
+    // A database that could not open is open now.
+    void storeOpenedAgain(QString filename);
+    // A database cannot open; the reason in words.
+    void storeCannotOpen(QString filename, QString reason);
+    // A damaged database was repaired by LevelDB's repair, which drops what
+    // it cannot read; its files as they were are kept at keptCopy.
+    void storeRepaired(QString filename, QString keptCopy, QString reason);
+    // A record of a database is there but cannot be read.
+    void storeUnreadable(QString filename, QString reason);
+
+private:
+    void forget(Kind kind, const QString& filename);
+    mutable QMutex mutex;
+    QList<Notice> kept;
+};
+
+#endif // QLEVELDBEVENTS_H

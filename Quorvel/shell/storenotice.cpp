@@ -1,0 +1,95 @@
+#include "shell/storenotice.h"
+
+#include "widgets/fonts.h"
+#include "widgets/interfacescale.h"
+
+#include <QMouseEvent>
+
+namespace {
+// How many notices the strip holds; the oldest go first.
+const int kMostLines = 4;
+} // namespace
+
+StoreNotice::StoreNotice(QWidget* parent) : QLabel(parent)
+{
+    setObjectName(QStringLiteral("StoreNotice"));
+    // Store names and reasons are shown as they are, never as markup.
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignCenter);
+    setFont(Fonts::getFont(baseFontSize));
+    setContentsMargins(scaleValue(12), scaleValue(6), scaleValue(12), scaleValue(6));
+    setStyleSheet(QStringLiteral("QLabel#StoreNotice { background: #fff4e0; color: #7a4300; "
+                                 "border-bottom: 1px solid #e6c48f; }"));
+    hide();
+}
+
+QString StoreNotice::partName(const QString& store) const
+{
+    if (store == QLatin1String("settingsDataBase"))
+        return tr("_storePartSettings");
+    if (store == QLatin1String("xmppManagerDBname"))
+        return tr("_storePartOutbox");
+    if (store == QLatin1String("chatManagerDB"))
+        return tr("_storePartChatList");
+    if (store == QLatin1String("groupsDatabase"))
+        return tr("_storePartGroups");
+    if (store == QLatin1String("channelDataBase"))
+        return tr("_storePartChannels");
+    if (store == QLatin1String("contactsDB"))
+        return tr("_storePartContacts");
+    if (store == QLatin1String("likeManagerDB"))
+        return tr("_storePartLikes");
+    if (store.startsWith(QLatin1String("pollManagerDB")))
+        return tr("_storePartPolls");
+    if (store == QLatin1String("stickerManagerDataBase"))
+        return tr("_storePartStickers");
+    if (store.startsWith(QLatin1String("Data/")))
+        return tr("_storePartAConversation");
+    return tr("_storePartOther");
+}
+
+QString StoreNotice::sentence(const QVariantMap& notice) const
+{
+    const bool repaired =
+        notice.value(QStringLiteral("kind")).toString() == QLatin1String("repaired");
+    const QString conversation = notice.value(QStringLiteral("conversation")).toString();
+    const QString reason = notice.value(QStringLiteral("reason")).toString();
+    if (!conversation.isEmpty()) {
+        return repaired ? tr("_storeConversationRepaired").arg(conversation)
+                        : tr("_storeConversationCannotOpen").arg(conversation, reason);
+    }
+    const QString part = partName(notice.value(QStringLiteral("part")).toString());
+    return repaired ? tr("_storePartRepaired").arg(part)
+                    : tr("_storePartCannotOpen").arg(part, reason);
+}
+
+void StoreNotice::tell(const QVariantMap& notice)
+{
+    const QString key = notice.value(QStringLiteral("kind")).toString() + QLatin1Char('\n') +
+                        notice.value(QStringLiteral("part")).toString();
+    if (keys.contains(key))
+        return;
+    keys.append(key);
+    lines.append(sentence(notice));
+    while (lines.size() > kMostLines)
+        lines.removeFirst();
+    setText(lines.join(QLatin1Char('\n')));
+    setAccessibleName(text());
+    show();
+    raise();
+    emit shownOrHidden();
+}
+
+void StoreNotice::place(int top, int width)
+{
+    setGeometry(0, top, width, heightForWidth(width));
+}
+
+void StoreNotice::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    lines.clear();
+    hide();
+    emit shownOrHidden();
+}

@@ -1,0 +1,37 @@
+#ifndef STORENOTICE_H
+#define STORENOTICE_H
+
+#include <QLabel>
+#include <QStringList>
+#include <QVariantMap>
+
+// The strip under the top bar that tells, in words, which conversation (or
+// which part of the data) cannot be opened, and which was found damaged and
+// repaired, losing what could not be read. Each store is told once; a click
+// puts the strip away until something new is told.
+class StoreNotice : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit StoreNotice(QWidget* parent = nullptr);
+
+    // A notice of the core: "kind", "conversation", "part" and "reason".
+    void tell(const QVariantMap& notice);
+    // Lays the strip over the top of the window's content, width wide.
+    void place(int top, int width);
+
+signals:
+    void shownOrHidden();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QString partName(const QString& store) const;
+    QString sentence(const QVariantMap& notice) const;
+
+    QStringList keys;
+    QStringList lines;
+};
+
+#endif // STORENOTICE_H

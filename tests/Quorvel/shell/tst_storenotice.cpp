@@ -1,0 +1,97 @@
+// The strip that tells which conversation (or which part of the data) cannot
+// be opened, or was found damaged and repaired: shown in words, in Persian,
+// once for each store, under the top bar with the panels below it, and put
+// away with a click. A picture of it is saved under the build folder.
+#include "Managers/command.h"
+#include "shell/contentpanel.h"
+#include "shell/messengermainwindow.h"
+#include "shell/sidepanel.h"
+#include "shell/storenotice.h"
+#include "shell/topmenu.h"
+#include "widgets/catalogues.h"
+#include "widgets/fonts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QtTest>
+
+namespace {
+
+QVariantMap notice(const QString& kind, const QString& conversation, const QString& part,
+                   const QString& reason)
+{
+    return QVariantMap{
+        {"kind", kind}, {"conversation", conversation}, {"part", part}, {"reason", reason}};
+}
+
+QString translated(const char* key)
+{
+    return QCoreApplication::translate("StoreNotice", key);
+}
+
+} // namespace
+
+class TestStoreNotice : public QObject
+{
+    Q_OBJECT
+
+    const QString folder = QStringLiteral(QUORVEL_BINARY_DIR "/screenshots");
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Catalogues::install());
+        QApplication::setFont(Fonts::getFont(20));
+        QVERIFY(QDir().mkpath(folder));
+    }
+
+    void tellsWhichStoreOnceInWords()
+    {
+        MessengerMainWindow window;
+        window.resize(1100, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        StoreNotice* strip = window.getStoreNotice();
+        QVERIFY(!strip->isVisible());
+
+        const QString reason = QStringLiteral("IO error: <b>lock</b> held");
+        window.commandResponse(CMD_StoreTrouble, notice("cannotOpen", "989120000007",
+                                                        "Data/chat/989120000007", reason));
+        QVERIFY(strip->isVisible());
+        const QString first =
+            translated("_storeConversationCannotOpen").arg(QStringLiteral("989120000007"), reason);
+        QVERIFY(!translated("_storeConversationCannotOpen").startsWith('_'));
+        QCOMPARE(strip->text(), first);
+        // Store names and reasons are plain text, never markup.
+        QCOMPARE(strip->textFormat(), Qt::PlainText);
+
+        // Told again: nothing more. Another store: a line of its own.
+        window.commandResponse(CMD_StoreTrouble, notice("cannotOpen", "989120000007",
+                                                        "Data/chat/989120000007", reason));
+        window.commandResponse(CMD_StoreTrouble,
+                               notice("repaired", "", "chatManagerDB", "Corruption: checksum"));
+        const QString second =
+            translated("_storePartRepaired").arg(translated("_storePartChatList"));
+        QCOMPARE(strip->text(), first + QLatin1Char('\n') + second);
+
+        // Whole, under the top bar, the panels below it.
+        QTRY_COMPARE(strip->width(), window.width());
+        QCOMPARE(strip->y(), window.getTopMenu()->height());
+        QVERIFY(strip->height() >= strip->heightForWidth(strip->width()));
+        QCOMPARE(window.getContentPanel()->y(), strip->geometry().bottom() + 1);
+        QCOMPARE(window.getSidePanel()->y(), strip->geometry().bottom() + 1);
+
+        QApplication::processEvents();
+        const QImage image = window.grab().toImage();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(folder + QStringLiteral("/shell-store-notice.png")));
+
+        // A click puts it away, and the panels move up again.
+        QTest::mouseClick(strip, Qt::LeftButton);
+        QVERIFY(!strip->isVisible());
+        QCOMPARE(window.getContentPanel()->y(), window.getTopMenu()->height());
+    }
+};
+
+QTEST_MAIN(TestStoreNotice)
+#include "tst_storenotice.moc"

@@ -1,0 +1,420 @@
+// Stores under real file faults: the preload library makes opens and reads of
+// a store's files fail in this very process, and damage is made in the files
+// of a closed store. A seed is drawn only where none was ever stored, a store
+// that cannot open is tried again by itself, and damage is found, repaired
+// after a copy is kept, and told.
+
+#include "failfs.h"
+#include "foundation/cryptoapi.h"
+#include "foundation/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <leveldb/db.h>
+#include <qleveldbevents.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+// Sets the faults of this process (the library is preloaded, see main).
+void setFaults(const FailFs& faults)
+{
+    const QProcessEnvironment env = faults.apply(QProcessEnvironment());
+    for (const char* name :
+         {"QUORVEL_FAILFS_DIR", "QUORVEL_FAILFS_OPS", "QUORVEL_FAILFS_ERRNO",
+          "QUORVEL_FAILFS_MATCH", "QUORVEL_FAILFS_RDONLY", "QUORVEL_FAILFS_FOR_MS",
+          "QUORVEL_FAILFS_COUNT", "QUORVEL_FAILFS_SWITCH", "QUORVEL_FAILFS_LOG"}) {
+        const QString value = env.value(QLatin1String(name));
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value.toLocal8Bit());
+    }
+    auto reload = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "quorvel_failfs_reload"));
+    QVERIFY2(reload, "the failing-file library is not loaded");
+    reload();
+}
+
+void clearFaults()
+{
+    qunsetenv("QUORVEL_FAILFS_DIR");
+    if (auto reload = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "quorvel_failfs_reload")))
+        reload();
+}
+
+// The key under which a store keeps a value's record.
+std::string storedKey(const QString& key)
+{
+    return CryptoApi::hash(key.toUtf8(), CryptoApi::SHA512).toBase64().toStdString();
+}
+
+// The raw record of a key, read with LevelDB alone.
+std::string readRaw(const QString& dir, const std::string& key)
+{
+    leveldb::DB* db = nullptr;
+    if (!leveldb::DB::Open(leveldb::Options(), dir.toStdString(), &db).ok())
+        return std::string("<cannot open>");
+    std::unique_ptr<leveldb::DB> holder(db);
+    std::string value;
+    db->Get(leveldb::ReadOptions(), key, &value);
+    return value;
+}
+
+void writeRaw(const QString& dir, const std::string& key, const std::string& value)
+{
+    leveldb::DB* db = nullptr;
+    leveldb::Options options;
+    options.create_if_missing = true;
+    QVERIFY(leveldb::DB::Open(options, dir.toStdString(), &db).ok());
+    std::unique_ptr<leveldb::DB> holder(db);
+    QVERIFY(db->Put(leveldb::WriteOptions(), key, value).ok());
+}
+
+// A store named name holding "k0".."k4" -> "value 0".."value 4", closed.
+void fillStore(const QString& name)
+{
+    DataBase db(name);
+    QVERIFY(db.isOpen());
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(db.put(QStringLiteral("k%1").arg(i), QStringLiteral("value %1").arg(i)));
+}
+
+// Opening a closed store again moves its log into a table file.
+void settleIntoTable(const QString& name)
+{
+    DataBase db(name);
+    QVERIFY(db.isOpen());
+}
+
+int readable(DataBase& db)
+{
+    int found = 0;
+    for (int i = 0; i < 5; ++i) {
+        QString value;
+        if (db.get(QStringLiteral("k%1").arg(i), &value) &&
+            value == QStringLiteral("value %1").arg(i))
+            ++found;
+    }
+    return found;
+}
+
+QString onlyFile(const QString& dir, const QString& pattern)
+{
+    const QStringList files = QDir(dir).entryList({pattern}, QDir::Files);
+    return files.size() == 1 ? dir + QLatin1Char('/') + files.first() : QString();
+}
+
+// Flips one byte in the middle of the payload of the log's record number n
+// (records: 7-byte headers, the length at bytes 4-5, little-endian).
+bool flipLogRecord(const QString& log, int n)
+{
+    QFile file(log);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    int offset = 0;
+    for (int i = 0; offset + 7 <= bytes.size(); ++i) {
+        const int length = (uchar(bytes[offset + 4])) | (uchar(bytes[offset + 5]) << 8);
+        if (i == n) {
+            bytes[offset + 7 + length / 2] = char(bytes[offset + 7 + length / 2] ^ 0x5a);
+            file.seek(0);
+            return file.write(bytes) == bytes.size();
+        }
+        offset += 7 + length;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestStoreFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup() { clearFaults(); }
+    void seedIsDrawnOnlyWhereNoneWasStored_data();
+    void seedIsDrawnOnlyWhereNoneWasStored();
+    void aDamagedSeedIsKept();
+    void aRecordThatDoesNotDecryptIsAFailedRead();
+    void damageIsFoundRepairedAndTold_data();
+    void damageIsFoundRepairedAndTold();
+    void aDamagedTableIsAFailedReadNeverAValue();
+    void damageACompactionMeetsIsRepairedAndWritesGoOn();
+};
+
+void TestStoreFaults::initTestCase()
+{
+    QCoreApplication::setOrganizationName("Quorvel");
+    QCoreApplication::setApplicationName("Quorvel Desktop");
+    QVERIFY(dlsym(RTLD_DEFAULT, "quorvel_failfs_reload"));
+}
+
+void TestStoreFaults::seedIsDrawnOnlyWhereNoneWasStored_data()
+{
+    QTest::addColumn<QString>("ops");
+    QTest::addColumn<QString>("match");
+    QTest::addColumn<bool>("readOpensOnly");
+    QTest::addColumn<bool>("settled");
+
+    // The seed in a table file whose open fails once: the store opens but
+    // its seed cannot be read.
+    QTest::newRow("the seed's table cannot be read once") << "open"
+                                                          << ".ldb" << true << true;
+    // The log holding the seed cannot be read once: LevelDB's open fails.
+    QTest::newRow("the log cannot be read once") << "read"
+                                                 << ".log" << false << false;
+}
+
+void TestStoreFaults::seedIsDrawnOnlyWhereNoneWasStored()
+{
+    QFETCH(QString, ops);
+    QFETCH(QString, match);
+    QFETCH(bool, readOpensOnly);
+    QFETCH(bool, settled);
+
+    const QString name = QStringLiteral("seed ") + QTest::currentDataTag();
+    fillStore(name);
+    if (settled)
+        settleIntoTable(name);
+    const QString dir = DataBase::pathForName(name);
+    const std::string seedBefore = readRaw(dir, "index");
+    QVERIFY(!seedBefore.empty());
+
+    FailFs faults(dir);
+    faults.operations(ops).error(QStringLiteral("EIO")).matching(match).atMost(1);
+    if (readOpensOnly)
+        faults.readOpensOnly();
+    setFaults(faults);
+    QSignalSpy again(QLevelDB::events(), &QLevelDBEvents::storeOpenedAgain);
+    DataBase db(name);
+    // The failed read is an error of the open, never "no seed yet".
+    QVERIFY(!db.isOpen());
+    QCOMPARE(db.openStatus(), QLevelDB::IOError);
+    QString value;
+    QVERIFY(!db.get(QStringLiteral("k0"), &value));
+    QVERIFY(!db.put(QStringLiteral("k0"), QStringLiteral("written while closed")));
+
+    // Tried again by itself; the stored values read back intact.
+    QTRY_VERIFY_WITH_TIMEOUT(db.isOpen(), 5000);
+    QCOMPARE(db.openStatus(), QLevelDB::Ok);
+    QCOMPARE(again.count(), 1);
+    QCOMPARE(readable(db), 5);
+    db.close();
+    QCOMPARE(readRaw(dir, "index"), seedBefore);
+}
+
+void TestStoreFaults::aDamagedSeedIsKept()
+{
+    const QString name = QStringLiteral("damaged seed");
+    const QString dir = DataBase::pathForName(name);
+    fillStore(name);
+    const std::string damaged = "Bnot a seed at all";
+    writeRaw(dir, "index", damaged);
+
+    QSignalSpy cannotOpen(QLevelDB::events(), &QLevelDBEvents::storeCannotOpen);
+    DataBase db(name);
+    QVERIFY(!db.isOpen());
+    QCOMPARE(db.openStatus(), QLevelDB::Corruption);
+    QVERIFY2(db.lastError().contains(QStringLiteral("seed")), qPrintable(db.lastError()));
+    QCOMPARE(cannotOpen.count(), 1);
+    QVERIFY(!db.put(QStringLiteral("k9"), QStringLiteral("new")));
+    db.close();
+    // Nothing was overwritten: the seed and the values are as they were.
+    QCOMPARE(readRaw(dir, "index"), damaged);
+    QCOMPARE(readRaw(dir, storedKey(QStringLiteral("k9"))), std::string());
+}
+
+void TestStoreFaults::aRecordThatDoesNotDecryptIsAFailedRead()
+{
+    // A record enciphered under another store's key: valid Base64 whole
+    // blocks that do not decrypt to well-formed padding.
+    const QString other = QStringLiteral("other key");
+    fillStore(other);
+    const QString name = QStringLiteral("foreign record");
+    fillStore(name);
+    const std::string k0 = storedKey(QStringLiteral("k0"));
+    const std::string foreign = readRaw(DataBase::pathForName(other), k0);
+    QVERIFY(!foreign.empty());
+    writeRaw(DataBase::pathForName(name), k0, foreign);
+
+    DataBase db(name);
+    QVERIFY(db.isOpen());
+    QString value = QStringLiteral("unchanged");
+    QVERIFY(!db.get(QStringLiteral("k0"), &value));
+    QCOMPARE(value, QStringLiteral("unchanged"));
+    QCOMPARE(db.lastReadStatus(), QLevelDB::Corruption);
+    QVERIFY(db.get(QStringLiteral("k1"), &value));
+    QCOMPARE(db.lastReadStatus(), QLevelDB::Ok);
+    QVERIFY(!db.get(QStringLiteral("never written"), &value));
+    QCOMPARE(db.lastReadStatus(), QLevelDB::NotFound);
+    db.close();
+    // Kept on disk as it is.
+    QCOMPARE(readRaw(DataBase::pathForName(name), k0), foreign);
+}
+
+void TestStoreFaults::damageIsFoundRepairedAndTold_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("told");
+    QTest::addColumn<int>("atLeastReadable");
+
+    QTest::newRow("one flipped byte in the log") << "flip" << true << 4;
+    QTest::newRow("CURRENT names a missing manifest") << "manifest" << true << 5;
+    // A kill in the middle of the last write: not damage.
+    QTest::newRow("a torn last record") << "torn" << false << 4;
+}
+
+void TestStoreFaults::damageIsFoundRepairedAndTold()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, told);
+    QFETCH(int, atLeastReadable);
+
+    const QString name = QStringLiteral("damage ") + damage;
+    const QString dir = DataBase::pathForName(name);
+    fillStore(name);
+    const QString log = onlyFile(dir, QStringLiteral("*.log"));
+    QVERIFY(!log.isEmpty());
+    if (damage == QLatin1String("flip")) {
+        // Record 0 is the seed; record 3 holds "k2".
+        QVERIFY(flipLogRecord(log, 3));
+    } else if (damage == QLatin1String("manifest")) {
+        QFile current(dir + QStringLiteral("/CURRENT"));
+        QVERIFY(current.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        current.write("MANIFEST-999999\n");
+    } else {
+        QVERIFY(QFile::resize(log, QFileInfo(log).size() - 3));
+    }
+
+    QSignalSpy repaired(QLevelDB::events(), &QLevelDBEvents::storeRepaired);
+    DataBase db(name);
+    QVERIFY2(db.isOpen(), qPrintable(db.lastError()));
+    QCOMPARE(repaired.count(), told ? 1 : 0);
+    const int found = readable(db);
+    QVERIFY2(found >= atLeastReadable && found <= 5, qPrintable(QString::number(found)));
+    if (told) {
+        QCOMPARE(repaired.first().at(0).toString(), dir);
+        // The files as they were are kept beside the store.
+        const QString copy = repaired.first().at(1).toString();
+        QVERIFY(copy.startsWith(dir));
+        QVERIFY(QFileInfo::exists(copy + QStringLiteral("/CURRENT")));
+        QVERIFY(!onlyFile(copy, QStringLiteral("*.log")).isEmpty() ||
+                damage == QLatin1String("manifest"));
+    }
+    // Opened again, nothing more is told: the damage was mended once.
+    db.close();
+    DataBase again(name);
+    QVERIFY(again.isOpen());
+    QCOMPARE(repaired.count(), told ? 1 : 0);
+    QCOMPARE(readable(again), found);
+}
+
+void TestStoreFaults::aDamagedTableIsAFailedReadNeverAValue()
+{
+    // The seed in one table, the values in another, whose data is damaged.
+    const QString name = QStringLiteral("damaged table");
+    const QString dir = DataBase::pathForName(name);
+    {
+        DataBase db(name);
+        QVERIFY(db.isOpen());
+    }
+    settleIntoTable(name);
+    fillStore(name);
+    settleIntoTable(name);
+    QStringList tables = QDir(dir).entryList({QStringLiteral("*.ldb")}, QDir::Files, QDir::Name);
+    QCOMPARE(tables.size(), 2);
+    QFile values(dir + QLatin1Char('/') + tables.last());
+    QVERIFY(values.open(QIODevice::ReadWrite));
+    QByteArray bytes = values.readAll();
+    bytes[20] = char(bytes[20] ^ 0x5a);
+    QVERIFY(values.seek(0));
+    QCOMPARE(values.write(bytes), qint64(bytes.size()));
+    values.close();
+
+    DataBase db(name);
+    QVERIFY2(db.isOpen(), qPrintable(db.lastError()));
+    QString value = QStringLiteral("unchanged");
+    QVERIFY(!db.get(QStringLiteral("k0"), &value));
+    QCOMPARE(db.lastReadStatus(), QLevelDB::Corruption);
+    QCOMPARE(value, QStringLiteral("unchanged"));
+    QVERIFY(!db.contains(QStringLiteral("k1")));
+    QCOMPARE(db.lastReadStatus(), QLevelDB::Corruption);
+}
+
+// Flips one byte of the data of the newest table of the store.
+void damageNewestTable(const QString& dir)
+{
+    const QStringList tables =
+        QDir(dir).entryList({QStringLiteral("*.ldb")}, QDir::Files, QDir::Name);
+    QVERIFY(!tables.isEmpty());
+    QFile values(dir + QLatin1Char('/') + tables.last());
+    QVERIFY(values.open(QIODevice::ReadWrite));
+    QByteArray bytes = values.readAll();
+    bytes[20] = char(bytes[20] ^ 0x5a);
+    QVERIFY(values.seek(0));
+    QCOMPARE(values.write(bytes), qint64(bytes.size()));
+}
+
+void TestStoreFaults::damageACompactionMeetsIsRepairedAndWritesGoOn()
+{
+    // The values' table is damaged; rewriting the same keys until tables
+    // are merged makes a compaction read it, which refuses every later
+    // write until the store is repaired.
+    const QString name = QStringLiteral("damaged while open");
+    const QString dir = DataBase::pathForName(name);
+    {
+        DataBase db(name);
+        QVERIFY(db.isOpen());
+    }
+    settleIntoTable(name);
+    fillStore(name);
+    settleIntoTable(name);
+    damageNewestTable(dir);
+
+    QSignalSpy repaired(QLevelDB::events(), &QLevelDBEvents::storeRepaired);
+    DataBase db(name);
+    QVERIFY(db.isOpen());
+    const QString big(100 * 1024, QLatin1Char('x'));
+    int failed = 0;
+    for (int round = 0; round < 100 && repaired.isEmpty(); ++round) {
+        for (int i = 0; i < 5; ++i) {
+            if (!db.put(QStringLiteral("k%1").arg(i), big + QString::number(round)))
+                ++failed;
+        }
+    }
+    QCOMPARE(repaired.count(), 1);
+    QCOMPARE(failed, 0);
+    QVERIFY(db.put(QStringLiteral("after"), QStringLiteral("written")));
+    QString value;
+    QVERIFY(db.get(QStringLiteral("after"), &value));
+    QCOMPARE(value, QStringLiteral("written"));
+    QVERIFY(QDir(repaired.first().at(1).toString()).exists());
+}
+
+// The faults are made by the preload library, which must be loaded before
+// anything opens a file: the program starts itself again with it.
+int main(int argc, char** argv)
+{
+    const QByteArray library = QByteArrayLiteral(QUORVEL_FAILFS_LIBRARY);
+    if (!qgetenv("LD_PRELOAD").contains(library)) {
+        const QByteArray preload = qgetenv("LD_PRELOAD");
+        qputenv("LD_PRELOAD", preload.isEmpty() ? library : library + ':' + preload);
+        qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        execv("/proc/self/exe", argv);
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    TestStoreFaults test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_storefaults.moc"
