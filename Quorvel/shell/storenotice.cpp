@@ -1,7 +1,9 @@
 #include "shell/storenotice.h"
 
+#include "widgets/addressbook.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
+#include "widgets/phonetext.h"
 
 #include <QMouseEvent>
 
@@ -56,8 +58,14 @@ QString StoreNotice::sentence(const QVariantMap& notice) const
     const QString conversation = notice.value(QStringLiteral("conversation")).toString();
     const QString reason = notice.value(QStringLiteral("reason")).toString();
     if (!conversation.isEmpty()) {
-        return repaired ? tr("_storeConversationRepaired").arg(conversation)
-                        : tr("_storeConversationCannotOpen").arg(conversation, reason);
+        // The conversation is named as its row and header name it: a contact
+        // by his name, anyone else by his number written the one way.
+        Contact contact;
+        const QString who = AddressBook::getInstance()->findUser(conversation, &contact)
+                                ? PhoneText::name(contact)
+                                : PhoneText::nameOr(QString(), conversation);
+        return repaired ? tr("_storeConversationRepaired").arg(who)
+                        : tr("_storeConversationCannotOpen").arg(who, reason);
     }
     const QString part = partName(notice.value(QStringLiteral("part")).toString());
     return repaired ? tr("_storePartRepaired").arg(part)

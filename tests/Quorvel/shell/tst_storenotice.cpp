@@ -2,14 +2,17 @@
 // be opened, or was found damaged and repaired: shown in words, in Persian,
 // once for each store, under the top bar with the panels below it, and put
 // away with a click. A picture of it is saved under the build folder.
+#include "Managers/Contact/contact.h"
 #include "Managers/command.h"
 #include "shell/contentpanel.h"
 #include "shell/messengermainwindow.h"
 #include "shell/sidepanel.h"
 #include "shell/storenotice.h"
 #include "shell/topmenu.h"
+#include "widgets/addressbook.h"
 #include "widgets/catalogues.h"
 #include "widgets/fonts.h"
+#include "widgets/phonetext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,8 +61,9 @@ private slots:
         window.commandResponse(CMD_StoreTrouble, notice("cannotOpen", "989120000007",
                                                         "Data/chat/989120000007", reason));
         QVERIFY(strip->isVisible());
-        const QString first =
-            translated("_storeConversationCannotOpen").arg(QStringLiteral("989120000007"), reason);
+        // Someone who is no contact is named by his number, written the one way.
+        const QString first = translated("_storeConversationCannotOpen")
+                                  .arg(PhoneText::number(QStringLiteral("989120000007")), reason);
         QVERIFY(!translated("_storeConversationCannotOpen").startsWith('_'));
         QCOMPARE(strip->text(), first);
         // Store names and reasons are plain text, never markup.
@@ -90,6 +94,22 @@ private slots:
         QTest::mouseClick(strip, Qt::LeftButton);
         QVERIFY(!strip->isVisible());
         QCOMPARE(window.getContentPanel()->y(), window.getTopMenu()->height());
+    }
+
+    // A contact's conversation is named as its row names him.
+    void namesAContactAsItsRowDoes()
+    {
+        Contact sara;
+        sara.setNumber(QStringLiteral("989120000008"));
+        sara.setNickName(QStringLiteral("Sara"));
+        MessengerMainWindow window;
+        AddressBook::getInstance()->addContact(sara);
+        window.commandResponse(CMD_StoreTrouble,
+                               notice("repaired", "989120000008", "Data/chat/989120000008", ""));
+        QCOMPARE(window.getStoreNotice()->text(),
+                 translated("_storeConversationRepaired").arg(PhoneText::name(sara)));
+        QVERIFY(window.getStoreNotice()->text().contains(QStringLiteral("Sara")));
+        AddressBook::getInstance()->removeContact(sara.getNumber());
     }
 };
 
