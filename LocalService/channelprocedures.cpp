@@ -149,10 +149,14 @@ public:
         if (!find(&channel))
             return error;
         QJsonObject members = channel.value(kMembers).toObject();
-        if (!members.contains(user))
-            members.insert(user, "MEMBER");
+        if (members.contains(user))
+            return ServiceReply::result(200);
+        members.insert(user, "MEMBER");
         channel.insert(kMembers, members);
-        return save(channel);
+        const ServiceReply saved = save(channel);
+        if (saved.resultCode() == 200)
+            tellManagers(channel, user, "CHANNEL_MEMBERSHIP_ADD");
+        return saved;
     }
 
     ServiceReply leave()
@@ -163,9 +167,14 @@ public:
         if (roleOf(channel, user) == QLatin1String("OWNER"))
             return LocalService::failure(403, "the owner cannot leave; delete the channel");
         QJsonObject members = channel.value(kMembers).toObject();
+        if (!members.contains(user))
+            return ServiceReply::result(200);
         members.remove(user);
         channel.insert(kMembers, members);
-        return save(channel);
+        const ServiceReply saved = save(channel);
+        if (saved.resultCode() == 200)
+            tellManagers(channel, user, "CHANNEL_MEMBERSHIP_REMOVE");
+        return saved;
     }
 
     ServiceReply data()
@@ -271,8 +280,10 @@ public:
         channel.insert(kMembers, members);
         const ServiceReply saved = save(channel);
         for (auto it = added.constBegin(); saved.resultCode() == 200 && it != added.constEnd();
-             ++it)
+             ++it) {
             announce(it.key(), "CHANNEL_MEMBERSHIP_ADD", {{"USER_ROLE", it.value()}});
+            tellManagers(channel, it.key(), "CHANNEL_MEMBERSHIP_ADD");
+        }
         return saved;
     }
 
@@ -294,8 +305,10 @@ public:
         members.remove(member);
         channel.insert(kMembers, members);
         const ServiceReply saved = save(channel);
-        if (saved.resultCode() == 200)
+        if (saved.resultCode() == 200) {
             announce(member, "CHANNEL_MEMBERSHIP_REMOVE", {});
+            tellManagers(channel, member, "CHANNEL_MEMBERSHIP_REMOVE");
+        }
         return saved;
     }
 
@@ -502,7 +515,10 @@ private:
 
     // Tells a member's program that its place in the channel changed, so
     // that it shows the channel as it now stands without a restart.
-    void announce(const QString& member, const char* minorType, const QJsonObject& fields)
+    // Tells `to` that `member` (by default `to` himself) came, went or was
+    // given another role.
+    void announce(const QString& to, const char* minorType, const QJsonObject& fields,
+                  const QString& member = QString())
     {
         if (!service.chatMessagePusher)
             return;
@@ -511,10 +527,24 @@ private:
         message.insert("MESSAGE_BODY", "");
         message.insert("MAJOR_TYPE", "CONTROL_MESSAGE");
         message.insert("MINOR_TYPE", minorType);
-        message.insert("USER_ID", member);
+        message.insert("USER_ID", member.isEmpty() ? to : member);
         message.insert("CHANNEL_ID", text("ChannelID"));
         message.insert("SEND_TIME_IN_GMT", double(QDateTime::currentMSecsSinceEpoch()));
-        service.chatMessagePusher(member, message);
+        service.chatMessagePusher(to, message);
+    }
+
+    // The owner and the administrators (the member himself aside) hear that
+    // a member came or went, so their programs show the channel's count as
+    // it now stands.
+    void tellManagers(const QJsonObject& channel, const QString& member, const char* minorType)
+    {
+        const QJsonObject members = channel.value(kMembers).toObject();
+        for (auto it = members.constBegin(); it != members.constEnd(); ++it) {
+            const QString role = it.value().toString();
+            if (it.key() != member &&
+                (role == QLatin1String("OWNER") || role == QLatin1String("ADMIN")))
+                announce(it.key(), minorType, {}, member);
+        }
     }
 
     ServiceReply save(const QJsonObject& channel)

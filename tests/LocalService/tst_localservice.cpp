@@ -144,6 +144,7 @@ private slots:
     void lookupNamesChannelsGroupsAndPeople();
     void publicIdsAreOneEach();
     void channelRolesKeptByTheOwner();
+    void channelManagersHearWhoComesAndGoes();
     void groupMembersAreAccountsTheServiceKnows();
     void votesAndLikesOnlyFromFollowersOnceEach();
     void postsCannotBorrowAnotherChannelsPollOrId();
@@ -1292,7 +1293,11 @@ void TestLocalService::channelPostsStampedAndPushedToFollowers()
     QCOMPARE(missed(bo), 0);
     QCOMPARE(client->call(ada, "GAPI/channels/sendmessage/", channelPost("r-5", "alone")).code(),
              200);
-    QCOMPARE(f.pushed.size(), 4);
+    // The owner heard that Bo left; the post went to no one.
+    QCOMPARE(f.pushed.size(), 5);
+    QCOMPARE(f.pushed.last().first, ada.username);
+    QCOMPARE(f.pushed.last().second.value("MINOR_TYPE").toString(),
+             QString("CHANNEL_MEMBERSHIP_REMOVE"));
 
     // An edit of a post is kept and announced to every member from the
     // channel account, in the form the clients apply; an unknown post is not.
@@ -1632,6 +1637,66 @@ void TestLocalService::channelRolesKeptByTheOwner()
     QCOMPARE(roleIn(*client, ada, club, cy.username), QString("ADMIN"));
     QCOMPARE(removed(ada, cy), 200);
     QCOMPARE(roleIn(*client, ada, club, cy.username), QString("NONE"));
+}
+
+// The owner and the administrators hear from the channel account whenever
+// someone follows, leaves, is added or is removed, so their programs show the
+// count as it stands; the follower himself hears only of his own place.
+void TestLocalService::channelManagersHearWhoComesAndGoes()
+{
+    const QString hall = QStringLiteral("foyer");
+    const Account eve = client->signUp("491700000053", kCode);
+    const Account fay = client->signUp("491700000054", kCode);
+    QCOMPARE(client->call(ada, "GAPI/channels/create/", {{"ChannelID", hall}, {"CategoryID", "2"}})
+                 .code(),
+             200);
+    QCOMPARE(client
+                 ->call(ada, "GAPI/channels/addmember/",
+                        {{"ChannelID", hall}, {"Members", memberList(bo.username, "ADMIN")}})
+                 .code(),
+             200);
+    // Who heard what about whom, in order.
+    const auto heard = [this] {
+        QStringList lines;
+        for (const auto& push : qAsConst(f.pushed))
+            lines << push.first + ' ' + push.second.value("MINOR_TYPE").toString() + ' ' +
+                         push.second.value("USER_ID").toString() + ' ' +
+                         push.second.value("CHANNEL_ID").toString();
+        f.pushed.clear();
+        return lines;
+    };
+    const auto line = [&](const Account& to, const char* kind, const Account& about) {
+        return to.username + ' ' + kind + ' ' + about.username + ' ' + hall;
+    };
+    heard();
+    const auto call = [&](const Account& by, const char* path, const QJsonObject& fields) {
+        QJsonObject all = fields;
+        all.insert("ChannelID", hall);
+        return client->call(by, QString("GAPI/channels/") + path, all).code();
+    };
+    QCOMPARE(call(eve, "join/", {}), 200);
+    QCOMPARE(heard(), (QStringList{line(ada, "CHANNEL_MEMBERSHIP_ADD", eve),
+                                   line(bo, "CHANNEL_MEMBERSHIP_ADD", eve)}));
+    // Following again changes nothing and tells no one.
+    QCOMPARE(call(eve, "join/", {}), 200);
+    QCOMPARE(heard(), QStringList());
+    QCOMPARE(call(eve, "leave/", {}), 200);
+    QCOMPARE(heard(), (QStringList{line(ada, "CHANNEL_MEMBERSHIP_REMOVE", eve),
+                                   line(bo, "CHANNEL_MEMBERSHIP_REMOVE", eve)}));
+    QCOMPARE(call(eve, "leave/", {}), 200);
+    QCOMPARE(heard(), QStringList());
+    // Added by an administrator, then removed by the owner: the added one
+    // hears of his own place, the people who run the channel of him.
+    QCOMPARE(call(bo, "addmember/", {{"Members", memberList(fay.username, "MEMBER")}}), 200);
+    QCOMPARE(heard(), (QStringList{line(fay, "CHANNEL_MEMBERSHIP_ADD", fay),
+                                   line(ada, "CHANNEL_MEMBERSHIP_ADD", fay),
+                                   line(bo, "CHANNEL_MEMBERSHIP_ADD", fay)}));
+    QCOMPARE(call(eve, "join/", {}), 200);
+    heard();
+    QCOMPARE(call(ada, "removemember/", {{"MemberUsername", fay.username}}), 200);
+    QCOMPARE(heard(), (QStringList{line(fay, "CHANNEL_MEMBERSHIP_REMOVE", fay),
+                                   line(ada, "CHANNEL_MEMBERSHIP_REMOVE", fay),
+                                   line(bo, "CHANNEL_MEMBERSHIP_REMOVE", fay)}));
 }
 
 // A group is made or grown only with accounts the service has: a list that

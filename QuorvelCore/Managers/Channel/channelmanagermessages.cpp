@@ -570,13 +570,18 @@ void ChannelManager::processControlMessage(const Message& message)
 void ChannelManager::processMembershipChange(const Message& message)
 {
     // Only the service's channel account speaks of memberships (the XMPP
-    // layer refuses such messages from anyone else), and only the user's own
-    // place in a channel matters here.
+    // layer refuses such messages from anyone else).
     const QString channelId =
         message.getOtherFields().value(QStringLiteral("CHANNEL_ID")).toString();
-    if (channelId.isEmpty() || message.getUserId() != getUserName() ||
-        message.getChatId() != QuorvelXMPPMessage::channelAccount())
+    if (channelId.isEmpty() || message.getChatId() != QuorvelXMPPMessage::channelAccount())
         return;
+    if (message.getUserId() != getUserName()) {
+        // Someone else came or went in a channel the user runs: its count
+        // and panels are asked for as they now stand.
+        if (contains(channelId))
+            startChannelData(channelId);
+        return;
+    }
     L_INFO(QStringLiteral("ChannelManager | membership of %1 changed: %2")
                .arg(channelId, MessageBase::toString(message.getMinorType())));
     if (message.getMinorType() == MessageBase::MsgMinorType_ChannelMembershipRemove) {

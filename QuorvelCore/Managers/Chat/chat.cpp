@@ -385,7 +385,9 @@ QStringList Chat::markSeenFrom(const QString& messageId, SeenScope scope)
                 message.getMessageId());
         if (message.getState() == MessageBase::MsgState_Seen)
             break;
-        if (message.getState() == MessageBase::MsgState_Delivered) {
+        // A notice of the group arrives with no delivery state of its own:
+        // read, it is seen like any message another wrote.
+        if (message.getState() == MessageBase::MsgState_Delivered || isUnread(message)) {
             message.setState(MessageBase::MsgState_Seen);
             saveMessage(message);
             changed.append(message.getMessageId());

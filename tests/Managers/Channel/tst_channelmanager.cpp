@@ -1303,13 +1303,36 @@ void TestChannelManager::membershipChangesReachTheMember()
         stack->call(Owner, "GAPI/channels/changerole/",
                     {{"ChannelID", "news"}, {"MemberUsername", Me}, {"MemberNewRole", "ADMIN"}}) ==
         200);
-    // Someone else's change, or one that does not come from the service, is
-    // not the user's: nothing is asked.
+    // A change that does not come from the service is not heard: nothing is
+    // asked.
     const int asked = h.requestsOf(PROC_ChannelDataAndAdd).size();
-    h.manager.applyControlMessage(
-        change(MessageBase::MsgMinorType_ChannelMembershipChangeRole, service, Follower));
+    const int dataAsked = h.requestsOf(PROC_ChannelData).size();
     h.manager.applyControlMessage(
         change(MessageBase::MsgMinorType_ChannelMembershipChangeRole, Owner, Me));
+    h.manager.applyControlMessage(
+        change(MessageBase::MsgMinorType_ChannelMembershipAdd, Owner, Follower));
+    QCOMPARE(h.requestsOf(PROC_ChannelDataAndAdd).size(), asked);
+    QCOMPARE(h.requestsOf(PROC_ChannelData).size(), dataAsked);
+    // Someone else follows or leaves a channel the user runs: the channel is
+    // asked for as it now stands, its count with it, and the user's own place
+    // in it stays.
+    const auto membersNow = [&h] {
+        ChannelInfo now;
+        return h.manager.getChannelInfo("news", &now) ? int(now.getMembersCount()) : -1;
+    };
+    QCOMPARE(stack->call(Follower, "GAPI/channels/join/", {{"ChannelID", "news"}}), 200);
+    int changedAt = h.answers.size();
+    h.manager.applyControlMessage(
+        change(MessageBase::MsgMinorType_ChannelMembershipAdd, service, Follower));
+    QTRY_VERIFY(h.commands(changedAt).contains(CMD_ChannelData));
+    QCOMPARE(membersNow(), 3);
+    QCOMPARE(stack->call(Follower, "GAPI/channels/leave/", {{"ChannelID", "news"}}), 200);
+    changedAt = h.answers.size();
+    h.manager.applyControlMessage(
+        change(MessageBase::MsgMinorType_ChannelMembershipRemove, service, Follower));
+    QTRY_VERIFY(h.commands(changedAt).contains(CMD_ChannelData));
+    QCOMPARE(membersNow(), 2);
+    QVERIFY(h.manager.contains("news"));
     QCOMPARE(h.requestsOf(PROC_ChannelDataAndAdd).size(), asked);
     // The user's own: the channel comes back with the new role.
     const int from = h.answers.size();

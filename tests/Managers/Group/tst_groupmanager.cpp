@@ -165,6 +165,8 @@ private slots:
     void replayedHistoryIsOnlyAHint();
     void keepersWordOnlyMakesTheServiceBeAsked();
     void noticesInTheServicesRecordAreOnlyHints();
+    void readStaysReadAcrossRestart_data();
+    void readStaysReadAcrossRestart();
 
     void missedMessagesSinceRequestTime();
     void catchUpMarkWaitsForUnstoredMessages();
@@ -725,6 +727,58 @@ void TestGroupManager::editsOnlyByTheirAuthor()
     Message edited = h.answersOf(CMD_MessageEdited).first().value<Message>();
     QVERIFY(edited.getMessageBody().startsWith("fixed &lt;b&gt;"));
     QVERIFY(h.answersOf(CMD_MessagePairAdded).isEmpty());
+}
+
+void TestGroupManager::readStaysReadAcrossRestart_data()
+{
+    // What arrives in the group, oldest first: "m" a member's text, "r" a
+    // rename, "j" a join, "o" the user's own text.
+    QTest::addColumn<QString>("arrivals");
+    QTest::addColumn<int>("unread");
+    QTest::newRow("a rename") << "r" << 1;
+    QTest::newRow("a text, then a rename") << "mr" << 2;
+    QTest::newRow("a rename, then a text") << "rm" << 2;
+    QTest::newRow("two notices") << "jr" << 2;
+    QTest::newRow("a notice below one's own text") << "mro" << 0;
+}
+
+void TestGroupManager::readStaysReadAcrossRestart()
+{
+    QFETCH(QString, arrivals);
+    QFETCH(int, unread);
+    const auto unreadOf = [](Harness& h) {
+        GroupInfo info;
+        return h.manager.getGroupInfo(A, &info) ? info.getUnreadCount() : -1;
+    };
+    {
+        Harness h;
+        h.reply(PROC_UserList, replyOf({{"PrivateGroups", QJsonArray{groupJson(A)}}}));
+        qint64 time = 100;
+        for (const QChar kind : arrivals) {
+            const QString id = QStringLiteral("x%1").arg(time);
+            if (kind == 'm') {
+                QVERIFY(h.manager.storeArrivedMessage(groupMessage(A, id, time, "u2")));
+            } else if (kind == 'o') {
+                Message own = groupMessage(A, id, time, Me);
+                own.setState(MessageBase::MsgState_NotSent);
+                QVERIFY(h.manager.storeOwnMessage(own));
+                QCOMPARE(h.manager.confirmSent(own), MessageBase::MsgState_Seen);
+            } else {
+                const auto minor = kind == 'r' ? MessageBase::MsgMinorType_GroupChangeMetadata
+                                               : MessageBase::MsgMinorType_GroupJoin;
+                h.manager.applyControlMessage(controlMessage(A, id, minor, "u2", {}, time));
+            }
+            time += 100;
+        }
+        QCOMPARE(unreadOf(h), unread);
+        // The user reads the group: nothing in it is unread any more, and
+        // the store says so.
+        h.manager.markSeen(A, nullptr);
+        QCOMPARE(unreadOf(h), 0);
+    }
+    Harness restarted;
+    QCOMPARE(unreadOf(restarted), 0);
+    QCOMPARE(restarted.manager.getGroupListSorted().value(0).getUnreadCount(), 0);
 }
 
 void TestGroupManager::replayedHistoryIsOnlyAHint()

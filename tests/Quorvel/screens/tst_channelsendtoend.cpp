@@ -115,6 +115,7 @@ private slots:
     void ownerMakesAChannelInACategory();
     void ownerMakesTheFollowerAnAdministratorThroughThePicker();
     void ownerRemovesAFollowerThroughThePicker();
+    void ownerSeesFollowersComeAndGo();
 
 private:
     QString failure(const QString& what) const { return stack->failure(what); }
@@ -682,6 +683,36 @@ void TestChannelsEndToEnd::ownerRemovesAFollowerThroughThePicker()
     };
     QVERIFY2(peerAnswer(left, from) >= 0, qPrintable(failure("the follower was not removed")));
     QTRY_VERIFY_WITH_TIMEOUT(panel->followerList().isEmpty(), 30000);
+}
+
+void TestChannelsEndToEnd::ownerSeesFollowersComeAndGo()
+{
+    // The channel stays open with its panel while the other person follows
+    // and leaves: the title and the panel count him without a reopening.
+    ChannelProfileAdmin* panel = chatWindow()->adminPanel();
+    QVERIFY(panel && panel->isVisible());
+    ChatWindowTitle* title = chatWindow()->title();
+    const auto counted = [&](int count) {
+        return title->subtitleText() == title->memberCountText(count) &&
+               panel->membersLabel()->text() ==
+                   QString::number(count) + ChannelProfileAdmin::tr("_MembersCount");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(counted(1), 30000);
+    QVERIFY2(peerDoes(CMD_ChannelJoin, kOwned, CMD_ChannelAdded, "\"MEMBER\""),
+             qPrintable(failure("the peer could not follow")));
+    QTRY_VERIFY2_WITH_TIMEOUT(counted(2), qPrintable(failure("the follower is not counted")),
+                              30000);
+    shot(QStringLiteral("channels-e2e-follower-counted.png"));
+    const auto left = [](const QJsonObject& line) {
+        return line.value("command").toInt() == CMD_ChannelLeave &&
+               line.value("value").toString() == kOwned;
+    };
+    const int from = peer->lineCount();
+    peer->send(CMD_ChannelLeave, kOwned);
+    QVERIFY2(peerAnswer(left, from) >= 0, qPrintable(failure("the follower could not leave")));
+    QTRY_VERIFY2_WITH_TIMEOUT(counted(1), qPrintable(failure("the leaver is still counted")),
+                              30000);
+    QVERIFY(chatWindow()->getChatId() == kOwned && panel->isVisible());
 }
 
 QTEST_MAIN(TestChannelsEndToEnd)

@@ -27,6 +27,7 @@
 #include "widgets/customlineedit.h"
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
+#include "widgets/iconbuttonunreadcount.h"
 #include "widgets/icontact.h"
 #include "widgets/label.h"
 #include "widgets/popupwarning.h"
@@ -97,6 +98,7 @@ private slots:
     void memberMadeManagerThroughThePicker();
     void renameReachesTheMembers();
     void removedMemberLeavesTheLists();
+    void readNoticeStaysReadAfterARestart();
 
 private:
     QString failure(const QString& what) const { return stack->failure(what); }
@@ -396,6 +398,56 @@ void TestGroupWindowEndToEnd::removedMemberLeavesTheLists()
                         30000, fromB) >= 0,
              qPrintable(failure("B's member list still holds C")));
     closeProfile(profile);
+}
+
+void TestGroupWindowEndToEnd::readNoticeStaysReadAfterARestart()
+{
+    // A has the group open in the active window when B, a manager, renames
+    // it: the notice is read as it comes, and the program started again
+    // counts nothing unread.
+    QVERIFY(chatWindow() && chatWindow()->getChatId() == groupId);
+    window->activateWindow();
+    QTRY_VERIFY(chatWindow()->isActiveWindow());
+    QJsonObject data;
+    for (const QJsonObject& line : b->lines()) {
+        const QJsonObject value = line.value("value").toObject();
+        if (line.value("command").toInt() == CMD_GroupGetData &&
+            value.value("GroupJID").toString() == groupId)
+            data = value;
+    }
+    QVERIFY2(!data.isEmpty(), qPrintable(failure("B has no data of the group")));
+    const QString renamed = QStringLiteral("Reading circle 3");
+    data.insert("GroupName", renamed);
+    const auto noticeCount = [this] {
+        int count = 0;
+        for (const QString& id : chatWindow()->boardMessageIds()) {
+            const ChatMessageWidget* bubble = chatWindow()->bubble(id);
+            if (bubble && bubble->getMessage().getMinorType() ==
+                              MessageBase::MsgMinorType_GroupChangeMetadata)
+                ++count;
+        }
+        return count;
+    };
+    const int noticesBefore = noticeCount();
+    b->send(CMD_GroupChangeData, data);
+    QTRY_COMPARE_WITH_TIMEOUT(chatWindow()->title()->titleText(), renamed, 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(noticeCount() > noticesBefore,
+                              qPrintable(failure("A's board shows no notice of the rename")),
+                              30000);
+    ChatWidget* groupRow = window->getSidePanel()->getGroupTab()->row(groupId);
+    QVERIFY(groupRow);
+    QTRY_COMPARE(groupRow->getUnreadCount(), 0);
+    QVERIFY(!groupRow->unreadBadgeVisible());
+
+    QVERIFY2(stack->restartWindow(), qPrintable(failure("the program did not start again")));
+    window = stack->window();
+    click(window->getSidePanel()->getGroupButton());
+    QTRY_VERIFY_WITH_TIMEOUT(window->getSidePanel()->getGroupTab()->row(groupId), 30000);
+    groupRow = window->getSidePanel()->getGroupTab()->row(groupId);
+    QTRY_VERIFY(groupRow->isVisible());
+    QCOMPARE(groupRow->getUnreadCount(), 0);
+    QVERIFY(!groupRow->unreadBadgeVisible());
+    QVERIFY(stack->saveShot(QStringLiteral("group-e2e-read-after-restart.png")));
 }
 
 QTEST_MAIN(TestGroupWindowEndToEnd)
