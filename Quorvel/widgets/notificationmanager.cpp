@@ -47,7 +47,9 @@ void NotificationManager::addNotification(const Item& item)
         waiting.arrived = added.arrived;
         waiting.title = added.title;
         waiting.avatarUrl = added.avatarUrl;
-        waiting.text = tr("_NewMessagesFrom").arg(waiting.count).arg(added.title);
+        waiting.joined = true;
+        // Its text is made once, when its turn comes: a burst of arrivals
+        // only counts.
         return;
     }
     queue.append(added);
@@ -68,7 +70,9 @@ void NotificationManager::showNotification()
             startExit();
         return;
     }
-    const Item item = queue.takeFirst();
+    Item item = queue.takeFirst();
+    if (item.joined)
+        item.text = tr("_NewMessagesFrom").arg(item.count).arg(item.title);
     notification->setContent(item.title, item.text, item.avatarUrl, item.avatarId, item.avatarKind);
     if (state == Idle)
         startEnter();

@@ -36,6 +36,8 @@ public:
         int count = 1;
         // When the newest of them arrived, on the strip's own clock.
         qint64 arrived = 0;
+        // Whether later notices joined it: its text then says how many.
+        bool joined = false;
     };
 
     static constexpr int kMaxQueued = 20;

@@ -22,6 +22,16 @@ bool Chat::messageExists(const Message& message) const
 
 bool Chat::addMessage(const Message& message, bool* isNewest)
 {
+    return addMessage(message, isNewest, false);
+}
+
+bool Chat::addNewMessage(const Message& message)
+{
+    return addMessage(message, nullptr, true);
+}
+
+bool Chat::addMessage(const Message& message, bool* isNewest, bool onlyNew)
+{
     if (isNewest)
         *isNewest = false;
     const QString id = message.getMessageId();
@@ -47,7 +57,7 @@ bool Chat::addMessage(const Message& message, bool* isNewest)
         insertCounter(counter, id);
         added = true;
     } else {
-        counter = findCounterForMsgId(id);
+        counter = onlyNew ? kNoCounter : findCounterForMsgId(id);
         if (counter == kNoCounter) {
             if (isStored())
                 commitBatch();

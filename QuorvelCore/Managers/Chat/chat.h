@@ -51,6 +51,9 @@ public:
     // False when refused: an invalid message, one of another chat, one whose
     // id is a bookkeeping key of the store, or one the store failed to write.
     bool addMessage(const Message& message, bool* isNewest = nullptr);
+    // As addMessage, but a message the chat already holds is refused and
+    // left as it is (one look-up of its id).
+    bool addNewMessage(const Message& message);
     // The same result as addMessage for each message in list order, in one
     // write: positions worked out once, no position written twice and the
     // counters record written once.
@@ -129,6 +132,7 @@ public:
     static const int kPlacementsPerChatData = 64;
 
 private:
+    bool addMessage(const Message& message, bool* isNewest, bool onlyNew);
     static const int kInitialMinCounter = 1000000000;
     static const qint64 kInitialFirstSentTime = 10000000000000LL;
     static const int kUnknownUnread = -1;

@@ -324,7 +324,7 @@ bool ChatManager::addMessage(const Message& message)
         return false;
     }
     if (Chat* chat = openChat(chatId)) {
-        if (chat->contains(message.getMessageId()) || !chat->addMessage(message))
+        if (!chat->addNewMessage(message))
             return false;
         refreshSummary(chatId);
         return true;
