@@ -13,6 +13,7 @@
 #include "shell/register.h"
 #include "webapi/FileApi/uploadmanager.h"
 #include "webapi/GeneralApi/procedurehandler.h"
+#include "webapi/GeneralApi/settingstorage.h"
 #include "widgets/addressbook.h"
 #include "widgets/fonts.h"
 #include "widgets/popupmanager.h"
@@ -56,6 +57,9 @@ QuorvelDesktop::QuorvelDesktop(QObject* parent) : QObject(parent)
     coreThread->start(QThread::InheritPriority);
     dataRetryTimer.setInterval(dataRetryMs);
     connect(&dataRetryTimer, &QTimer::timeout, this, &QuorvelDesktop::retryReadingData);
+    // Settings whose store opens by itself again are read at once.
+    connect(SettingStorage::getInstance(), &SettingStorage::settingsRead, this,
+            &QuorvelDesktop::retryReadingData, Qt::QueuedConnection);
     startFromSettings();
 }
 

@@ -19,6 +19,8 @@
 #include "model/messagestate.h"
 #include "model/seenmessage.h"
 
+#include <qleveldbevents.h>
+
 #include <QSet>
 #include <QTimer>
 
@@ -203,12 +205,25 @@ void Manager::startUnkeptRetry()
         unkeptRetry = new QTimer(this);
         unkeptRetry->setInterval(kUnkeptRetryMs);
         connect(unkeptRetry, &QTimer::timeout, this, &Manager::retryUnkept);
+        // A store that could not open is tried again on its own back-off:
+        // once any opens, what waits goes at once, not at the next tick.
+        connect(
+            QLevelDB::events(), &QLevelDBEvents::storeOpenedAgain, this,
+            [this] {
+                if (!unkeptSends.isEmpty())
+                    retryUnkept();
+            },
+            Qt::QueuedConnection);
     }
     unkeptRetry->start();
 }
 
 void Manager::retryUnkept()
 {
+    // The outbox's store is asked itself: waiting for its own next try
+    // could hold what was written for half a minute after it can open.
+    if (xmppManager)
+        xmppManager->tryStoreAgain();
     while (!unkeptSends.isEmpty()) {
         UnkeptSend& next = unkeptSends.first();
         const Message& msg = next.message;

@@ -66,7 +66,7 @@ ProcedureHandler::SignIn QuorvelDesktopCore::signInState() const
 
 ProcedureHandler::SignIn QuorvelDesktopCore::readSettingsAgain()
 {
-    SettingStorage::getInstance()->openDb();
+    SettingStorage::getInstance()->retryReading();
     return signInState();
 }
 

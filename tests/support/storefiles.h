@@ -1,8 +1,10 @@
 #ifndef STOREFILES_H
 #define STOREFILES_H
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 // What a process killed right after a write leaves behind: the store's files
@@ -14,6 +16,39 @@ inline void copyStoreFiles(const QString& from, const QString& to)
         if (name != QLatin1String("LOCK"))
             QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name);
     }
+}
+
+// Flips count bytes spread evenly over the store's log and tables, as a
+// failing disk or a stray write would leave them.
+inline bool flipBytes(const QString& folder, int count)
+{
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("*.log"), QStringLiteral("*.ldb")}, QDir::Files);
+    qint64 total = 0;
+    for (const QFileInfo& file : files)
+        total += file.size();
+    if (total < count)
+        return false;
+    int flipped = 0;
+    qint64 start = 0;
+    for (const QFileInfo& info : files) {
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+        QByteArray bytes = file.readAll();
+        for (int i = 0; i < count; ++i) {
+            const qint64 at = total * (2 * i + 1) / (2 * count) - start;
+            if (at < 0 || at >= bytes.size())
+                continue;
+            bytes[int(at)] = char(bytes[int(at)] ^ 0x5a);
+            ++flipped;
+        }
+        file.seek(0);
+        if (file.write(bytes) != bytes.size())
+            return false;
+        start += bytes.size();
+    }
+    return flipped == count;
 }
 
 #endif // STOREFILES_H

@@ -756,6 +756,12 @@ void XMPPManager::replayParked()
         scheduleReplay();
 }
 
+void XMPPManager::tryStoreAgain()
+{
+    if (!db.isOpen())
+        db.retryOpenNow();
+}
+
 void XMPPManager::storeOpenedAgain()
 {
     L_INFO(QStringLiteral("XMPPManager::storeOpenedAgain | the connection's store is open"));

@@ -48,6 +48,9 @@ public:
     bool sendMessage(Message* msg);
     // Whether the message waits in the outbox or is in flight.
     bool holdsMessage(const QString& id) const { return id == currentId || queue.contains(id); }
+    // The outbox's store, when its open failed, is tried again now rather
+    // than at its own next try: messages wait for it.
+    void tryStoreAgain();
     void processReply(Procedure procedure, const QJsonObject& reply);
     // The outcome of a web-service procedure: a "Salam" that did not come
     // back with 200 is asked again after the back-off.

@@ -36,12 +36,13 @@ void SettingStorage::deleteInstance()
 
 SettingStorage::SettingStorage()
 {
+    connect(this, &QLevelDB::openedAgain, this, [this] { readStored(existedBeforeOpen); });
     openDb();
 }
 
 SettingStorage::~SettingStorage()
 {
-    if (isOpen())
+    if (isOpen() && state != ReadState::Unreadable)
         writeSettings();
     closeDb();
 }
@@ -50,42 +51,79 @@ void SettingStorage::openDb()
 {
     // Whether there is a store at all is seen before the open, which would
     // make a missing one.
-    const bool existed = QFileInfo::exists(pathForName(storeName) + QStringLiteral("/CURRENT"));
+    existedBeforeOpen = QLevelDB::existsOnDisk(pathForName(storeName));
     // What is in memory stays until the store's own object replaces it.
     error.clear();
     setDBName(storeName);
-    if (!isOpen()) {
-        cannotRead(lastError());
-        return;
-    }
-    // A read of the store's own key record that failed leaves its reason.
-    if (!lastError().isEmpty()) {
-        cannotRead(lastError());
+    readStored(existedBeforeOpen);
+}
+
+bool SettingStorage::retryReading()
+{
+    if (state != ReadState::Unreadable)
+        return true;
+    // A store whose open failed is tried again where it is (it also tries
+    // by itself, and openedAgain() reads it then); one that opened but whose
+    // record could not be read, or one that refuses, is opened anew.
+    if (openStatus() == IOError && retryOpenNow())
+        return state != ReadState::Unreadable;
+    if (openStatus() != IOError)
+        openDb();
+    return state != ReadState::Unreadable;
+}
+
+void SettingStorage::readStored(bool existed)
+{
+    if (openStatus() != Ok) {
+        // Left as it is: one that cannot open now is tried again by
+        // itself, and openedAgain() reads it then.
+        cannotRead(lastError(), false);
         return;
     }
     QJsonObject stored;
     if (DataBase::get(kSettingsObject, &stored)) {
         settings = stored;
         state = ReadState::Read;
+        emit settingsRead();
         return;
     }
     // The record is there but does not read back, or the read failed:
     // that is not "nobody is signed in".
-    if (contains(kSettingsObject) || !lastError().isEmpty()) {
+    if (lastReadStatus() != NotFound) {
         cannotRead(lastError().isEmpty() ? QStringLiteral("the settings record is damaged")
-                                         : lastError());
+                                         : lastError(),
+                   true);
+        return;
+    }
+    // A repair (now or in an earlier run) that dropped the record lost
+    // what it said: not "nobody is signed in".
+    if (repairedAtOpen() || keptDamagedCopy()) {
+        cannotRead(QStringLiteral("the settings were damaged and could not be recovered; "
+                                  "their files are kept beside them"),
+                   true);
         return;
     }
     state = existed ? ReadState::Read : ReadState::NotStored;
+    emit settingsRead();
 }
 
-void SettingStorage::cannotRead(const QString& why)
+bool SettingStorage::keptDamagedCopy() const
+{
+    // A repaired store's files as they were are kept beside it.
+    const QFileInfo store(filename());
+    return !store.dir()
+                .entryList({store.fileName() + QStringLiteral(".damaged-*")}, QDir::Dirs)
+                .isEmpty();
+}
+
+void SettingStorage::cannotRead(const QString& why, bool closeStore)
 {
     state = ReadState::Unreadable;
     error = why;
     L_ERROR(QStringLiteral("SettingStorage::openDb | the settings cannot be read: ") + why);
     // Nothing is written over settings that could not be read.
-    close();
+    if (closeStore)
+        close();
 }
 
 QString SettingStorage::dataFolder()
@@ -111,6 +149,8 @@ bool SettingStorage::readSettings()
 
 bool SettingStorage::writeSettings()
 {
+    if (state == ReadState::Unreadable)
+        return writeFailed(QStringLiteral("the settings could not be read"));
     const bool written = DataBase::put(kSettingsObject, settings);
     if (!written)
         L_ERROR(QStringLiteral("SettingStorage::writeSettings | settings could not be stored"));
@@ -159,6 +199,8 @@ bool SettingStorage::getMainSettings(QJsonObject* out) const
 
 bool SettingStorage::setMainSettings(const QJsonObject& mainSettings)
 {
+    if (state == ReadState::Unreadable)
+        return writeFailed(QStringLiteral("the settings could not be read"));
     const bool written = DataBase::put(kMainSettings, mainSettings);
     if (!written)
         L_ERROR(QStringLiteral("SettingStorage::setMainSettings | main settings could not be "

@@ -32,6 +32,8 @@ public:
 
     // Opens the store and reads the settings; again after a failure.
     void openDb();
+    // Tries settings that could not be read again now; true once read.
+    bool retryReading();
     void closeDb();
     ReadState readState() const { return state; }
     // Why the settings could not be read, in LevelDB's words.
@@ -56,14 +58,25 @@ public:
 
     static const QString storeName;
 
+signals:
+    // The settings were read (also after an open that had failed).
+    void settingsRead();
+
 private:
     SettingStorage();
     ~SettingStorage() override;
 
-    void cannotRead(const QString& why);
+    // Reads the record of the store just opened; existed: the store was on
+    // disk before the open.
+    void readStored(bool existed);
+    void cannotRead(const QString& why, bool closeStore);
+    // Whether a repair kept a copy of the store's damaged files beside it.
+    bool keptDamagedCopy() const;
 
     QJsonObject settings;
     ReadState state = ReadState::NotStored;
+    // Whether the store was on disk before the last openDb() made it.
+    bool existedBeforeOpen = false;
     QString error;
 };
 

@@ -3,8 +3,8 @@
 // one conversation will not open still takes every other conversation's
 // messages at once, says which conversation cannot be opened, drops no
 // stream for it, and takes the broken conversation's messages once its store
-// opens; a sender whose connection store fails for its first seconds sends
-// what was written meanwhile once the store opens, without a restart.
+// opens; a sender whose connection store fails for a while sends what was
+// written meanwhile as soon as the store opens, without a restart.
 
 #include "corematches.h"
 #include "coreprocess.h"
@@ -102,6 +102,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void oneConversationThatCannotOpenHoldsOnlyItsOwn();
+    void aConnectionStoreThatOpensLateStillSends_data();
     void aConnectionStoreThatOpensLateStillSends();
     void damageIsToldAndWhatIsReadableIsShown();
     void messagesKeptAsideSurviveARestart();
@@ -226,29 +227,58 @@ void TestBrokenStores::oneConversationThatCannotOpenHoldsOnlyItsOwn()
         QCOMPARE(b.core->count(pairWithBody(body), fromB), 1);
 }
 
+void TestBrokenStores::aConnectionStoreThatOpensLateStillSends_data()
+{
+    // How long the store fails (from the start, or until the switch file
+    // goes), and how soon after the fault ends the sends must arrive.
+    QTest::addColumn<bool>("bySwitch");
+    QTest::addColumn<int>("failMs");
+    QTest::addColumn<int>("arriveMs");
+    QTest::newRow("for the first 8 s") << false << 8000 << 60000;
+    // Long enough for the store's own back-off to reach half a minute.
+    QTest::newRow("for 17 s: sent within seconds of the end") << true << 17000 << 5000;
+}
+
 void TestBrokenStores::aConnectionStoreThatOpensLateStillSends()
 {
     // D signs up once, then starts again with its connection store failing
-    // for the first 8 s, and sends at once.
-    QVERIFY2(stack.startCore(&d), qPrintable(failure("D did not connect")));
+    // for a while, and sends at once.
+    QFETCH(bool, bySwitch);
+    QFETCH(int, failMs);
+    QFETCH(int, arriveMs);
+    if (!d.core)
+        QVERIFY2(stack.startCore(&d), qPrintable(failure("D did not connect")));
     QVERIFY(d.core->stop());
-    const QString faultLog = root.filePath("D faults");
-    d.extra = FailFs(d.home)
-                  .operations("open")
-                  .error("EIO")
-                  .matching(storeDigest("xmppManagerDBname"))
-                  .forFirst(8000)
-                  .logTo(faultLog)
-                  .apply(QProcessEnvironment());
+    const QString faultLog = root.filePath(QStringLiteral("D faults %1").arg(failMs));
+    const QString faultSwitch = root.filePath(QStringLiteral("D's store fails %1").arg(failMs));
+    FailFs fault(d.home);
+    fault.operations("open").error("EIO").matching(storeDigest("xmppManagerDBname"));
+    if (bySwitch) {
+        QFile(faultSwitch).open(QIODevice::WriteOnly);
+        fault.whileExists(faultSwitch);
+    } else {
+        fault.forFirst(failMs);
+    }
+    d.extra = fault.logTo(faultLog).apply(QProcessEnvironment());
     const int fromA = a.core->lineCount();
-    QVERIFY2(stack.startCore(&d, {sendLine(a.phone, "late 1"), sendLine(a.phone, "late 2")}),
+    const QString first = QStringLiteral("late %1 1").arg(failMs);
+    const QString second = QStringLiteral("late %1 2").arg(failMs);
+    QElapsedTimer started;
+    started.start();
+    QVERIFY2(stack.startCore(&d, {sendLine(a.phone, first), sendLine(a.phone, second)}),
              qPrintable(failure("D did not connect again")));
+    if (bySwitch) {
+        QTest::qWait(int(qMax<qint64>(0, failMs - started.elapsed())));
+        QCOMPARE(a.core->count(pairWithBody(first), fromA), 0);
+        QFile::remove(faultSwitch);
+    }
     QVERIFY2(QFile(faultLog).size() > 0, "the fault never struck: nothing was tested");
     // Both go out once the store opens, in order, without a restart.
-    const int first = a.core->waitFor(pairWithBody("late 1"), 60000, fromA);
-    QVERIFY2(first >= 0, qPrintable(failure("A never got D's first message")));
-    const int second = a.core->waitFor(pairWithBody("late 2"), 20000, fromA);
-    QVERIFY2(second > first, qPrintable(failure("A never got D's second message after it")));
+    const int arrived = a.core->waitFor(pairWithBody(first), arriveMs, fromA);
+    QVERIFY2(arrived >= 0, qPrintable(failure("A never got D's first message in time")));
+    const int after = a.core->waitFor(pairWithBody(second), 20000, fromA);
+    QVERIFY2(after > arrived, qPrintable(failure("A never got D's second message after it")));
+    d.extra = QProcessEnvironment();
 }
 
 QStringList TestBrokenStores::history(Member* member, const QString& chatId)

@@ -1,7 +1,8 @@
 // The real program started on a signed-in user's data that it cannot read at
 // first: the settings store held by another holder for a while, every open
 // under the data folder failing with EIO for a while, a full disk,
-// a settings record that does not read back, and a second copy of the program
+// a settings record that does not read back, 64 bytes of the settings
+// store flipped, and a second copy of the program
 // started from another path. It never signs up again and never removes the
 // data or the downloads; it signs in once the settings can be read; SIGTERM
 // ends it as its own Quit does. Also the "cannot read your data" window
@@ -10,6 +11,7 @@
 #include "shell/dataunreadable.h"
 #include "signedinsettings.h"
 #include "smalldisk.h"
+#include "storefiles.h"
 #include "widgets/flatbutton.h"
 
 #include <QCryptographicHash>
@@ -181,6 +183,7 @@ void TestDataUnreadable::settingsUnreadableAtStart_data()
     QTest::newRow("every open failing with EIO for 3 s") << QStringLiteral("eio");
     QTest::newRow("full disk") << QStringLiteral("full");
     QTest::newRow("settings record does not read back") << QStringLiteral("damaged");
+    QTest::newRow("64 flipped bytes in the settings store") << QStringLiteral("flipped");
 }
 
 void TestDataUnreadable::settingsUnreadableAtStart()
@@ -214,7 +217,11 @@ void TestDataUnreadable::settingsUnreadableAtStart()
             QCryptographicHash::hash("settingsObject", QCryptographicHash::Sha512).toBase64();
         QVERIFY(raw.putText(key, "bm90IGNpcGhlcmVkIGF0IGFsbA=="));
         raw.close();
+    } else if (fault == QLatin1String("flipped")) {
+        QVERIFY(flipBytes(settingsPath, 64));
     }
+    // Settings that stay unreadable keep the window up; the others pass.
+    const bool passes = fault != QLatin1String("damaged") && fault != QLatin1String("flipped");
 
     // The data folder's opens fail while the switch file exists.
     const QString faultSwitch = person.root + QStringLiteral("/opens-fail");
@@ -239,12 +246,12 @@ void TestDataUnreadable::settingsUnreadableAtStart()
     holder.reset();
     QFile::remove(filler);
     QFile::remove(faultSwitch);
-    if (fault != QLatin1String("damaged"))
+    if (passes)
         QVERIFY2(waitSignedIn(person, 20000), "the program did not sign in once it could read");
     QVERIFY2(terminate(program), "SIGTERM did not end the program as Quit does");
     for (const QString& path : person.sentinels())
         QCOMPARE(readAll(path), kSentinel);
-    if (fault != QLatin1String("damaged"))
+    if (passes)
         QVERIFY2(stillSignedIn(person), "the stored settings were changed");
     else
         QVERIFY(!signedIn(person));

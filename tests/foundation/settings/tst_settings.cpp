@@ -2,6 +2,8 @@
 #include "foundation/jsonvaluetostring.h"
 #include "model/globalconstants.h"
 #include "model/mainsettings.h"
+#include "signedinsettings.h"
+#include "storefiles.h"
 #include "webapi/GeneralApi/clientinfoprovider.h"
 #include "webapi/GeneralApi/settingstorage.h"
 
@@ -9,6 +11,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -82,6 +85,8 @@ private slots:
     void settingsSurviveRestart();
     void settingValues();
     void failedWriteIsReported();
+    void unreadableSettingsAreNeverNobody_data();
+    void unreadableSettingsAreNeverNobody();
     void jsonTextAndFiles();
 };
 
@@ -259,6 +264,74 @@ void TestSettings::failedWriteIsReported()
     storage->openDb();
     QVERIFY(storage->writeSettings());
     SettingStorage::deleteInstance();
+}
+
+void TestSettings::unreadableSettingsAreNeverNobody_data()
+{
+    // How the stored settings of a signed-in user are made unreadable, and
+    // whether they can be read again without a restart once that passes.
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("held by another holder, then let go") << QStringLiteral("held") << true;
+    QTest::newRow("64 flipped bytes") << QStringLiteral("flipped") << false;
+}
+
+void TestSettings::unreadableSettingsAreNeverNobody()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, passes);
+    const QString user = QStringLiteral("989121230046");
+    SettingStorage::deleteInstance();
+    const QString path = DataBase::pathForName(SettingStorage::storeName);
+    QVERIFY(QLevelDB::destroyDB(path) == QLevelDB::Ok || !QFileInfo::exists(path));
+    QVERIFY(storeSignedInSettings(user, QStringLiteral("token-46")));
+    SettingStorage::deleteInstance();
+
+    QLevelDB holder;
+    if (fault == QLatin1String("held")) {
+        holder.setFilename(path);
+        QCOMPARE(holder.open(), QLevelDB::Ok);
+    } else {
+        QVERIFY(flipBytes(path, 64));
+    }
+    SettingStorage* storage = SettingStorage::getInstance();
+    QSignalSpy read(storage, &SettingStorage::settingsRead);
+    QCOMPARE(storage->readState(), SettingStorage::ReadState::Unreadable);
+    QVERIFY(!storage->readError().isEmpty());
+    // Nothing is written over what could not be read.
+    storage->addSetting(QStringLiteral("Token"), QStringLiteral("a new one"));
+    QVERIFY(!storage->writeSettings());
+    QVERIFY(!storage->setMainSettings(MainSettings().toDBJson()));
+
+    holder.close();
+    if (passes) {
+        // The store tries again by itself and reads the settings.
+        QTRY_COMPARE_WITH_TIMEOUT(read.count(), 1, 10000);
+        QCOMPARE(storage->readState(), SettingStorage::ReadState::Read);
+    } else {
+        QTest::qWait(1500);
+        QVERIFY(!storage->retryReading());
+        QCOMPARE(storage->readState(), SettingStorage::ReadState::Unreadable);
+        // Also in the next run: what a repair lost is not "nobody".
+        SettingStorage::deleteInstance();
+        storage = SettingStorage::getInstance();
+        QCOMPARE(storage->readState(), SettingStorage::ReadState::Unreadable);
+        QVERIFY(!storage->writeSettings());
+    }
+    QString value;
+    QCOMPARE(storage->getSetting(QStringLiteral("Username"), &value), passes);
+    if (passes) {
+        QCOMPARE(value, user);
+        QVERIFY(storage->getSetting(QStringLiteral("Token"), &value));
+        QCOMPARE(value, QStringLiteral("token-46"));
+    }
+    SettingStorage::deleteInstance();
+    QLevelDB::destroyDB(path);
+    // The repair's copy of the damaged files, so later starts begin anew.
+    const QFileInfo store(path);
+    for (const QString& copy :
+         store.dir().entryList({store.fileName() + QStringLiteral(".damaged-*")}, QDir::Dirs))
+        QDir(store.dir().filePath(copy)).removeRecursively();
 }
 
 void TestSettings::jsonTextAndFiles()
