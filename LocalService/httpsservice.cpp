@@ -698,16 +698,22 @@ void HttpsService::writeReply(QSslSocket* socket, const ServiceReply& reply, boo
     }
     std::shared_ptr<QFile> file;
     qint64 length = reply.body.size();
+    QByteArray first;
     if (!reply.bodyFile.isEmpty() && connections.contains(socket)) {
+        // The first slice is read before anything is sent: a file that
+        // cannot be read gets 500, never an answer that looks empty or whole.
         file = std::make_shared<QFile>(reply.bodyFile);
-        if (!file->open(QIODevice::ReadOnly)) {
+        const bool opened = file->open(QIODevice::ReadOnly);
+        length = opened ? file->size() : 0;
+        if (opened && length > 0)
+            first = file->read(qMin(kStreamSlice, length));
+        if (!opened || (length > 0 && first.isEmpty())) {
             L_WARN(QStringLiteral("HttpsService | cannot read %1 to answer: %2")
                        .arg(reply.bodyFile, file->errorString()));
             writeReply(socket, statusReply(500, QStringLiteral("cannot read the file")),
                        lastOnConnection);
             return;
         }
-        length = file->size();
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
                       ServiceReply::reasonPhrase(reply.status) + "\r\n";
@@ -721,9 +727,10 @@ void HttpsService::writeReply(QSslSocket* socket, const ServiceReply& reply, boo
         socket->write(reply.body);
         return;
     }
+    socket->write(first);
     Connection& connection = connections[socket];
     connection.streamed = file;
-    connection.streamLeft = length;
+    connection.streamLeft = length - first.size();
     connection.paused = true;
     connection.pausedAt.start();
     if (streamBody(socket))

@@ -99,6 +99,7 @@ private slots:
     void realClientServedWhileAttackersComeBack();
     void bodiesRefusedWhileTheTemporaryDiskIsFull();
     void largeFileDownloadedByManyAtOnce();
+    void unreadableStoredFileIsNotServedAsEmpty();
     void cleanupTestCase();
 
 private:
@@ -745,6 +746,53 @@ void TestServiceLoad::largeFileDownloadedByManyAtOnce()
     }
     QVERIFY2(peak - before < maxGrowth, "the service held the downloads in memory");
     QCOMPARE(other.state(), QProcess::Running);
+    other.terminate();
+    if (!other.waitForFinished(10000))
+        other.kill();
+}
+
+void TestServiceLoad::unreadableStoredFileIsNotServedAsEmpty()
+{
+    // A stored file that cannot be read while a switch file exists: its
+    // download gets 500 (before, 200 with an empty body, as if the file were
+    // empty), and once it can be read again it arrives whole.
+    const QString folder = dir.filePath("unreadablestack");
+    const QString unreadable = dir.filePath("blobs-unreadable");
+    QProcessEnvironment environment = FailFs(folder + QStringLiteral("/store/blobs"))
+                                          .operations(QStringLiteral("read"))
+                                          .error(QStringLiteral("EIO"))
+                                          .whileExists(unreadable)
+                                          .apply(QProcessEnvironment::systemEnvironment());
+    QProcess other;
+    QUrl url;
+    QSslCertificate ca;
+    QVERIFY(startService(&other, folder, environment, &url, &ca));
+    ServiceTestClient client(url.toString(), ca);
+    const ServiceTestClient::Account account = client.signUp(QStringLiteral("491700000082"), kCode);
+    QVERIFY(!account.token.isEmpty());
+    QByteArray content(200 * 1024, '\0');
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = char(i * 11 + i / 997);
+    const QByteArray form =
+        "--f\r\nContent-Disposition: form-data; name=\"Data\"\r\n\r\n" +
+        ServiceTestClient::signedBody(account, {}) +
+        "\r\n--f\r\nContent-Disposition: form-data; name=\"File\"; filename=\"u.bin\"\r\n\r\n" +
+        content + "\r\n--f--\r\n";
+    const ServiceTestClient::Answer uploaded =
+        client.send("upload_file", form, "multipart/form-data; boundary=f");
+    QCOMPARE(uploaded.code(), 200);
+    const QString path = uploaded.json.value("FileURL").toString().mid(url.toString().size());
+
+    QFile switchFile(unreadable);
+    QVERIFY(switchFile.open(QIODevice::WriteOnly));
+    switchFile.close();
+    const ServiceTestClient::Answer failed = client.get(path);
+    QCOMPARE(failed.httpStatus, 500);
+    QCOMPARE(other.state(), QProcess::Running);
+    QVERIFY(QFile::remove(unreadable));
+    const ServiceTestClient::Answer read = client.get(path);
+    QCOMPARE(read.httpStatus, 200);
+    QCOMPARE(read.body, content);
     other.terminate();
     if (!other.waitForFinished(10000))
         other.kill();
