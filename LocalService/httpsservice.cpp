@@ -1,7 +1,10 @@
 #include "httpsservice.h"
 
+#include "foundation/simpleqtlogger.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 #include <QSslSocket>
 #include <QTimer>
@@ -23,6 +26,10 @@ constexpr int kRequestsPerTurn = 32;
 // Unsent answers beyond which a connection is not read; reading resumes
 // once they are below half of it.
 constexpr qint64 kMaxUnsent = 2 * 1024 * 1024;
+// What a body sent from a file may have unsent, and the slices it is read in:
+// many downloads that are taken slowly, or not at all, hold little each.
+constexpr qint64 kStreamAhead = 512 * 1024;
+constexpr qint64 kStreamSlice = 64 * 1024;
 // How long a connection may hold its slot without progress before a
 // newcomer may take it: before its TLS handshake begins, before it ends,
 // before the first request once it ended, before a request is complete (or
@@ -566,6 +573,11 @@ void HttpsService::answersWritten(QSslSocket* socket)
     auto it = connections.find(socket);
     if (it == connections.end() || !it->paused || unsent(socket) > kMaxUnsent / 2)
         return;
+    if (it->streamed && !streamBody(socket))
+        return;
+    it = connections.find(socket);
+    if (it == connections.end())
+        return;
     it->paused = false;
     scheduleRead(socket);
 }
@@ -649,6 +661,9 @@ void HttpsService::readRequests(QSslSocket* socket)
         }
         if (reply.delayMs <= 0) {
             writeReply(socket, reply);
+            // A file that could not be read to its end closed the connection.
+            if (!connections.contains(socket))
+                return;
             Connection& after = connections[socket];
             after.since.start();
             if (unsent(socket) > kMaxUnsent) {
@@ -666,6 +681,8 @@ void HttpsService::readRequests(QSslSocket* socket)
             connections[guard.data()].busy = false;
             connections[guard.data()].pendingLogIndex = -1;
             writeReply(guard.data(), reply);
+            if (!connections.contains(guard.data()))
+                return;
             connections[guard.data()].since.start();
             readRequests(guard.data());
         });
@@ -679,13 +696,74 @@ void HttpsService::writeReply(QSslSocket* socket, const ServiceReply& reply, boo
         reply.writer(socket);
         return;
     }
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
-                     ServiceReply::reasonPhrase(reply.status) + "\r\n";
-    out += "Content-Type: " + reply.contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    std::shared_ptr<QFile> file;
+    qint64 length = reply.body.size();
+    QByteArray first;
+    if (!reply.bodyFile.isEmpty() && connections.contains(socket)) {
+        // The first slice is read before anything is sent: a file that
+        // cannot be read gets 500, never an answer that looks empty or whole.
+        file = std::make_shared<QFile>(reply.bodyFile);
+        const bool opened = file->open(QIODevice::ReadOnly);
+        length = opened ? file->size() : 0;
+        if (opened && length > 0)
+            first = file->read(qMin(kStreamSlice, length));
+        if (!opened || (length > 0 && first.isEmpty())) {
+            L_WARN(QStringLiteral("HttpsService | cannot read %1 to answer: %2")
+                       .arg(reply.bodyFile, file->errorString()));
+            writeReply(socket, statusReply(500, QStringLiteral("cannot read the file")),
+                       lastOnConnection);
+            return;
+        }
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
+                      ServiceReply::reasonPhrase(reply.status) + "\r\n";
+    head += "Content-Type: " + reply.contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     for (auto it = reply.headers.constBegin(); it != reply.headers.constEnd(); ++it)
-        out += it.key() + ": " + it.value() + "\r\n";
-    out += lastOnConnection ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
-    out += reply.body;
-    socket->write(out);
+        head += it.key() + ": " + it.value() + "\r\n";
+    head += lastOnConnection ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    socket->write(head);
+    if (!file) {
+        socket->write(reply.body);
+        return;
+    }
+    socket->write(first);
+    Connection& connection = connections[socket];
+    connection.streamed = file;
+    connection.streamLeft = length - first.size();
+    connection.paused = true;
+    connection.pausedAt.start();
+    if (streamBody(socket))
+        connections[socket].paused = false;
+}
+
+bool HttpsService::streamBody(QSslSocket* socket)
+{
+    auto it = connections.find(socket);
+    if (it == connections.end() || !it->streamed)
+        return it != connections.end();
+    while (it->streamLeft > 0 && unsent(socket) < kStreamAhead) {
+        const QByteArray slice = it->streamed->read(qMin(kStreamSlice, it->streamLeft));
+        if (slice.isEmpty()) {
+            L_WARN(QStringLiteral("HttpsService | %1 ended %2 bytes early while being sent: "
+                                  "connection closed")
+                       .arg(it->streamed->fileName())
+                       .arg(it->streamLeft));
+            closeNow(socket);
+            return false;
+        }
+        it->streamLeft -= slice.size();
+        // Each slice the client takes is progress: only a client that stops
+        // reading becomes evictable, or idle, however long the file takes.
+        it->pausedAt.start();
+        it->since.start();
+        socket->write(slice);
+        it = connections.find(socket);
+        if (it == connections.end())
+            return false;
+    }
+    if (it->streamLeft > 0)
+        return false;
+    it->streamed.reset();
+    return true;
 }

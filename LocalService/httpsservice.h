@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class QFile;
 class QSslSocket;
 class QTimer;
 
@@ -157,6 +158,10 @@ private:
         qint64 windowBytes = 0;
         QElapsedTimer window;
         bool slow = false;
+        // The file an answer's body is being sent from, and how much of it
+        // is still to send; the connection stays paused until it is all sent.
+        std::shared_ptr<QFile> streamed;
+        qint64 streamLeft = 0;
         // A further turn of reading is queued.
         bool scheduled = false;
         // Refused or timed out: the refusal is written and what the peer
@@ -198,6 +203,11 @@ private:
     void closeNow(QSslSocket* socket);
     ServiceReply replyFor(const ServiceRequest& request);
     void writeReply(QSslSocket* socket, const ServiceReply& reply, bool lastOnConnection = false);
+    // Sends more of the file being streamed while the unsent answers stay
+    // below the bound; true once all of it is sent. A file that cannot be read
+    // to its end closes the connection: the client sees a cut answer, never a
+    // short one taken as whole.
+    bool streamBody(QSslSocket* socket);
     void socketClosed(QSslSocket* socket);
 
     ServiceCertificates certificates;

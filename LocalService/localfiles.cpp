@@ -56,7 +56,12 @@ ServiceReply LocalFiles::serve(const ServiceStore* store, const QString& name)
 {
     if (!store->contains(kFiles, name) || !store->hasBlob(name))
         return ServiceReply::raw("not found", 404);
-    ServiceReply reply = ServiceReply::raw(store->blob(name), 200, "application/octet-stream");
+    // A stored file is sent from its file as the client takes it: many
+    // downloads of a large file at once cost no more memory than small ones.
+    const QString file = store->blobFile(name);
+    ServiceReply reply = ServiceReply::raw(file.isEmpty() ? store->blob(name) : QByteArray(), 200,
+                                           "application/octet-stream");
+    reply.bodyFile = file;
     const QByteArray disposition =
         store->object(kFiles, name).value("Disposition").toString().toUtf8();
     if (!disposition.isEmpty())

@@ -71,7 +71,7 @@ ServiceReply found(const QString& type, const QJsonObject& metaData)
     return ServiceReply::result(200, {{"Type", type}, {"MetaData", metaData}});
 }
 
-ServiceReply lookup(LocalService& service, const ServiceRequest& request)
+ServiceReply lookup(LocalService& service, const ServiceRequest& request, const QString& asker)
 {
     QJsonObject body;
     ServiceReply error;
@@ -84,6 +84,11 @@ ServiceReply lookup(LocalService& service, const ServiceRequest& request)
 
     const QJsonObject channel = service.store()->object(kChannels, name);
     if (!channel.isEmpty()) {
+        // Who runs the channel (the owner's user name, a phone number) is told
+        // only to those who run it, as the channel's data tells it; others get
+        // the field empty, since the program reads a look-up only whole.
+        const QString role = channel.value("Members").toObject().value(asker).toString();
+        const bool runsIt = role == QLatin1String("OWNER") || role == QLatin1String("ADMIN");
         return found("CHANNEL_DATA",
                      {{"ID", name},
                       {"Link", QStringLiteral("https://") + kLinkHost + name},
@@ -93,7 +98,7 @@ ServiceReply lookup(LocalService& service, const ServiceRequest& request)
                       {"AvatarThumbnailURL", channel.value("AvatarThumbnailURL")},
                       {"MembersCount", channel.value("Members").toObject().size()},
                       {"CreationDate", channel.value("CreationDate")},
-                      {"OwnerUsername", channel.value("OwnerUsername")},
+                      {"OwnerUsername", runsIt ? channel.value("OwnerUsername") : QString()},
                       {"CategoryId", channel.value("CategoryId")},
                       {"ReplyAllowed", channel.value("ReplyAllowed").toString() == "1"}});
     }
@@ -146,8 +151,9 @@ ServiceReply setQuorvelId(LocalService& service, const ServiceRequest& request, 
 void LocalProcedures::installLookups(LocalService& service)
 {
     LocalService* s = &service;
-    s->handleSigned("lookup/",
-                    [s](const ServiceRequest& r, const QString&) { return lookup(*s, r); });
+    s->handleSigned("lookup/", [s](const ServiceRequest& r, const QString& user) {
+        return lookup(*s, r, user);
+    });
     s->handleSigned("quorvelid/set/", [s](const ServiceRequest& r, const QString& user) {
         return setQuorvelId(*s, r, user);
     });

@@ -20,6 +20,9 @@ public:
     QByteArray contentType = "application/json";
     // Further headers of the answer (name to value).
     QHash<QByteArray, QByteArray> headers;
+    // When set, the body is this file's content, read a slice at a time as
+    // the peer takes it instead of held whole (body is then not sent).
+    QString bodyFile;
     int delayMs = 0;
     bool dropConnection = false;
     // When set, writes the whole answer (status line, headers, body) on the

@@ -270,6 +270,11 @@ QByteArray ServiceStore::blob(const QString& name) const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QString ServiceStore::blobFile(const QString& name) const
+{
+    return dir.isEmpty() || !hasBlob(name) ? QString() : blobPath(name);
+}
+
 bool ServiceStore::setBlob(const QString& name, const QByteArray& content)
 {
     if (name.isEmpty() || name.size() > 512)

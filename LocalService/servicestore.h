@@ -52,6 +52,9 @@ public:
 
     bool hasBlob(const QString& name) const;
     QByteArray blob(const QString& name) const;
+    // The file that holds a blob, to be read a slice at a time; empty for a
+    // store in memory or a blob that does not exist.
+    QString blobFile(const QString& name) const;
     bool setBlob(const QString& name, const QByteArray& content);
 
     static bool isAreaName(const QString& area);

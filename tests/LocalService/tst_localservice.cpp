@@ -2059,6 +2059,16 @@ void TestLocalService::channelDataHidesWhoRunsItFromOthers()
             listed = channel.toObject();
     }
     check(listed);
+    if (QTest::currentTestFailed())
+        return;
+    // A look-up of the channel carries every field the program needs, the
+    // owner's number only for those who run it (before, for anyone).
+    const Answer found = client->call(who, "lookup/", {{"Key", staff}});
+    QCOMPARE(found.code(), 200);
+    const QJsonObject metaData = found.json.value("MetaData").toObject();
+    QVERIFY(metaData.contains("OwnerUsername"));
+    QCOMPARE(metaData.value("OwnerUsername").toString(), seesWhoRunsIt ? ada.username : QString());
+    QCOMPARE(QJsonDocument(metaData).toJson().contains(ada.username.toUtf8()), seesWhoRunsIt);
 }
 
 void TestLocalService::categoriesInTheLanguageOfTheSignUp_data()

@@ -10,12 +10,15 @@
 // plain TCP connections from 127.0.0.1 opened anew every second; meanwhile a
 // real client that connects once signs in and posts every two seconds, each
 // answered within a second. The service's resident memory stays below
-// 150 MB throughout. The figures are printed.
+// 150 MB throughout. Last, a dozen clients that download one large stored
+// file at once without reading cost the service little memory. The figures
+// are printed.
 
 #include "backgroundimages.h"
 #include "failfs.h"
 #include "servicetestclient.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -95,6 +98,8 @@ private slots:
     void realClientAnsweredUnderAttack();
     void realClientServedWhileAttackersComeBack();
     void bodiesRefusedWhileTheTemporaryDiskIsFull();
+    void largeFileDownloadedByManyAtOnce();
+    void unreadableStoredFileIsNotServedAsEmpty();
     void cleanupTestCase();
 
 private:
@@ -629,6 +634,165 @@ void TestServiceLoad::bodiesRefusedWhileTheTemporaryDiskIsFull()
     QCOMPARE(uploaded.code(), 200);
     const QString fileUrl = uploaded.json.value("FileURL").toString();
     QCOMPARE(client.get(fileUrl.mid(url.toString().size())).body, content);
+    other.terminate();
+    if (!other.waitForFinished(10000))
+        other.kill();
+}
+
+void TestServiceLoad::largeFileDownloadedByManyAtOnce()
+{
+    // Twelve clients ask at once for the same 24 MB stored file and read
+    // nothing for three seconds: the service sends each download from the
+    // file as its client takes it, so its memory grows by little, not by
+    // the file once or more per client. Then every client reads its
+    // download whole, byte for byte.
+    const int readers = 12;
+    const qint64 fileBytes = 24ll * 1024 * 1024;
+    const qint64 maxGrowth = 48ll * 1024 * 1024;
+    QProcess other;
+    QUrl url;
+    QSslCertificate ca;
+    QVERIFY(startService(&other, dir.filePath("downloadstack"),
+                         QProcessEnvironment::systemEnvironment(), &url, &ca));
+    ServiceTestClient client(url.toString(), ca);
+    const ServiceTestClient::Account account = client.signUp(QStringLiteral("491700000081"), kCode);
+    QVERIFY(!account.token.isEmpty());
+    QByteArray content(int(fileBytes), '\0');
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = char(i * 13 + i / 4093);
+    const QByteArray expected = QCryptographicHash::hash(content, QCryptographicHash::Sha1);
+    const QByteArray form =
+        "--f\r\nContent-Disposition: form-data; name=\"Data\"\r\n\r\n" +
+        ServiceTestClient::signedBody(account, {}) +
+        "\r\n--f\r\nContent-Disposition: form-data; name=\"File\"; filename=\"big.bin\"\r\n\r\n" +
+        content + "\r\n--f--\r\n";
+    content.clear();
+    const ServiceTestClient::Answer uploaded =
+        client.send("upload_file", form, "multipart/form-data; boundary=f");
+    QCOMPARE(uploaded.code(), 200);
+    const QByteArray path =
+        uploaded.json.value("FileURL").toString().mid(url.toString().size()).toUtf8();
+    QVERIFY(!path.isEmpty());
+    const qint64 before = residentBytes(other.processId());
+
+    struct Reader
+    {
+        std::unique_ptr<QSslSocket> socket;
+        QByteArray head;
+        qint64 bodyBytes = 0;
+        QCryptographicHash hash{QCryptographicHash::Sha1};
+    };
+    std::vector<std::unique_ptr<Reader>> downloads;
+    for (int i = 0; i < readers; ++i) {
+        auto reader = std::make_unique<Reader>();
+        reader->socket = std::make_unique<QSslSocket>();
+        QSslSocket* socket = reader->socket.get();
+        QSslConfiguration config = socket->sslConfiguration();
+        config.setCaCertificates({ca});
+        socket->setSslConfiguration(config);
+        // Takes a little and then nothing until the client reads.
+        socket->setReadBufferSize(64 * 1024);
+        connect(socket, &QSslSocket::encrypted, this,
+                [socket, path] { socket->write("GET /" + path + " HTTP/1.1\r\nHost: x\r\n\r\n"); });
+        socket->connectToHostEncrypted(url.host(), quint16(url.port()));
+        downloads.push_back(std::move(reader));
+    }
+    qint64 peak = before;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 3000) {
+        QTest::qWait(20);
+        peak = qMax(peak, residentBytes(other.processId()));
+    }
+
+    const qint64 peakWaiting = peak;
+    auto take = [&](Reader& reader) {
+        QByteArray bytes = reader.socket->readAll();
+        if (reader.head.isEmpty() || !reader.head.endsWith("\r\n\r\n")) {
+            reader.head += bytes;
+            const int end = reader.head.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            bytes = reader.head.mid(end + 4);
+            reader.head.truncate(end + 4);
+        }
+        reader.bodyBytes += bytes.size();
+        reader.hash.addData(bytes);
+    };
+    for (auto& reader : downloads) {
+        reader->socket->setReadBufferSize(0);
+        Reader* r = reader.get();
+        connect(r->socket.get(), &QSslSocket::readyRead, this, [&take, r] { take(*r); });
+        take(*r);
+    }
+    timer.start();
+    auto allRead = [&] {
+        return std::all_of(downloads.begin(), downloads.end(),
+                           [&](const auto& reader) { return reader->bodyBytes >= fileBytes; });
+    };
+    while (!allRead() && timer.elapsed() < 60000) {
+        QTest::qWait(20);
+        peak = qMax(peak, residentBytes(other.processId()));
+    }
+    qInfo("%d downloads of %lld MB: the service's memory %lld MB before, %lld MB at most "
+          "while none read, %lld MB at most in all; read in %lld ms; load %s",
+          readers, fileBytes >> 20, before >> 20, peakWaiting >> 20, peak >> 20, timer.elapsed(),
+          qPrintable(loadAverage()));
+    for (const auto& reader : downloads) {
+        QVERIFY2(reader->head.startsWith("HTTP/1.1 200"), reader->head.left(100).constData());
+        QVERIFY(reader->head.contains("Content-Length: " + QByteArray::number(fileBytes)));
+        QCOMPARE(reader->bodyBytes, fileBytes);
+        QCOMPARE(reader->hash.result(), expected);
+    }
+    QVERIFY2(peak - before < maxGrowth, "the service held the downloads in memory");
+    QCOMPARE(other.state(), QProcess::Running);
+    other.terminate();
+    if (!other.waitForFinished(10000))
+        other.kill();
+}
+
+void TestServiceLoad::unreadableStoredFileIsNotServedAsEmpty()
+{
+    // A stored file that cannot be read while a switch file exists: its
+    // download gets 500 (before, 200 with an empty body, as if the file were
+    // empty), and once it can be read again it arrives whole.
+    const QString folder = dir.filePath("unreadablestack");
+    const QString unreadable = dir.filePath("blobs-unreadable");
+    QProcessEnvironment environment = FailFs(folder + QStringLiteral("/store/blobs"))
+                                          .operations(QStringLiteral("read"))
+                                          .error(QStringLiteral("EIO"))
+                                          .whileExists(unreadable)
+                                          .apply(QProcessEnvironment::systemEnvironment());
+    QProcess other;
+    QUrl url;
+    QSslCertificate ca;
+    QVERIFY(startService(&other, folder, environment, &url, &ca));
+    ServiceTestClient client(url.toString(), ca);
+    const ServiceTestClient::Account account = client.signUp(QStringLiteral("491700000082"), kCode);
+    QVERIFY(!account.token.isEmpty());
+    QByteArray content(200 * 1024, '\0');
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = char(i * 11 + i / 997);
+    const QByteArray form =
+        "--f\r\nContent-Disposition: form-data; name=\"Data\"\r\n\r\n" +
+        ServiceTestClient::signedBody(account, {}) +
+        "\r\n--f\r\nContent-Disposition: form-data; name=\"File\"; filename=\"u.bin\"\r\n\r\n" +
+        content + "\r\n--f--\r\n";
+    const ServiceTestClient::Answer uploaded =
+        client.send("upload_file", form, "multipart/form-data; boundary=f");
+    QCOMPARE(uploaded.code(), 200);
+    const QString path = uploaded.json.value("FileURL").toString().mid(url.toString().size());
+
+    QFile switchFile(unreadable);
+    QVERIFY(switchFile.open(QIODevice::WriteOnly));
+    switchFile.close();
+    const ServiceTestClient::Answer failed = client.get(path);
+    QCOMPARE(failed.httpStatus, 500);
+    QCOMPARE(other.state(), QProcess::Running);
+    QVERIFY(QFile::remove(unreadable));
+    const ServiceTestClient::Answer read = client.get(path);
+    QCOMPARE(read.httpStatus, 200);
+    QCOMPARE(read.body, content);
     other.terminate();
     if (!other.waitForFinished(10000))
         other.kill();
