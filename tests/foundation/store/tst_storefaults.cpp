@@ -5,6 +5,7 @@
 // after a copy is kept, and told.
 
 #include "Managers/Contact/contactmanager.h"
+#include "Managers/Group/groupmanager.h"
 #include "failfs.h"
 #include "foundation/cryptoapi.h"
 #include "foundation/database.h"
@@ -187,6 +188,7 @@ private slots:
     void damageACompactionMeetsIsRepairedAndWritesGoOn();
     void anAddressBookThatCannotBeReadIsNeverWrittenOver_data();
     void anAddressBookThatCannotBeReadIsNeverWrittenOver();
+    void aGroupListThatCannotBeReadIsNeverWrittenOver();
 };
 
 void TestStoreFaults::initTestCase()
@@ -495,6 +497,70 @@ void TestStoreFaults::anAddressBookThatCannotBeReadIsNeverWrittenOver()
     numbers.sort();
     expected.append(c);
     QCOMPARE(numbers, expected);
+}
+
+void TestStoreFaults::aGroupListThatCannotBeReadIsNeverWrittenOver()
+{
+    const QString name = QStringLiteral("groupsDatabase");
+    const QStringList ids{QStringLiteral("pri_me_1"), QStringLiteral("pri_me_2"),
+                          QStringLiteral("pri_me_3")};
+    const auto groupJson = [](const QString& id) {
+        return QJsonObject{{"GroupAvatarThumbnailURL", "https://files.test/t/" + id},
+                           {"GroupAvatarURL", "https://files.test/a/" + id},
+                           {"CreationDate", "1500"},
+                           {"Description", "about " + id},
+                           {"GroupJID", id},
+                           {"MembersCount", 2},
+                           {"MyRole", "ADMIN"},
+                           {"GroupName", "group " + id}};
+    };
+    const auto userList = [&](GroupManager* manager, const QStringList& named) {
+        QJsonArray groups;
+        for (const QString& id : named)
+            groups.append(groupJson(id));
+        manager->processReply(PROC_UserList,
+                              QJsonObject{{"ResultCode", 200}, {"PrivateGroups", groups}});
+        manager->result(PROC_UserList, 200);
+    };
+    const auto listed = [](GroupManager* manager) {
+        QStringList jids;
+        for (const GroupInfo& info : manager->getGroupListSorted())
+            jids.append(info.getJid());
+        jids.sort();
+        return jids;
+    };
+    const UserIdentityPtr me = UserIdentityPtr::create(QStringLiteral("989120000000"));
+
+    seedInItsOwnTable(name);
+    {
+        GroupManager manager;
+        manager.setUserIdentity(me);
+        manager.startLoading();
+        userList(&manager, ids.mid(0, 2));
+        QCOMPARE(listed(&manager), ids.mid(0, 2));
+    }
+    failTableOf(name, QStringLiteral("PrivateGroups"));
+    {
+        // The service names the two groups and a new one.
+        GroupManager manager;
+        manager.setUserIdentity(me);
+        manager.startLoading();
+        userList(&manager, ids);
+    }
+    clearFaults();
+
+    // Both groups are still listed; the new one comes with the next list.
+    {
+        GroupManager manager;
+        manager.setUserIdentity(me);
+        manager.startLoading();
+        QCOMPARE(listed(&manager), ids.mid(0, 2));
+        userList(&manager, ids);
+    }
+    GroupManager manager;
+    manager.setUserIdentity(me);
+    manager.startLoading();
+    QCOMPARE(listed(&manager), ids);
 }
 
 // The faults are made by the preload library, which must be loaded before
