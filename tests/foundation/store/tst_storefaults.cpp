@@ -4,6 +4,7 @@
 // that cannot open is tried again by itself, and damage is found, repaired
 // after a copy is kept, and told.
 
+#include "Managers/Channel/channelmanager.h"
 #include "Managers/Contact/contactmanager.h"
 #include "Managers/Group/groupmanager.h"
 #include "failfs.h"
@@ -189,6 +190,7 @@ private slots:
     void anAddressBookThatCannotBeReadIsNeverWrittenOver_data();
     void anAddressBookThatCannotBeReadIsNeverWrittenOver();
     void aGroupListThatCannotBeReadIsNeverWrittenOver();
+    void aChannelListThatCannotBeReadIsNeverWrittenOver();
 };
 
 void TestStoreFaults::initTestCase()
@@ -561,6 +563,53 @@ void TestStoreFaults::aGroupListThatCannotBeReadIsNeverWrittenOver()
     manager.setUserIdentity(me);
     manager.startLoading();
     QCOMPARE(listed(&manager), ids);
+}
+
+void TestStoreFaults::aChannelListThatCannotBeReadIsNeverWrittenOver()
+{
+    const QString name = QStringLiteral("channelDataBase");
+    const QStringList ids{QStringLiteral("news"), QStringLiteral("daily"), QStringLiteral("sport")};
+    const auto follow = [](ChannelManager* manager, const QString& id) {
+        const QJsonObject data{
+            {"ChannelID", id},     {"Name", "channel " + id}, {"Followed", "1"},
+            {"MyRole", "MEMBER"},  {"AvatarURL", ""},         {"AvatarThumbnailURL", ""},
+            {"Description", ""},   {"MembersCount", "2"},     {"CreationDate", "1500"},
+            {"ReplyAllowed", "0"}, {"CategoryId", "1"},       {"ResultCode", 200}};
+        manager->processReply(PROC_ChannelDataAndAdd, data);
+    };
+    const auto listed = [](ChannelManager* manager) {
+        QStringList listedIds;
+        for (const ChannelInfo& info : manager->getChannelsSorted())
+            listedIds.append(info.getId());
+        listedIds.sort();
+        return listedIds;
+    };
+    const UserIdentityPtr me = UserIdentityPtr::create(QStringLiteral("989120000000"));
+    QStringList expected = ids.mid(0, 2);
+    expected.sort();
+
+    seedInItsOwnTable(name);
+    {
+        ChannelManager manager;
+        manager.setUserIdentity(me);
+        manager.startLoading();
+        follow(&manager, ids.at(0));
+        follow(&manager, ids.at(1));
+        QCOMPARE(listed(&manager), expected);
+    }
+    failTableOf(name, QStringLiteral("channelIds"));
+    {
+        ChannelManager manager;
+        manager.setUserIdentity(me);
+        manager.startLoading();
+        follow(&manager, ids.at(2));
+    }
+    clearFaults();
+
+    ChannelManager manager;
+    manager.setUserIdentity(me);
+    manager.startLoading();
+    QCOMPARE(listed(&manager), expected);
 }
 
 // The faults are made by the preload library, which must be loaded before
