@@ -120,8 +120,7 @@ bool ChannelManager::readChannelIds(QStringList* out) const
             *out << id.toString();
         return true;
     }
-    const QLevelDB::Status status = dataBase.lastReadStatus();
-    if (dataBase.isOpen() && status != QLevelDB::IOError && status != QLevelDB::Corruption)
+    if (!dataBase.lastReadFailed())
         return true;
     L_ERROR(QStringLiteral("ChannelManager | cannot read the channel list: ") +
             dataBase.lastError());

@@ -612,8 +612,7 @@ bool ContactManager::readContactNumbers(QJsonArray* out) const
 {
     if (db.get(kContactNumbers, out))
         return true;
-    const QLevelDB::Status status = db.lastReadStatus();
-    if (db.isOpen() && status != QLevelDB::IOError && status != QLevelDB::Corruption)
+    if (!db.lastReadFailed())
         return true;
     L_ERROR(QStringLiteral("ContactManager | cannot read the address book's number list: ") +
             db.lastError());

@@ -91,8 +91,7 @@ bool GroupManager::readGroupIds(QStringList* out) const
         return true;
     }
     out->clear();
-    const QLevelDB::Status status = store.lastReadStatus();
-    if (store.isOpen() && status != QLevelDB::IOError && status != QLevelDB::Corruption)
+    if (!store.lastReadFailed())
         return true;
     L_ERROR(QStringLiteral("GroupManager | cannot read the group list: ") + store.lastError());
     return false;
