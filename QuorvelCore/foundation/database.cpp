@@ -323,6 +323,12 @@ bool DataBase::get(const QString& key, QByteArray* out) const
                         [](const QString& text) { return QByteArray::fromHex(text.toLatin1()); });
 }
 
+bool DataBase::lastReadFailed() const
+{
+    const Status status = lastReadStatus();
+    return !isOpen() || status == IOError || status == Corruption;
+}
+
 bool DataBase::get(const QString& key, QJsonArray* out) const
 {
     QJsonDocument doc;

@@ -72,6 +72,10 @@ public:
     bool get(const QString& key, QByteArray* out) const;
     bool get(const QString& key, QJsonArray* out) const;
     bool get(const QString& key, QJsonObject* out) const;
+    // After a get that returned false: whether the record may be there but
+    // could not be read (the store is not open, or the read failed), so that
+    // it must not be taken for an absent one and written over.
+    bool lastReadFailed() const;
 
     // A text value as its UTF-8 bytes, for callers that keep JSON or other
     // text as bytes: the same records as put and get with a QString.

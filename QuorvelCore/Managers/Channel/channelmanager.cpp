@@ -104,13 +104,27 @@ void ChannelManager::considerNewest(const Message& message)
 
 QStringList ChannelManager::getChannelIds() const
 {
-    QJsonArray stored;
     QStringList ids;
+    readChannelIds(&ids);
+    return ids;
+}
+
+// The stored channel list; false when it is there but cannot be read now, so
+// that it is never taken for an empty one and written over.
+bool ChannelManager::readChannelIds(QStringList* out) const
+{
+    out->clear();
+    QJsonArray stored;
     if (dataBase.get(kChannelIds, &stored)) {
         for (const QJsonValue& id : stored)
-            ids << id.toString();
+            *out << id.toString();
+        return true;
     }
-    return ids;
+    if (!dataBase.lastReadFailed())
+        return true;
+    L_ERROR(QStringLiteral("ChannelManager | cannot read the channel list: ") +
+            dataBase.lastError());
+    return false;
 }
 
 void ChannelManager::saveChannelIds(const QStringList& ids)
@@ -121,8 +135,8 @@ void ChannelManager::saveChannelIds(const QStringList& ids)
 
 void ChannelManager::addChannelInfoToDB(const ChannelInfo& info)
 {
-    QStringList ids = getChannelIds();
-    if (!ids.contains(info.getId())) {
+    QStringList ids;
+    if (readChannelIds(&ids) && !ids.contains(info.getId())) {
         ids << info.getId();
         saveChannelIds(ids);
     }
@@ -193,8 +207,8 @@ void ChannelManager::removeChannel(const QString& id)
     }
     if (dataRequests.contains(id))
         removedWhileAsked.insert(id);
-    QStringList ids = getChannelIds();
-    if (ids.removeOne(id))
+    QStringList ids;
+    if (readChannelIds(&ids) && ids.removeOne(id))
         saveChannelIds(ids);
     if (!isBookkeepingKey(id)) {
         dataBase.del(id);

@@ -148,6 +148,7 @@ private:
     void loadAllChannels();
     bool loadChannel(const QString& id);
     QStringList getChannelIds() const;
+    bool readChannelIds(QStringList* out) const;
     void saveChannelIds(const QStringList& ids);
     void addChannelInfoToDB(const ChannelInfo& info);
     void saveMessagingFields(const Channel& channel);

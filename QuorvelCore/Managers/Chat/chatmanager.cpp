@@ -87,8 +87,7 @@ void ChatManager::loadChats()
                 ids.append(value.toString());
         }
     }
-    const bool unreadable =
-        store.lastReadStatus() != QLevelDB::Ok && store.lastReadStatus() != QLevelDB::NotFound;
+    const bool unreadable = store.lastReadFailed();
     setRecipients(ids);
     // A list that lost entries to damage never hides a conversation whose
     // own store is whole: the list is rebuilt from the stores on disk.

@@ -68,7 +68,8 @@ void ContactManager::loadUserProfile()
 void ContactManager::loadContacts()
 {
     QJsonArray numbers;
-    db.get(kContactNumbers, &numbers);
+    if (!readContactNumbers(&numbers))
+        return;
     storedNumbers.clear();
     for (const QJsonValue& value : qAsConst(numbers))
         storedNumbers.insert(value.toString());
@@ -466,9 +467,19 @@ void ContactManager::removeContact(const QString& number)
 {
     db.del(number);
     contactList.remove(number);
-    const QStringList numbers = contactList.keys();
-    if (db.put(kContactNumbers, arrayOf(numbers)))
-        storedNumbers = QSet<QString>(numbers.begin(), numbers.end());
+    // The stored list less this number, with every contact in memory: a list
+    // that cannot be read now is left as it is, never written over.
+    QJsonArray stored;
+    if (readContactNumbers(&stored)) {
+        QStringList numbers = contactList.keys();
+        for (const QJsonValue& value : qAsConst(stored)) {
+            const QString listed = value.toString();
+            if (listed != number && !numbers.contains(listed))
+                numbers.append(listed);
+        }
+        if (db.put(kContactNumbers, arrayOf(numbers)))
+            storedNumbers = QSet<QString>(numbers.begin(), numbers.end());
+    }
     startSyncRemoveContact(number);
 }
 
@@ -578,7 +589,8 @@ void ContactManager::addContactNumbersToDB(const QStringList& numbers)
     if (added.isEmpty())
         return;
     QJsonArray stored;
-    db.get(kContactNumbers, &stored);
+    if (!readContactNumbers(&stored))
+        return;
     QSet<QString> known;
     for (const QJsonValue& value : qAsConst(stored))
         known.insert(value.toString());
@@ -592,6 +604,19 @@ void ContactManager::addContactNumbersToDB(const QStringList& numbers)
     }
     if (!changed || db.put(kContactNumbers, stored))
         storedNumbers = known;
+}
+
+// The stored number list; false when it is there but cannot be read now, so
+// that it is never taken for an empty one and written over.
+bool ContactManager::readContactNumbers(QJsonArray* out) const
+{
+    if (db.get(kContactNumbers, out))
+        return true;
+    if (!db.lastReadFailed())
+        return true;
+    L_ERROR(QStringLiteral("ContactManager | cannot read the address book's number list: ") +
+            db.lastError());
+    return false;
 }
 
 // ---- notifications --------------------------------------------------------

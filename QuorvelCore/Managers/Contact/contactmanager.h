@@ -128,6 +128,7 @@ private:
     void saveUserContact();
     void addContactNumberToDB(const QString& number);
     void addContactNumbersToDB(const QStringList& numbers);
+    bool readContactNumbers(QJsonArray* out) const;
 
     static QStringList removeNonNumbers(const QStringList& numbers);
     void instantReplyMembersRequest(Members* request);

@@ -76,10 +76,25 @@ QString GroupManager::getMembersDBKey(const QString& id)
 
 QStringList GroupManager::getGroupIds() const
 {
+    QStringList ids;
+    readGroupIds(&ids);
+    return ids;
+}
+
+// The stored group list; false when it is there but cannot be read now, so
+// that it is never taken for an empty one and written over.
+bool GroupManager::readGroupIds(QStringList* out) const
+{
     QString text;
-    if (!store.get(kGroupIds, &text))
-        return {};
-    return text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (store.get(kGroupIds, &text)) {
+        *out = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        return true;
+    }
+    out->clear();
+    if (!store.lastReadFailed())
+        return true;
+    L_ERROR(QStringLiteral("GroupManager | cannot read the group list: ") + store.lastError());
+    return false;
 }
 
 void GroupManager::loadAllGroups()
@@ -180,7 +195,9 @@ void GroupManager::loadGroupMembersInfo(const QString& id)
 
 bool GroupManager::addGroupId(const QString& id)
 {
-    QStringList ids = getGroupIds();
+    QStringList ids;
+    if (!readGroupIds(&ids))
+        return false;
     if (ids.contains(id))
         return true;
     ids.append(id);
@@ -189,7 +206,9 @@ bool GroupManager::addGroupId(const QString& id)
 
 bool GroupManager::removeGroupId(const QString& id)
 {
-    QStringList ids = getGroupIds();
+    QStringList ids;
+    if (!readGroupIds(&ids))
+        return false;
     if (!ids.contains(id))
         return true;
     ids.removeAll(id);

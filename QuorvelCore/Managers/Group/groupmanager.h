@@ -154,6 +154,7 @@ private:
     void keepSummary(const QString& id);
     void loadGroupMembersInfo(const QString& id);
     QStringList getGroupIds() const;
+    bool readGroupIds(QStringList* out) const;
     bool readGroupInfo(const QString& id, GroupInfo* out) const;
     bool addGroup(Group group, bool keepLocalFlags, bool namedForUser);
     void insertGroup(const Group& group);

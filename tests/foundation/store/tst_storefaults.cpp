@@ -4,6 +4,9 @@
 // that cannot open is tried again by itself, and damage is found, repaired
 // after a copy is kept, and told.
 
+#include "Managers/Channel/channelmanager.h"
+#include "Managers/Contact/contactmanager.h"
+#include "Managers/Group/groupmanager.h"
 #include "failfs.h"
 #include "foundation/cryptoapi.h"
 #include "foundation/database.h"
@@ -133,6 +136,41 @@ bool flipLogRecord(const QString& log, int n)
     return false;
 }
 
+// A store holding only its seed, in a table of its own: what is written
+// next settles into a newer table.
+void seedInItsOwnTable(const QString& name)
+{
+    QDir(DataBase::pathForName(name)).removeRecursively();
+    {
+        DataBase db(name);
+        QVERIFY(db.isOpen());
+    }
+    settleIntoTable(name);
+}
+
+// The record of key alone in the newest table of a store, whose opens fail
+// with EIO (too many open files does the same): that record cannot be read
+// while the store is open and every other record can.
+void failTableOf(const QString& name, const QString& key)
+{
+    {
+        DataBase db(name);
+        QByteArray value;
+        QVERIFY(db.getUtf8(key, &value));
+        QVERIFY(db.putUtf8(key, value));
+    }
+    settleIntoTable(name);
+    const QString dir = DataBase::pathForName(name);
+    const QStringList tables =
+        QDir(dir).entryList({QStringLiteral("*.ldb")}, QDir::Files, QDir::Name);
+    QCOMPARE(tables.size(), 3);
+    setFaults(FailFs(dir)
+                  .operations(QStringLiteral("open"))
+                  .error(QStringLiteral("EIO"))
+                  .matching(tables.last())
+                  .readOpensOnly());
+}
+
 } // namespace
 
 class TestStoreFaults : public QObject
@@ -149,6 +187,10 @@ private slots:
     void damageIsFoundRepairedAndTold();
     void aDamagedTableIsAFailedReadNeverAValue();
     void damageACompactionMeetsIsRepairedAndWritesGoOn();
+    void anAddressBookThatCannotBeReadIsNeverWrittenOver_data();
+    void anAddressBookThatCannotBeReadIsNeverWrittenOver();
+    void aGroupListThatCannotBeReadIsNeverWrittenOver();
+    void aChannelListThatCannotBeReadIsNeverWrittenOver();
 };
 
 void TestStoreFaults::initTestCase()
@@ -398,6 +440,176 @@ void TestStoreFaults::damageACompactionMeetsIsRepairedAndWritesGoOn()
     QVERIFY(db.get(QStringLiteral("after"), &value));
     QCOMPARE(value, QStringLiteral("written"));
     QVERIFY(QDir(repaired.first().at(1).toString()).exists());
+}
+
+void TestStoreFaults::anAddressBookThatCannotBeReadIsNeverWrittenOver_data()
+{
+    QTest::addColumn<bool>("removes");
+
+    // The number list cannot be read for a while as the address book changes.
+    QTest::newRow("contacts arrive from a sync") << false;
+    QTest::newRow("a contact is removed") << true;
+}
+
+void TestStoreFaults::anAddressBookThatCannotBeReadIsNeverWrittenOver()
+{
+    QFETCH(bool, removes);
+    const QString name = QStringLiteral("contactsDB");
+    const QString a = QStringLiteral("989120000001");
+    const QString b = QStringLiteral("989120000002");
+    const QString c = QStringLiteral("989120000003");
+    seedInItsOwnTable(name);
+    {
+        ContactManager manager;
+        manager.startLoading();
+        manager.addInitialContact(a, QStringLiteral("Sara"), QString(), false);
+        manager.addInitialContact(b, QStringLiteral("Ali"), QString(), false);
+    }
+    failTableOf(name, QStringLiteral("contactNumbers"));
+    {
+        ContactManager manager;
+        manager.startLoading();
+        QVERIFY(manager.getContactNumbers().isEmpty());
+        const QJsonArray contacts{
+            QJsonObject{{"Name", "Reza"}, {"Number", c}, {"IsRegistered", "1"}}};
+        manager.processReply(PROC_SyncGet, QJsonObject{{"Contacts", contacts}});
+        if (removes)
+            manager.removeContact(c);
+    }
+    clearFaults();
+
+    // Nothing stored before is lost; a contact that arrived meanwhile comes
+    // again with the next sync.
+    QStringList expected{a, b};
+    {
+        ContactManager reloaded;
+        reloaded.startLoading();
+        QStringList numbers = reloaded.getContactNumbers();
+        numbers.sort();
+        QCOMPARE(numbers, expected);
+        if (removes)
+            return;
+        const QJsonArray contacts{
+            QJsonObject{{"Name", "Reza"}, {"Number", c}, {"IsRegistered", "1"}}};
+        reloaded.processReply(PROC_SyncGet, QJsonObject{{"Contacts", contacts}});
+    }
+    ContactManager synced;
+    synced.startLoading();
+    QStringList numbers = synced.getContactNumbers();
+    numbers.sort();
+    expected.append(c);
+    QCOMPARE(numbers, expected);
+}
+
+void TestStoreFaults::aGroupListThatCannotBeReadIsNeverWrittenOver()
+{
+    const QString name = QStringLiteral("groupsDatabase");
+    const QStringList ids{QStringLiteral("pri_me_1"), QStringLiteral("pri_me_2"),
+                          QStringLiteral("pri_me_3")};
+    const auto groupJson = [](const QString& id) {
+        return QJsonObject{{"GroupAvatarThumbnailURL", "https://files.test/t/" + id},
+                           {"GroupAvatarURL", "https://files.test/a/" + id},
+                           {"CreationDate", "1500"},
+                           {"Description", "about " + id},
+                           {"GroupJID", id},
+                           {"MembersCount", 2},
+                           {"MyRole", "ADMIN"},
+                           {"GroupName", "group " + id}};
+    };
+    const auto userList = [&](GroupManager* manager, const QStringList& named) {
+        QJsonArray groups;
+        for (const QString& id : named)
+            groups.append(groupJson(id));
+        manager->processReply(PROC_UserList,
+                              QJsonObject{{"ResultCode", 200}, {"PrivateGroups", groups}});
+        manager->result(PROC_UserList, 200);
+    };
+    const auto listed = [](GroupManager* manager) {
+        QStringList jids;
+        for (const GroupInfo& info : manager->getGroupListSorted())
+            jids.append(info.getJid());
+        jids.sort();
+        return jids;
+    };
+    const UserIdentityPtr me = UserIdentityPtr::create(QStringLiteral("989120000000"));
+
+    seedInItsOwnTable(name);
+    {
+        GroupManager manager;
+        manager.setUserIdentity(me);
+        manager.startLoading();
+        userList(&manager, ids.mid(0, 2));
+        QCOMPARE(listed(&manager), ids.mid(0, 2));
+    }
+    failTableOf(name, QStringLiteral("PrivateGroups"));
+    {
+        // The service names the two groups and a new one.
+        GroupManager manager;
+        manager.setUserIdentity(me);
+        manager.startLoading();
+        userList(&manager, ids);
+    }
+    clearFaults();
+
+    // Both groups are still listed; the new one comes with the next list.
+    {
+        GroupManager manager;
+        manager.setUserIdentity(me);
+        manager.startLoading();
+        QCOMPARE(listed(&manager), ids.mid(0, 2));
+        userList(&manager, ids);
+    }
+    GroupManager manager;
+    manager.setUserIdentity(me);
+    manager.startLoading();
+    QCOMPARE(listed(&manager), ids);
+}
+
+void TestStoreFaults::aChannelListThatCannotBeReadIsNeverWrittenOver()
+{
+    const QString name = QStringLiteral("channelDataBase");
+    const QStringList ids{QStringLiteral("news"), QStringLiteral("daily"), QStringLiteral("sport")};
+    const auto follow = [](ChannelManager* manager, const QString& id) {
+        const QJsonObject data{
+            {"ChannelID", id},     {"Name", "channel " + id}, {"Followed", "1"},
+            {"MyRole", "MEMBER"},  {"AvatarURL", ""},         {"AvatarThumbnailURL", ""},
+            {"Description", ""},   {"MembersCount", "2"},     {"CreationDate", "1500"},
+            {"ReplyAllowed", "0"}, {"CategoryId", "1"},       {"ResultCode", 200}};
+        manager->processReply(PROC_ChannelDataAndAdd, data);
+    };
+    const auto listed = [](ChannelManager* manager) {
+        QStringList listedIds;
+        for (const ChannelInfo& info : manager->getChannelsSorted())
+            listedIds.append(info.getId());
+        listedIds.sort();
+        return listedIds;
+    };
+    const UserIdentityPtr me = UserIdentityPtr::create(QStringLiteral("989120000000"));
+    QStringList expected = ids.mid(0, 2);
+    expected.sort();
+
+    seedInItsOwnTable(name);
+    {
+        ChannelManager manager;
+        manager.setUserIdentity(me);
+        manager.startLoading();
+        follow(&manager, ids.at(0));
+        follow(&manager, ids.at(1));
+        QCOMPARE(listed(&manager), expected);
+    }
+    failTableOf(name, QStringLiteral("channelIds"));
+    {
+        ChannelManager manager;
+        manager.setUserIdentity(me);
+        manager.startLoading();
+        follow(&manager, ids.at(2));
+    }
+    clearFaults();
+
+    ChannelManager manager;
+    manager.setUserIdentity(me);
+    manager.startLoading();
+    QCOMPARE(listed(&manager), expected);
 }
 
 // The faults are made by the preload library, which must be loaded before
