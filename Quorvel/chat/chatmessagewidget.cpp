@@ -434,10 +434,30 @@ void ChatMessageWidget::buildControlMessage()
 
 void ChatMessageWidget::setNoticeText(const QString& text)
 {
-    body->setHtml(QStringLiteral("<font color=\"white\">") + BubbleText::safeHtml(text) +
-                  QStringLiteral("</font>"));
-    body->setFixedHeight(QFontMetrics(body->document()->defaultFont()).height() + 6);
-    body->setFixedWidth(int(body->document()->idealWidth()) + 6);
+    // Measured in the font the pill is drawn in; a notice wider than a
+    // bubble's text ends in "…" and tells itself whole in its tooltip.
+    const QFont font = Fonts::getFont(baseFontSize);
+    document->setDefaultFont(font);
+    const QFontMetrics metrics(font);
+    const int margins = int(std::ceil(2 * document->documentMargin()));
+    // The ideal width leaves out the document's margins on both sides.
+    const auto laidOut = [&](const QString& shown) {
+        body->setHtml(QStringLiteral("<font color=\"white\">") + BubbleText::safeHtml(shown) +
+                      QStringLiteral("</font>"));
+        return int(std::ceil(document->idealWidth())) + margins;
+    };
+    // The document may lay out an elided text a little wider than the font's
+    // measure of it: the room shrinks by what it overflowed until it fits.
+    int room = bodyMaxWidth - margins;
+    QString shown = metrics.elidedText(text, Qt::ElideRight, room);
+    int width = laidOut(shown);
+    while (width > bodyMaxWidth && room > 0) {
+        room -= width - bodyMaxWidth;
+        shown = metrics.elidedText(text, Qt::ElideRight, room);
+        width = laidOut(shown);
+    }
+    body->setToolTip(shown == text ? QString() : text);
+    body->setFixedSize(width, int(std::ceil(document->size().height())));
 }
 
 void ChatMessageWidget::setState(MessageBase::MsgState state, MessageBase::SendFailure failure)

@@ -174,6 +174,51 @@ private slots:
         QVERIFY(notice.senderText().isEmpty());
     }
 
+    // A group notice's pill holds its whole text in the font it is drawn in;
+    // past a bubble's width it ends in "…" and its tooltip tells it whole.
+    void noticePillsHoldTheirText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("elided");
+        QTest::newRow("short") << QStringLiteral("Ann joined") << false;
+        QTest::newRow("persian") << QString::fromUtf8(
+                                        "\u200f\u2068مریم مریمی\u2069 به گروه افزوده شد")
+                                 << false;
+        QTest::newRow("long name") << (QStringLiteral("\u2068") + QString(60, QLatin1Char('m')) +
+                                       QStringLiteral("\u2069 was added"))
+                                   << true;
+    }
+
+    void noticePillsHoldTheirText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, elided);
+        QWidget host;
+        loadStyleSheet(&host);
+        host.resize(520, 200);
+        Message control =
+            textMessage("c", peer, text, at(20, 9), MessageBase::MsgMajorType_ControlMessage);
+        auto* notice = new ChatMessageWidget(control, 1, false, Message(), &host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        MessageBody* body = notice->bodyWidget();
+        QTextDocument* document = body->document();
+        // Everything the document lays out, margins included, is inside the pill.
+        const qreal needed = document->idealWidth() + 2 * document->documentMargin();
+        QVERIFY2(body->width() >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(body->width()).arg(needed)));
+        QVERIFY(body->height() >= document->size().height());
+        QVERIFY(body->width() <= ChatMessageWidget::bodyMaxWidth);
+        const QString shown = body->toPlainText();
+        QCOMPARE(shown.contains(QChar(0x2026)), elided);
+        QCOMPARE(body->toolTip(), elided ? text : QString());
+        if (!elided)
+            QCOMPARE(shown, text);
+        saveShot(
+            &host,
+            QStringLiteral("notice-pill-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
+    }
+
     // The program's style sheet gives every widget a text colour; a group
     // bubble's sender name is still painted in the sender's own colour,
     // without a style sheet per bubble.
