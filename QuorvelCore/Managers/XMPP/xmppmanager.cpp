@@ -91,7 +91,7 @@ XMPPManager::~XMPPManager()
     // The queue also as the single record of earlier versions, written once
     // on the way out, so that a store left by this version reads the same
     // with them; the next start folds it back into the entries.
-    if (db.isOpen()) {
+    if (db.isOpen() && queueKnown) {
         if (queue.isEmpty())
             db.del(QLatin1String(kQueueKey));
         else
@@ -475,26 +475,60 @@ QString XMPPManager::queueEntryKey(qint64 position)
     return QLatin1String(kQueueEntryPrefix) + QString::number(position);
 }
 
-void XMPPManager::loadQueue()
+bool XMPPManager::loadQueue()
 {
+    // Until the positions are read, nothing is written in their place: a
+    // position taken for 0 or the head would put a new entry over a waiting
+    // one, and an unread message in flight would be replaced.
+    queueKnown = false;
     queue.clear();
-    if (!db.get(QLatin1String(kCurrentKey), &currentId) ||
-        currentId == QLatin1String(kNothingInFlight))
+    queuedJson.clear();
+    currentId.clear();
+    queueHead = 0;
+    queueTail = 0;
+    const auto unreadable = [this](const QString& what) {
+        if (!db.lastReadFailed())
+            return false;
+        L_ERROR(QStringLiteral("XMPPManager::loadQueue | cannot read ") + what +
+                QStringLiteral(", the outbox waits: ") + db.lastError());
+        queue.clear();
         currentId.clear();
-    if (!db.get(QLatin1String(kQueueHeadKey), &queueHead))
+        return true;
+    };
+    if (!db.get(QLatin1String(kCurrentKey), &currentId)) {
+        currentId.clear();
+        if (unreadable(QLatin1String(kCurrentKey)))
+            return false;
+    }
+    if (currentId == QLatin1String(kNothingInFlight))
+        currentId.clear();
+    if (!db.get(QLatin1String(kQueueHeadKey), &queueHead)) {
         queueHead = 0;
-    if (!db.get(QLatin1String(kQueueTailKey), &queueTail) || queueTail < queueHead)
+        if (unreadable(QLatin1String(kQueueHeadKey)))
+            return false;
+    }
+    if (!db.get(QLatin1String(kQueueTailKey), &queueTail)) {
+        queueTail = queueHead;
+        if (unreadable(QLatin1String(kQueueTailKey)))
+            return false;
+    }
+    if (queueTail < queueHead)
         queueTail = queueHead;
     for (qint64 position = queueHead; position < queueTail; ++position) {
         QString id;
-        if (db.get(queueEntryKey(position), &id) && !id.isEmpty())
-            queue.append(id);
+        if (db.get(queueEntryKey(position), &id)) {
+            if (!id.isEmpty())
+                queue.append(id);
+        } else if (unreadable(queueEntryKey(position))) {
+            return false;
+        }
     }
+    queueKnown = true;
     // The queue in the earlier single record: what the entries do not hold
     // already joins the end, in one write that also removes the record.
     QString saved;
     if (!db.get(QLatin1String(kQueueKey), &saved))
-        return;
+        return true;
     db.beginBatch();
     for (const QString& id : saved.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         if (queue.contains(id))
@@ -506,6 +540,12 @@ void XMPPManager::loadQueue()
     db.del(QLatin1String(kQueueKey));
     if (!db.commitBatch())
         L_ERROR(QStringLiteral("XMPPManager::loadQueue | cannot rewrite the saved queue"));
+    return true;
+}
+
+bool XMPPManager::queueReadable()
+{
+    return queueKnown || loadQueue();
 }
 
 QStringList XMPPManager::outboxIds() const
@@ -530,6 +570,12 @@ bool XMPPManager::sendMessage(Message* msg)
         msg->setSendTimeInGMT(QDateTime::currentMSecsSinceEpoch());
     const QString id = msg->getMessageId();
     const QByteArray json = QJsonDocument(msg->toJson()).toJson(QJsonDocument::Compact);
+    if (!queueReadable()) {
+        L_ERROR(QStringLiteral("XMPPManager::sendMessage | the outbox cannot be read, not "
+                               "stored: ") +
+                id);
+        return false;
+    }
 
     // The message is stored before it can reach the wire, with its place:
     // in flight when nothing else is, otherwise at the end of the queue.
@@ -575,6 +621,8 @@ void XMPPManager::sendQueue(const QString& confirmedId)
     // Everything is read first, so that the confirmed message leaves the
     // store in the same write that moves the next one from the queue into
     // flight: it is always in one of the two.
+    if (!queueReadable())
+        return;
     QStringList unreadable;
     Message next;
     bool found = false;
@@ -618,6 +666,8 @@ void XMPPManager::sendQueue(const QString& confirmedId)
 
 void XMPPManager::sendCurrentMessageOrQueue()
 {
+    if (!queueReadable())
+        return;
     Message message;
     if (loadMessage(currentId, &message)) {
         client.SendMessage(&message); // refused when it is already in flight

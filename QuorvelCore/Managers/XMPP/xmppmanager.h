@@ -165,7 +165,10 @@ private:
     // read, and what waits in it goes out.
     void storeOpenedAgain();
     bool loadMessage(const QString& id, Message* out);
-    void loadQueue();
+    // Reads the outbox; false when its positions or entries could not be
+    // read, and then nothing may be written to it until a later read works.
+    bool loadQueue();
+    bool queueReadable();
     static QString queueEntryKey(qint64 position);
     static QString resourceName();
 
@@ -194,6 +197,7 @@ private:
     QHash<QString, QByteArray> queuedJson;
     qint64 queueHead = 0;
     qint64 queueTail = 0;
+    bool queueKnown = false;
     // Receipts owed: to whom, for which message, and the stream's sent count
     // once written on the current stream (0: not yet).
     struct OwedReceipt

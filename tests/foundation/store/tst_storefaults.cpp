@@ -7,6 +7,7 @@
 #include "Managers/Channel/channelmanager.h"
 #include "Managers/Contact/contactmanager.h"
 #include "Managers/Group/groupmanager.h"
+#include "Managers/XMPP/xmppmanager.h"
 #include "failfs.h"
 #include "foundation/cryptoapi.h"
 #include "foundation/database.h"
@@ -159,11 +160,12 @@ void failTableOf(const QString& name, const QString& key)
         QVERIFY(db.getUtf8(key, &value));
         QVERIFY(db.putUtf8(key, value));
     }
-    settleIntoTable(name);
     const QString dir = DataBase::pathForName(name);
+    const int before = QDir(dir).entryList({QStringLiteral("*.ldb")}, QDir::Files).size();
+    settleIntoTable(name);
     const QStringList tables =
         QDir(dir).entryList({QStringLiteral("*.ldb")}, QDir::Files, QDir::Name);
-    QCOMPARE(tables.size(), 3);
+    QCOMPARE(tables.size(), before + 1);
     setFaults(FailFs(dir)
                   .operations(QStringLiteral("open"))
                   .error(QStringLiteral("EIO"))
@@ -191,6 +193,8 @@ private slots:
     void anAddressBookThatCannotBeReadIsNeverWrittenOver();
     void aGroupListThatCannotBeReadIsNeverWrittenOver();
     void aChannelListThatCannotBeReadIsNeverWrittenOver();
+    void anOutboxWhosePlaceCannotBeReadIsNeverWrittenOver_data();
+    void anOutboxWhosePlaceCannotBeReadIsNeverWrittenOver();
 };
 
 void TestStoreFaults::initTestCase()
@@ -610,6 +614,70 @@ void TestStoreFaults::aChannelListThatCannotBeReadIsNeverWrittenOver()
     manager.setUserIdentity(me);
     manager.startLoading();
     QCOMPARE(listed(&manager), expected);
+}
+
+void TestStoreFaults::anOutboxWhosePlaceCannotBeReadIsNeverWrittenOver_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("waiting");
+    // One message in flight and one queued, or only the one in flight.
+    QTest::newRow("queue's end") << QStringLiteral("_queueTail") << 2;
+    QTest::newRow("queue's start") << QStringLiteral("_queueHead") << 2;
+    QTest::newRow("message in flight") << QStringLiteral("_currentMessageId") << 1;
+}
+
+void TestStoreFaults::anOutboxWhosePlaceCannotBeReadIsNeverWrittenOver()
+{
+    QFETCH(QString, key);
+    QFETCH(int, waiting);
+    const QString name = QStringLiteral("xmppManagerDBname");
+    const UserIdentityPtr me = UserIdentityPtr::create(QStringLiteral("alice"));
+    const auto text = [](const QString& body) {
+        return Message(MessageBase::MsgMajorType_SimpleChat, QString(), QStringLiteral("bob"),
+                       body);
+    };
+    QStringList ids;
+
+    QDir(DataBase::pathForName(name)).removeRecursively();
+    {
+        // No server: what is sent waits in the outbox.
+        XMPPManager manager;
+        manager.setUserIdentity(me);
+        manager.startLoading();
+        for (int i = 0; i < waiting; ++i) {
+            Message message = text(QStringLiteral("waiting %1").arg(i));
+            QVERIFY(manager.sendMessage(&message));
+            ids.append(message.getMessageId());
+        }
+        QCOMPARE(manager.outboxIds(), ids);
+    }
+    {
+        // As a run that was killed leaves it: no copy of the queue in the
+        // earlier single record, and a start position written once.
+        DataBase db(name);
+        QVERIFY(db.del(QStringLiteral("_queueMessageIds")));
+        QVERIFY(db.put(QStringLiteral("_queueHead"), qint64(0)));
+    }
+    failTableOf(name, key);
+    Message late = text(QStringLiteral("late"));
+    bool kept = false;
+    {
+        XMPPManager manager;
+        manager.setUserIdentity(me);
+        manager.startLoading();
+        kept = manager.sendMessage(&late);
+    }
+    clearFaults();
+
+    // Every waiting message is still there, and the late one was answered
+    // "not stored" (its sender keeps it) and is taken when sent again.
+    XMPPManager manager;
+    manager.setUserIdentity(me);
+    manager.startLoading();
+    QCOMPARE(manager.outboxIds(), kept ? ids + QStringList{late.getMessageId()} : ids);
+    QVERIFY(!kept);
+    QVERIFY(manager.sendMessage(&late));
+    QCOMPARE(manager.outboxIds(), ids + QStringList{late.getMessageId()});
 }
 
 // The faults are made by the preload library, which must be loaded before
