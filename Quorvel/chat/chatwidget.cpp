@@ -552,8 +552,11 @@ void ChatWidget::processGroupInfoMembers(const GroupInfoMembers& members)
     // A notice in the preview names its person as the board does, with the
     // nickname the members answer brings, whether or not the chat is open.
     groupMembers = members.getMembers();
+    const Message last = lastMessage();
+    if (!last.isValid())
+        return;
     shownKey.clear();
-    showLastMessage(lastMessage());
+    showLastMessage(last);
 }
 
 void ChatWidget::processLVReply(LVReply reply)
