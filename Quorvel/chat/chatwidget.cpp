@@ -267,9 +267,7 @@ void ChatWidget::showLastMessage(const Message& message)
     face.setTime(DateConverter().chatListTime(
         QDateTime::fromTime_t(uint(message.getSendTimeInGMT() / 1000))));
     const QString text =
-        summaryOf(message, kind,
-                  kind == Group && chatWindow ? chatWindow->getGroupInfoMembers().getMembers()
-                                              : QHash<QString, GroupMember>());
+        summaryOf(message, kind, kind == Group ? groupMembers : QHash<QString, GroupMember>());
     face.setPreview(text, true);
     describe();
     update();
@@ -551,6 +549,14 @@ void ChatWidget::processGroupInfoMembers(const GroupInfoMembers& members)
 {
     if (chatWindow)
         chatWindow->setGroupInfoMembers(members);
+    // A notice in the preview names its person as the board does, with the
+    // nickname the members answer brings, whether or not the chat is open.
+    groupMembers = members.getMembers();
+    const Message last = lastMessage();
+    if (!last.isValid())
+        return;
+    shownKey.clear();
+    showLastMessage(last);
 }
 
 void ChatWidget::processLVReply(LVReply reply)

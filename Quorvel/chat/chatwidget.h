@@ -157,6 +157,8 @@ private:
     ChatRowFace face;
     // What the preview and time were last made from.
     QString shownKey;
+    // The group's members as last answered, to name the people of a notice.
+    QHash<QString, GroupMember> groupMembers;
 };
 
 #endif // CHATWIDGET_H

@@ -341,6 +341,22 @@ CoreProcess* WindowPeerStack::addPeer(const QString& label, const QString& phone
     return morePeers.back().get();
 }
 
+CoreProcess* WindowPeerStack::addStranger(const QString& label, const QString& phone,
+                                          const QString& nickname)
+{
+    std::unique_ptr<CoreProcess> other = startCore(label, phone);
+    if (!other || other->waitFor(CoreProcess::event("loadingFinished"), 60000) < 0)
+        return nullptr;
+    QJsonObject profile = typedContact(phone, QString());
+    profile.insert("Nickname", nickname);
+    const int from = other->lineCount();
+    other->send(kCmdSetProfile, profile);
+    if (other->waitFor(answerWith(kCmdGetUserProfile, nickname), 30000, from) < 0)
+        return nullptr;
+    morePeers.push_back(std::move(other));
+    return morePeers.back().get();
+}
+
 bool WindowPeerStack::befriend(CoreProcess* other, const QString& phone, const QString& firstName)
 {
     const int known = log.answers.size();

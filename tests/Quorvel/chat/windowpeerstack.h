@@ -66,6 +66,10 @@ public:
     // and made the window user's contact under the first name; none when it
     // did not start or did not meet the window's user.
     CoreProcess* addPeer(const QString& label, const QString& phone, const QString& firstName);
+    // One more person on a line-driven core who is no contact of the window
+    // user's, known only by the nickname of his profile; none when he did
+    // not start or his profile was not kept.
+    CoreProcess* addStranger(const QString& label, const QString& phone, const QString& nickname);
     // Quits the window and its core as the program does, then starts both
     // again on the same data, already signed in; false when the new core
     // did not load.

@@ -30,10 +30,12 @@
 #include "widgets/iconbuttonunreadcount.h"
 #include "widgets/icontact.h"
 #include "widgets/label.h"
+#include "widgets/phonetext.h"
 #include "widgets/popupwarning.h"
 #include "widgets/toastmessage.h"
 #include "windowpeerstack.h"
 
+#include <QJsonArray>
 #include <QtTest>
 
 #include <memory>
@@ -47,6 +49,8 @@ const QString kB = QStringLiteral("491700000052");
 const QString kC = QStringLiteral("491700000053");
 // A contact of A's who never signed up.
 const QString kD = QStringLiteral("491700000059");
+// Someone B adds to the group whom A does not have among his contacts.
+const QString kE = QStringLiteral("491700000055");
 const QString kName = QStringLiteral("Reading circle");
 const QString kNewName = QStringLiteral("Reading circle 2");
 
@@ -99,6 +103,7 @@ private slots:
     void renameReachesTheMembers();
     void removedMemberLeavesTheLists();
     void readNoticeStaysReadAfterARestart();
+    void strangerIsNamedAlikeAfterARestart();
 
 private:
     QString failure(const QString& what) const { return stack->failure(what); }
@@ -448,6 +453,49 @@ void TestGroupWindowEndToEnd::readNoticeStaysReadAfterARestart()
     QCOMPARE(groupRow->getUnreadCount(), 0);
     QVERIFY(!groupRow->unreadBadgeVisible());
     QVERIFY(stack->saveShot(QStringLiteral("group-e2e-read-after-restart.png")));
+}
+
+void TestGroupWindowEndToEnd::strangerIsNamedAlikeAfterARestart()
+{
+    // B, a manager, adds someone A does not know: A's board names him by the
+    // nickname of his profile, and the program started again does the same.
+    const QString nickname = QString::fromUtf8("نیما غریبه");
+    CoreProcess* e = stack->addStranger(QStringLiteral("E"), kE, nickname);
+    QVERIFY2(e, qPrintable(failure("the stranger did not start")));
+    click(window->getSidePanel()->getGroupButton());
+    QTRY_VERIFY_WITH_TIMEOUT(window->getSidePanel()->getGroupTab()->row(groupId), 30000);
+    click(window->getSidePanel()->getGroupTab()->row(groupId));
+    QTRY_VERIFY(chatWindow() && chatWindow()->getChatId() == groupId && chatWindow()->isVisible());
+    b->send(CMD_GroupAddMember, QJsonObject{{"jid", groupId}, {"users", QJsonArray{kE}}});
+    const QString added = WindowPeerStack::noticeText("_NoticeAdded", nickname);
+    const QString byNumber = WindowPeerStack::noticeText("_NoticeAdded", PhoneText::number(kE));
+    QTRY_VERIFY2_WITH_TIMEOUT(stack->bubbleWithText(added) || stack->bubbleWithText(byNumber),
+                              qPrintable(failure("A's board tells nothing of the stranger")),
+                              30000);
+    // Long enough for his profile to have come.
+    QTest::qWait(3000);
+    const bool liveByNickname = stack->bubbleWithText(added) != nullptr;
+    // The group's row tells the same news in the same words.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        window->getSidePanel()->getGroupTab()->row(groupId)->shownPreview().contains(nickname),
+        qPrintable(window->getSidePanel()->getGroupTab()->row(groupId)->shownPreview()), 10000);
+    QVERIFY(stack->saveShot(QStringLiteral("group-e2e-stranger-live.png")));
+
+    QVERIFY2(stack->restartWindow(), qPrintable(failure("the program did not start again")));
+    window = stack->window();
+    click(window->getSidePanel()->getGroupButton());
+    QTRY_VERIFY_WITH_TIMEOUT(window->getSidePanel()->getGroupTab()->row(groupId), 30000);
+    click(window->getSidePanel()->getGroupTab()->row(groupId));
+    QTRY_VERIFY(chatWindow() && chatWindow()->getChatId() == groupId && chatWindow()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(stack->bubbleWithText(added) || stack->bubbleWithText(byNumber),
+                             30000);
+    QTest::qWait(3000);
+    QVERIFY(stack->saveShot(QStringLiteral("group-e2e-stranger-restarted.png")));
+    QCOMPARE(stack->bubbleWithText(added) != nullptr, liveByNickname);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        window->getSidePanel()->getGroupTab()->row(groupId)->shownPreview().contains(nickname),
+        qPrintable(window->getSidePanel()->getGroupTab()->row(groupId)->shownPreview()), 10000);
+    QVERIFY(liveByNickname);
 }
 
 QTEST_MAIN(TestGroupWindowEndToEnd)
