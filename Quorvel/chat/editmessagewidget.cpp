@@ -3,10 +3,10 @@
 #include "chat/messagesummary.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
+#include "widgets/keyboardreach.h"
 #include "widgets/stylesheetpaint.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -50,12 +50,9 @@ EditMessageWidget::EditMessageWidget(QWidget* parent)
 
 bool EditMessageWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && isVisible()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-            emit closed();
-            return true;
-        }
+    if (isVisible() && KeyboardReach::escapes(event)) {
+        emit closed();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -6,11 +6,11 @@
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
+#include "widgets/keyboardreach.h"
 #include "widgets/phonetext.h"
 #include "widgets/stylesheetpaint.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -59,12 +59,9 @@ ReplyMessageWidget::ReplyMessageWidget(QWidget* parent)
 
 bool ReplyMessageWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && isVisible()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-            emit closed();
-            return true;
-        }
+    if (isVisible() && KeyboardReach::escapes(event)) {
+        emit closed();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

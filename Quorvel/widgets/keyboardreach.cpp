@@ -61,6 +61,14 @@ void KeyboardReach::enableLinks(QLabel* label)
     label->installEventFilter(new LinkLanding(label));
 }
 
+bool KeyboardReach::escapes(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+}
+
 bool KeyboardReach::presses(const QKeyEvent* event)
 {
     const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;

@@ -1,6 +1,7 @@
 #ifndef KEYBOARDREACH_H
 #define KEYBOARDREACH_H
 
+class QEvent;
 class QKeyEvent;
 class QLabel;
 class QRect;
@@ -17,6 +18,8 @@ public:
     static void enableLinks(QLabel* label);
     // Space, Return or the keypad's Enter, without Shift, Ctrl or Alt.
     static bool presses(const QKeyEvent* event);
+    // A press of Escape alone: what closes a bar, a popup or a panel.
+    static bool escapes(const QEvent* event);
     // Draws the ring over widget, around its whole face or around part, while
     // it has the focus; call last in its paintEvent.
     static void paintRing(QWidget* widget);

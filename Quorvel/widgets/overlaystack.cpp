@@ -1,6 +1,7 @@
 #include "widgets/overlaystack.h"
 
 #include "widgets/focusfield.h"
+#include "widgets/keyboardreach.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -16,10 +17,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+        if (!watched->isWidgetType() || !KeyboardReach::escapes(event))
             return false;
         return stack->escape(static_cast<QWidget*>(watched)->window());
     }

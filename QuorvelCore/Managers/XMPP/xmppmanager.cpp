@@ -104,13 +104,7 @@ void XMPPManager::startLoading()
 {
     L_INFO(QStringLiteral("XMPPManager::startLoading() | #START"));
     db.setDBName(QLatin1String(kDbName));
-    if (!db.get(QLatin1String(kLastConnectedKey), &lastTimeConnected))
-        lastTimeConnected = 0;
-    loadQueue();
-    loadOwedReceipts();
-    parked.load();
-    if (!parked.isEmpty())
-        scheduleReplay();
+    readStore();
 
     connect(&client, &QuorvelXMPPClient::streamManagementReady, this,
             &XMPPManager::sendOwedReceipts);
@@ -812,9 +806,10 @@ void XMPPManager::tryStoreAgain()
         db.retryOpenNow();
 }
 
-void XMPPManager::storeOpenedAgain()
+// What the connection's store keeps: the last connection's time, the outbox,
+// the receipts owed and the arrivals kept aside.
+void XMPPManager::readStore()
 {
-    L_INFO(QStringLiteral("XMPPManager::storeOpenedAgain | the connection's store is open"));
     if (!db.get(QLatin1String(kLastConnectedKey), &lastTimeConnected))
         lastTimeConnected = 0;
     loadQueue();
@@ -822,6 +817,12 @@ void XMPPManager::storeOpenedAgain()
     parked.load();
     if (!parked.isEmpty())
         scheduleReplay();
+}
+
+void XMPPManager::storeOpenedAgain()
+{
+    L_INFO(QStringLiteral("XMPPManager::storeOpenedAgain | the connection's store is open"));
+    readStore();
     if (client.state() == QXmppClient::ConnectedState) {
         sendCurrentMessageOrQueue();
         sendOwedReceipts();

@@ -161,6 +161,9 @@ private:
     // cannot take them stay.
     void replayParked();
     void scheduleReplay();
+    // Reads what the connection's store keeps (at loading and when it opens
+    // again).
+    void readStore();
     // The connection's store opened after it could not: what it holds is
     // read, and what waits in it goes out.
     void storeOpenedAgain();
