@@ -12,8 +12,10 @@
 // processor seconds, the time until the window is idle again (the burst's
 // last message shown and the event loop free) and the resident memory.
 // Last, the floor: the window's core signs off the chat server and plain
-// QXmpp takes the same bursts in this process with the same account, three
-// runs.
+// QXmpp, on a thread of its own in this process, takes the same bursts with
+// the same account, three runs. The floor is that thread's processor
+// seconds; the whole process's during the same runs is printed beside it,
+// so what the rest of the process spends meanwhile shows.
 //
 //   bench_chatburst [stored] [open bursts] [closed runs]
 //
@@ -37,6 +39,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 #include <QXmppClient.h>
 #include <QXmppMessage.h>
@@ -48,6 +51,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 
@@ -77,9 +81,10 @@ double threadCpuSeconds(pthread_t thread)
     return double(spent.tv_sec) + double(spent.tv_nsec) / 1e9;
 }
 
-// The core's thread, once known.
+// The core's thread, once known; the window's is the main thread.
 pthread_t coreThread;
 bool coreThreadKnown = false;
+pthread_t windowThread;
 
 double coreCpuSeconds()
 {
@@ -164,6 +169,9 @@ struct Burst
 {
     double cpu = 0;
     double coreCpu = 0;
+    double windowCpu = 0;
+    // The floor's: the plain client's thread.
+    double floorCpu = 0;
     double idleSeconds = 0;
     double memoryMb = 0;
     QByteArray load;
@@ -185,6 +193,7 @@ Burst burst(WindowPeerStack* stack, Arrivals* arrivals, const QString& label, in
     const int before = arrivals->count;
     const double cpu = cpuSeconds();
     const double coreCpu = coreCpuSeconds();
+    const double windowCpu = threadCpuSeconds(windowThread);
     QElapsedTimer timer;
     timer.start();
     QString last;
@@ -199,27 +208,36 @@ Burst burst(WindowPeerStack* stack, Arrivals* arrivals, const QString& label, in
     Burst result;
     result.cpu = cpuSeconds() - cpu;
     result.coreCpu = coreCpuSeconds() - coreCpu;
+    result.windowCpu = threadCpuSeconds(windowThread) - windowCpu;
     result.load = loadAverage();
     result.idleSeconds = double(timer.elapsed()) / 1000.0;
     result.memoryMb = residentMb();
     return result;
 }
-// The floor: plain QXmpp in this process, signed in with the window's chat
-// account, takes the peer's burst (the window's core is off the server).
-Burst floorBurst(WindowPeerStack* stack, const int* received, int count)
+// The floor: plain QXmpp on its own thread of this process, signed in with
+// the window's chat account, takes the peer's burst (the window's core is
+// off the server).
+Burst floorBurst(WindowPeerStack* stack, const std::atomic<int>* received, pthread_t floorThread,
+                 int count)
 {
-    const int before = *received;
+    const int before = received->load();
     const double cpu = cpuSeconds();
+    const double coreCpu = coreCpuSeconds();
+    const double windowCpu = threadCpuSeconds(windowThread);
+    const double floorCpu = threadCpuSeconds(floorThread);
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < count; ++i)
         stack->peer()->send(kCmdSendMessage,
                             textMessage(stack->windowPhone(), QStringLiteral("floor %1").arg(i)));
-    if (!runUntil([&] { return *received >= before + count; }, 600000))
-        std::printf("  (floor: only %d of %d arrived)\n", *received - before, count);
+    if (!runUntil([&] { return received->load() >= before + count; }, 600000))
+        std::printf("  (floor: only %d of %d arrived)\n", received->load() - before, count);
     waitIdle();
     Burst result;
     result.cpu = cpuSeconds() - cpu;
+    result.coreCpu = coreCpuSeconds() - coreCpu;
+    result.windowCpu = threadCpuSeconds(windowThread) - windowCpu;
+    result.floorCpu = threadCpuSeconds(floorThread) - floorCpu;
     result.idleSeconds = double(timer.elapsed()) / 1000.0;
     result.memoryMb = residentMb();
     result.load = loadAverage();
@@ -233,6 +251,7 @@ int main(int argc, char** argv)
     usePrivateHome(home);
     drawOffscreenUnlessTold();
     QApplication app(argc, argv);
+    windowThread = pthread_self();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     printLoadAverage("start");
     const int stored = argc > 1 ? QString::fromUtf8(argv[1]).toInt() : 6000;
@@ -347,45 +366,74 @@ int main(int argc, char** argv)
     // The local service's chat server has its own certificate; what the
     // floor measures is the stream, not the check.
     account.setIgnoreSslErrors(true);
-    QXmppClient plain;
-    plain.setLogger(nullptr);
-    int floorReceived = 0;
-    QObject::connect(&plain, &QXmppClient::messageReceived, [&](const QXmppMessage& m) {
+    // The plain client lives on its own thread: what the floor counts is
+    // that thread's time, not the window's or the idle core's.
+    QThread floorThread;
+    floorThread.setObjectName(QStringLiteral("floor"));
+    floorThread.start();
+    auto* plain = new QXmppClient;
+    plain->setLogger(nullptr);
+    plain->moveToThread(&floorThread);
+    std::atomic<int> floorReceived{0};
+    std::atomic<bool> floorConnected{false};
+    QObject::connect(plain, &QXmppClient::messageReceived, plain, [&](const QXmppMessage& m) {
         if (!m.body().isEmpty())
             ++floorReceived;
     });
-    plain.connectToServer(account, QXmppPresence(QXmppPresence::Available));
+    QObject::connect(plain, &QXmppClient::connected, plain, [&] { floorConnected = true; });
+    QObject::connect(plain, &QXmppClient::disconnected, plain, [&] { floorConnected = false; });
+    pthread_t floorPthread{};
+    QMetaObject::invokeMethod(
+        plain,
+        [plain, &account, &floorPthread] {
+            floorPthread = pthread_self();
+            plain->connectToServer(account, QXmppPresence(QXmppPresence::Available));
+        },
+        Qt::BlockingQueuedConnection);
     QList<Burst> floors;
-    if (!runUntil([&] { return plain.isConnected(); }, 20000)) {
+    if (!runUntil([&] { return floorConnected.load(); }, 20000)) {
         std::printf("the plain client did not sign in: no floor\n");
     } else {
         waitIdle();
         for (int run = 0; run < closedRuns; ++run)
-            floors << floorBurst(&stack, &floorReceived, kBurst);
+            floors << floorBurst(&stack, &floorReceived, floorPthread, kBurst);
     }
 
     std::printf("\nclosed burst of 1,000, the whole program against the floor (goal: whole "
                 "program <= %.1f CPU s)\n",
                 kClosedGoal);
-    std::printf("%-6s %14s %12s %14s   %s\n", "run", "program CPU s", "core CPU s", "floor CPU s",
-                "load average (program run / floor run)");
-    QList<double> programCpu, coreCpu, floorCpu;
+    std::printf("program: the whole process, its core thread and its window thread; floor: the "
+                "plain client's thread, and the whole process meanwhile\n");
+    std::printf("%-6s %10s %8s %8s %10s %10s   %s\n", "run", "program", "core", "window", "floor",
+                "(process)", "load average (program run / floor run)");
+    QList<double> programCpu, coreCpu, windowCpu, floorCpu, floorProcessCpu;
     for (int run = 0; run < closedBursts.size(); ++run) {
         const Burst& b = closedBursts.at(run);
         const Burst f = floors.value(run);
         programCpu << b.cpu;
         coreCpu << b.coreCpu;
-        floorCpu << f.cpu;
-        std::printf("%-6d %14.2f %12.2f %14.2f   %s / %s%s\n", run + 1, b.cpu, b.coreCpu, f.cpu,
-                    b.load.constData(), f.load.constData(),
-                    b.cpu <= kClosedGoal ? "" : "  [ABOVE THE GOAL]");
+        windowCpu << b.windowCpu;
+        floorCpu << f.floorCpu;
+        floorProcessCpu << f.cpu;
+        std::printf("%-6d %10.2f %8.2f %8.2f %10.2f %10.2f   %s / %s%s\n", run + 1, b.cpu,
+                    b.coreCpu, b.windowCpu, f.floorCpu, f.cpu, b.load.constData(),
+                    f.load.constData(), b.cpu <= kClosedGoal ? "" : "  [ABOVE THE GOAL]");
     }
     const double floorMedian = medianOf(floorCpu);
-    std::printf("%-6s %14.2f %12.2f %14.2f   program/floor %.2fx, core/floor %.2fx\n", "median",
-                medianOf(programCpu), medianOf(coreCpu), floorMedian,
+    std::printf("%-6s %10.2f %8.2f %8.2f %10.2f %10.2f   program/floor %.2fx, core/floor %.2fx\n",
+                "median", medianOf(programCpu), medianOf(coreCpu), medianOf(windowCpu), floorMedian,
+                medianOf(floorProcessCpu),
                 floorMedian > 0 ? medianOf(programCpu) / floorMedian : 0.0,
                 floorMedian > 0 ? medianOf(coreCpu) / floorMedian : 0.0);
-    plain.disconnectFromServer();
+    QMetaObject::invokeMethod(
+        plain,
+        [plain] {
+            plain->disconnectFromServer();
+            delete plain;
+        },
+        Qt::BlockingQueuedConnection);
+    floorThread.quit();
+    floorThread.wait();
     printLoadAverage("end");
     return 0;
 }
