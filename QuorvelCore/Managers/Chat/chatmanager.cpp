@@ -32,6 +32,9 @@ QString describe(const MessageRequest& request)
 
 ChatManager::ChatManager(QObject* parent) : AbstractManager(parent)
 {
+    summaryWrite.setSingleShot(true);
+    summaryWrite.setInterval(0);
+    connect(&summaryWrite, &QTimer::timeout, this, &ChatManager::writeSummaries);
     // The chat list's store could not open at start and opens now: its
     // conversations are read and shown.
     connect(&store, &QLevelDB::openedAgain, this, [this] {
@@ -46,6 +49,8 @@ ChatManager::ChatManager(QObject* parent) : AbstractManager(parent)
 
 ChatManager::~ChatManager()
 {
+    if (!shutDown)
+        writeSummaries();
     qDeleteAll(chats);
 }
 
@@ -69,6 +74,7 @@ void ChatManager::aboutToQuit()
         return;
     shutDown = true;
     L_DEBUG(QStringLiteral("ChatManager::aboutToQuit"));
+    writeSummaries();
     store.close();
     for (Chat* chat : qAsConst(chats))
         chat->close();
@@ -163,6 +169,24 @@ bool ChatManager::readSummary(const QString& chatId, Message* last, int* unread)
 
 void ChatManager::refreshSummary(const QString& chatId)
 {
+    if (!chats.contains(chatId) || !recipientSet.contains(chatId))
+        return;
+    staleSummaries.insert(chatId);
+    if (!summaryWrite.isActive())
+        summaryWrite.start();
+}
+
+void ChatManager::writeSummaries()
+{
+    summaryWrite.stop();
+    const QSet<QString> ids = staleSummaries;
+    staleSummaries.clear();
+    for (const QString& id : ids)
+        writeSummary(id);
+}
+
+void ChatManager::writeSummary(const QString& chatId)
+{
     Chat* chat = chats.value(chatId);
     if (!chat || !recipientSet.contains(chatId))
         return;
@@ -197,6 +221,7 @@ void ChatManager::forgetChat(const QString& chatId)
     }
     store.del(kSummaryPrefix + chatId);
     summaries.remove(chatId);
+    staleSummaries.remove(chatId);
 }
 
 // ---- the recipient list ---------------------------------------------------
@@ -242,6 +267,7 @@ bool ChatManager::removeRecipient(const QString& id)
     ids.removeAll(id);
     store.del(kSummaryPrefix + id);
     summaries.remove(id);
+    staleSummaries.remove(id);
     return saveRecipients(ids);
 }
 

@@ -19,6 +19,7 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 
 // The user's one-to-one chats: the list of chat partners in "chatManagerDB",
@@ -104,8 +105,13 @@ private:
     bool readSummary(const QString& chatId, Message* last, int* unread);
     // A chat's summary text as stored, read once.
     const QByteArray& storedSummary(const QString& chatId);
-    // Writes the summary of an open partner's chat when it changed.
+    // The summary of an open partner's chat is written at the end of the
+    // event loop's turn: a burst of arrivals writes it once.
     void refreshSummary(const QString& chatId);
+    // Writes the summaries changed this turn.
+    void writeSummaries();
+    // Writes the summary of an open partner's chat when it changed.
+    void writeSummary(const QString& chatId);
     // Deletes a chat's store and summary.
     void forgetChat(const QString& chatId);
     bool getLastMessages(const QString& chatId, int count, QList<Message>* out, bool* fetching);
@@ -134,6 +140,9 @@ private:
     QSet<QString> recipientSet;
     // Each summary as last read or written (empty for none).
     QHash<QString, QByteArray> summaries;
+    // The chats whose summary waits for the end of the turn.
+    QSet<QString> staleSummaries;
+    QTimer summaryWrite;
     DataBase store;
     MessageRequest currentRequest;
     // Whether the current request has had an answer from the stored pages.

@@ -140,6 +140,7 @@ private slots:
     void chatListComesWithoutOpeningStores();
     void missingOrStaleSummaryIsMendedOnFirstUse_data();
     void missingOrStaleSummaryIsMendedOnFirstUse();
+    void burstWritesTheChatListOncePerTurn();
 };
 
 void TestChatManager::initTestCase()
@@ -630,6 +631,45 @@ void TestChatManager::missingOrStaleSummaryIsMendedOnFirstUse()
     QCOMPARE(last.getMessageId(), QString("p2"));
     QCOMPARE(h.manager.getUnreadCount(Peer), 2);
     QCOMPARE(storeFiles(Peer), files);
+}
+
+void TestChatManager::burstWritesTheChatListOncePerTurn()
+{
+    int listWrites = 0;
+    const QString list = QDir(DataBase::pathForName("chatManagerDB")).absolutePath();
+    QLevelDB::setWriteObserver([&listWrites, list](const QLevelDB& database) {
+        if (QDir(database.filename()).absolutePath() == list)
+            ++listWrites;
+    });
+    {
+        Harness h;
+        QVERIFY(h.manager.addMessagePair(chatMessage(Peer, "m0", 100)));
+        QCoreApplication::processEvents();
+        listWrites = 0;
+        // Arrivals handled in one turn of the event loop: the chat's row in
+        // the list is written once, when the turn ends.
+        for (int i = 1; i <= 20; ++i)
+            QVERIFY(h.manager.addMessagePair(chatMessage(Peer, QString("m%1").arg(i), 100 + i)));
+        QCOMPARE(listWrites, 0);
+        Message last;
+        QVERIFY(h.manager.getLastMsg(Peer, &last));
+        QCOMPARE(last.getMessageId(), QString("m20"));
+        QCOMPARE(h.manager.getUnreadCount(Peer), 21);
+        QTRY_COMPARE(listWrites, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(listWrites, 1);
+        // What the last turn changed is written when the program quits.
+        for (int i = 21; i <= 25; ++i)
+            QVERIFY(h.manager.addMessagePair(chatMessage(Peer, QString("m%1").arg(i), 100 + i)));
+        h.manager.aboutToQuit();
+        QCOMPARE(listWrites, 2);
+    }
+    QLevelDB::setWriteObserver(nullptr);
+    Harness h;
+    Message last;
+    QVERIFY(h.manager.getLastMsg(Peer, &last));
+    QCOMPARE(last.getMessageId(), QString("m25"));
+    QCOMPARE(h.manager.getUnreadCount(Peer), 26);
 }
 
 QTEST_GUILESS_MAIN(TestChatManager)
