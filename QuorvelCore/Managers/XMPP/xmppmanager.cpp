@@ -81,6 +81,12 @@ XMPPManager::XMPPManager(QObject* parent) : AbstractManager(parent), client(this
             client.streamManagementEnabled())
             client.sendSMPacket(SMPacket(SMPacket::r));
     });
+    receiptKeep.setSingleShot(true);
+    receiptKeep.setInterval(0);
+    connect(&receiptKeep, &QTimer::timeout, this, [this] {
+        keepOwedReceipts();
+        sendOwedReceipts();
+    });
     parkedReplay.setSingleShot(true);
     connect(&parkedReplay, &QTimer::timeout, this, &XMPPManager::replayParked);
     connect(&db, &QLevelDB::openedAgain, this, &XMPPManager::storeOpenedAgain);
@@ -88,6 +94,7 @@ XMPPManager::XMPPManager(QObject* parent) : AbstractManager(parent), client(this
 
 XMPPManager::~XMPPManager()
 {
+    keepOwedReceipts();
     // The queue also as the single record of earlier versions, written once
     // on the way out, so that a store left by this version reads the same
     // with them; the next start folds it back into the entries.
@@ -837,8 +844,8 @@ void XMPPManager::sendDelivery(const Message& msg)
         return;
     const QString to =
         QuorvelXMPPMessage::userAddress(msg.getChatId(), QuorvelXMPPMessage::chatDomain());
-    if (oweReceipt(to, msg.getMessageId()))
-        sendOwedReceipts();
+    if (oweReceipt(to, msg.getMessageId()) && !receiptKeep.isActive())
+        receiptKeep.start();
 }
 
 QString XMPPManager::owedEntryKey(qint64 position)
@@ -853,6 +860,8 @@ QString XMPPManager::owedKey(const QString& to, const QString& id)
 
 void XMPPManager::loadOwedReceipts()
 {
+    // What this turn owes is kept first, so the store holds every receipt.
+    keepOwedReceipts();
     owedReceipts.clear();
     owedKeys.clear();
     qint64 owedHead = 0;
@@ -899,18 +908,32 @@ bool XMPPManager::oweReceipt(const QString& to, const QString& id)
     const QString key = owedKey(to, id);
     if (owedKeys.contains(key))
         return false;
-    if (!receiptsInMemory) {
-        db.beginBatch();
-        db.put(owedEntryKey(owedTail), to + QLatin1Char('\n') + id);
-        db.put(QLatin1String(kOwedTailKey), owedTail + 1);
-        // Not kept, it still goes now; only a restart before the server took
-        // it would lose it.
-        if (!db.commitBatch())
-            L_ERROR(QStringLiteral("XMPPManager | cannot keep the receipt owed for ") + id);
-    }
     owedReceipts.append({to, id, 0, owedTail++});
     owedKeys.insert(key);
+    ++owedUnkept;
     return true;
+}
+
+void XMPPManager::keepOwedReceipts()
+{
+    receiptKeep.stop();
+    if (owedUnkept <= 0)
+        return;
+    if (!receiptsInMemory) {
+        db.beginBatch();
+        for (int i = owedReceipts.size() - owedUnkept; i < owedReceipts.size(); ++i) {
+            const OwedReceipt& owed = owedReceipts.at(i);
+            db.put(owedEntryKey(owed.position), owed.to + QLatin1Char('\n') + owed.id);
+        }
+        db.put(QLatin1String(kOwedTailKey), owedTail);
+        // Not kept, they still go now; only a restart before the server took
+        // them would lose them.
+        if (!db.commitBatch())
+            L_ERROR(QStringLiteral("XMPPManager | cannot keep %1 receipts owed, the last for ")
+                        .arg(owedUnkept) +
+                    owedReceipts.last().id);
+    }
+    owedUnkept = 0;
 }
 
 void XMPPManager::dropOwedReceipts(int n)
@@ -943,14 +966,17 @@ QStringList XMPPManager::owedReceiptIds() const
 
 void XMPPManager::sendOwedReceipts()
 {
-    if (firstUnsentReceipt >= owedReceipts.size() || client.state() != QXmppClient::ConnectedState)
+    // Only receipts kept in the store go: the others wait for the end of
+    // the turn.
+    const int kept = owedReceipts.size() - owedUnkept;
+    if (firstUnsentReceipt >= kept || client.state() != QXmppClient::ConnectedState)
         return;
     const bool counted = client.streamManagementEnabled();
     // Until the stream's management is settled, a count could not be trusted.
     if (!counted && !client.streamManagementRefused() && client.streamManagementOffered())
         return;
     const int firstWritten = firstUnsentReceipt;
-    while (firstUnsentReceipt < owedReceipts.size()) {
+    while (firstUnsentReceipt < kept) {
         OwedReceipt& owed = owedReceipts[firstUnsentReceipt];
         QXmppMessage receipt;
         receipt.setTo(owed.to);

@@ -150,8 +150,11 @@ private:
     void sendOwedReceipts();
     void receiptsCounted(uint count);
     void loadOwedReceipts();
-    // Appends a receipt to the log and the store; false when it is owed already.
+    // Appends a receipt to the log; false when it is owed already. It is
+    // kept in the store, and then written, with the others of the same turn.
     bool oweReceipt(const QString& to, const QString& id);
+    // Keeps the receipts owed this turn in the store, in one write.
+    void keepOwedReceipts();
     // Forgets the first n owed receipts, in memory and in the store.
     void dropOwedReceipts(int n);
     static QString owedEntryKey(qint64 position);
@@ -218,6 +221,12 @@ private:
     int firstUnsentReceipt = 0;
     // Store position past the last owed receipt.
     qint64 owedTail = 0;
+    // The last owed receipts not yet kept in the store, so not yet written:
+    // "delivered" means stored, and a receipt lost to a restart would never
+    // go.
+    int owedUnkept = 0;
+    // Keeps the receipts owed in one turn together, then writes them.
+    QTimer receiptKeep;
     bool receiptsInMemory = false;
     // Asks the server for its count once the receipts written meanwhile are
     // out.

@@ -172,6 +172,7 @@ private slots:
 
     void messagesReceiptsAndHtml();
     void burstOfArrivalsSharesCountRequests();
+    void receiptsOfOneTurnAreKeptInOneWriteBeforeTheyGo();
     void outboxWhileServerDown();
     void outboxSurvivesProcessRestart();
     void unreadableQueueEntryIsSkipped();
@@ -503,6 +504,58 @@ void XmppManagerTest::burstOfArrivalsSharesCountRequests()
     QTRY_COMPARE_WITH_TIMEOUT(receiptsAtBob.count(), burst, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(alice->owedReceiptIds().isEmpty(), 10000);
     QVERIFY2(requests >= 1 && requests <= burst / 5, qPrintable(QString::number(requests)));
+}
+
+// The receipts owed for the arrivals handled in one turn of the event loop
+// reach the connection's store in one write, and none goes out before it.
+void XmppManagerTest::receiptsOfOneTurnAreKeptInOneWriteBeforeTheyGo()
+{
+    auto alice = newManager();
+    QVERIFY(alice);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->getClient()->streamManagementEnabled(), 10000);
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    QSignalSpy receiptsAtBob(bob.get(), &QuorvelXMPPClient::delivery);
+    auto* stream = alice->getClient()->findChild<QXmppOutgoingClient*>();
+    QVERIFY(stream);
+    int receiptsSent = 0;
+    connect(stream, &QXmppLoggable::logMessage, this,
+            [&receiptsSent](QXmppLogger::MessageType type, const QString& text) {
+                if (type == QXmppLogger::SentMessage &&
+                    text.contains(QLatin1String("urn:xmpp:receipts")))
+                    ++receiptsSent;
+            });
+    const QString store = DataBase::pathForName(QStringLiteral("xmppManagerDBname"));
+    int writes = 0;
+    int sentBeforeFirstWrite = -1;
+    QLevelDB::setWriteObserver([&](const QLevelDB& database) {
+        if (database.filename() != store)
+            return;
+        if (writes++ == 0)
+            sentBeforeFirstWrite = receiptsSent;
+    });
+    const int burst = 20;
+    QStringList ids;
+    for (int i = 0; i < burst; ++i) {
+        Message m(MessageBase::MsgMajorType_SimpleChat, "bob", "bob",
+                  QStringLiteral("turn %1").arg(i));
+        m.generateMessageId();
+        ids << m.getMessageId();
+        QVERIFY(QMetaObject::invokeMethod(alice.get(), "newMessage", Qt::DirectConnection,
+                                          Q_ARG(Message, m)));
+    }
+    QCOMPARE(alice->owedReceiptIds(), ids);
+    QCOMPARE(writes, 0);
+    QCOMPARE(receiptsSent, 0);
+    QTRY_VERIFY(writes > 0);
+    QCOMPARE(writes, 1);
+    QCOMPARE(sentBeforeFirstWrite, 0);
+    QCOMPARE(receiptsSent, burst);
+    QTRY_COMPARE_WITH_TIMEOUT(receiptsAtBob.count(), burst, 10000);
+    for (int i = 0; i < burst; ++i)
+        QCOMPARE(receiptsAtBob.at(i).at(1).toString(), ids.at(i));
+    QTRY_VERIFY_WITH_TIMEOUT(alice->owedReceiptIds().isEmpty(), 10000);
+    QLevelDB::setWriteObserver(nullptr);
 }
 
 void XmppManagerTest::outboxWhileServerDown()
