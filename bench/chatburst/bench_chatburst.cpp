@@ -146,20 +146,23 @@ void waitIdle()
     }
 }
 
-// Counts the new messages of one chat as the window's core hands them over.
+// Counts the new messages of one chat as the window's core hands them over,
+// on the core's thread: a queued copy of every answer for the bench would
+// double the events the program's window thread takes.
 class Arrivals : public QObject
 {
 public:
     explicit Arrivals(const QString& chatId) : chatId(chatId) {}
     void answer(Command command, const QVariant& value)
     {
-        if (command == CMD_MessagePairAdded &&
-            value.value<MessagePair>().getMessage().getChatId() == chatId)
+        if (command == CMD_MessagePairAdded && value.userType() == qMetaTypeId<MessagePair>() &&
+            static_cast<const MessagePair*>(value.constData())->getMessage().getChatId() == chatId)
             ++count;
-        else if (command == CMD_MessageAdded && value.value<Message>().getChatId() == chatId)
+        else if (command == CMD_MessageAdded && value.userType() == qMetaTypeId<Message>() &&
+                 static_cast<const Message*>(value.constData())->getChatId() == chatId)
             ++count;
     }
-    int count = 0;
+    std::atomic<int> count{0};
 
 private:
     QString chatId;
@@ -190,7 +193,7 @@ double medianOf(QList<double> values)
 Burst burst(WindowPeerStack* stack, Arrivals* arrivals, const QString& label, int count,
             const std::function<bool(const QString&)>& shown)
 {
-    const int before = arrivals->count;
+    const int before = arrivals->count.load();
     const double cpu = cpuSeconds();
     const double coreCpu = coreCpuSeconds();
     const double windowCpu = threadCpuSeconds(windowThread);
@@ -202,8 +205,8 @@ Burst burst(WindowPeerStack* stack, Arrivals* arrivals, const QString& label, in
         stack->peer()->send(kCmdSendMessage, textMessage(stack->windowPhone(), last));
     }
     if (!runUntil([&] { return arrivals->count >= before + count && shown(last); }, 600000))
-        std::printf("  (%s: only %d of %d arrived)\n", qPrintable(label), arrivals->count - before,
-                    count);
+        std::printf("  (%s: only %d of %d arrived)\n", qPrintable(label),
+                    arrivals->count.load() - before, count);
     waitIdle();
     Burst result;
     result.cpu = cpuSeconds() - cpu;
@@ -263,12 +266,13 @@ int main(int argc, char** argv)
         std::printf("the stack did not start: %s\n", qPrintable(stack.failure(QString())));
         return 1;
     }
-    // The test log of every answer would grow with the bursts; the figures
-    // are the program's own.
+    // The test log of every answer would grow with the bursts, and its
+    // queued copies would be the window thread's work; the figures are the
+    // program's own.
     stack.keepAnswers(false);
     Arrivals arrivals(kPeerPhone);
     QObject::connect(stack.core()->getManager(), &Manager::commandResponse, &arrivals,
-                     &Arrivals::answer, Qt::QueuedConnection);
+                     &Arrivals::answer, Qt::DirectConnection);
     QMetaObject::invokeMethod(
         stack.core(), [] { coreThread = pthread_self(); }, Qt::BlockingQueuedConnection);
     coreThreadKnown = true;
@@ -280,7 +284,7 @@ int main(int argc, char** argv)
     for (int sent = 0; sent < stored; sent += chunk)
         burst(&stack, &arrivals, QStringLiteral("history %1").arg(sent), qMin(chunk, stored - sent),
               [](const QString&) { return true; });
-    std::printf("the chat holds %d messages (%.0f s)\n", arrivals.count,
+    std::printf("the chat holds %d messages (%.0f s)\n", arrivals.count.load(),
                 double(filling.elapsed()) / 1000.0);
 
     std::printf("%-34s %8s %8s %10s\n", "", "CPU s", "idle s", "memory MB");
@@ -403,10 +407,12 @@ int main(int argc, char** argv)
                 "program <= %.1f CPU s)\n",
                 kClosedGoal);
     std::printf("program: the whole process, its core thread and its window thread; floor: the "
-                "plain client's thread, and the whole process meanwhile\n");
-    std::printf("%-6s %10s %8s %8s %10s %10s   %s\n", "run", "program", "core", "window", "floor",
-                "(process)", "load average (program run / floor run)");
-    QList<double> programCpu, coreCpu, windowCpu, floorCpu, floorProcessCpu;
+                "plain client's thread; rest: the process besides it during the floor run (the "
+                "bench reading the sender's lines, the idle window and core), which the "
+                "program's figure holds too\n");
+    std::printf("%-6s %10s %8s %8s %10s %8s   %s\n", "run", "program", "core", "window", "floor",
+                "rest", "load average (program run / floor run)");
+    QList<double> programCpu, coreCpu, windowCpu, floorCpu, restCpu;
     for (int run = 0; run < closedBursts.size(); ++run) {
         const Burst& b = closedBursts.at(run);
         const Burst f = floors.value(run);
@@ -414,16 +420,15 @@ int main(int argc, char** argv)
         coreCpu << b.coreCpu;
         windowCpu << b.windowCpu;
         floorCpu << f.floorCpu;
-        floorProcessCpu << f.cpu;
-        std::printf("%-6d %10.2f %8.2f %8.2f %10.2f %10.2f   %s / %s%s\n", run + 1, b.cpu,
-                    b.coreCpu, b.windowCpu, f.floorCpu, f.cpu, b.load.constData(),
+        restCpu << f.cpu - f.floorCpu;
+        std::printf("%-6d %10.2f %8.2f %8.2f %10.2f %8.2f   %s / %s%s\n", run + 1, b.cpu, b.coreCpu,
+                    b.windowCpu, f.floorCpu, f.cpu - f.floorCpu, b.load.constData(),
                     f.load.constData(), b.cpu <= kClosedGoal ? "" : "  [ABOVE THE GOAL]");
     }
     const double floorMedian = medianOf(floorCpu);
-    std::printf("%-6s %10.2f %8.2f %8.2f %10.2f %10.2f   program/floor %.2fx, core/floor %.2fx\n",
+    std::printf("%-6s %10.2f %8.2f %8.2f %10.2f %8.2f   program/floor %.2fx, core/floor %.2fx\n",
                 "median", medianOf(programCpu), medianOf(coreCpu), medianOf(windowCpu), floorMedian,
-                medianOf(floorProcessCpu),
-                floorMedian > 0 ? medianOf(programCpu) / floorMedian : 0.0,
+                medianOf(restCpu), floorMedian > 0 ? medianOf(programCpu) / floorMedian : 0.0,
                 floorMedian > 0 ? medianOf(coreCpu) / floorMedian : 0.0);
     QMetaObject::invokeMethod(
         plain,

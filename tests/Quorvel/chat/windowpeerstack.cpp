@@ -315,6 +315,18 @@ bool WindowPeerStack::start()
     return true;
 }
 
+void WindowPeerStack::keepAnswers(bool keep)
+{
+    log.keep = keep;
+    if (!windowCore)
+        return;
+    if (keep)
+        connect(windowCore->getManager(), &Manager::commandResponse, &log, &AnswerLog::record,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    else
+        disconnect(windowCore->getManager(), &Manager::commandResponse, &log, &AnswerLog::record);
+}
+
 std::unique_ptr<CoreProcess> WindowPeerStack::startCore(const QString& label, const QString& phone)
 {
     QProcessEnvironment env;
