@@ -21,6 +21,12 @@ const QString kRecipients = QStringLiteral("chatRecipientNumbers");
 const QString kSummaryPrefix = QStringLiteral("chatSummary/");
 const QString kSummaryLast = QStringLiteral("lastMessage");
 const QString kSummaryUnread = QStringLiteral("unreadCount");
+// A chat's summary is written this long after the change that made it
+// stale: a burst of arrivals, each in its own turn of the event loop, writes
+// it a few times a second instead of once per message. A run ended without
+// quitting may leave it that much behind, which the chat mends when it is
+// next opened.
+const int kSummaryWriteDelayMs = 250;
 
 QString describe(const MessageRequest& request)
 {
@@ -33,7 +39,7 @@ QString describe(const MessageRequest& request)
 ChatManager::ChatManager(QObject* parent) : AbstractManager(parent)
 {
     summaryWrite.setSingleShot(true);
-    summaryWrite.setInterval(0);
+    summaryWrite.setInterval(kSummaryWriteDelayMs);
     connect(&summaryWrite, &QTimer::timeout, this, &ChatManager::writeSummaries);
     // The chat list's store could not open at start and opens now: its
     // conversations are read and shown.

@@ -105,10 +105,10 @@ private:
     bool readSummary(const QString& chatId, Message* last, int* unread);
     // A chat's summary text as stored, read once.
     const QByteArray& storedSummary(const QString& chatId);
-    // The summary of an open partner's chat is written at the end of the
-    // event loop's turn: a burst of arrivals writes it once.
+    // The summary of an open partner's chat is written a moment later, with
+    // every change made meanwhile: a burst of arrivals writes it a few times.
     void refreshSummary(const QString& chatId);
-    // Writes the summaries changed this turn.
+    // Writes the summaries changed since the last write.
     void writeSummaries();
     // Writes the summary of an open partner's chat when it changed.
     void writeSummary(const QString& chatId);
@@ -140,7 +140,7 @@ private:
     QSet<QString> recipientSet;
     // Each summary as last read or written (empty for none).
     QHash<QString, QByteArray> summaries;
-    // The chats whose summary waits for the end of the turn.
+    // The chats whose summary waits to be written.
     QSet<QString> staleSummaries;
     QTimer summaryWrite;
     DataBase store;

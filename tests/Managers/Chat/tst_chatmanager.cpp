@@ -140,7 +140,7 @@ private slots:
     void chatListComesWithoutOpeningStores();
     void missingOrStaleSummaryIsMendedOnFirstUse_data();
     void missingOrStaleSummaryIsMendedOnFirstUse();
-    void burstWritesTheChatListOncePerTurn();
+    void burstWritesTheChatListOnce();
 };
 
 void TestChatManager::initTestCase()
@@ -633,7 +633,7 @@ void TestChatManager::missingOrStaleSummaryIsMendedOnFirstUse()
     QCOMPARE(storeFiles(Peer), files);
 }
 
-void TestChatManager::burstWritesTheChatListOncePerTurn()
+void TestChatManager::burstWritesTheChatListOnce()
 {
     int listWrites = 0;
     const QString list = QDir(DataBase::pathForName("chatManagerDB")).absolutePath();
@@ -646,8 +646,8 @@ void TestChatManager::burstWritesTheChatListOncePerTurn()
         QVERIFY(h.manager.addMessagePair(chatMessage(Peer, "m0", 100)));
         QCoreApplication::processEvents();
         listWrites = 0;
-        // Arrivals handled in one turn of the event loop: the chat's row in
-        // the list is written once, when the turn ends.
+        // A burst of arrivals: the chat's row in the list is written once,
+        // a moment after the last of them.
         for (int i = 1; i <= 20; ++i)
             QVERIFY(h.manager.addMessagePair(chatMessage(Peer, QString("m%1").arg(i), 100 + i)));
         QCOMPARE(listWrites, 0);
