@@ -105,6 +105,9 @@ void TrayNotifier::showNotification(const NotificationMessage& n)
         item.text = text.simplified();
         item.avatarUrl = n.getAvThUrl();
         item.avatarId = n.getMessage().getChatId();
+        // A notification that stands for several arrivals says how many.
+        item.count = n.getCount();
+        item.joined = n.getCount() > 1;
         switch (n.getMessage().getMajorType()) {
         case MessageBase::MsgMajorType_GroupChat:
             item.avatarKind = AvatarViewer::Group;

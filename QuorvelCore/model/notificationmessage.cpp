@@ -22,6 +22,7 @@ void NotificationMessage::fromOtherNotificationMessage(const NotificationMessage
     message = other.message;
     avThUrl = other.avThUrl;
     title = other.title;
+    count = other.count;
 }
 
 void NotificationMessage::clear()
@@ -29,4 +30,5 @@ void NotificationMessage::clear()
     message.clear();
     avThUrl.clear();
     title.clear();
+    count = 1;
 }

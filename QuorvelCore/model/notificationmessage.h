@@ -26,6 +26,10 @@ public:
     void setTitle(const QString& value) { title = value; }
     QString getAvThUrl() const { return avThUrl; }
     void setAvThUrl(const QString& value) { avThUrl = value; }
+    // How many arrivals of the conversation it stands for, the message being
+    // the newest of them.
+    int getCount() const { return count; }
+    void setCount(int value) { count = qMax(1, value); }
 
     bool isEmpty() const { return title.isEmpty() || message.isEmpty(); }
     bool isValid() const { return !title.isEmpty() && !message.isEmpty(); }
@@ -34,6 +38,7 @@ private:
     Message message;
     QString avThUrl;
     QString title;
+    int count = 1;
 };
 
 Q_DECLARE_METATYPE(NotificationMessage)

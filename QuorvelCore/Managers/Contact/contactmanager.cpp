@@ -8,6 +8,9 @@
 
 namespace {
 const QString kStoreName = QStringLiteral("contactsDB");
+// A conversation is notified at most this often: a burst of arrivals makes
+// a few notifications a second, each counting the arrivals it stands for.
+const qint64 kNotificationSpacingMs = 250;
 const QString kFirstTimeLaunch = QStringLiteral("FIRST_TIME_LAUNCH");
 const QString kUserProfile = QStringLiteral("userProfile");
 const QString kContactNumbers = QStringLiteral("contactNumbers");
@@ -32,6 +35,10 @@ QJsonObject parseObject(const QString& text)
 
 ContactManager::ContactManager(QObject* parent) : AbstractManager(parent)
 {
+    notificationClock.start();
+    notificationRelease.setSingleShot(true);
+    connect(&notificationRelease, &QTimer::timeout, this,
+            &ContactManager::releaseHeldNotifications);
     // The store could not open at start and opens now: what it holds is read.
     connect(&db, &QLevelDB::openedAgain, this, [this] {
         loadUserProfile();
@@ -627,7 +634,44 @@ void ContactManager::notify(const Contact& contact, const Message& message)
     note.setAvThUrl(contact.getAvatarThumbnailUrl());
     note.setMessage(message);
     note.setTitle(contact.getDisplayName());
-    emit notification(note);
+    const QString chat = message.getChatId();
+    const qint64 now = notificationClock.elapsed();
+    auto held = heldNotifications.find(chat);
+    if (held != heldNotifications.end()) {
+        note.setCount(held->getCount() + 1);
+        *held = note;
+        return;
+    }
+    const auto last = lastNotifiedAt.constFind(chat);
+    if (last == lastNotifiedAt.constEnd() || now - last.value() >= kNotificationSpacingMs) {
+        lastNotifiedAt.insert(chat, now);
+        emit notification(note);
+        return;
+    }
+    heldNotifications.insert(chat, note);
+    heldOrder.append(chat);
+    if (!notificationRelease.isActive())
+        notificationRelease.start(
+            int(qMax<qint64>(0, last.value() + kNotificationSpacingMs - now)));
+}
+
+void ContactManager::releaseHeldNotifications()
+{
+    const qint64 now = notificationClock.elapsed();
+    const QStringList order = heldOrder;
+    heldOrder.clear();
+    for (const QString& chat : order) {
+        const NotificationMessage note = heldNotifications.take(chat);
+        lastNotifiedAt.insert(chat, now);
+        emit notification(note);
+    }
+    // Conversations quiet for longer than the spacing need no entry.
+    for (auto it = lastNotifiedAt.begin(); it != lastNotifiedAt.end();) {
+        if (now - it.value() >= kNotificationSpacingMs)
+            it = lastNotifiedAt.erase(it);
+        else
+            ++it;
+    }
 }
 
 void ContactManager::sendNotification(const Message& message)

@@ -11,6 +11,7 @@
 #include "model/notificationmessage.h"
 #include "webapi/GeneralApi/procedure.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -18,6 +19,7 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 
 // The user's address book on the core thread: contacts in the store
@@ -122,7 +124,11 @@ private:
     bool addContact(const Contact& contact, QStringList* numbersToStore);
     void addInitialContact(const QString& number, const QString& firstName, const QString& lastName,
                            bool sync, QStringList* numbersToStore);
+    // A conversation's first arrival is notified at once; those that follow
+    // within a moment are held and notified together, as one notification
+    // that counts them, when the moment has passed.
     void notify(const Contact& contact, const Message& message);
+    void releaseHeldNotifications();
 
     void saveContact(const Contact& contact);
     void saveUserContact();
@@ -147,6 +153,12 @@ private:
     QList<Members> membersRequestQueue;
     QSet<QString> awaitedRecipients;
     Message pendingNotification;
+    // Per conversation: when it was last notified, and what waits since.
+    QHash<QString, qint64> lastNotifiedAt;
+    QHash<QString, NotificationMessage> heldNotifications;
+    QStringList heldOrder;
+    QTimer notificationRelease;
+    QElapsedTimer notificationClock;
     QList<MembersCall> membersCalls;
 };
 

@@ -129,6 +129,7 @@ private slots:
 
     void notifications();
     void notificationWaitsForTheSendersProfile();
+    void burstIsNotifiedAFewTimesWithItsCount();
     void chatPartnerOutsideTheAddressBookGetsItsProfile();
 };
 
@@ -604,6 +605,37 @@ void TestContacts::notificationWaitsForTheSendersProfile()
     QCOMPARE(h.notes.first().getMessage().getMessageId(), QString("second"));
     h.manager.processReply(PROC_Profile, membersReply({C}));
     QCOMPARE(h.notes.size(), 1);
+}
+
+// A burst of arrivals: each conversation's first is notified at once, the
+// rest a moment later as one notification that counts them and shows the
+// newest.
+void TestContacts::burstIsNotifiedAFewTimesWithItsCount()
+{
+    Harness h;
+    h.manager.addInitialContact(A, "Sara", "", false);
+    h.manager.addInitialContact(B, "Omid", "", false);
+    for (int i = 1; i <= 30; ++i) {
+        h.manager.sendNotification(incoming(A, QString("a%1").arg(i)));
+        if (i % 10 == 0)
+            h.manager.sendNotification(incoming(B, QString("b%1").arg(i)));
+    }
+    QCOMPARE(h.notes.size(), 2);
+    QCOMPARE(h.notes.at(0).getMessage().getMessageId(), QString("a1"));
+    QCOMPARE(h.notes.at(0).getCount(), 1);
+    QCOMPARE(h.notes.at(1).getMessage().getMessageId(), QString("b10"));
+    QTRY_COMPARE(h.notes.size(), 4);
+    QCOMPARE(h.notes.at(2).getMessage().getMessageId(), QString("a30"));
+    QCOMPARE(h.notes.at(2).getTitle(), QString("Sara"));
+    QCOMPARE(h.notes.at(2).getCount(), 29);
+    QCOMPARE(h.notes.at(3).getMessage().getMessageId(), QString("b30"));
+    QCOMPARE(h.notes.at(3).getCount(), 2);
+    QTest::qWait(400);
+    QCOMPARE(h.notes.size(), 4);
+    // Once the moment has passed, the next arrival is notified at once.
+    h.manager.sendNotification(incoming(A, "later"));
+    QCOMPARE(h.notes.size(), 5);
+    QCOMPARE(h.notes.last().getCount(), 1);
 }
 
 void TestContacts::chatPartnerOutsideTheAddressBookGetsItsProfile()

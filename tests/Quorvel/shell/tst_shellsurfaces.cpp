@@ -244,6 +244,31 @@ private slots:
             shown.save(shots + QStringLiteral("/in-window-notification.png"));
         QTRY_COMPARE_WITH_TIMEOUT(queue->getState(), int(NotificationManager::Idle), 15000);
     }
+
+    // The core's one notification for a burst of arrivals says how many it
+    // stands for.
+    void notificationOfSeveralArrivalsSaysHowMany()
+    {
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            QSKIP("this desktop has a notification area");
+        Message m(MessageBase::MsgMajorType_SimpleChat, QStringLiteral("sender"),
+                  QStringLiteral("989120000003"), QStringLiteral("the newest"));
+        m.setMinorType(MessageBase::MsgMinorType_Text);
+        NotificationMessage n;
+        n.setTitle(QStringLiteral("Omid"));
+        n.setMessage(m);
+        n.setCount(29);
+        window->commandResponse(CMD_Notification, QVariant::fromValue(n));
+        NotificationManager* queue = window->getTrayNotifier()->windowQueue();
+        QVERIFY(queue);
+        QTRY_COMPARE_WITH_TIMEOUT(queue->widget()->titleLabel()->text(), QStringLiteral("Omid"),
+                                  15000);
+        const QString says = queue->widget()->textLabel()->text();
+        QCOMPARE(says, QCoreApplication::translate("NotificationManager", "_NewMessagesFrom")
+                           .arg(29)
+                           .arg(QStringLiteral("Omid")));
+        QTRY_COMPARE_WITH_TIMEOUT(queue->getState(), int(NotificationManager::Idle), 15000);
+    }
 };
 
 QTEST_MAIN(TestShellSurfaces)
