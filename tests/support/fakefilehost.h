@@ -47,6 +47,15 @@ public:
     void addEndlessFile(const QString& name, int pieceBytes = 0, int pauseMs = 0);
     // Answered "302 Found" with the location.
     void addRedirect(const QString& name, const QString& location);
+    // The body as given, announced as compressed ("Content-Encoding: deflate"
+    // or "gzip"): a client that inflates it gets far more than was sent.
+    void addCompressedFile(const QString& name, const QByteArray& body,
+                           const QByteArray& encoding = "deflate");
+    // An answer without a length and without end, as fast as the client
+    // takes it; counter (when given) counts the bytes of body written.
+    static FakeReply endlessReply(std::shared_ptr<qint64> counter = {});
+    // A deflate body (zlib format) that inflates to size zero bytes.
+    static QByteArray deflatedZeros(qint64 size);
     // Bytes of body written for the file's last request (endless files).
     qint64 sentBytes(const QString& name) const;
     // Every endless file still being sent is cut off.
@@ -76,6 +85,7 @@ private:
         bool endless = false;
         int pieceBytes = 0;
         QByteArray location;
+        QByteArray encoding;
     };
 
     FakeWebService* service;

@@ -2,6 +2,7 @@
 
 #include "foundation/serviceconfig.h"
 #include "foundation/simpleqtlogger.h"
+#include "webapi/GeneralApi/answerlimits.h"
 #include "webapi/GeneralApi/deviceinfoprovider.h"
 #include "webapi/GeneralApi/logredactor.h"
 
@@ -11,7 +12,19 @@
 
 namespace {
 const char* const kAbortedProperty = "quorvelAborted";
+// Set on a reply cut off for what it sent: it ends as an error.
+const char* const kRefusedProperty = "quorvelRefused";
+
+void refuse(QNetworkReply* reply, const QString& why)
+{
+    if (reply->property(kRefusedProperty).toBool())
+        return;
+    L_WARN(QStringLiteral("NetworkHandler | answer refused, ") + why + QStringLiteral(": ") +
+           reply->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+    reply->setProperty(kRefusedProperty, true);
+    reply->abort();
 }
+} // namespace
 
 NetworkHandler::NetworkHandler(QObject* parent) : QObject(parent)
 {
@@ -46,6 +59,7 @@ QNetworkRequest NetworkHandler::buildRequest(const QString& subDir) const
     QNetworkRequest request(getRequestURL(subDir));
     request.setHeader(QNetworkRequest::UserAgentHeader, DeviceInfoProvider().getUserAgent());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("JSON"));
+    AnswerLimits::askPlain(&request);
     return request;
 }
 
@@ -55,7 +69,7 @@ void NetworkHandler::postRequest(const QString& subDir, const QByteArray& body)
             LogRedactor::redactBody(body));
     QNetworkReply* reply = manager->post(buildRequest(subDir), body);
     currentReply = reply;
-    running << reply;
+    watch(reply);
     connect(reply, &QNetworkReply::errorOccurred, this, &NetworkHandler::requestError);
 }
 
@@ -66,7 +80,33 @@ void NetworkHandler::postRequest(const QString& subDir, const QJsonObject& body)
 
 void NetworkHandler::getRequest(const QString& subDir)
 {
-    running << manager->get(buildRequest(subDir));
+    watch(manager->get(buildRequest(subDir)));
+}
+
+void NetworkHandler::watch(QNetworkReply* reply)
+{
+    running << reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply] {
+        if (AnswerLimits::isEncoded(reply))
+            refuse(reply, QStringLiteral("in an encoding not asked for"));
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
+        if (received > kMaxAnswerBytes)
+            refuse(reply, QStringLiteral("longer than %1 bytes").arg(kMaxAnswerBytes));
+    });
+}
+
+bool NetworkHandler::isAnswer(QNetworkReply* reply)
+{
+    if (reply->property(kRefusedProperty).toBool() || reply->bytesAvailable() <= 0)
+        return false;
+    // An error status with a body is the service's answer; a transport
+    // error (a connection closed or reset part-way, a time-out) leaves
+    // only part of one.
+    const QNetworkReply::NetworkError code = reply->error();
+    return code == QNetworkReply::NoError ||
+           (code > QNetworkReply::UnknownProxyError &&
+            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
 }
 
 void NetworkHandler::abortRequests()
@@ -99,7 +139,7 @@ void NetworkHandler::finished(QNetworkReply* reply)
     reply->deleteLater();
     if (reply->property(kAbortedProperty).toBool())
         return;
-    if (reply->bytesAvailable() > 0) {
+    if (isAnswer(reply)) {
         emit replyReady(reply->readAll());
         return;
     }

@@ -100,6 +100,8 @@ private slots:
     void downloadShortOfDiskIsNotStarted_data();
     void downloadShortOfDiskIsNotStarted();
     void disguisedNameIsSavedPlain();
+    void compressedAnswerIsNeverInflated_data();
+    void compressedAnswerIsNeverInflated();
 
 private:
     // Starts the download of a file of the kind at the address.
@@ -859,6 +861,67 @@ void TestDownloads::disguisedNameIsSavedPlain()
     const QStringList disguisedOnDisk =
         dir.entryList({"*" + QString(QChar(0x202E)) + "*"}, QDir::Files | QDir::Hidden);
     QCOMPARE(disguisedOnDisk, QStringList());
+}
+
+void TestDownloads::compressedAnswerIsNeverInflated_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("encoding");
+    for (const char* kind : {"thumbnail", "sticker", "avatar", "file"}) {
+        QTest::addRow("%s, deflate", kind) << QString(kind) << QByteArray("deflate");
+        QTest::addRow("%s, gzip", kind) << QString(kind) << QByteArray("gzip");
+    }
+}
+
+void TestDownloads::compressedAnswerIsNeverInflated()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, encoding);
+    // About 1 MiB on the wire that inflates to 1 GiB. The program asks for
+    // the bytes as they are and takes them as sent: what it holds stays near
+    // what the server sent.
+    static const QByteArray bomb = FakeFileHost::deflatedZeros(qint64(1) << 30);
+    QByteArray body = bomb;
+    if (encoding == "gzip") {
+        // The same deflate data in a gzip wrapper: header, raw stream, and a
+        // trailer (its check sum is never reached).
+        body = QByteArray::fromHex("1f8b0800000000000003") + bomb.mid(2, bomb.size() - 6) +
+               QByteArray(8, '\0');
+    }
+    const QString name = "bomb-" + QString(QTest::currentDataTag()).replace(", ", "-");
+    host->addCompressedFile(name, body, encoding);
+    const qint64 bound = 4 * StaticFile::kPictureCap + 64 * 1024 * 1024;
+    const qint64 before = residentBytes();
+    qint64 peak = before;
+    StaticFile file;
+    QSignalSpy errors(&file, &StaticFile::downloadError);
+    QSignalSpy image(&file, &StaticFile::imageReady);
+    QSignalSpy content(&file, &StaticFile::fileContentReady);
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] {
+        peak = qMax(peak, residentBytes());
+        if (peak - before > bound)
+            file.cancelDownload();
+    });
+    sampler.start(5);
+    startKind(&file, kind, host->fileUrl(name), 4 * 1024 * 1024);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        errors.size() + content.size() + image.size() > 0 || peak - before > bound, 30000);
+    QTest::qWait(100);
+    peak = qMax(peak, residentBytes());
+    sampler.stop();
+    qInfo("%s: resident memory grew by %lld KiB at most (bound %lld KiB)", QTest::currentDataTag(),
+          (peak - before) / 1024, bound / 1024);
+    QVERIFY2(peak - before <= bound, "the answer was inflated in memory");
+    const QList<ServiceRequest> asked = service.requestsFor("files/" + name);
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.first().headers.value("accept-encoding"), QByteArray("identity"));
+    // Bytes in an encoding the program did not ask for are no file of its
+    // kind: nothing is kept of them.
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(image.size() + content.size(), 0);
+    QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+    QCOMPARE(partialFiles(file.getStoragePath()), QStringList());
 }
 
 QTEST_MAIN(TestDownloads)
