@@ -3,6 +3,8 @@
 
 #include "foundation/quorvelcore_export.h"
 
+#include <QtGlobal>
+
 class QNetworkReply;
 class QNetworkRequest;
 
@@ -17,6 +19,10 @@ public:
     static void askPlain(QNetworkRequest* request);
     // Whether the answer's head names a content encoding other than identity.
     static bool isEncoded(const QNetworkReply* reply);
+    // Aborts the reply as soon as its answer comes encoded or grows past cap
+    // bytes; its listeners then see an error, and isRefused tells why.
+    static void watch(QNetworkReply* reply, qint64 cap);
+    static bool isRefused(const QNetworkReply* reply);
 };
 
 #endif // ANSWERLIMITS_H

@@ -12,19 +12,7 @@
 
 namespace {
 const char* const kAbortedProperty = "quorvelAborted";
-// Set on a reply cut off for what it sent: it ends as an error.
-const char* const kRefusedProperty = "quorvelRefused";
-
-void refuse(QNetworkReply* reply, const QString& why)
-{
-    if (reply->property(kRefusedProperty).toBool())
-        return;
-    L_WARN(QStringLiteral("NetworkHandler | answer refused, ") + why + QStringLiteral(": ") +
-           reply->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
-    reply->setProperty(kRefusedProperty, true);
-    reply->abort();
 }
-} // namespace
 
 NetworkHandler::NetworkHandler(QObject* parent) : QObject(parent)
 {
@@ -86,19 +74,12 @@ void NetworkHandler::getRequest(const QString& subDir)
 void NetworkHandler::watch(QNetworkReply* reply)
 {
     running << reply;
-    connect(reply, &QNetworkReply::metaDataChanged, this, [reply] {
-        if (AnswerLimits::isEncoded(reply))
-            refuse(reply, QStringLiteral("in an encoding not asked for"));
-    });
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
-        if (received > kMaxAnswerBytes)
-            refuse(reply, QStringLiteral("longer than %1 bytes").arg(kMaxAnswerBytes));
-    });
+    AnswerLimits::watch(reply, kMaxAnswerBytes);
 }
 
 bool NetworkHandler::isAnswer(QNetworkReply* reply)
 {
-    if (reply->property(kRefusedProperty).toBool() || reply->bytesAvailable() <= 0)
+    if (AnswerLimits::isRefused(reply) || reply->bytesAvailable() <= 0)
         return false;
     // An error status with a body is the service's answer; a transport
     // error (a connection closed or reset part-way, a time-out) leaves
