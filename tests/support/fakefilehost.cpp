@@ -179,6 +179,15 @@ void FakeFileHost::addStalledFile(const QString& name, qint64 size, qint64 sentB
     files.insert(name, stored);
 }
 
+void FakeFileHost::addCutFile(const QString& name, qint64 size, qint64 sentBytes)
+{
+    Stored stored;
+    stored.generatedSize = size;
+    stored.stallAfter = sentBytes;
+    stored.cut = true;
+    files.insert(name, stored);
+}
+
 void FakeFileHost::addErrorFile(const QString& name, int status, const QByteArray& body)
 {
     Stored stored;
@@ -302,6 +311,10 @@ FakeReply FakeFileHost::serveFile(const QString& name)
     reply.writer = [stored](QSslSocket* socket) {
         if (stored.stallAfter >= 0) {
             socket->write(headerBlock(200, stored.generatedSize) + generated(0, stored.stallAfter));
+            if (stored.cut) {
+                socket->flush();
+                QTimer::singleShot(50, socket, [socket] { socket->disconnectFromHost(); });
+            }
             return;
         }
         socket->write(headerBlock(200, stored.generatedSize));

@@ -108,6 +108,8 @@ private slots:
     void trickyAddressesNeverReachAStranger();
     void redirectsEndOnTheServiceHosts_data();
     void redirectsEndOnTheServiceHosts();
+    void cutDownloadLeavesNothing_data();
+    void cutDownloadLeavesNothing();
 
 private:
     // Starts the download of a file of the kind at the address.
@@ -1084,6 +1086,44 @@ void TestDownloads::redirectsEndOnTheServiceHosts()
     const int asked = host->getCount(name) + host->getCount(name + "-2");
     QVERIFY2(asked <= 64, qPrintable(QString::number(asked)));
     QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+}
+
+void TestDownloads::cutDownloadLeavesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("size");
+    for (const char* kind : {"thumbnail", "sticker", "avatar"})
+        QTest::addRow("%s", kind) << QString(kind) << qint64(512 * 1024);
+    QTest::newRow("small file") << "file" << qint64(512 * 1024);
+    QTest::newRow("large file") << "file" << qint64(12 * 1024 * 1024);
+}
+
+void TestDownloads::cutDownloadLeavesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, size);
+    // Every try is cut off half-way: the download ends as failed after its
+    // tries and the queue's later rounds, and nothing of it stays on disk,
+    // under its name or beside it.
+    const QString name = "cut-" + QString(QTest::currentDataTag()).replace(' ', '-');
+    host->addCutFile(name, size, size / 2);
+    DownloadManager::setNetworkRetryInterval(100);
+    StaticFile file;
+    QSignalSpy errors(&file, &StaticFile::downloadError);
+    QSignalSpy canceled(&file, &StaticFile::downloadCanceled);
+    QSignalSpy image(&file, &StaticFile::imageReady);
+    QSignalSpy content(&file, &StaticFile::fileContentReady);
+    startKind(&file, kind, host->fileUrl(name), size);
+    QTRY_VERIFY_WITH_TIMEOUT(errors.size() + canceled.size() + image.size() + content.size() > 0,
+                             30000);
+    DownloadManager::setNetworkRetryInterval(60000);
+    QTest::qWait(200);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(canceled.size() + image.size() + content.size(), 0);
+    QCOMPARE(host->getCount(name),
+             (DownloadManager::kNetworkRetries + 1) * (Downloader::kMaxRestarts + 1));
+    QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+    QCOMPARE(partialFiles(file.getStoragePath()), QStringList());
 }
 
 QTEST_MAIN(TestDownloads)
