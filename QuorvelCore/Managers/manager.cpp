@@ -260,9 +260,16 @@ int Manager::chatServerStateValue(QXmppClient::State state)
     return int(state);
 }
 
+int Manager::reportedChatServerState(QXmppClient::State state) const
+{
+    if (state == QXmppClient::DisconnectedState && xmppManager->isRetryingServers())
+        return kChatServerRetrying;
+    return chatServerStateValue(state);
+}
+
 void Manager::chatServerStateChanged(QXmppClient::State state)
 {
-    answer(CMD_ChatServerState, chatServerStateValue(state));
+    answer(CMD_ChatServerState, reportedChatServerState(state));
 }
 
 // ---- Command dispatch ----

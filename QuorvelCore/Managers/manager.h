@@ -77,6 +77,10 @@ public:
     static int chatServerStateValue(QXmppClient::State state);
     // The state reported while the service is asked again for a chat server.
     static const int kChatServerRetrying = 4;
+    // The state the GUI is told: a disconnected client while the service is
+    // asked again for a chat server is trying again, not waiting for the
+    // network, however the report comes (a state change, the start-up report).
+    int reportedChatServerState(QXmppClient::State state) const;
 
 signals:
     void start(Procedure procedure, const QHash<QString, QJsonValue>& inputs);

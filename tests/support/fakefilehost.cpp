@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <zlib.h>
+
 namespace {
 
 QByteArray statusLine(int status)
@@ -177,6 +179,15 @@ void FakeFileHost::addStalledFile(const QString& name, qint64 size, qint64 sentB
     files.insert(name, stored);
 }
 
+void FakeFileHost::addCutFile(const QString& name, qint64 size, qint64 sentBytes)
+{
+    Stored stored;
+    stored.generatedSize = size;
+    stored.stallAfter = sentBytes;
+    stored.cut = true;
+    files.insert(name, stored);
+}
+
 void FakeFileHost::addErrorFile(const QString& name, int status, const QByteArray& body)
 {
     Stored stored;
@@ -199,6 +210,54 @@ void FakeFileHost::addRedirect(const QString& name, const QString& location)
     Stored stored;
     stored.location = location.toUtf8();
     files.insert(name, stored);
+}
+
+void FakeFileHost::addCompressedFile(const QString& name, const QByteArray& body,
+                                     const QByteArray& encoding)
+{
+    Stored stored;
+    stored.content = body;
+    stored.encoding = encoding;
+    files.insert(name, stored);
+}
+
+FakeReply FakeFileHost::endlessReply(std::shared_ptr<qint64> counter)
+{
+    if (!counter)
+        counter = std::make_shared<qint64>(0);
+    FakeReply reply;
+    reply.writer = [counter](QSslSocket* socket) {
+        streamEndless(socket, 0, 0, counter, std::make_shared<bool>(false));
+    };
+    return reply;
+}
+
+QByteArray FakeFileHost::deflatedZeros(qint64 size)
+{
+    // Deflate gives the same few bytes for every further run of zeros, so
+    // the stream is built from pieces instead of from size bytes of input.
+    const int piece = 1024 * 1024;
+    z_stream stream = {};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    QByteArray zeros(piece, '\0');
+    QByteArray out;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (qint64 left = size; left >= 0; left -= piece) {
+        const int take = int(qMin<qint64>(left, piece));
+        stream.next_in = reinterpret_cast<Bytef*>(zeros.data());
+        stream.avail_in = uInt(take);
+        const int flush = left <= piece ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            deflate(&stream, flush);
+            out.append(buffer.constData(), buffer.size() - int(stream.avail_out));
+        } while (stream.avail_out == 0);
+        if (flush == Z_FINISH)
+            break;
+    }
+    deflateEnd(&stream);
+    return out;
 }
 
 qint64 FakeFileHost::sentBytes(const QString& name) const
@@ -229,6 +288,11 @@ FakeReply FakeFileHost::serveFile(const QString& name)
     const Stored stored = files.value(name);
     if (stored.errorStatus)
         return FakeReply::raw(stored.content, stored.errorStatus);
+    if (!stored.encoding.isEmpty()) {
+        FakeReply packed = FakeReply::raw(stored.content, 200, "application/octet-stream");
+        packed.headers.insert("Content-Encoding", stored.encoding);
+        return packed;
+    }
     if (!stored.location.isEmpty()) {
         FakeReply moved = FakeReply::raw("moved", 302);
         moved.headers.insert("Location", stored.location);
@@ -247,6 +311,10 @@ FakeReply FakeFileHost::serveFile(const QString& name)
     reply.writer = [stored](QSslSocket* socket) {
         if (stored.stallAfter >= 0) {
             socket->write(headerBlock(200, stored.generatedSize) + generated(0, stored.stallAfter));
+            if (stored.cut) {
+                socket->flush();
+                QTimer::singleShot(50, socket, [socket] { socket->disconnectFromHost(); });
+            }
             return;
         }
         socket->write(headerBlock(200, stored.generatedSize));

@@ -3,11 +3,13 @@
 // certificates that are checked (the fake's CA is trusted, another is not).
 
 #include "capturedlog.h"
+#include "fakefilehost.h"
 #include "fakewebservice.h"
 #include "testcertificates.h"
 #include "webapi/GeneralApi/deviceinfoprovider.h"
 #include "webapi/GeneralApi/networkhandler.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -27,6 +29,8 @@ private slots:
     void failuresWithoutBody();
     void abortedRequestReportsNothing();
     void untrustedCertificateGetsNoRequest();
+    void brokenAnswersAreErrors_data();
+    void brokenAnswersAreErrors();
 
 private:
     FakeWebService service;
@@ -164,6 +168,99 @@ void TestNetworkHandler::untrustedCertificateGetsNoRequest()
     QCOMPARE(replies.size(), 0);
     QCOMPARE(stranger.requests().size(), 0);
     QVERIFY(log.contains("NetworkHandler::sslErrors | certificate rejected"));
+}
+
+namespace {
+
+// The process's resident memory in bytes (Linux), or -1.
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// An answer whose head announces 4 KiB of JSON and whose connection closes
+// after the first few bytes.
+FakeReply cutAnswer()
+{
+    FakeReply reply;
+    reply.writer = [](QSslSocket* socket) {
+        const QByteArray body = R"({"ResultCode":200,"Servers":[)";
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                      "4096\r\n\r\n" +
+                      body);
+        socket->flush();
+        QTimer::singleShot(100, socket, [socket] { socket->disconnectFromHost(); });
+    };
+    return reply;
+}
+
+// About 1 MiB that inflates to 1 GiB, announced as compressed.
+FakeReply compressedAnswer()
+{
+    static const QByteArray bomb = FakeFileHost::deflatedZeros(qint64(1) << 30);
+    FakeReply reply = FakeReply::raw(bomb, 200, "application/json");
+    reply.headers.insert("Content-Encoding", "deflate");
+    return reply;
+}
+
+} // namespace
+
+void TestNetworkHandler::brokenAnswersAreErrors_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("cut mid-way") << "cut";
+    QTest::newRow("without end") << "endless";
+    QTest::newRow("compressed 1000 to 1") << "compressed";
+}
+
+void TestNetworkHandler::brokenAnswersAreErrors()
+{
+    QFETCH(QString, kind);
+    // None of these is an answer: each ends as an error, the program holds
+    // little more than the largest answer it takes, and nothing half-read is
+    // handed on as if it were the whole.
+    auto counter = std::make_shared<qint64>(0);
+    const QString path = "broken-" + kind + "/";
+    if (kind == "cut")
+        service.enqueueReply(path, cutAnswer());
+    else if (kind == "endless")
+        service.enqueueReply(path, FakeFileHost::endlessReply(counter));
+    else
+        service.enqueueReply(path, compressedAnswer());
+    NetworkHandler handler;
+    handler.setApiURL(service.baseUrl());
+    QSignalSpy errors(&handler, &NetworkHandler::error);
+    QSignalSpy replies(&handler, &NetworkHandler::replyReady);
+    const qint64 bound = 2 * NetworkHandler::kMaxAnswerBytes + 64 * 1024 * 1024;
+    const qint64 before = residentBytes();
+    qint64 peak = before;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] {
+        peak = qMax(peak, residentBytes());
+        if (peak - before > bound)
+            handler.abortRequests();
+    });
+    sampler.start(5);
+    handler.postRequest(path, QByteArray("{}"));
+    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty() || !replies.isEmpty() || peak - before > bound,
+                             20000);
+    QTest::qWait(200);
+    sampler.stop();
+    qInfo("%s: resident memory grew by %lld KiB at most (bound %lld KiB), %lld KiB sent",
+          qPrintable(kind), (peak - before) / 1024, bound / 1024, *counter / 1024);
+    QVERIFY2(peak - before <= bound, "the answer was held past the bound");
+    QCOMPARE(replies.size(), 0);
+    QVERIFY(!errors.isEmpty());
+    const QList<FakeRequest> asked = service.requestsFor(path);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().header("Accept-Encoding"), QByteArray("identity"));
 }
 
 QTEST_GUILESS_MAIN(TestNetworkHandler)

@@ -3,6 +3,7 @@
 // re-queueing, the unique Salam, result codes, stored reply settings,
 // unbuildable requests, and log-out.
 
+#include "fakefilehost.h"
 #include "foundation/database.h"
 #include "webapi/GeneralApi/networkhandler.h"
 #include "webapi/GeneralApi/procedurehandler.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QSslSocket>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -42,6 +44,8 @@ private slots:
     void lateReplyOfATimedOutTryIsDropped();
     void lateReplyNeverReachesTheNextProcedure();
     void networkErrorsUseThePauseOnly();
+    void brokenAnswersAreTriedAgain_data();
+    void brokenAnswersAreTriedAgain();
     void vitalProcedureGoesBackToTheEndOfTheQueue();
     void salamIsUnique();
     void unbuildableRequestsDoNotBlockTheQueue();
@@ -293,6 +297,49 @@ void TestProcedureHandler::networkErrorsUseThePauseOnly()
     QVERIFY(clock.elapsed() < 4000);
     QVERIFY(clock.elapsed() >= 3 * kRetry * 9 / 10);
     QVERIFY(service.requestsFor("card/").size() >= 3);
+}
+
+void TestProcedureHandler::brokenAnswersAreTriedAgain_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("cut mid-way") << "cut";
+    QTest::newRow("held half-way") << "held";
+    QTest::newRow("without end") << "endless";
+    QTest::newRow("compressed") << "compressed";
+}
+
+void TestProcedureHandler::brokenAnswersAreTriedAgain()
+{
+    QFETCH(QString, kind);
+    // None of these is the service's answer: the try fails as the network
+    // failed, and the next try gets the good answer.
+    FakeReply broken;
+    if (kind == "cut") {
+        broken.writer = [](QSslSocket* socket) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                          "Content-Length: 300\r\n\r\n{\"ResultCode\":200,\"Servers\":[");
+            socket->flush();
+            QTimer::singleShot(50, socket, [socket] { socket->disconnectFromHost(); });
+        };
+    } else if (kind == "held") {
+        broken.writer = [](QSslSocket* socket) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                          "Content-Length: 300\r\n\r\n{\"ResultCode\":200,");
+        };
+    } else if (kind == "endless") {
+        broken = FakeFileHost::endlessReply();
+    } else {
+        broken =
+            FakeReply::raw(FakeFileHost::deflatedZeros(qint64(1) << 28), 200, "application/json");
+        broken.headers.insert("Content-Encoding", "deflate");
+    }
+    service.enqueueReply("card/", broken);
+    auto handler = makeHandler();
+    QSignalSpy result(handler.get(), &ProcedureHandler::result);
+    handler->start(PROC_UserCard);
+    QTRY_COMPARE_WITH_TIMEOUT(result.size(), 1, 10000);
+    QCOMPARE(results(result), (Results{{PROC_UserCard, 200}}));
+    QCOMPARE(service.requestsFor("card/").size(), 2);
 }
 
 void TestProcedureHandler::vitalProcedureGoesBackToTheEndOfTheQueue()

@@ -90,6 +90,13 @@ public:
     int reconnectInterval() const;
     // Whether the chat server is still to come from the service.
     bool waitingForServers() const { return serversRequested; }
+    // Whether the service is asked again for a chat server after an answer
+    // of no use (or a stream error): waiting for the back-off or for the
+    // answer to a repeated "Salam".
+    bool isRetryingServers() const
+    {
+        return serversRequested && (serversRetry.isActive() || serverRequestFailures > 0);
+    }
     qint64 getLastTimeConnected() const { return lastTimeConnected; }
 
 signals:

@@ -4,6 +4,7 @@
 #include "foundation/simpleqtlogger.h"
 #include "webapi/FileApi/filehost.h"
 #include "webapi/FileApi/localfiles.h"
+#include "webapi/GeneralApi/answerlimits.h"
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -147,6 +148,8 @@ void Downloader::startTransfer()
     QNetworkRequest get = request;
     get.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Counted and capped as sent, never inflated unseen.
+    AnswerLimits::askPlain(&get);
     reply = manager->get(get);
     // The network layer holds little: what arrives is taken (and counted
     // against the cap) as it comes.
@@ -191,6 +194,11 @@ void Downloader::metaDataChanged()
 {
     if (!isCurrentReply() || isErrorAnswer())
         return;
+    if (AnswerLimits::isEncoded(reply)) {
+        refuse(QStringLiteral("answered in an encoding not asked for: ") +
+               QString::fromLatin1(reply->rawHeader("Content-Encoding")));
+        return;
+    }
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > cap)
         refuse(

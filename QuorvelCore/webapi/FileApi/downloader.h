@@ -30,7 +30,8 @@ class QTemporaryFile;
 // its cap (MaxBytesAttribute, never more than kMemoryCap in memory or
 // kFileCap on disk), when it is still running at its total deadline (however
 // steadily bytes trickle in), when a redirect leads off the service's hosts,
-// or when a file written to disk would leave less than diskReserve() free.
+// when its answer comes compressed though plain bytes were asked for, or when
+// a file written to disk would leave less than diskReserve() free.
 class QUORVELCORE_EXPORT Downloader : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "foundation/serviceconfig.h"
 #include "foundation/simpleqtlogger.h"
+#include "webapi/GeneralApi/answerlimits.h"
 #include "webapi/GeneralApi/deviceinfoprovider.h"
 
 #include <QNetworkReply>
@@ -29,6 +30,7 @@ QNetworkRequest FileHost::request(const QUrl& url)
     ServiceConfig::installExtraCaCertificates();
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, DeviceInfoProvider().getUserAgent());
+    AnswerLimits::askPlain(&request);
     return request;
 }
 

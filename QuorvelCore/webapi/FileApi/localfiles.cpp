@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryFile>
 
 #ifdef Q_OS_UNIX
@@ -55,6 +56,21 @@ bool isForbidden(uint c)
     }
 }
 
+// Names that Windows takes as devices, whatever their extension ("nul.txt"
+// too): a file saved under one here and copied there is written to the device.
+bool isDeviceName(const QString& name)
+{
+    const QString base = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    static const QStringList devices = {QStringLiteral("CON"),    QStringLiteral("PRN"),
+                                        QStringLiteral("AUX"),    QStringLiteral("NUL"),
+                                        QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+    if (devices.contains(base))
+        return true;
+    return base.size() == 4 &&
+           (base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT"))) &&
+           base.at(3) >= QLatin1Char('0') && base.at(3) <= QLatin1Char('9');
+}
+
 } // namespace
 
 QString LocalFiles::safeFileName(const QString& name, const QString& fallback)
@@ -87,6 +103,8 @@ QString LocalFiles::safeFileName(const QString& name, const QString& fallback)
     }
     if (clean.isEmpty())
         return fallback;
+    if (isDeviceName(clean))
+        clean.prepend(QLatin1Char('_'));
     return clean;
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/simpleqtlogger.h"
 #include "model/globalconstants.h"
 #include "webapi/FileApi/filehost.h"
+#include "webapi/GeneralApi/answerlimits.h"
 #include "webapi/GeneralApi/logredactor.h"
 #include "webapi/GeneralApi/packetgenerator.h"
 
@@ -33,7 +34,43 @@ struct FileDigest
 
 } // namespace
 
-UploadFile::UploadFile(QObject* parent) : QObject(parent) {}
+int UploadFile::stallMsecs = 30000;
+
+UploadFile::UploadFile(QObject* parent) : QObject(parent)
+{
+    stall.setSingleShot(true);
+    connect(&stall, &QTimer::timeout, this, &UploadFile::stalled);
+}
+
+void UploadFile::setStallTimeout(int msecs)
+{
+    stallMsecs = msecs;
+}
+
+int UploadFile::stallTimeout()
+{
+    return stallMsecs;
+}
+
+void UploadFile::watchReply(QNetworkReply* reply)
+{
+    AnswerLimits::watch(reply, kMaxAnswerBytes);
+    const auto moved = [this](qint64, qint64) { stall.start(stallMsecs); };
+    connect(reply, &QNetworkReply::uploadProgress, this, moved);
+    connect(reply, &QNetworkReply::downloadProgress, this, moved);
+    stall.start(stallMsecs);
+}
+
+void UploadFile::stalled()
+{
+    if (currentRequest.isEmpty())
+        return;
+    L_WARN(
+        QStringLiteral("UploadFile::stalled | nothing sent or received for %1 ms").arg(stallMsecs));
+    const QString path = currentRequest.getFilePath();
+    releaseNetwork();
+    uploadError(path, kUploadErrorCode, QStringLiteral("_uploadNetworkError"));
+}
 
 UploadFile::~UploadFile()
 {
@@ -144,6 +181,7 @@ void UploadFile::sendExistenceCheck(const QString& path, const QString& hash, qi
     connect(existManager, &QNetworkAccessManager::finished, this, &UploadFile::existFinished);
     connect(existManager, &QNetworkAccessManager::sslErrors, this, &UploadFile::sslErrors);
     existReply = existManager->post(request, body);
+    watchReply(existReply.data());
     connect(existReply.data(), &QNetworkReply::errorOccurred, this,
             &UploadFile::onExistNetworkError);
 }
@@ -242,6 +280,7 @@ void UploadFile::startUpload(const UploadRequest& request)
     connect(uploadManager, &QNetworkAccessManager::sslErrors, this, &UploadFile::sslErrors);
     uploadReply = uploadManager->post(networkRequest, multiPart);
     multiPart->setParent(uploadReply);
+    watchReply(uploadReply.data());
     connect(uploadReply.data(), &QNetworkReply::finished, this, &UploadFile::onGetReplyUpload);
     connect(uploadReply.data(), &QNetworkReply::errorOccurred, this, &UploadFile::onNetworkError);
     connect(uploadReply.data(), &QNetworkReply::uploadProgress, this, &UploadFile::progressChanged);
@@ -310,6 +349,7 @@ void UploadFile::cancelUpload(const UploadRequest& request)
 void UploadFile::uploadSuccess(const QString& fileId, const QString& fileUrl,
                                const QString& thumbnailUrl)
 {
+    stall.stop();
     const QString path = currentRequest.getFilePath();
     currentRequest.clear();
     emit UploadDone(path, fileId, fileUrl, thumbnailUrl);
@@ -317,6 +357,7 @@ void UploadFile::uploadSuccess(const QString& fileId, const QString& fileUrl,
 
 void UploadFile::uploadError(const QString& filePath, int code, const QString& message)
 {
+    stall.stop();
     currentRequest.clear();
     lastError = message;
     L_ERROR(QStringLiteral("UploadFile::uploadError | ") + message);
@@ -325,6 +366,13 @@ void UploadFile::uploadError(const QString& filePath, int code, const QString& m
 
 void UploadFile::releaseNetwork()
 {
+    stall.stop();
+    // The managers first: an aborted reply's finished() comes through them
+    // at once and would end the current request a second time.
+    for (QNetworkAccessManager* manager : {existManager, uploadManager}) {
+        if (manager)
+            manager->disconnect(this);
+    }
     for (QPointer<QNetworkReply>* reply : {&existReply, &uploadReply}) {
         if (*reply) {
             (*reply)->disconnect(this);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSslError>
 #include <QString>
+#include <QTimer>
 
 class QHttpMultiPart;
 class QNetworkAccessManager;
@@ -20,13 +21,22 @@ class QNetworkAccessManager;
 // already keeps a file with the same SHA-1 ("file_exists/"), and only when it
 // does not, posts the file as a multipart form ("upload_file" or
 // "upload_static_file"). Ends every request with exactly one UploadDone,
-// UploadFailed or (on cancel) uploadCanceled.
+// UploadFailed or (on cancel) uploadCanceled. A request that neither sends
+// nor receives for stallTimeout() fails, as does an answer longer than
+// kMaxAnswerBytes or one in an encoding that was not asked for: a held or
+// endless answer never keeps the uploads waiting behind it.
 class QUORVELCORE_EXPORT UploadFile : public QObject
 {
     Q_OBJECT
 public:
     explicit UploadFile(QObject* parent = nullptr);
     ~UploadFile() override;
+
+    // The host's answers are a few fields of JSON.
+    static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
+    // Shared by every upload; tests shorten it.
+    static void setStallTimeout(int msecs);
+    static int stallTimeout();
 
     void upload(const UploadRequest& request);
     void upload(const QString& filePath, UploadMode mode, const QString& thumbnailPath);
@@ -61,8 +71,11 @@ private slots:
     void onNetworkError(QNetworkReply::NetworkError code);
     void progressChanged(qlonglong sent, qlonglong total);
     void sslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
+    void stalled();
 
 private:
+    // Starts the stall timer for the reply, again whenever it moves.
+    void watchReply(QNetworkReply* reply);
     void startExistenceCheck();
     void sendExistenceCheck(const QString& path, const QString& hash, qint64 size);
     void startUpload(const UploadRequest& request);
@@ -78,6 +91,9 @@ private:
     QPointer<QNetworkReply> existReply;
     QPointer<QNetworkReply> uploadReply;
     QString lastError;
+    QTimer stall;
+
+    static int stallMsecs;
 };
 
 #endif // UPLOADFILE_H

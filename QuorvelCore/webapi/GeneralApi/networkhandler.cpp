@@ -2,6 +2,7 @@
 
 #include "foundation/serviceconfig.h"
 #include "foundation/simpleqtlogger.h"
+#include "webapi/GeneralApi/answerlimits.h"
 #include "webapi/GeneralApi/deviceinfoprovider.h"
 #include "webapi/GeneralApi/logredactor.h"
 
@@ -46,6 +47,7 @@ QNetworkRequest NetworkHandler::buildRequest(const QString& subDir) const
     QNetworkRequest request(getRequestURL(subDir));
     request.setHeader(QNetworkRequest::UserAgentHeader, DeviceInfoProvider().getUserAgent());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("JSON"));
+    AnswerLimits::askPlain(&request);
     return request;
 }
 
@@ -55,7 +57,7 @@ void NetworkHandler::postRequest(const QString& subDir, const QByteArray& body)
             LogRedactor::redactBody(body));
     QNetworkReply* reply = manager->post(buildRequest(subDir), body);
     currentReply = reply;
-    running << reply;
+    watch(reply);
     connect(reply, &QNetworkReply::errorOccurred, this, &NetworkHandler::requestError);
 }
 
@@ -66,7 +68,26 @@ void NetworkHandler::postRequest(const QString& subDir, const QJsonObject& body)
 
 void NetworkHandler::getRequest(const QString& subDir)
 {
-    running << manager->get(buildRequest(subDir));
+    watch(manager->get(buildRequest(subDir)));
+}
+
+void NetworkHandler::watch(QNetworkReply* reply)
+{
+    running << reply;
+    AnswerLimits::watch(reply, kMaxAnswerBytes);
+}
+
+bool NetworkHandler::isAnswer(QNetworkReply* reply)
+{
+    if (AnswerLimits::isRefused(reply) || reply->bytesAvailable() <= 0)
+        return false;
+    // An error status with a body is the service's answer; a transport
+    // error (a connection closed or reset part-way, a time-out) leaves
+    // only part of one.
+    const QNetworkReply::NetworkError code = reply->error();
+    return code == QNetworkReply::NoError ||
+           (code > QNetworkReply::UnknownProxyError &&
+            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
 }
 
 void NetworkHandler::abortRequests()
@@ -99,7 +120,7 @@ void NetworkHandler::finished(QNetworkReply* reply)
     reply->deleteLater();
     if (reply->property(kAbortedProperty).toBool())
         return;
-    if (reply->bytesAvailable() > 0) {
+    if (isAnswer(reply)) {
         emit replyReady(reply->readAll());
         return;
     }

@@ -18,11 +18,17 @@ class QNetworkAccessManager;
 // Sends JSON requests to an HTTPS service and hands back the raw reply body or
 // a bare error. Knows nothing of procedures, result codes or retries.
 // Certificate errors are never ignored: such a request fails with error().
+// Only a whole answer is a reply: one cut off, one growing past
+// kMaxAnswerBytes or one in a content encoding that was not asked for ends
+// in error() instead.
 class QUORVELCORE_EXPORT NetworkHandler : public QObject
 {
     Q_OBJECT
 public:
     explicit NetworkHandler(QObject* parent = nullptr);
+
+    // The largest answer taken; a longer one is cut off as an error.
+    static constexpr qint64 kMaxAnswerBytes = 32 * 1024 * 1024;
 
     void setup();
     void setApiURL(const QString& url);
@@ -49,6 +55,9 @@ public slots:
 
 private:
     QNetworkRequest buildRequest(const QString& subDir) const;
+    // Keeps the reply in the running list and within its limits.
+    void watch(QNetworkReply* reply);
+    static bool isAnswer(QNetworkReply* reply);
 
     QString apiUrl;
     QNetworkAccessManager* manager = nullptr;

@@ -49,6 +49,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void uselessFirstAnswersAreAskedAgain();
+    void stripSaysTryingWhileServersAreAskedAgain();
 
 private:
     QString failure(const QString& what) const
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<FakeProcedures> procedures;
     std::unique_ptr<CoreProcess> core;
     QString caFile;
+    QProcessEnvironment env;
 };
 
 void TestSalamRetry::initTestCase()
@@ -116,7 +118,6 @@ void TestSalamRetry::uselessFirstAnswersAreAskedAgain()
                     goodAnswerAt = clock.elapsed();
             });
 
-    QProcessEnvironment env;
     QVERIFY(privateEnvironment(root.filePath("core"), &env));
     env.insert("QUORVEL_WEB_BASE_URL", service->baseUrl());
     env.insert("QUORVEL_CHAT_DOMAIN", prosody->domain());
@@ -147,6 +148,33 @@ void TestSalamRetry::uselessFirstAnswersAreAskedAgain()
     // Nothing more is asked once a server is in use.
     QTest::qWait(3000);
     QCOMPARE(service->requestsFor(kSalam).size(), 4);
+}
+
+void TestSalamRetry::stripSaysTryingWhileServersAreAskedAgain()
+{
+    if (!core)
+        QSKIP("needs the signed-up core of the previous test");
+    // The saved chat server is gone and the service answers nothing useful:
+    // the core tries the saved server now and then and asks the service
+    // again after its back-off. All that time it is trying again, and the
+    // strip says so; only an attempt under way shows as connecting.
+    QVERIFY(core->stop());
+    prosody->stop();
+    for (int i = 0; i < 6; ++i)
+        service->enqueueReply(kSalam, FakeReply::raw("<html>maintenance</html>", 503, "text/html"));
+    core.reset(new CoreProcess(QStringLiteral("core"), env));
+    QVERIFY(core->start());
+    const int firstRetry = core->waitFor(chatServerState(kChatServerRetrying), 20000);
+    QVERIFY2(firstRetry >= 0, qPrintable(failure("never said it tries again")));
+    // Long enough for the saved server to be tried again (2-5 s) and the
+    // service to be asked again (2-5 s, then 4-11 s).
+    QTest::qWait(12000);
+    QVERIFY2(core->count(chatServerState(3)) == 0, qPrintable(failure("connected to nothing")));
+    QVERIFY2(core->count(chatServerState(2), firstRetry) > 0,
+             qPrintable(failure("the saved server was not tried again")));
+    QVERIFY2(core->count(chatServerState(1), firstRetry) == 0,
+             qPrintable(failure("the strip went back to waiting for the network")));
+    QVERIFY(service->requestsFor(kSalam).size() >= 6);
 }
 
 QTEST_GUILESS_MAIN(TestSalamRetry)

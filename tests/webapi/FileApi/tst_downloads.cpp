@@ -100,6 +100,16 @@ private slots:
     void downloadShortOfDiskIsNotStarted_data();
     void downloadShortOfDiskIsNotStarted();
     void disguisedNameIsSavedPlain();
+    void compressedAnswerIsNeverInflated_data();
+    void compressedAnswerIsNeverInflated();
+    void addressFormsOffTheHosts_data();
+    void addressFormsOffTheHosts();
+    void trickyAddressesNeverReachAStranger_data();
+    void trickyAddressesNeverReachAStranger();
+    void redirectsEndOnTheServiceHosts_data();
+    void redirectsEndOnTheServiceHosts();
+    void cutDownloadLeavesNothing_data();
+    void cutDownloadLeavesNothing();
 
 private:
     // Starts the download of a file of the kind at the address.
@@ -859,6 +869,261 @@ void TestDownloads::disguisedNameIsSavedPlain()
     const QStringList disguisedOnDisk =
         dir.entryList({"*" + QString(QChar(0x202E)) + "*"}, QDir::Files | QDir::Hidden);
     QCOMPARE(disguisedOnDisk, QStringList());
+}
+
+void TestDownloads::compressedAnswerIsNeverInflated_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("encoding");
+    for (const char* kind : {"thumbnail", "sticker", "avatar", "file"}) {
+        QTest::addRow("%s, deflate", kind) << QString(kind) << QByteArray("deflate");
+        QTest::addRow("%s, gzip", kind) << QString(kind) << QByteArray("gzip");
+    }
+}
+
+void TestDownloads::compressedAnswerIsNeverInflated()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, encoding);
+    // About 1 MiB on the wire that inflates to 1 GiB. The program asks for
+    // the bytes as they are and takes them as sent: what it holds stays near
+    // what the server sent.
+    static const QByteArray bomb = FakeFileHost::deflatedZeros(qint64(1) << 30);
+    QByteArray body = bomb;
+    if (encoding == "gzip") {
+        // The same deflate data in a gzip wrapper: header, raw stream, and a
+        // trailer (its check sum is never reached).
+        body = QByteArray::fromHex("1f8b0800000000000003") + bomb.mid(2, bomb.size() - 6) +
+               QByteArray(8, '\0');
+    }
+    const QString name = "bomb-" + QString(QTest::currentDataTag()).replace(", ", "-");
+    host->addCompressedFile(name, body, encoding);
+    const qint64 bound = 4 * StaticFile::kPictureCap + 64 * 1024 * 1024;
+    const qint64 before = residentBytes();
+    qint64 peak = before;
+    StaticFile file;
+    QSignalSpy errors(&file, &StaticFile::downloadError);
+    QSignalSpy image(&file, &StaticFile::imageReady);
+    QSignalSpy content(&file, &StaticFile::fileContentReady);
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] {
+        peak = qMax(peak, residentBytes());
+        if (peak - before > bound)
+            file.cancelDownload();
+    });
+    sampler.start(5);
+    startKind(&file, kind, host->fileUrl(name), 4 * 1024 * 1024);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        errors.size() + content.size() + image.size() > 0 || peak - before > bound, 30000);
+    QTest::qWait(100);
+    peak = qMax(peak, residentBytes());
+    sampler.stop();
+    qInfo("%s: resident memory grew by %lld KiB at most (bound %lld KiB)", QTest::currentDataTag(),
+          (peak - before) / 1024, bound / 1024);
+    QVERIFY2(peak - before <= bound, "the answer was inflated in memory");
+    const QList<ServiceRequest> asked = service.requestsFor("files/" + name);
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.first().headers.value("accept-encoding"), QByteArray("identity"));
+    // Bytes in an encoding the program did not ask for are no file of its
+    // kind: nothing is kept of them.
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(image.size() + content.size(), 0);
+    QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+    QCOMPARE(partialFiles(file.getStoragePath()), QStringList());
+}
+
+void TestDownloads::addressFormsOffTheHosts_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("fetchable");
+    // The service's own host, however its name is written.
+    QTest::newRow("own host") << "https://files.example.org/files/a" << true;
+    QTest::newRow("own host, upper case") << "HTTPS://FILES.Example.ORG/files/a" << true;
+    QTest::newRow("own host, its port written") << "https://files.example.org:443/files/a" << true;
+    QTest::newRow("own host, a backslash in the user part")
+        << "https://evil.example\\@files.example.org/files/a" << true;
+    // Strangers dressed as the service.
+    QTest::newRow("user part naming the host")
+        << "https://files.example.org@evil.example/a" << false;
+    QTest::newRow("user part with port") << "https://files.example.org:443@evil.example/a" << false;
+    QTest::newRow("trailing dot") << "https://files.example.org./files/a" << false;
+    QTest::newRow("longer name") << "https://files.example.org.evil.example/a" << false;
+    QTest::newRow("name inside another") << "https://evilfiles.example.org/a" << false;
+    QTest::newRow("sub-domain") << "https://x.files.example.org/a" << false;
+    QTest::newRow("other port") << "https://files.example.org:8443/a" << false;
+    QTest::newRow("IPv4 literal") << "https://93.184.216.34/a" << false;
+    QTest::newRow("IPv4 as a number") << "https://1572395042/a" << false;
+    QTest::newRow("IPv6 literal") << "https://[2001:db8::1]/a" << false;
+    QTest::newRow("loopback IPv6") << "https://[::1]/a" << false;
+    QTest::newRow("percent-encoded dot") << "https://files%2Eexample%2Eorg.evil.example/a" << false;
+    QTest::newRow("look-alike letters")
+        << QString::fromUtf8("https://fіles.example.org/a") << false;
+    QTest::newRow("punycode") << "https://xn--fles-e2d.example.org/a" << false;
+    QTest::newRow("backslashes for slashes")
+        << "https:\\\\evil.example\\files.example.org" << false;
+    QTest::newRow("scheme-relative") << "//evil.example/files/a" << false;
+    QTest::newRow("path only") << "/files/a" << false;
+    QTest::newRow("plain http") << "http://files.example.org/files/a" << false;
+    QTest::newRow("ftp") << "ftp://files.example.org/files/a" << false;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("file with the host") << "file://files.example.org/etc/passwd" << false;
+    QTest::newRow("data") << "data:image/png;base64,AAAA" << false;
+    QTest::newRow("websocket") << "wss://files.example.org/a" << false;
+    QTest::newRow("no host") << "https:///files/a" << false;
+    QTest::newRow("spaces around") << " https://evil.example/a " << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestDownloads::addressFormsOffTheHosts()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, fetchable);
+    const QByteArray fileHost = qgetenv("QUORVEL_FILE_HOST_URL");
+    const QByteArray webHost = qgetenv("QUORVEL_WEB_BASE_URL");
+    qputenv("QUORVEL_FILE_HOST_URL", "https://files.example.org/");
+    qputenv("QUORVEL_WEB_BASE_URL", "https://api.example.org/");
+    const bool answer = StaticFile::isFetchable(address);
+    qputenv("QUORVEL_FILE_HOST_URL", fileHost);
+    qputenv("QUORVEL_WEB_BASE_URL", webHost);
+    QCOMPARE(answer, fetchable);
+}
+
+void TestDownloads::trickyAddressesNeverReachAStranger_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("user part naming the service") << "https://%1@%2/files/%3";
+    QTest::newRow("upper case") << "HTTPS://%2/FILES/%3";
+    QTest::newRow("stranger by name") << "https://localhost:%4/files/%3";
+    QTest::newRow("stranger as IPv4 number") << "https://2130706433:%4/files/%3";
+    QTest::newRow("short IPv4") << "https://127.1:%4/files/%3";
+    QTest::newRow("IPv6-mapped") << "https://[::ffff:127.0.0.1]:%4/files/%3";
+    QTest::newRow("percent-encoded") << "https://127%2E0%2E0%2E1:%4/files/%3";
+    QTest::newRow("plain http to the service") << "http://%1/files/%3";
+}
+
+void TestDownloads::trickyAddressesNeverReachAStranger()
+{
+    QFETCH(QString, form);
+    // The stranger has a certificate as good as the service's, on another
+    // port of the same address: only the address keeps the program away.
+    FakeWebService stranger;
+    QVERIFY(stranger.start());
+    FakeFileHost strangeHost(&stranger);
+    const QString name = "tricky-" + QString(QTest::currentDataTag()).replace(' ', '-');
+    const QByteArray picture = png(16, false);
+    strangeHost.addFile(name, picture);
+    strangeHost.addFile(name.toUpper(), picture);
+    const QString serviceAuthority = QUrl(service.baseUrl()).authority();
+    const QString strangerAuthority = QUrl(stranger.baseUrl()).authority();
+    const QString address = QString(form)
+                                .replace("%1", serviceAuthority)
+                                .replace("%2", strangerAuthority)
+                                .replace("%3", name)
+                                .replace("%4", QString::number(QUrl(stranger.baseUrl()).port()));
+    for (const char* kind : {"thumbnail", "sticker", "avatar", "file"}) {
+        StaticFile file;
+        QSignalSpy errors(&file, &StaticFile::downloadError);
+        QSignalSpy image(&file, &StaticFile::imageReady);
+        QSignalSpy content(&file, &StaticFile::fileContentReady);
+        startKind(&file, kind, address);
+        QTRY_VERIFY_WITH_TIMEOUT(errors.size() + image.size() + content.size() > 0, 10000);
+        QVERIFY2(image.size() + content.size() == 0,
+                 qPrintable(QString(kind) + " taken from " + file.getFileUrl()));
+    }
+    QTest::qWait(200);
+    QCOMPARE(stranger.requests().size(), 0);
+    QCOMPARE(stranger.failedHandshakes(), 0);
+}
+
+void TestDownloads::redirectsEndOnTheServiceHosts_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("chain");
+    for (const char* kind : {"thumbnail", "file"}) {
+        QTest::addRow("%s to plain http", kind) << QString(kind) << "http";
+        QTest::addRow("%s to a stranger dressed as the service", kind) << QString(kind) << "relay";
+        QTest::addRow("%s in a loop", kind) << QString(kind) << "loop";
+    }
+}
+
+void TestDownloads::redirectsEndOnTheServiceHosts()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, chain);
+    FakeWebService stranger;
+    QVERIFY(stranger.start());
+    FakeFileHost strangeHost(&stranger);
+    const QString name = "moved-" + QString(QTest::currentDataTag()).replace(' ', '-');
+    strangeHost.addFile(name, png(16, false));
+    host->addFile(name + "-plain", png(16, false));
+    if (chain == "http") {
+        host->addRedirect(name, host->fileUrl(name + "-plain").replace("https://", "http://"));
+    } else if (chain == "relay") {
+        // The stranger's address dressed as the service's.
+        const QString dressed = strangeHost.fileUrl(name).replace(
+            "https://", "https://" + QUrl(service.baseUrl()).authority() + "@");
+        host->addRedirect(name, dressed);
+    } else {
+        host->addRedirect(name, host->fileUrl(name + "-2"));
+        host->addRedirect(name + "-2", host->fileUrl(name));
+    }
+    StaticFile file;
+    QSignalSpy errors(&file, &StaticFile::downloadError);
+    QSignalSpy canceled(&file, &StaticFile::downloadCanceled);
+    QSignalSpy image(&file, &StaticFile::imageReady);
+    QSignalSpy content(&file, &StaticFile::fileContentReady);
+    startKind(&file, kind, host->fileUrl(name));
+    QTRY_VERIFY_WITH_TIMEOUT(errors.size() + canceled.size() + image.size() + content.size() > 0,
+                             20000);
+    QTest::qWait(300);
+    // Each ends as a failure of its own; none reaches the stranger or plain
+    // http, and a loop is given up, not followed without end.
+    QCOMPARE(errors.size() + canceled.size(), 1);
+    QCOMPARE(image.size() + content.size(), 0);
+    QCOMPARE(stranger.requests().size(), 0);
+    QCOMPARE(stranger.failedHandshakes(), 0);
+    QCOMPARE(host->getCount(name + "-plain"), 0);
+    const int asked = host->getCount(name) + host->getCount(name + "-2");
+    QVERIFY2(asked <= 64, qPrintable(QString::number(asked)));
+    QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+}
+
+void TestDownloads::cutDownloadLeavesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("size");
+    for (const char* kind : {"thumbnail", "sticker", "avatar"})
+        QTest::addRow("%s", kind) << QString(kind) << qint64(512 * 1024);
+    QTest::newRow("small file") << "file" << qint64(512 * 1024);
+    QTest::newRow("large file") << "file" << qint64(12 * 1024 * 1024);
+}
+
+void TestDownloads::cutDownloadLeavesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, size);
+    // Every try is cut off half-way: the download ends as failed after its
+    // tries and the queue's later rounds, and nothing of it stays on disk,
+    // under its name or beside it.
+    const QString name = "cut-" + QString(QTest::currentDataTag()).replace(' ', '-');
+    host->addCutFile(name, size, size / 2);
+    DownloadManager::setNetworkRetryInterval(100);
+    StaticFile file;
+    QSignalSpy errors(&file, &StaticFile::downloadError);
+    QSignalSpy canceled(&file, &StaticFile::downloadCanceled);
+    QSignalSpy image(&file, &StaticFile::imageReady);
+    QSignalSpy content(&file, &StaticFile::fileContentReady);
+    startKind(&file, kind, host->fileUrl(name), size);
+    QTRY_VERIFY_WITH_TIMEOUT(errors.size() + canceled.size() + image.size() + content.size() > 0,
+                             30000);
+    DownloadManager::setNetworkRetryInterval(60000);
+    QTest::qWait(200);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(canceled.size() + image.size() + content.size(), 0);
+    QCOMPARE(host->getCount(name),
+             (DownloadManager::kNetworkRetries + 1) * (Downloader::kMaxRestarts + 1));
+    QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+    QCOMPARE(partialFiles(file.getStoragePath()), QStringList());
 }
 
 QTEST_MAIN(TestDownloads)

@@ -76,6 +76,24 @@ void TestLocalFiles::safeFileName_data()
     QTest::newRow("control before a hidden dot") << QString::fromUtf8("\u200B.bashrc") << "bashrc";
     QTest::newRow("emoji kept") << QString::fromUtf8("party \U0001F389.png")
                                 << QString::fromUtf8("party \U0001F389.png");
+    // Names that some systems take as devices: a file saved under one and
+    // copied there would be written to the device.
+    QTest::newRow("device name") << "CON"
+                                 << "_CON";
+    QTest::newRow("device name, lower case, extension") << "nul.txt"
+                                                        << "_nul.txt";
+    QTest::newRow("numbered device, two extensions") << "Com1.tar.gz"
+                                                     << "_Com1.tar.gz";
+    QTest::newRow("printer port") << "LPT9.png"
+                                  << "_LPT9.png";
+    QTest::newRow("device name hidden by a control")
+        << QString::fromUtf8("AU\u200BX.doc") << "_AUX.doc";
+    QTest::newRow("device name before spaces") << "PRN .txt"
+                                               << "_PRN .txt";
+    QTest::newRow("longer word kept") << "console.txt"
+                                      << "console.txt";
+    QTest::newRow("device name inside kept") << "my con.txt"
+                                             << "my con.txt";
     QTest::newRow("long name keeps whole characters")
         << "a" + QString::fromUtf8("\U0001F389").repeated(150) + ".png"
         << "a" + QString::fromUtf8("\U0001F389").repeated(97) + ".png";

@@ -15,10 +15,12 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,6 +47,8 @@ private slots:
     void uploadFileDefaultsToStaticPath();
     void failures_data();
     void failures();
+    void heldAndEndlessAnswersFail_data();
+    void heldAndEndlessAnswersFail();
     void unreadableFileFailsAtOnce();
     void hashingLeavesTheCallingThreadFree();
     void fileNameIsQuotedBaseName();
@@ -331,6 +335,59 @@ void TestUploads::failures()
     QCOMPARE(toast.first().first().toString(), message);
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.first().first().toString(), next);
+}
+
+void TestUploads::heldAndEndlessAnswersFail_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("kind");
+    for (const char* path : {"file_exists/", "upload_file"}) {
+        QTest::addRow("%s held half-way", path) << QString(path) << "held";
+        QTest::addRow("%s held before its head", path) << QString(path) << "silent";
+        QTest::addRow("%s without end", path) << QString(path) << "endless";
+        QTest::addRow("%s compressed", path) << QString(path) << "compressed";
+    }
+}
+
+void TestUploads::heldAndEndlessAnswersFail()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, kind);
+    // Each of these answers would keep the upload, and every upload queued
+    // behind it, waiting until the program ends, or fill its memory.
+    FakeReply reply;
+    if (kind == "held") {
+        reply.writer = [](QSslSocket* socket) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                          "Content-Length: 400\r\n\r\n{\"ResultCode\":200,");
+        };
+    } else if (kind == "silent") {
+        reply.writer = [](QSslSocket*) {};
+    } else if (kind == "endless") {
+        reply = FakeFileHost::endlessReply();
+    } else {
+        reply =
+            FakeReply::raw(FakeFileHost::deflatedZeros(qint64(1) << 28), 200, "application/json");
+        reply.headers.insert("Content-Encoding", "deflate");
+    }
+    service.enqueueReply(path, reply);
+    const int stallBefore = UploadFile::stallTimeout();
+    UploadFile::setStallTimeout(1500);
+    const QString failing = makeFile("held.txt", QByteArray("held ") + QTest::currentDataTag());
+    const QString next = makeFile("after.txt", QByteArray("after ") + QTest::currentDataTag());
+    UploadManager* manager = UploadManager::getInstance();
+    QSignalSpy failed(manager, &UploadManager::uploadFailed);
+    QSignalSpy done(manager, &UploadManager::uploadDone);
+    QElapsedTimer clock;
+    clock.start();
+    manager->uploadFileMessages({failing, next});
+    QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 20000);
+    UploadFile::setStallTimeout(stallBefore);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first(), QVariantList({failing, 110, QString("_uploadNetworkError")}));
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.first().first().toString(), next);
+    qInfo("%s: the next upload was done after %lld ms", QTest::currentDataTag(), clock.elapsed());
 }
 
 void TestUploads::unreadableFileFailsAtOnce()
