@@ -36,6 +36,7 @@
 #include "widgets/waitingspinnerwidget.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QTextDocument>
 #include <memory>
@@ -59,6 +60,26 @@ ChannelInfo channelOf(const QString& id, ChannelRole::Role role, uint members = 
     picture.fill(QColor(30, 120, 200));
     info.setAvThumbnail(picture);
     return info;
+}
+
+// Whether a font draws the digits 0-9 as the chat list and the header draw
+// them (the program's regular face, Latin digits): a face with Persian
+// digits writes the id "goalchan1" as "goalchan۱", whose one reads as a
+// stroke cut off the end of the id.
+bool drawsDigitsAsTyped(const QFont& font)
+{
+    const auto drawn = [](QFont face) {
+        QImage image(160, 48, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(face);
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("0123456789"));
+        return image;
+    };
+    QFont typed = Fonts::getInstance()->regular;
+    typed.setPointSize(font.pointSize());
+    return drawn(font) == drawn(typed);
 }
 
 ChannelMemberProfile personOf(const QString& user, ChannelRole::Role role)
@@ -257,6 +278,13 @@ private slots:
         QTRY_COMPARE(panel->x(), 0);
         QTest::qWait(50);
         const QString all = QStringLiteral("@") + id;
+        // The id and the name are written with the digits they were typed
+        // with, as the chat list and the header write them.
+        QVERIFY(drawsDigitsAsTyped(shown->font()));
+        QLabel* name = role == int(ChannelRole::MEMBER)
+                           ? static_cast<ChannelProfileNormal*>(panel.get())->nameLabel()
+                           : static_cast<ChannelProfileAdmin*>(panel.get())->nameLabel();
+        QVERIFY(drawsDigitsAsTyped(name->font()));
         const int drawn = shown->fontMetrics().horizontalAdvance(shown->text());
         QVERIFY2(
             shown->contentsRect().width() >= drawn,
@@ -377,8 +405,28 @@ private slots:
         byNumber.resize(400, 60);
         byNumber.show();
         byNumber.setProfile(numbered);
-        QCOMPARE(byNumber.secondLine()->text(), QStringLiteral("\u2066+989120000001\u2069"));
-        QCOMPARE(byNumber.nameLabel()->text(), byNumber.secondLine()->text());
+        QCOMPARE(byNumber.nameLabel()->text(), QStringLiteral("\u2066+989120000001\u2069"));
+        // Named by his number, the owner has it said once, not on two lines.
+        QVERIFY(byNumber.secondLine()->isHidden());
+        QCOMPARE(owner.secondLine()->isHidden(), false);
+
+        // A long nickname ends in "…" between the avatar and the delete icon,
+        // the whole name in its tip.
+        const QString longName = QStringLiteral("Administrator with a very long nickname indeed");
+        ChannelMemberProfile talkative = personOf("tara", ChannelRole::ADMIN);
+        talkative.setNickName(longName);
+        ChannelManagerWidget longRow(true, host);
+        longRow.resize(300, 60);
+        longRow.show();
+        longRow.setProfile(talkative);
+        QLabel* cut = longRow.nameLabel();
+        QVERIFY2(cut->text().endsWith(QChar(0x2026)), qPrintable(cut->text()));
+        QVERIFY(cut->toolTip().replace(QChar::Nbsp, QLatin1Char(' ')).contains(longName));
+        QVERIFY2(cut->x() >= longRow.deleteIcon()->geometry().right() + 1 + 10,
+                 qPrintable(QString("name at %1, icon ends at %2")
+                                .arg(cut->x())
+                                .arg(longRow.deleteIcon()->geometry().right())));
+        QCOMPARE(cut->geometry().right() + 1, longRow.avatarLabel()->x() - 10);
     }
 
     void adminPanelPeople()
