@@ -39,6 +39,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTextDocument>
+#include <QVBoxLayout>
 #include <memory>
 
 using namespace ScreenTest;
@@ -308,6 +309,35 @@ private slots:
         QVERIFY(saveShot(
             panel.get(),
             QString("screens-channel-id-%1-%2.png").arg(role).arg(whole ? "whole" : "cut")));
+    }
+
+    // A channel name longer than the header ends in "…" and leaves the
+    // window free to narrow; the whole name is still the title's text.
+    void headerTitleEndsInAnEllipsis()
+    {
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* title = new ChatWindowTitle(&window);
+        column->addWidget(title);
+        column->addStretch();
+        const QString name =
+            QStringLiteral("The Weekly Goal Review Channel of Tehran Football 2024 and more");
+        ChannelInfo info = channelOf("weekly", ChannelRole::MEMBER);
+        info.setName(name);
+        title->setChannelInfo(info);
+        window.resize(200, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.width(), 200);
+        QCOMPARE(title->titleText(), name);
+        auto* shown = title->findChild<QLabel*>(QStringLiteral("ChatWindowTitleMain"));
+        QVERIFY(shown);
+        QVERIFY2(shown->text().endsWith(QChar(0x2026)), qPrintable(shown->text()));
+        QVERIFY(shown->geometry().right() < title->width());
+        window.resize(1000, 100);
+        QTRY_COMPARE(shown->text(), name);
     }
 
     // A channel without a picture shows the channel sign in either panel.
