@@ -5,6 +5,7 @@
 #include "chat/content/pttwidget.h"
 #include "chat/content/thumbnail.h"
 #include "screens/poll/pollwidget.h"
+#include "widgets/textfit.h"
 #include "widgets/viewer.h"
 
 #include "chat/bubblefooter.h"
@@ -438,7 +439,6 @@ void ChatMessageWidget::setNoticeText(const QString& text)
     // bubble's text ends in "…" and tells itself whole in its tooltip.
     const QFont font = Fonts::getFont(baseFontSize);
     document->setDefaultFont(font);
-    const QFontMetrics metrics(font);
     const int margins = int(std::ceil(2 * document->documentMargin()));
     // The ideal width leaves out the document's margins on both sides.
     const auto laidOut = [&](const QString& shown) {
@@ -449,11 +449,11 @@ void ChatMessageWidget::setNoticeText(const QString& text)
     // The document may lay out an elided text a little wider than the font's
     // measure of it: the room shrinks by what it overflowed until it fits.
     int room = bodyMaxWidth - margins;
-    QString shown = metrics.elidedText(text, Qt::ElideRight, room);
+    QString shown = TextFit::line(text, font, room);
     int width = laidOut(shown);
     while (width > bodyMaxWidth && room > 0) {
         room -= width - bodyMaxWidth;
-        shown = metrics.elidedText(text, Qt::ElideRight, room);
+        shown = TextFit::line(text, font, room);
         width = laidOut(shown);
     }
     body->setToolTip(shown == text ? QString() : text);

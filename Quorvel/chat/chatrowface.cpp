@@ -1,5 +1,7 @@
 #include "chat/chatrowface.h"
 
+#include "widgets/textfit.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
@@ -28,12 +30,7 @@ int lineHeightOf(const QFont& font)
 
 QString ChatRowFace::shortened(const QString& text, const QFont& font, int width)
 {
-    // Shortened only when it does not fit: a text just as wide as its place
-    // would otherwise lose its end to rounding.
-    const QFontMetrics metrics(font);
-    return metrics.horizontalAdvance(text) <= width
-               ? text
-               : metrics.elidedText(text, Qt::ElideRight, width);
+    return TextFit::line(text, font, width);
 }
 
 void ChatRowFace::setName(const QString& text)
@@ -131,11 +128,14 @@ void ChatRowFace::paint(QPainter* painter, const QRect& row, const QFont& font,
                         avatar);
     painter->setFont(font);
     painter->setPen(text);
-    painter->drawText(at.name, textFlags, cut(&nameCut, nameText, font, at.name.width()));
+    // Each text in its own direction: a left-to-right name in a right-to-left
+    // list ends in its "…" on the right, where it was cut.
+    painter->drawText(at.name, textFlags | TextFit::directionFlag(nameText),
+                      cut(&nameCut, nameText, font, at.name.width()));
     if (!timeText.isEmpty())
         painter->drawText(at.time, Qt::AlignCenter | Qt::TextSingleLine, timeText);
     if (showPreview) {
-        painter->drawText(at.preview, textFlags,
+        painter->drawText(at.preview, textFlags | TextFit::directionFlag(previewText),
                           cut(&previewCut, previewText, font, at.preview.width()));
     }
     if (badge > 0) {

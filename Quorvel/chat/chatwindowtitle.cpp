@@ -4,6 +4,7 @@
 #include "model/channelinfo.h"
 #include "model/groupinfo.h"
 #include "widgets/biditext.h"
+#include "widgets/elidedlabel.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
 #include "widgets/phonetext.h"
@@ -16,7 +17,7 @@
 #include <QVBoxLayout>
 
 ChatWindowTitle::ChatWindowTitle(QWidget* parent)
-    : QFrame(parent), titleLabel(new QLabel(this)), subtitleLabel(new QLabel(this))
+    : QFrame(parent), titleLabel(new ElidedLabel(this)), subtitleLabel(new ElidedLabel(this))
 {
     setFixedHeight(scaleValue(50));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -32,7 +33,8 @@ ChatWindowTitle::ChatWindowTitle(QWidget* parent)
     layout->addLayout(column);
     layout->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Preferred));
 
-    // Names come from peers: shown as text, never as markup.
+    // Names come from peers: shown as text, never as markup; a name longer
+    // than the header ends in "…" and is read whole in its tooltip.
     titleLabel->setTextFormat(Qt::PlainText);
     subtitleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setObjectName(QStringLiteral("ChatWindowTitleMain"));
@@ -103,12 +105,12 @@ QString ChatWindowTitle::memberCountText(int count) const
 
 QString ChatWindowTitle::titleText() const
 {
-    return titleLabel->text();
+    return titleLabel->fullText();
 }
 
 QString ChatWindowTitle::subtitleText() const
 {
-    return subtitleLabel->text();
+    return subtitleLabel->fullText();
 }
 
 void ChatWindowTitle::enterEvent(QEvent* event)

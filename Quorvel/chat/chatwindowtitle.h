@@ -6,7 +6,7 @@
 class ChannelInfo;
 class Contact;
 class GroupInfo;
-class QLabel;
+class ElidedLabel;
 
 // The header of a chat window: the conversation's name over a detail line
 // (a contact's number, a group's or channel's member count). A left click
@@ -40,8 +40,8 @@ private:
     // The contact's lower line: when he was last seen and his number.
     void showContactLine();
 
-    QLabel* titleLabel;
-    QLabel* subtitleLabel;
+    ElidedLabel* titleLabel;
+    ElidedLabel* subtitleLabel;
     QString contactNumber;
     QString shownNumber;
     QString seenText;

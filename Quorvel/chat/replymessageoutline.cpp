@@ -7,6 +7,7 @@
 #include "widgets/interfacescale.h"
 #include "widgets/phonetext.h"
 #include "widgets/stylesheetpaint.h"
+#include "widgets/textfit.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -49,7 +50,7 @@ void ReplyMessageOutLine::showText()
     // The start of the quoted message, cut at its end to fit.
     const int room =
         maximumWidth() - textLabel->contentsMargins().left() - textLabel->contentsMargins().right();
-    textLabel->setText(textLabel->fontMetrics().elidedText(fullText, Qt::ElideRight, room));
+    textLabel->setText(TextFit::line(fullText, textLabel->font(), room));
     textLabel->adjustSize();
 }
 

@@ -4,6 +4,7 @@
 
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
+#include "widgets/textfit.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -54,6 +55,10 @@ void SenderName::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(ink);
     const QRect place = rect().adjusted(margin, margin, -margin, -margin);
-    shown = ChatRowFace::shortened(name, font, place.width());
-    painter.drawText(place, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter, shown);
+    shown = TextFit::line(name, font, place.width());
+    // In the name's own direction: a Latin name cut in a right-to-left
+    // bubble ends in its "…" on the right.
+    painter.drawText(
+        place, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter | TextFit::directionFlag(name),
+        shown);
 }

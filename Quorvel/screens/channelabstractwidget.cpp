@@ -6,6 +6,7 @@
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/stylesheetpaint.h"
+#include "widgets/textfit.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -79,7 +80,7 @@ namespace {
 // One line of text in the room there is, ending in an ellipsis when longer.
 void fitText(QLabel* label, const QString& text, int room)
 {
-    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, room));
+    label->setText(TextFit::line(text, label->font(), room));
     label->adjustSize();
     label->resize(qMin(label->width(), room), label->height());
 }

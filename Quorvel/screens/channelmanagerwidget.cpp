@@ -1,5 +1,6 @@
 #include "screens/channelmanagerwidget.h"
 
+#include "widgets/elidedlabel.h"
 #include "widgets/iconbutton.h"
 
 #include <QLabel>

@@ -3,6 +3,7 @@
 #include "screens/picturechooser.h"
 #include "webapi/FileApi/staticfile.h"
 #include "widgets/avatarviewer.h"
+#include "widgets/elidedlabel.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
 #include "widgets/phonetext.h"
@@ -11,12 +12,12 @@
 #include <QLabel>
 
 ChannelMemberRow::ChannelMemberRow(QWidget* parent)
-    : QWidget(parent), file(new StaticFile()), avatar(new QLabel(this)), name(new QLabel(this)),
-      second(new QLabel(this))
+    : QWidget(parent), file(new StaticFile()), avatar(new QLabel(this)),
+      name(new ElidedLabel(this)), second(new ElidedLabel(this))
 {
     avatar->setObjectName(QStringLiteral("AvatarContactWidget"));
     avatar->setMaximumSize(listAvatarSize, listAvatarSize);
-    for (QLabel* label : {name, second}) {
+    for (ElidedLabel* label : {name, second}) {
         label->setFont(Fonts::getInstance()->regular);
         label->setTextFormat(Qt::PlainText);
     }
@@ -58,10 +59,18 @@ void ChannelMemberRow::imageReady(const QImage& image)
 
 void ChannelMemberRow::placeChildren()
 {
-    name->adjustSize();
-    second->adjustSize();
     const int x = width() - 20 - avatar->width();
     avatar->move(x, height() / 2 - avatar->height() / 2);
+    // A name of any length keeps between the avatar and the button on the
+    // left, ending in "…" where the room ends; before the row has its
+    // width, a line keeps its whole length.
+    const int left = side && !side->isHidden() ? 20 + side->width() + 10 : 20;
+    const int room = x - 10 - left;
+    for (ElidedLabel* line : {name, second}) {
+        line->adjustSize();
+        line->resize(room > 0 ? qMin(line->wholeWidth(), room) : line->wholeWidth(),
+                     line->height());
+    }
     name->move(x - 10 - name->width(), 10);
     second->move(x - 10 - second->width(), name->y() + name->height());
     if (side)

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class ElidedLabel;
 class QLabel;
 class StaticFile;
 
@@ -20,8 +21,8 @@ public:
 
     ChannelMemberProfile getProfile() const { return member; }
     QLabel* avatarLabel() const { return avatar; }
-    QLabel* nameLabel() const { return name; }
-    QLabel* secondLine() const { return second; }
+    ElidedLabel* nameLabel() const { return name; }
+    ElidedLabel* secondLine() const { return second; }
 
 public slots:
     void imageReady(const QImage& image);
@@ -38,8 +39,8 @@ private:
     ChannelMemberProfile member;
     StaticFile* file;
     QLabel* avatar;
-    QLabel* name;
-    QLabel* second;
+    ElidedLabel* name;
+    ElidedLabel* second;
     QWidget* side = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "screens/channelownerwidget.h"
 
+#include "widgets/elidedlabel.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/phonetext.h"
@@ -18,8 +19,11 @@ ChannelOwnerWidget::ChannelOwnerWidget(QWidget* parent)
 
 void ChannelOwnerWidget::setProfile(ChannelMemberProfile profile)
 {
-    // The owner's number, written as every number is.
-    secondLine()->setText(PhoneText::number(
-        profile.getMemberId().isEmpty() ? profile.getUserName() : profile.getMemberId()));
+    // The owner's number, written as every number is, under the name; an
+    // owner without a nickname is named by that number already: said once.
+    const QString number = PhoneText::number(
+        profile.getMemberId().isEmpty() ? profile.getUserName() : profile.getMemberId());
+    secondLine()->setText(number);
     showMember(profile);
+    secondLine()->setVisible(nameLabel()->fullText() != number);
 }

@@ -70,6 +70,7 @@ ChannelProfileAdmin::ChannelProfileAdmin(QWidget* parent)
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
+    ChannelProfileNormal::writeAsTyped(name, identifier, large.pointSize(), small.pointSize());
     members->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     addMember->setAlignment(Qt::AlignCenter);
     deleteMember->setAlignment(Qt::AlignCenter);

@@ -43,6 +43,7 @@ ChannelProfileNormal::ChannelProfileNormal(QWidget* parent)
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
+    writeAsTyped(name, identifier, large.pointSize(), small.pointSize());
     members->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     avatar->resize(100, 100);
     mute->setFont(small);
@@ -166,6 +167,15 @@ int ChannelProfileNormal::placeFace(int width, QWidget* avatar,
         y += label->height();
     }
     return y > a + 10 ? y + 20 : a + 10 + 10;
+}
+
+void ChannelProfileNormal::writeAsTyped(QLabel* name, QLabel* identifier, int nameSize, int idSize)
+{
+    QFont font = ScreenFonts::regular();
+    font.setPointSize(nameSize);
+    name->setFont(font);
+    font.setPointSize(idSize);
+    identifier->setFont(font);
 }
 
 int ChannelProfileNormal::placeText(QLabel* label, int width, int y)

@@ -36,6 +36,10 @@ public:
     // A text of any length against the right margin at y, wrapped to the
     // room of a panel this wide; returns its height.
     static int placeText(QLabel* label, int width, int y);
+    // The name and "@" id in the given sizes, in the font that writes their
+    // digits as they were typed ("goalchan1", not with a Persian one that
+    // reads as a cut-off stroke); counts keep the Persian digits.
+    static void writeAsTyped(QLabel* name, QLabel* identifier, int nameSize, int idSize);
 
     QLabel* nameLabel() const { return name; }
     QLabel* idLabel() const { return identifier; }

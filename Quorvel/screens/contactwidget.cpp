@@ -3,6 +3,7 @@
 #include "foundation/simpleqtlogger.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/biditext.h"
+#include "widgets/elidedlabel.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
 #include "widgets/phonetext.h"
@@ -14,15 +15,16 @@
 #include <QStyle>
 
 ContactWidget::ContactWidget(QWidget* parent)
-    : QWidget(parent), avatar(new AvatarViewer(this)), name(new QLabel(this)),
-      number(new QLabel(this))
+    : QWidget(parent), avatar(new AvatarViewer(this)), name(new ElidedLabel(this)),
+      number(new ElidedLabel(this))
 {
     const QSize avatarSize(listAvatarSize, listAvatarSize);
     avatar->setMaximumSize(avatarSize);
     avatar->setAvatarSize(avatarSize);
     avatar->setClickable(false);
-    for (QLabel* label : {name, number}) {
-        // Names come from other people: shown as they are, never as markup.
+    for (ElidedLabel* label : {name, number}) {
+        // Names come from other people: shown as they are, never as markup,
+        // ending in "…" where the row ends.
         label->setTextFormat(Qt::PlainText);
         label->setFont(Fonts::getFont(baseFontSize));
         label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
@@ -59,12 +61,13 @@ void ContactWidget::setContact(const Contact& value)
 
 QString ContactWidget::getName() const
 {
-    return name->text();
+    return name->fullText();
 }
 
 bool ContactWidget::containsText(const QString& text) const
 {
-    return name->text().contains(text, Qt::CaseInsensitive) || number->text().contains(text);
+    return name->fullText().contains(text, Qt::CaseInsensitive) ||
+           number->fullText().contains(text);
 }
 
 void ContactWidget::select()

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class AvatarViewer;
+class ElidedLabel;
 class QLabel;
 
 // One row of the contact list: the person's avatar, name and number. A left
@@ -40,8 +41,8 @@ private:
 
     Contact contact;
     AvatarViewer* avatar;
-    QLabel* name;
-    QLabel* number;
+    ElidedLabel* name;
+    ElidedLabel* number;
 };
 
 #endif // CONTACTWIDGET_H

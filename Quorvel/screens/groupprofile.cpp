@@ -70,7 +70,11 @@ GroupProfile::GroupProfile(QWidget* parent)
 
     picture->setAvatarSize(QSize(100, 100));
     picture->setObjectName(QStringLiteral("GroupProfileGroupPic"));
-    name->setFont(large);
+    // The name in the face that writes its digits as typed, as the chat
+    // list and the header do.
+    QFont nameFont = ScreenFonts::regular();
+    nameFont.setPointSize(large.pointSize());
+    name->setFont(nameFont);
     name->setTextFormat(Qt::PlainText);
     auto* pictureRow = new QHBoxLayout;
     pictureRow->addWidget(picture);

@@ -6,6 +6,7 @@
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
+#include "widgets/textfit.h"
 
 #include <QLabel>
 #include <QTextLayout>
@@ -38,8 +39,7 @@ QString startOf(const QString& text, const QFont& font, int width, int lines)
             if (shown.size() == lines - 1) {
                 QStringList rest{paragraph.mid(start)};
                 rest << paragraphs.mid(p + 1);
-                shown << QFontMetrics(font).elidedText(rest.join(QLatin1Char(' ')), Qt::ElideRight,
-                                                       width);
+                shown << TextFit::line(rest.join(QLatin1Char(' ')), font, width);
                 return shown.join(QLatin1Char('\n'));
             }
             // Without the blanks it broke at, so that each line sits centred.

@@ -1,5 +1,7 @@
 #include "widgets/elidedlabel.h"
 
+#include "widgets/textfit.h"
+
 #include <QFontMetrics>
 #include <QTextDocument>
 
@@ -24,12 +26,25 @@ int ElidedLabel::textWidth() const
 
 QString ElidedLabel::elided() const
 {
-    return fontMetrics().elidedText(full, Qt::ElideRight, textWidth());
+    return TextFit::line(full, font(), textWidth());
 }
 
 int ElidedLabel::wholeWidth() const
 {
     return fontMetrics().horizontalAdvance(full) + width() - textWidth() + 1;
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QSize shown = QLabel::sizeHint();
+    return QSize(qMax(shown.width(), wholeWidth()), shown.height());
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    const QSize shown = QLabel::minimumSizeHint();
+    const int ellipsis = fontMetrics().horizontalAdvance(QChar(0x2026));
+    return QSize(qMin(shown.width(), width() - textWidth() + ellipsis + 1), shown.height());
 }
 
 void ElidedLabel::showElided()

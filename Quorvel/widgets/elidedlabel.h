@@ -18,6 +18,10 @@ public:
     int textWidth() const;
     // The label's width that shows the whole text.
     int wholeWidth() const;
+    // A layout offers the whole text's width, and may give less: the rest
+    // then ends in "…".
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,6 +1,7 @@
 #include "widgets/icontact.h"
 
 #include "widgets/avatarviewer.h"
+#include "widgets/elidedlabel.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
 #include "widgets/phonetext.h"
@@ -11,7 +12,7 @@
 
 IContact::IContact(const Contact& value, QWidget* parent)
     : QWidget(parent), avatar(new AvatarViewer(this)), id(value.getNumber()), contact(value),
-      name(new QLabel(this))
+      name(new ElidedLabel(this))
 {
     avatar->setAvatarSize(QSize(listAvatarSize, listAvatarSize));
     avatar->setAvatarType(AvatarViewer::Person);
@@ -23,7 +24,8 @@ IContact::IContact(const Contact& value, QWidget* parent)
     name->setText(PhoneText::name(value));
     // The avatar is what ticks the row: a screen reader names it by the person.
     avatar->setAccessibleName(value.getNameOrNumber());
-    // Beside the avatar whatever script the name is in, as in the chat list.
+    // Beside the avatar whatever script the name is in, as in the chat list;
+    // a name longer than the row ends in "…".
     name->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     setCursor(Qt::PointingHandCursor);
     auto* layout = new QHBoxLayout(this);
@@ -34,7 +36,7 @@ IContact::IContact(const Contact& value, QWidget* parent)
 
 QString IContact::shownName() const
 {
-    return name->text();
+    return name->fullText();
 }
 
 void IContact::setFiltered(bool value)

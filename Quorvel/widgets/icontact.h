@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class AvatarViewer;
-class QLabel;
+class ElidedLabel;
 
 // One contact of the contact selector: a click on the row or its avatar
 // ticks or unticks it. A filtered row stays hidden whatever the search.
@@ -42,7 +42,7 @@ private:
     AvatarViewer* avatar;
     QString id;
     Contact contact;
-    QLabel* name;
+    ElidedLabel* name;
     bool selected = false;
     bool filtered = false;
 };

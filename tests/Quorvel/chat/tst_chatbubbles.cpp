@@ -17,6 +17,7 @@
 #include "foundation/desktopopener.h"
 #include "foundation/htmlmanager.h"
 #include "foundation/linkgenerator.h"
+#include "inkbounds.h"
 #include "model/members.h"
 #include "shell/channeltab.h"
 #include "shell/chattab.h"
@@ -253,6 +254,47 @@ private slots:
         }
         QVERIFY2(inColour > 10,
                  qPrintable(QStringLiteral("%1 pixels in the sender's colour").arg(inColour)));
+    }
+
+    // A sender's name too long for its bubble ends in "…" at the name's own
+    // end, whatever the direction of the program around it.
+    void aCutSenderNameEndsInItsEllipsis_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Latin, right to left")
+            << Qt::RightToLeft << QStringLiteral("Reza the very long nickname of Tehran city 2024");
+    }
+
+    void aCutSenderNameEndsInItsEllipsis()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        QFETCH(QString, name);
+        const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+        QGuiApplication::setLayoutDirection(direction);
+        const auto restore = qScopeGuard([before] { QGuiApplication::setLayoutDirection(before); });
+        QWidget host;
+        host.setLayoutDirection(direction);
+        auto* label = new SenderName(&host);
+        label->setName(name, Qt::black);
+        label->setGeometry(0, 0, 160, label->sizeHint().height());
+        host.resize(200, 60);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QImage picture = label->grab().toImage();
+        QVERIFY2(label->shownText().endsWith(QChar(0x2026)), qPrintable(label->shownText()));
+        const QRect ink = InkBounds::darkerThan(picture, 160);
+        QVERIFY(!ink.isEmpty());
+        // Three dots end the name: the ink in its last columns is a dot's
+        // height, where a letter would stand much taller.
+        const int endColumn = name.isRightToLeft() ? ink.left() : ink.right() - 2;
+        const QRect dots =
+            InkBounds::darkerThan(picture, 160, QRect(endColumn, ink.top(), 3, ink.height()));
+        QVERIFY2(!dots.isEmpty() && dots.height() <= ink.height() / 4,
+                 qPrintable(QStringLiteral("%1: %2 of %3 pixels high")
+                                .arg(label->shownText())
+                                .arg(dots.height())
+                                .arg(ink.height())));
     }
 
     void contextMenuOffersWhatApplies_data()

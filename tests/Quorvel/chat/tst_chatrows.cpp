@@ -175,6 +175,56 @@ private slots:
         QVERIFY(row->accessibleDescription().contains(row->lastMessageText()));
     }
 
+    // A cut name ends in its ellipsis at its own end whatever the list's
+    // direction: a Latin name in a right-to-left list reads "The Weekly G…",
+    // not "…The Weekly G".
+    void aCutNameEndsInItsEllipsis_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::addColumn<QString>("name");
+        const QString latin = QStringLiteral("The Weekly Goal Review Channel of Tehran Football");
+        const QString persian =
+            QString::fromUtf8("کانال خبری ورزشی فوتبال ایران و جهان با خبرهای تازه هر روز");
+        QTest::newRow("Latin in a right-to-left list") << Qt::RightToLeft << latin;
+        QTest::newRow("Persian in a right-to-left list") << Qt::RightToLeft << persian;
+        QTest::newRow("Latin in a left-to-right list") << Qt::LeftToRight << latin;
+        QTest::newRow("Persian in a left-to-right list") << Qt::LeftToRight << persian;
+    }
+
+    void aCutNameEndsInItsEllipsis()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        QFETCH(QString, name);
+        // The program as it runs: the whole application in the list's
+        // direction, which is where a painter takes its own from.
+        const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+        QGuiApplication::setLayoutDirection(direction);
+        const auto restore = qScopeGuard([before] { QGuiApplication::setLayoutDirection(before); });
+        Host host(direction);
+        host.row->setChatRecipient(recipient(QStringLiteral("989120000001"), name, QString(), 0));
+        host.show();
+        ChatWidget* row = host.row;
+        QVERIFY2(row->shownName().endsWith(ellipsis), qPrintable(row->shownName()));
+        const QImage picture = row->grab().toImage();
+        // The name's ink, beside the avatar.
+        QRect line = row->rect();
+        if (direction == Qt::RightToLeft)
+            line.setRight(row->avatarRect().left() - 1);
+        else
+            line.setLeft(row->avatarRect().right() + 1);
+        const QRect ink = InkBounds::darkerThan(picture, 160, line);
+        QVERIFY(!ink.isEmpty());
+        // The three dots sit on the line's foot: the few columns at the
+        // text's end hold no ink in the upper half of its letters.
+        const bool leftToRight = !row->nameText().isRightToLeft();
+        const int endColumn = leftToRight ? ink.right() - 2 : ink.left();
+        const QRect end(endColumn, ink.top(), 3, ink.height() / 2);
+        QVERIFY2(InkBounds::darkerThan(picture, 160, end).isEmpty(),
+                 qPrintable(QStringLiteral("ink at the end of %1: %2")
+                                .arg(row->shownName())
+                                .arg(InkBounds::darkerThan(picture, 160, end).height())));
+    }
+
     // A search matches the whole name and summary, also the words the row
     // cuts off.
     void searchFindsWordsTheRowCutsOff()

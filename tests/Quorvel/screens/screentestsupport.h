@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -170,6 +171,27 @@ public:
 private:
     QSignalSpy spy;
 };
+
+inline // Whether a font draws the digits 0-9 as the chat list and the header draw
+    // them (the program's regular face, Latin digits): a face with Persian
+    // digits writes the id "goalchan1" as "goalchan۱", whose one reads as a
+    // stroke cut off the end of the id.
+    bool
+    drawsDigitsAsTyped(const QFont& font)
+{
+    const auto drawn = [](QFont face) {
+        QImage image(160, 48, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(face);
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("0123456789"));
+        return image;
+    };
+    QFont typed = Fonts::getInstance()->regular;
+    typed.setPointSize(font.pointSize());
+    return drawn(font) == drawn(typed);
+}
 
 } // namespace ScreenTest
 

@@ -36,8 +36,10 @@
 #include "widgets/waitingspinnerwidget.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QTextDocument>
+#include <QVBoxLayout>
 #include <memory>
 
 using namespace ScreenTest;
@@ -257,6 +259,13 @@ private slots:
         QTRY_COMPARE(panel->x(), 0);
         QTest::qWait(50);
         const QString all = QStringLiteral("@") + id;
+        // The id and the name are written with the digits they were typed
+        // with, as the chat list and the header write them.
+        QVERIFY(drawsDigitsAsTyped(shown->font()));
+        QLabel* name = role == int(ChannelRole::MEMBER)
+                           ? static_cast<ChannelProfileNormal*>(panel.get())->nameLabel()
+                           : static_cast<ChannelProfileAdmin*>(panel.get())->nameLabel();
+        QVERIFY(drawsDigitsAsTyped(name->font()));
         const int drawn = shown->fontMetrics().horizontalAdvance(shown->text());
         QVERIFY2(
             shown->contentsRect().width() >= drawn,
@@ -280,6 +289,35 @@ private slots:
         QVERIFY(saveShot(
             panel.get(),
             QString("screens-channel-id-%1-%2.png").arg(role).arg(whole ? "whole" : "cut")));
+    }
+
+    // A channel name longer than the header ends in "…" and leaves the
+    // window free to narrow; the whole name is still the title's text.
+    void headerTitleEndsInAnEllipsis()
+    {
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* title = new ChatWindowTitle(&window);
+        column->addWidget(title);
+        column->addStretch();
+        const QString name =
+            QStringLiteral("The Weekly Goal Review Channel of Tehran Football 2024 and more");
+        ChannelInfo info = channelOf("weekly", ChannelRole::MEMBER);
+        info.setName(name);
+        title->setChannelInfo(info);
+        window.resize(200, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.width(), 200);
+        QCOMPARE(title->titleText(), name);
+        auto* shown = title->findChild<QLabel*>(QStringLiteral("ChatWindowTitleMain"));
+        QVERIFY(shown);
+        QVERIFY2(shown->text().endsWith(QChar(0x2026)), qPrintable(shown->text()));
+        QVERIFY(shown->geometry().right() < title->width());
+        window.resize(1000, 100);
+        QTRY_COMPARE(shown->text(), name);
     }
 
     // A channel without a picture shows the channel sign in either panel.
@@ -377,8 +415,28 @@ private slots:
         byNumber.resize(400, 60);
         byNumber.show();
         byNumber.setProfile(numbered);
-        QCOMPARE(byNumber.secondLine()->text(), QStringLiteral("\u2066+989120000001\u2069"));
-        QCOMPARE(byNumber.nameLabel()->text(), byNumber.secondLine()->text());
+        QCOMPARE(byNumber.nameLabel()->text(), QStringLiteral("\u2066+989120000001\u2069"));
+        // Named by his number, the owner has it said once, not on two lines.
+        QVERIFY(byNumber.secondLine()->isHidden());
+        QCOMPARE(owner.secondLine()->isHidden(), false);
+
+        // A long nickname ends in "…" between the avatar and the delete icon,
+        // the whole name in its tip.
+        const QString longName = QStringLiteral("Administrator with a very long nickname indeed");
+        ChannelMemberProfile talkative = personOf("tara", ChannelRole::ADMIN);
+        talkative.setNickName(longName);
+        ChannelManagerWidget longRow(true, host);
+        longRow.resize(300, 60);
+        longRow.show();
+        longRow.setProfile(talkative);
+        QLabel* cut = longRow.nameLabel();
+        QVERIFY2(cut->text().endsWith(QChar(0x2026)), qPrintable(cut->text()));
+        QVERIFY(cut->toolTip().replace(QChar::Nbsp, QLatin1Char(' ')).contains(longName));
+        QVERIFY2(cut->x() >= longRow.deleteIcon()->geometry().right() + 1 + 10,
+                 qPrintable(QString("name at %1, icon ends at %2")
+                                .arg(cut->x())
+                                .arg(longRow.deleteIcon()->geometry().right())));
+        QCOMPARE(cut->geometry().right() + 1, longRow.avatarLabel()->x() - 10);
     }
 
     void adminPanelPeople()

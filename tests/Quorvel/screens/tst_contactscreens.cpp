@@ -13,12 +13,14 @@
 #include "widgets/checkbox.h"
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
+#include "widgets/icontact.h"
 #include "widgets/label.h"
 #include "widgets/phonetext.h"
 #include "widgets/popupmanager.h"
 
 #include <QLabel>
 #include <QPainterPath>
+#include <memory>
 
 using namespace ScreenTest;
 
@@ -304,6 +306,58 @@ private slots:
         QCOMPARE(row.objectName(), QStringLiteral("ContactWidgetSelected"));
         row.deselect();
         QCOMPARE(row.objectName(), QStringLiteral("ContactWidgetNormal"));
+    }
+
+    // A name longer than its row ends in "…" inside the row, in the contact
+    // list and in the picker alike; searches still read it whole.
+    void longNamesEndInsideTheirRow_data()
+    {
+        QTest::addColumn<bool>("picker");
+        QTest::addColumn<QString>("name");
+        const QString latin =
+            QStringLiteral("Reza Longfamilyname of the very long contact in Tehran");
+        const QString persian =
+            QString::fromUtf8("رضا نام خانوادگی بسیار بلند یک مخاطب از شهر تهران و اصفهان");
+        QTest::newRow("contact list, Latin") << false << latin;
+        QTest::newRow("contact list, Persian") << false << persian;
+        QTest::newRow("picker, Latin") << true << latin;
+        QTest::newRow("picker, Persian") << true << persian;
+    }
+
+    void longNamesEndInsideTheirRow()
+    {
+        QFETCH(bool, picker);
+        QFETCH(QString, name);
+        const Contact someone = person("989120000002", name);
+        std::unique_ptr<QWidget> row;
+        if (picker) {
+            auto* pick = new IContact(someone, host);
+            row.reset(pick);
+        } else {
+            auto* listed = new ContactWidget(host);
+            listed->setContact(someone);
+            row.reset(listed);
+        }
+        row->resize(300, 60);
+        row->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host));
+        QTest::qWait(20);
+        QCOMPARE(picker ? static_cast<IContact*>(row.get())->shownName()
+                        : static_cast<ContactWidget*>(row.get())->getName(),
+                 name);
+        bool cut = false;
+        const auto labels = row->findChildren<QLabel*>();
+        for (const QLabel* label : labels) {
+            if (label->text().isEmpty() || !label->isVisible())
+                continue;
+            QVERIFY2(row->rect().contains(label->geometry()),
+                     qPrintable(QStringLiteral("%1 from %2 to %3")
+                                    .arg(label->text())
+                                    .arg(label->geometry().left())
+                                    .arg(label->geometry().right())));
+            cut = cut || label->text().endsWith(QChar(0x2026));
+        }
+        QVERIFY(cut);
     }
 
     void contactRowShowsMarkupAsText()

@@ -305,6 +305,18 @@ private slots:
         QCOMPARE(profile.memberRows().size(), 3);
     }
 
+    // A group's name in its panel is written with the digits it was typed
+    // with, as the chat list and the header write it.
+    void profileNameKeepsItsDigits()
+    {
+        GroupProfile profile(host);
+        GroupInfo info = group(GroupRole::MEMBER);
+        info.setName(QStringLiteral("Football 2024"));
+        profile.setGroupInfo(info);
+        QCOMPARE(profile.nameLabel()->text(), QStringLiteral("Football 2024"));
+        QVERIFY(drawsDigitsAsTyped(profile.nameLabel()->font()));
+    }
+
     void profileOfRemovedGroupAsksNothing()
     {
         GroupProfile profile(host);

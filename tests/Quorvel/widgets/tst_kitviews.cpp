@@ -17,7 +17,9 @@
 #include "widgets/senderpalette.h"
 #include "widgets/transparentframe.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
@@ -38,6 +40,8 @@ private slots:
     void elidedLabelFollowsItsWidth();
     void elidedLabelFitsItsContents_data();
     void elidedLabelFitsItsContents();
+    void elidedLabelInALayout_data();
+    void elidedLabelInALayout();
     void htmlContainerCopiesPlainTextAndPassesWheel();
 
     void defaultAvatar_data();
@@ -175,6 +179,71 @@ void TestKitViews::elidedLabelFitsItsContents()
              qPrintable(QStringLiteral("%1 > %2")
                             .arg(label.fontMetrics().horizontalAdvance(label.text()))
                             .arg(room.width())));
+}
+
+// A name or id of any length in a layout, in either direction of the
+// program: its window narrows below the text, the text then ends in "…"
+// with every drawn pixel inside the label, and it shows whole again once
+// there is room.
+void TestKitViews::elidedLabelInALayout_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    const QString latin = QStringLiteral("@weeklygoalreviewchanneloftehranfootball2024abcdefgh");
+    const QString persian =
+        QString::fromUtf8("کانال خبری ورزشی فوتبال ایران و جهان با خبرهای تازه هر روز");
+    for (Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        const char* side = direction == Qt::RightToLeft ? "rtl" : "ltr";
+        for (int length : {1, 9, 10, 32, 52}) {
+            QTest::addRow("%s, Latin %d", side, length) << latin.left(length) << direction;
+            QTest::addRow("%s, Persian %d", side, length) << persian.left(length) << direction;
+        }
+    }
+}
+
+void TestKitViews::elidedLabelInALayout()
+{
+    QFETCH(QString, text);
+    QFETCH(Qt::LayoutDirection, direction);
+    const Qt::LayoutDirection before = QApplication::layoutDirection();
+    QApplication::setLayoutDirection(direction);
+    const auto restore = qScopeGuard([before] { QApplication::setLayoutDirection(before); });
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("QWidget { background-color: white; }"));
+    auto* row = new QHBoxLayout(&window);
+    row->setContentsMargins(10, 0, 10, 0);
+    auto* label = new ElidedLabel(&window);
+    label->setText(text);
+    row->addWidget(label);
+    row->addStretch();
+    window.resize(120, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.width(), 120);
+
+    const QImage picture = window.grab().toImage();
+    QRect ink;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qGray(picture.pixel(x, y)) < 160)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(!ink.isEmpty());
+    QVERIFY2(label->geometry().contains(ink),
+             qPrintable(QStringLiteral("ink from %1 to %2, label from %3 to %4")
+                            .arg(ink.left())
+                            .arg(ink.right())
+                            .arg(label->geometry().left())
+                            .arg(label->geometry().right())));
+    const bool fits = label->fontMetrics().horizontalAdvance(text) <= label->textWidth();
+    QCOMPARE(label->text() == text, fits);
+    QCOMPARE(label->text().endsWith(QChar(0x2026)), !fits);
+    QCOMPARE(label->toolTip().isEmpty(), fits);
+
+    window.resize(1000, 40);
+    QTRY_COMPARE(label->text(), text);
+    QVERIFY(label->toolTip().isEmpty());
 }
 
 void TestKitViews::htmlContainerCopiesPlainTextAndPassesWheel()
