@@ -14,6 +14,7 @@
 #include "chat/replymessagewidget.h"
 #include "chatserver.h"
 #include "corematches.h"
+#include "screens/contactprofile.h"
 #include "shell/chattab.h"
 #include "shell/menuitem.h"
 #include "shell/messengermainwindow.h"
@@ -22,9 +23,11 @@
 #include "shell/topmenu.h"
 #include "shell/userprofile.h"
 #include "widgets/catalogues.h"
+#include "widgets/checkbox.h"
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
 #include "widgets/iconbuttonunreadcount.h"
+#include "widgets/label.h"
 #include "widgets/phonetext.h"
 #include "windowpeerstack.h"
 
@@ -316,6 +319,32 @@ void TestChatNames::namesHoldAfterARestart()
     QTRY_VERIFY_WITH_TIMEOUT(bubbleWithText(QStringLiteral("on theirs")), 60000);
     QTest::qWait(5000);
     shot(QStringLiteral("names-after-restart.png"));
+    QCOMPARE(outlineOf(QStringLiteral("on mine")), ownName);
+
+    // The chat muted and unmuted from its profile: the address book
+    // changes, the open chat names its people anew, and the same.
+    click(chatWindow()->title());
+    ContactProfile* profile = chatWindow()->contactPanel();
+    QVERIFY(profile);
+    QTRY_VERIFY(profile->isVisible());
+    for (int round = 0; round < 2; ++round) {
+        const int answered = stack->answers().answers.size();
+        click(profile->muteSwitch()->imageLabel());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (int i = answered; i < stack->answers().answers.size(); ++i) {
+                    const int command = stack->answers().answers.at(i).first;
+                    if (command == CMD_UpdateMuteStatus || command == CMD_UpdateContact)
+                        return true;
+                }
+                return false;
+            }(),
+            20000);
+    }
+    click(profile->backButton());
+    QTRY_VERIFY(profile->isHidden());
+    QTest::qWait(1000);
+    QCOMPARE(outlineOf(QStringLiteral("on mine")), ownName);
     QCOMPARE(shownNames(), QStringList({peerName, ownName, peerName}).join(" | "));
     openGroup();
     QTRY_VERIFY_WITH_TIMEOUT(
