@@ -266,14 +266,18 @@ QString ChatSubject::senderName(const QString& userId, const QString& nickName) 
 {
     if (kind == MessageBase::MsgMajorType_ChannelChat)
         return nickName;
-    // A chat names its people by their profiles' nicknames; someone without
-    // one (a contact saved under his number only) by his number.
-    if (kind != MessageBase::MsgMajorType_GroupChat)
-        return nickName.trimmed().isEmpty() ? PhoneText::number(userId) : nickName;
-    // A group names a member on his bubbles as its notices do. An answer
-    // without a nickname never takes back one that an earlier answer gave.
+    // The other one of a chat as its title names him.
+    const bool other = !contact.getNumber().isEmpty() &&
+                       (userId == contact.getNumber() || userId == contact.getMemberID());
+    if (kind != MessageBase::MsgMajorType_GroupChat && other)
+        return PhoneText::name(contact);
+    // Anyone else as a group's notices name him. An answer without a
+    // nickname never takes back one that an earlier answer gave, nor does a
+    // renaming that passes no nickname at all.
     QString known = senderProfiles->nickName(userId);
     if (known.isEmpty())
+        known = nickName.trimmed();
+    if (known.isEmpty() && kind == MessageBase::MsgMajorType_GroupChat)
         known = groupMembers.getMembers().value(userId).getProfile().getNickName();
     return GroupNotice::personName(userId, known);
 }

@@ -4,6 +4,7 @@
 #include "chat/groupnotice.h"
 #include "chat/messagesummary.h"
 #include "foundation/simpleqtlogger.h"
+#include "widgets/addressbook.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/biditext.h"
 #include "widgets/currentuser.h"
@@ -28,6 +29,7 @@ ChatWidget::ChatWidget(QWidget* parent)
     face.setBadgeHeight(baseFontSize);
     connect(avatarPicture, &LazyAvatar::changed, this, qOverload<>(&ChatWidget::update));
     connect(avatarPicture, &LazyAvatar::downloaded, this, &ChatWidget::avatarDownloadFinished);
+    connect(AddressBook::getInstance(), &AddressBook::changed, this, &ChatWidget::showNamesAgain);
     restyle(QStringLiteral("ChatWidgetNormal"));
 }
 
@@ -543,6 +545,17 @@ void ChatWidget::processMembers(const Members& members)
 {
     if (chatWindow)
         chatWindow->setMembersProfiles(members);
+}
+
+void ChatWidget::showNamesAgain()
+{
+    if (kind != Group)
+        return;
+    const Message last = lastMessage();
+    if (!last.isValid() || last.getMajorType() != MessageBase::MsgMajorType_ControlMessage)
+        return;
+    shownKey.clear();
+    showLastMessage(last);
 }
 
 void ChatWidget::processGroupInfoMembers(const GroupInfoMembers& members)

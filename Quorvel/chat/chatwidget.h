@@ -145,6 +145,9 @@ private:
     void setAvatar(int kind, const QString& id, const QString& url);
     // What a screen reader says of the row: its parts, as they are shown.
     void describe();
+    // A group's notice in the preview names its people as the user knows
+    // them now (a contact renamed, his own nickname changed).
+    void showNamesAgain();
 
     int kind = NoKind;
     ChatRecipient chatRecipient;

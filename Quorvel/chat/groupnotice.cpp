@@ -67,6 +67,11 @@ QString GroupNotice::personName(const QString& userId, const QHash<QString, Grou
 
 QString GroupNotice::personName(const QString& userId, const QString& nickname)
 {
+    // The user himself by the nickname he set last, which an earlier members
+    // answer may not carry yet.
+    const QString own = AddressBook::getInstance()->ownNickName(userId);
+    if (!own.isEmpty())
+        return own;
     const QString trimmed = nickname.trimmed();
     if (!trimmed.isEmpty())
         return trimmed;

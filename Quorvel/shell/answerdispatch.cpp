@@ -39,6 +39,7 @@
 #include "shell/sidepanel.h"
 #include "shell/slidingmenu.h"
 #include "shell/userprofile.h"
+#include "widgets/addressbook.h"
 #include "widgets/currentuser.h"
 #include "widgets/toastmessage.h"
 
@@ -138,6 +139,7 @@ QHash<int, AnswerDispatch::Handler> buildTable()
         w.getSlidingMenu()->setUserData(self);
         w.getUserProfile()->setProfileData(self);
         w.getSetting()->setProfile(self);
+        AddressBook::getInstance()->setSelf(self);
     });
     t.insert(CMD_GetQuorvelId,
              [](W& w, const QVariant& v) { w.getUserProfile()->setQuorvelId(v.toString()); });

@@ -1,6 +1,7 @@
 #include "widgets/addressbook.h"
 
 #include "foundation/simpleqtlogger.h"
+#include "widgets/currentuser.h"
 
 #include <QPointer>
 
@@ -71,4 +72,22 @@ QList<Contact> AddressBook::contacts() const
         return left != right ? left < right : a.getNumber() < b.getNumber();
     });
     return sorted;
+}
+
+void AddressBook::setSelf(const Contact& value)
+{
+    const bool renamed = value.getNickName() != self.getNickName();
+    self = value;
+    // The chats already open name him anew.
+    if (renamed)
+        emit changed();
+}
+
+QString AddressBook::ownNickName(const QString& userName) const
+{
+    if (userName.isEmpty())
+        return QString();
+    const bool own = userName == currentUserName || userName == self.getNumber() ||
+                     userName == self.getMemberID();
+    return own ? self.getNickName().trimmed() : QString();
 }

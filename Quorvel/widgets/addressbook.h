@@ -27,6 +27,11 @@ public:
     bool findUser(const QString& userName, Contact* out) const;
     // Every contact, by shown name without regard to case, then by number.
     QList<Contact> contacts() const;
+    // The user's own profile, as the core last reported it; every screen
+    // that names people names him by its nickname.
+    void setSelf(const Contact& self);
+    // His nickname when the user name is his own, else empty.
+    QString ownNickName(const QString& userName) const;
 
 signals:
     void changed();
@@ -34,6 +39,7 @@ signals:
 private:
     AddressBook() = default;
     QHash<QString, Contact> known;
+    Contact self;
 };
 
 #endif // ADDRESSBOOK_H

@@ -107,24 +107,6 @@ bool plusOnTheLeft(const QString& shown)
     return plus >= 0 && last > plus && at.at(plus) < at.at(last);
 }
 
-// The bubble's context menu as a right click opens it, and a click on the
-// action with that text.
-void chooseFromMenu(ChatMessageWidget* bubble, const QString& text)
-{
-    QContextMenuEvent event(QContextMenuEvent::Mouse, bubble->rect().center(),
-                            bubble->mapToGlobal(bubble->rect().center()));
-    QApplication::sendEvent(bubble, &event);
-    QMenu* menu = nullptr;
-    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
-    QAction* chosen = nullptr;
-    for (QAction* action : menu->actions()) {
-        if (action->text() == text)
-            chosen = action;
-    }
-    QVERIFY2(chosen, qPrintable(text));
-    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
-    QTRY_VERIFY(menu->isHidden());
-}
 } // namespace
 
 class TestChatEndToEnd : public QObject
@@ -493,7 +475,7 @@ void TestChatEndToEnd::numberReadsTheSameEverywhere()
 
     // The reply bar and the quoted reply of the bubble name him the same.
     QTRY_VERIFY_WITH_TIMEOUT(bubbleOf(id) != nullptr, 120000);
-    chooseFromMenu(bubbleOf(id), ChatMessageWidget::tr("_ReplyMessage"));
+    WindowPeerStack::chooseFromMenu(bubbleOf(id), ChatMessageWidget::tr("_ReplyMessage"));
     QVERIFY(chatWindow()->replyBar()->isVisible());
     QCOMPARE(chatWindow()->replyBar()->senderText(), number);
     const QString answer = QStringLiteral("answering a number");
@@ -619,7 +601,7 @@ void TestChatEndToEnd::disguisedTextShowsAsWritten()
 
     // Copied, it is the text as the peer wrote it.
     QApplication::clipboard()->clear();
-    chooseFromMenu(bubble, ChatMessageWidget::tr("_CopyText"));
+    WindowPeerStack::chooseFromMenu(bubble, ChatMessageWidget::tr("_CopyText"));
     QCOMPARE(QApplication::clipboard()->text(), disguised);
 }
 
@@ -644,9 +626,21 @@ void TestChatEndToEnd::lastSeenShowsWhenTheChatOpens()
     profile->backButtonPressed();
     QTRY_VERIFY(profile->isHidden());
 
-    // Gone for over a minute, he was last seen when he left.
+    // Seconds after he quits, his chat opened again no longer says
+    // "online" but "last seen just now".
     const QDateTime left = QDateTime::currentDateTime();
     QVERIFY(peer->stop());
+    QTest::qWait(3000);
+    openChat(kPhoneC);
+    openChat(kPhoneB);
+    const QString justGone =
+        DateConverter().lastSeenText(QDateTime::currentDateTime().addSecs(-3), false);
+    QVERIFY(justGone != online);
+    QTRY_VERIFY2_WITH_TIMEOUT(chatWindow()->title()->subtitleText().startsWith(justGone),
+                              qPrintable(chatWindow()->title()->subtitleText()), 10000);
+    stack->saveShot(QStringLiteral("chat-e2e-quit-last-seen.png"));
+
+    // Gone for over a minute, he was last seen when he left.
     QTest::qWait(65000);
     const int answered = stack->answers().answers.size();
     openChat(kPhoneC);

@@ -32,9 +32,11 @@
 #include "widgets/toastmessage.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QTest>
 
 using namespace corematch;
@@ -168,6 +170,23 @@ void WindowPeerStack::typeText(QWidget* input, const QString& text)
 {
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::KeyAction::Click, input, Qt::Key_unknown, c, Qt::NoModifier);
+}
+
+void WindowPeerStack::chooseFromMenu(ChatMessageWidget* bubble, const QString& text)
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, bubble->rect().center(),
+                            bubble->mapToGlobal(bubble->rect().center()));
+    QApplication::sendEvent(bubble, &event);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            chosen = action;
+    }
+    QVERIFY2(chosen, qPrintable(text));
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
+    QTRY_VERIFY(menu->isHidden());
 }
 
 CreateGroup* WindowPeerStack::newGroupFormNamed(const QString& name) const

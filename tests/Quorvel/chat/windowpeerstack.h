@@ -78,6 +78,9 @@ public:
     bool restartPeer();
     // Types text into a widget key by key (any characters, unlike keyClicks).
     static void typeText(QWidget* input, const QString& text);
+    // The bubble's context menu as a right click opens it, and a click on
+    // the action with that text.
+    static void chooseFromMenu(ChatMessageWidget* bubble, const QString& text);
     // "New group" from the side menu, the name typed and Next clicked: the
     // form at its second step, or null when a step did not come.
     CreateGroup* newGroupFormNamed(const QString& name) const;

@@ -330,8 +330,11 @@ private slots:
         press(Qt::Key_Backtab);
         QVERIFY(menu->isAncestorOf(QApplication::focusWidget()));
 
-        // From the first row down the list, and back up one.
-        menuRow(w.window, "Profile")->setFocus(Qt::TabFocusReason);
+        // Tab round to the first row, from there down the list, and back
+        // up one.
+        for (int i = 0; i < 40 && QApplication::focusWidget() != menuRow(w.window, "Profile"); ++i)
+            press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), menuRow(w.window, "Profile"));
         QStringList walked;
         for (int i = 0; i < 4; ++i) {
             press(Qt::Key_Down);

@@ -454,7 +454,9 @@ void TestContentEndToEnd::channelPollIsVotedOnFromBothSides()
                  30000, from) >= 0,
              qPrintable(failure("the peer did not join the channel")));
 
-    // The owner posts a poll from the channel's window.
+    // The owner posts a poll from the channel's window, the program in
+    // Persian, right to left, as it starts.
+    QApplication::setLayoutDirection(Qt::RightToLeft);
     click(tab->row(kChannel));
     QTRY_COMPARE(chatWindow()->getChatId(), kChannel);
     QTRY_VERIFY(chatWindow()->pollButton()->isVisible());
@@ -483,6 +485,18 @@ void TestContentEndToEnd::channelPollIsVotedOnFromBothSides()
     const QString pollId = poll->getPollData().getPollId();
     QVERIFY(!pollId.isEmpty());
     QCOMPARE(poll->optionRows().size(), 2);
+    // His own poll reads right to left as his followers' does: its radio
+    // buttons on the right of their rows.
+    QCOMPARE(pollBubble()->getSide(), 0);
+    QTRY_VERIFY(poll->isVisible());
+    for (PollOptionWidget* row : poll->optionRows()) {
+        RadioButton* radio = row->radioButton();
+        const int middle = radio->mapTo(row, radio->imageLabel()->geometry().center()).x();
+        QVERIFY2(middle > row->width() / 2,
+                 qPrintable(QString("radio at x %1 of %2").arg(middle).arg(row->width())));
+    }
+    stack->saveShot(QStringLiteral("content-e2e-own-poll-rtl.png"));
+    QApplication::setLayoutDirection(Qt::LeftToRight);
     const int peerGot = peer->waitFor(
         [pollId](const QJsonObject& line) {
             return QJsonDocument(line).toJson(QJsonDocument::Compact).contains(pollId.toUtf8()) &&
