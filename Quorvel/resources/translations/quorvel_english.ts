@@ -1442,6 +1442,10 @@
         <source>_CloseBar</source>
         <translation>Close reply</translation>
     </message>
+    <message>
+        <source>_ReplyTo</source>
+        <translation>Reply to</translation>
+    </message>
 </context>
 <context>
     <name>SPopupMainFrame</name>

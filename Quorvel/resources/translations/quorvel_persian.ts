@@ -1442,6 +1442,10 @@
         <source>_CloseBar</source>
         <translation>بستن پاسخ</translation>
     </message>
+    <message>
+        <source>_ReplyTo</source>
+        <translation>پاسخ به</translation>
+    </message>
 </context>
 <context>
     <name>SPopupMainFrame</name>
