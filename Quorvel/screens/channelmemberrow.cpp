@@ -2,6 +2,7 @@
 
 #include "screens/picturechooser.h"
 #include "webapi/FileApi/staticfile.h"
+#include "widgets/accessibledecoration.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
@@ -16,6 +17,8 @@ ChannelMemberRow::ChannelMemberRow(QWidget* parent)
 {
     avatar->setObjectName(QStringLiteral("AvatarContactWidget"));
     avatar->setMaximumSize(listAvatarSize, listAvatarSize);
+    // The name beside it says whose picture it is.
+    AccessibleDecoration::mark(avatar);
     for (QLabel* label : {name, second}) {
         label->setFont(Fonts::getInstance()->regular);
         label->setTextFormat(Qt::PlainText);

@@ -45,6 +45,7 @@ ChannelProfileNormal::ChannelProfileNormal(QWidget* parent)
     }
     members->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     avatar->resize(100, 100);
+    avatar->setAccessibleName(tr("_ChannelPicture"));
     mute->setFont(small);
     mute->setText(tr("_ReceiveNotification"));
 

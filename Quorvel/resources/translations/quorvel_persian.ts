@@ -91,6 +91,10 @@
 <context>
     <name>ChannelProfileAdmin</name>
     <message>
+        <source>_ChannelPicture</source>
+        <translation>تصویر کانال</translation>
+    </message>
+    <message>
         <source>_PickNewMembers</source>
         <translation>افزودن عضو به کانال</translation>
     </message>
@@ -165,6 +169,10 @@
 </context>
 <context>
     <name>ChannelProfileNormal</name>
+    <message>
+        <source>_ChannelPicture</source>
+        <translation>تصویر کانال</translation>
+    </message>
     <message>
         <source>_ChannelDescription</source>
         <translation>توضیحات</translation>
@@ -430,6 +438,10 @@
 </context>
 <context>
     <name>ContactProfile</name>
+    <message>
+        <source>_ProfilePicture</source>
+        <translation>تصویر نمایه</translation>
+    </message>
     <message>
         <source>_Call</source>
         <translation>تماس</translation>
@@ -1098,6 +1110,10 @@
 </context>
 <context>
     <name>GroupProfile</name>
+    <message>
+        <source>_GroupPicture</source>
+        <translation>تصویر گروه</translation>
+    </message>
     <message>
         <source>Image Files (*.png *.jpg *.bmp)</source>
         <translation>فایل‌های تصویری (*.png *.jpg *.bmp)</translation>
