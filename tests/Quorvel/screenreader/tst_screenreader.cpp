@@ -6,15 +6,22 @@
 // among them), of the reply bar and of the poll form has a name, and the top
 // bar's logo is a picture, not a button. Everything is opened as a person
 // opens it, with the mouse and the keys.
+#include "chat/chatinputbar.h"
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
+#include "chat/chatwindowtitle.h"
+#include "chat/content/emojiwidget.h"
 #include "chat/customtextedit.h"
 #include "chat/editmessagewidget.h"
 #include "chat/replymessagewidget.h"
 #include "chatserver.h"
 #include "corematches.h"
+#include "screens/channelprofileadmin.h"
+#include "screens/contactprofile.h"
 #include "screens/createchannel.h"
+#include "screens/creategroup.h"
+#include "screens/groupprofile.h"
 #include "screens/poll/createpollwidget.h"
 #include "screens/poll/pollchoicewidget.h"
 #include "shell/channeltab.h"
@@ -29,6 +36,7 @@
 #include "shell/topmenu.h"
 #include "widgets/catalogues.h"
 #include "widgets/checkbox.h"
+#include "widgets/contactselect.h"
 #include "widgets/customlineedit.h"
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
@@ -111,6 +119,14 @@ QString shown(const char* context, const char* key)
 
 } // namespace
 
+// Fails the test function with what is unnamed in the widget's area.
+#define EXPECT_NAMED(widget, what)                                                                 \
+    do {                                                                                           \
+        expectNamed(widget, QStringLiteral(what));                                                 \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
 class TestScreenReader : public QObject
 {
     Q_OBJECT
@@ -123,6 +139,8 @@ private slots:
     void chatWindowWithItsTicksIsNamed();
     void replyAndEditBarsAreNamed_data();
     void replyAndEditBarsAreNamed();
+    void profileAndEmojiPickerAreNamed();
+    void groupChatAndItsPanelsAreNamed();
     void pollFormIsNamed();
 
 private:
@@ -136,6 +154,8 @@ private:
     // The nodes in the area a person acts on that have no name, described.
     static QStringList unnamed(const QList<Node>& nodes, const QRect& area);
     void shot(QWidget* widget, const QString& name);
+    // Reads the tree and fails with what is unnamed in the widget's area.
+    void expectNamed(QWidget* widget, const QString& what);
     ChatWindow* chatWindow() const { return stack->chatWindow(); }
     bool chooseFromMenu(const char* id);
 
@@ -251,6 +271,20 @@ void TestScreenReader::shot(QWidget* widget, const QString& name)
 {
     QApplication::processEvents();
     QVERIFY(widget->grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/") + name));
+}
+
+void TestScreenReader::expectNamed(QWidget* widget, const QString& what)
+{
+    QList<Node> nodes;
+    QVERIFY(read(&nodes));
+    const QStringList missing = unnamed(nodes, onScreen(widget));
+    QVERIFY2(missing.isEmpty(),
+             qPrintable("unnamed in " + what + ":\n" + missing.join(QLatin1Char('\n'))));
+    // A place the reader does not reach would pass for want of controls.
+    int controls = 0;
+    for (const Node& node : within(nodes, onScreen(widget)))
+        controls += needsName(node);
+    QVERIFY2(controls > 0, qPrintable("nothing to read in " + what));
 }
 
 bool TestScreenReader::chooseFromMenu(const char* id)
@@ -469,6 +503,59 @@ void TestScreenReader::replyAndEditBarsAreNamed()
     QTRY_VERIFY(!bar->isVisible());
 }
 
+void TestScreenReader::profileAndEmojiPickerAreNamed()
+{
+    QVERIFY(stack && chatWindow());
+    // The person's profile, from a click on the chat's title, and back.
+    click(chatWindow()->title());
+    ContactProfile* profile = nullptr;
+    QTRY_VERIFY((profile = chatWindow()->contactPanel()) && profile->isVisible() &&
+                profile->x() == 0);
+    shot(window, QStringLiteral("screenreader-contact-profile.png"));
+    EXPECT_NAMED(profile, "the profile");
+    click(profile->backButton());
+    QTRY_VERIFY(!profile->isVisible());
+
+    // The emoji picker, from its button under the input.
+    auto* bar = qobject_cast<ChatInputBar*>(chatWindow()->inputBar());
+    QVERIFY(bar);
+    click(bar->emojiButton());
+    EmojiWidget* picker = EmojiWidget::getInstance();
+    QTRY_VERIFY(picker->isVisible());
+    shot(static_cast<QWidget*>(picker)->window(), QStringLiteral("screenreader-emoji-picker.png"));
+    EXPECT_NAMED(picker, "the emoji picker");
+    QTest::keyClick(picker, Qt::Key_Escape);
+    QTRY_VERIFY(!picker->isVisible());
+}
+
+void TestScreenReader::groupChatAndItsPanelsAreNamed()
+{
+    QVERIFY(stack && window);
+    // A group made from the side menu; its chat opens by itself.
+    CreateGroup* form = stack->newGroupFormNamed(QStringLiteral("Readers"));
+    QVERIFY(form);
+    click(form->createButton());
+    QTRY_VERIFY(form->isHidden());
+    QTRY_VERIFY2_WITH_TIMEOUT(chatWindow() && chatWindow()->getChatType() ==
+                                                  MessageBase::MsgMajorType_GroupChat,
+                              qPrintable(stack->failure("the group's chat did not open")), 30000);
+    QTRY_VERIFY(chatWindow()->isVisible());
+    EXPECT_NAMED(chatWindow(), "the group's window");
+
+    // Its profile from the title, and the picker of its add-member button.
+    GroupProfile* profile = stack->openGroupProfile();
+    QVERIFY(profile);
+    QTRY_VERIFY(profile->x() == 0);
+    shot(window, QStringLiteral("screenreader-group-profile.png"));
+    EXPECT_NAMED(profile, "the group's profile");
+    ContactSelect* picker = stack->openAddMemberPicker(profile);
+    QVERIFY(picker);
+    shot(picker->window(), QStringLiteral("screenreader-member-picker.png"));
+    EXPECT_NAMED(picker, "the member picker");
+    QTest::keyClick(picker, Qt::Key_Escape);
+    QTRY_VERIFY(!picker->isVisible());
+}
+
 void TestScreenReader::pollFormIsNamed()
 {
     QVERIFY(stack && window);
@@ -496,6 +583,7 @@ void TestScreenReader::pollFormIsNamed()
     click(row);
     QTRY_VERIFY(chatWindow() && chatWindow()->getChatId() == kChannel);
     QTRY_VERIFY(chatWindow()->pollButton()->isVisible());
+    EXPECT_NAMED(chatWindow(), "the channel's window");
     click(chatWindow()->pollButton());
     CreatePollWidget* poll = CreatePollWidget::getInstance();
     QTRY_VERIFY(poll->isVisible());
@@ -525,6 +613,13 @@ void TestScreenReader::pollFormIsNamed()
              qPrintable(buttons.join(QLatin1Char('\n'))));
     QTest::keyClick(poll, Qt::Key_Escape);
     QTRY_VERIFY(!poll->isVisible());
+
+    // The channel's panel for its owner, from a click on its title.
+    click(chatWindow()->title());
+    ChannelProfileAdmin* panel = nullptr;
+    QTRY_VERIFY((panel = chatWindow()->adminPanel()) && panel->isVisible() && panel->x() == 0);
+    shot(window, QStringLiteral("screenreader-channel-panel.png"));
+    EXPECT_NAMED(panel, "the channel's panel");
 }
 
 QTEST_MAIN(TestScreenReader)
