@@ -42,6 +42,7 @@
 #include "widgets/iconbutton.h"
 #include "widgets/iconbuttonunreadcount.h"
 #include "widgets/label.h"
+#include "widgets/popupmanager.h"
 #include "windowpeerstack.h"
 
 #include <QDir>
@@ -50,6 +51,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QPropertyAnimation>
 #include <QtTest>
 
 #include <memory>
@@ -269,6 +271,12 @@ QStringList TestScreenReader::unnamed(const QList<Node>& nodes, const QRect& are
 
 void TestScreenReader::shot(QWidget* widget, const QString& name)
 {
+    // The popup layer fades in: the picture is taken once it stands.
+    if (PopupManager* layer = PopupManager::existingInstance()) {
+        for (QPropertyAnimation* fade : layer->findChildren<QPropertyAnimation*>())
+            QVERIFY(QTest::qWaitFor([fade] { return fade->state() != QAbstractAnimation::Running; },
+                                    5000));
+    }
     QApplication::processEvents();
     QVERIFY(widget->grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/") + name));
 }
@@ -591,7 +599,6 @@ void TestScreenReader::pollFormIsNamed()
     click(poll->addChoiceButton());
     QTRY_COMPARE(poll->choices().size(), choices + 1);
     QTRY_VERIFY(poll->choices().last()->removeButton()->isVisible());
-    QTest::qWait(300); // the popup layer's fade, for the picture
     shot(window, QStringLiteral("screenreader-poll-form.png"));
 
     QList<Node> nodes;
