@@ -2,10 +2,12 @@
 // desktop of its own, from another process (a pyatspi script), while the real
 // window runs. The sign-up page's terms box is a check box whose checked state
 // follows clicks; with a real core chatting with a peer on the local service,
-// every button, box and tick of the chat window (a delivered and a seen tick
-// among them), of the reply bar and of the poll form has a name, and the top
+// every button, box, field and picture of the chat window (a delivered and a
+// seen tick among them), of its reply and edit bars, the person's profile, the
+// emoji picker, a group's window with its profile and member picker, and the
+// owner's channel window with its poll form and panel has a name, and the top
 // bar's logo is a picture, not a button. Everything is opened as a person
-// opens it, with the mouse and the keys.
+// opens it, with the mouse and the keys; what is unnamed is printed.
 #include "chat/chatinputbar.h"
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwidget.h"
@@ -94,13 +96,11 @@ bool needsName(const Node& node)
 
 QString describe(const Node& node)
 {
+    // One pass: a name with "%" in it stays as it is.
     return QStringLiteral("%1 \"%2\" at (%3,%4) %5x%6, path %7 [%8]")
-        .arg(node.role, node.name)
-        .arg(node.rect.x())
-        .arg(node.rect.y())
-        .arg(node.rect.width())
-        .arg(node.rect.height())
-        .arg(node.path, node.states.join(QLatin1Char(',')));
+        .arg(node.role, node.name, QString::number(node.rect.x()), QString::number(node.rect.y()),
+             QString::number(node.rect.width()), QString::number(node.rect.height()), node.path,
+             node.states.join(QLatin1Char(',')));
 }
 
 // Where the widget is on the screen, as the tree gives places.
@@ -444,15 +444,18 @@ void TestScreenReader::chatWindowWithItsTicksIsNamed()
     // The top bar's logo is a picture with a name, not a button that does
     // nothing.
     const QRect logo = onScreen(window->getTopMenu()->getLogo());
-    QStringList atLogo;
+    QList<Node> atLogo;
+    QStringList described;
     for (const Node& node : within(nodes, logo)) {
-        if (node.rect == logo)
-            atLogo << describe(node);
         QVERIFY2(node.role != QLatin1String("push button"), qPrintable(describe(node)));
+        if (node.rect == logo) {
+            atLogo << node;
+            described << describe(node);
+        }
     }
-    QVERIFY2(atLogo.size() == 1 && atLogo.first().startsWith(QLatin1String("image \"")) &&
-                 !atLogo.first().startsWith(QLatin1String("image \"\"")),
-             qPrintable("at the logo:\n" + atLogo.join(QLatin1Char('\n'))));
+    QVERIFY2(atLogo.size() == 1 && atLogo.first().role == QLatin1String("image") &&
+                 !atLogo.first().name.isEmpty(),
+             qPrintable("at the logo:\n" + described.join(QLatin1Char('\n'))));
 }
 
 void TestScreenReader::replyAndEditBarsAreNamed_data()
