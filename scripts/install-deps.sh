@@ -10,7 +10,8 @@ pkgs=(g++ cmake ninja-build pkg-config qtbase5-dev libqt5charts5-dev libqxmpp-de
       libleveldb-dev libsnappy-dev qttools5-dev qttools5-dev-tools openssl libssl-dev
       xvfb xauth fonts-dejavu-core prosody prosody-modules lua-unbound
       fonts-material-design-icons-iconfont fonts-noto-color-emoji unicode-data npm
-      clang-14 libclang-rt-14-dev qttranslations5-l10n)
+      clang-14 libclang-rt-14-dev qttranslations5-l10n
+      dbus-daemon dbus-bin at-spi2-core python3-pyatspi x11-utils)
 
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,5 +1,6 @@
 #include "chat/chatmember.h"
 
+#include "widgets/accessibledecoration.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/dateconverter.h"
 #include "widgets/fonts.h"
@@ -22,6 +23,8 @@ ChatMember::ChatMember(QWidget* parent)
     avatar->setAvatarSize(QSize(50, 50));
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setAvatarType(AvatarViewer::Person);
+    // The name beside it says whose picture it is.
+    AccessibleDecoration::mark(avatar);
     for (QLabel* label : {name, time}) {
         label->setFont(Fonts::getFont(baseFontSize));
         label->setTextFormat(Qt::PlainText);

@@ -1,6 +1,7 @@
 #include "chat/editmessagewidget.h"
 
 #include "chat/messagesummary.h"
+#include "widgets/accessibledecoration.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/keyboardreach.h"
@@ -22,6 +23,8 @@ EditMessageWidget::EditMessageWidget(QWidget* parent)
     iconLabel->setPixmap(QPixmap(QStringLiteral(":/Images/ic_edit_red.png"))
                              .scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     iconLabel->setFixedSize(32, 32);
+    // The title beside it says what the picture shows.
+    AccessibleDecoration::mark(iconLabel);
     row->addWidget(iconLabel);
     row->addSpacerItem(new QSpacerItem(10, 1, QSizePolicy::Fixed, QSizePolicy::Fixed));
     auto* column = new QVBoxLayout;

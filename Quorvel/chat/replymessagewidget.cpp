@@ -43,6 +43,7 @@ ReplyMessageWidget::ReplyMessageWidget(QWidget* parent)
     iconLabel->setPixmap(QPixmap(QStringLiteral(":/Images/ic_reply.png"))
                              .scaled(icon, icon, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     iconLabel->setFixedSize(scaleSize(QSize(32, 32)));
+    iconLabel->setAccessibleName(tr("_ReplyTo"));
     const int close = scaleValue(16);
     closeButton->setPixmap(
         QPixmap(QStringLiteral(":/Images/ic_close.png"))

@@ -2,6 +2,7 @@
 
 #include "screens/picturechooser.h"
 #include "webapi/FileApi/staticfile.h"
+#include "widgets/accessibledecoration.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/elidedlabel.h"
 #include "widgets/fonts.h"
@@ -17,6 +18,8 @@ ChannelMemberRow::ChannelMemberRow(QWidget* parent)
 {
     avatar->setObjectName(QStringLiteral("AvatarContactWidget"));
     avatar->setMaximumSize(listAvatarSize, listAvatarSize);
+    // The name beside it says whose picture it is.
+    AccessibleDecoration::mark(avatar);
     for (ElidedLabel* label : {name, second}) {
         label->setFont(Fonts::getInstance()->regular);
         label->setTextFormat(Qt::PlainText);

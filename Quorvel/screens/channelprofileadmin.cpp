@@ -75,6 +75,7 @@ ChannelProfileAdmin::ChannelProfileAdmin(QWidget* parent)
     addMember->setAlignment(Qt::AlignCenter);
     deleteMember->setAlignment(Qt::AlignCenter);
     avatar->resize(100, 100);
+    avatar->setAccessibleName(tr("_ChannelPicture"));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);

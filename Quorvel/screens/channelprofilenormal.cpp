@@ -46,6 +46,7 @@ ChannelProfileNormal::ChannelProfileNormal(QWidget* parent)
     writeAsTyped(name, identifier, large.pointSize(), small.pointSize());
     members->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     avatar->resize(100, 100);
+    avatar->setAccessibleName(tr("_ChannelPicture"));
     mute->setFont(small);
     mute->setText(tr("_ReceiveNotification"));
 

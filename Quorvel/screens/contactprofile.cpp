@@ -69,6 +69,7 @@ ContactProfile::ContactProfile(QWidget* parent)
     call->setEnabled(false);
     avatar->resize(100, 100);
     avatar->setAvatarSize(QSize(100, 100));
+    avatar->setAccessibleName(tr("_ProfilePicture"));
     mute->setFont(small);
     mute->setText(tr("_Mute"));
     block->setFont(small);

@@ -69,6 +69,7 @@ GroupProfile::GroupProfile(QWidget* parent)
     column->setSpacing(10);
 
     picture->setAvatarSize(QSize(100, 100));
+    picture->setAccessibleName(tr("_GroupPicture"));
     picture->setObjectName(QStringLiteral("GroupProfileGroupPic"));
     // The name in the face that writes its digits as typed, as the chat
     // list and the header do.

@@ -1,6 +1,7 @@
 #include "shell/contentpanel.h"
 
 #include "model/globalconstants.h"
+#include "widgets/accessibledecoration.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
 #include "widgets/stylesheetpaint.h"
@@ -20,6 +21,7 @@ ContentPanel::ContentPanel(QWidget* parent)
     else
         downloadBackground(saved);
     backgroundLabel->lower();
+    AccessibleDecoration::mark(backgroundLabel);
 
     placeholder.setObjectName(QStringLiteral("SelectChat"));
     placeholder.setText(tr("_PleaseSelectAChat"));

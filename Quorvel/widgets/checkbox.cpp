@@ -1,6 +1,7 @@
 #include "widgets/checkbox.h"
 
 #include "widgets/accessiblecheck.h"
+#include "widgets/accessibledecoration.h"
 #include "widgets/checkimages.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
@@ -30,6 +31,7 @@ CheckBox::CheckBox(const QString& caption, QWidget* parent)
 void CheckBox::build()
 {
     AccessibleCheck::install();
+    AccessibleDecoration::mark(image);
     setLayout(layout);
     text->setFont(Fonts::getFont(checkFontSize));
     text->setTextFormat(Qt::RichText);

@@ -1,6 +1,7 @@
 #include "widgets/radiobutton.h"
 
 #include "widgets/accessiblecheck.h"
+#include "widgets/accessibledecoration.h"
 #include "widgets/checkimages.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
@@ -14,6 +15,7 @@ RadioButton::RadioButton(QWidget* parent)
     : QWidget(parent), image(new Label(this)), text(new QLabel(this)), layout(new QHBoxLayout(this))
 {
     AccessibleCheck::install();
+    AccessibleDecoration::mark(image);
     setObjectName(QStringLiteral("CustomRadioButton"));
     image->setObjectName(QStringLiteral("TransparentLabel"));
     text->setObjectName(QStringLiteral("TransparentLabel"));

@@ -91,6 +91,10 @@
 <context>
     <name>ChannelProfileAdmin</name>
     <message>
+        <source>_ChannelPicture</source>
+        <translation>The channel's picture</translation>
+    </message>
+    <message>
         <source>_PickNewMembers</source>
         <translation>Add followers to the channel</translation>
     </message>
@@ -165,6 +169,10 @@
 </context>
 <context>
     <name>ChannelProfileNormal</name>
+    <message>
+        <source>_ChannelPicture</source>
+        <translation>The channel's picture</translation>
+    </message>
     <message>
         <source>_ChannelDescription</source>
         <translation>Description</translation>
@@ -430,6 +438,10 @@
 </context>
 <context>
     <name>ContactProfile</name>
+    <message>
+        <source>_ProfilePicture</source>
+        <translation>Profile picture</translation>
+    </message>
     <message>
         <source>_Call</source>
         <translation>Call</translation>
@@ -1099,6 +1111,10 @@
 <context>
     <name>GroupProfile</name>
     <message>
+        <source>_GroupPicture</source>
+        <translation>The group's picture</translation>
+    </message>
+    <message>
         <source>Image Files (*.png *.jpg *.bmp)</source>
         <translation>Image Files (*.png *.jpg *.bmp)</translation>
     </message>
@@ -1441,6 +1457,10 @@
     <message>
         <source>_CloseBar</source>
         <translation>Close reply</translation>
+    </message>
+    <message>
+        <source>_ReplyTo</source>
+        <translation>Reply to</translation>
     </message>
 </context>
 <context>

@@ -91,6 +91,10 @@
 <context>
     <name>ChannelProfileAdmin</name>
     <message>
+        <source>_ChannelPicture</source>
+        <translation>تصویر کانال</translation>
+    </message>
+    <message>
         <source>_PickNewMembers</source>
         <translation>افزودن عضو به کانال</translation>
     </message>
@@ -165,6 +169,10 @@
 </context>
 <context>
     <name>ChannelProfileNormal</name>
+    <message>
+        <source>_ChannelPicture</source>
+        <translation>تصویر کانال</translation>
+    </message>
     <message>
         <source>_ChannelDescription</source>
         <translation>توضیحات</translation>
@@ -430,6 +438,10 @@
 </context>
 <context>
     <name>ContactProfile</name>
+    <message>
+        <source>_ProfilePicture</source>
+        <translation>تصویر نمایه</translation>
+    </message>
     <message>
         <source>_Call</source>
         <translation>تماس</translation>
@@ -1099,6 +1111,10 @@
 <context>
     <name>GroupProfile</name>
     <message>
+        <source>_GroupPicture</source>
+        <translation>تصویر گروه</translation>
+    </message>
+    <message>
         <source>Image Files (*.png *.jpg *.bmp)</source>
         <translation>فایل‌های تصویری (*.png *.jpg *.bmp)</translation>
     </message>
@@ -1441,6 +1457,10 @@
     <message>
         <source>_CloseBar</source>
         <translation>بستن پاسخ</translation>
+    </message>
+    <message>
+        <source>_ReplyTo</source>
+        <translation>پاسخ به</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,34 @@
+#include "widgets/accessibledecoration.h"
+
+#include <QAccessibleWidget>
+#include <QWidget>
+
+namespace {
+const char kProperty[] = "quorvelDecoration";
+
+QAccessibleInterface* decorationFactory(const QString& className, QObject* object)
+{
+    Q_UNUSED(className)
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (!AccessibleDecoration::isMarked(widget))
+        return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::Client);
+}
+} // namespace
+
+void AccessibleDecoration::mark(QWidget* widget)
+{
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        QAccessible::installFactory(decorationFactory);
+    }
+    widget->setProperty(kProperty, true);
+}
+
+bool AccessibleDecoration::isMarked(const QWidget* widget)
+{
+    return widget->property(kProperty).toBool();
+}

@@ -1,0 +1,636 @@
+// The program as a screen reader reads it: over the accessibility bus of a
+// desktop of its own, from another process (a pyatspi script), while the real
+// window runs. The sign-up page's terms box is a check box whose checked state
+// follows clicks; with a real core chatting with a peer on the local service,
+// every button, box, field and picture of the chat window (a delivered and a
+// seen tick among them), of its reply and edit bars, the person's profile, the
+// emoji picker, a group's window with its profile and member picker, and the
+// owner's channel window with its poll form and panel has a name, and the top
+// bar's logo is a picture, not a button. Everything is opened as a person
+// opens it, with the mouse and the keys; what is unnamed is printed.
+#include "chat/chatinputbar.h"
+#include "chat/chatmessagewidget.h"
+#include "chat/chatwidget.h"
+#include "chat/chatwindow.h"
+#include "chat/chatwindowtitle.h"
+#include "chat/content/emojiwidget.h"
+#include "chat/customtextedit.h"
+#include "chat/editmessagewidget.h"
+#include "chat/replymessagewidget.h"
+#include "chatserver.h"
+#include "corematches.h"
+#include "screens/channelprofileadmin.h"
+#include "screens/contactprofile.h"
+#include "screens/createchannel.h"
+#include "screens/creategroup.h"
+#include "screens/groupprofile.h"
+#include "screens/poll/createpollwidget.h"
+#include "screens/poll/pollchoicewidget.h"
+#include "shell/channeltab.h"
+#include "shell/chattab.h"
+#include "shell/entermobilenumber.h"
+#include "shell/intro.h"
+#include "shell/menuitem.h"
+#include "shell/messengermainwindow.h"
+#include "shell/register.h"
+#include "shell/sidepanel.h"
+#include "shell/slidingmenu.h"
+#include "shell/topmenu.h"
+#include "widgets/catalogues.h"
+#include "widgets/checkbox.h"
+#include "widgets/contactselect.h"
+#include "widgets/customlineedit.h"
+#include "widgets/flatbutton.h"
+#include "widgets/iconbutton.h"
+#include "widgets/iconbuttonunreadcount.h"
+#include "widgets/label.h"
+#include "widgets/popupmanager.h"
+#include "windowpeerstack.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPropertyAnimation>
+#include <QtTest>
+
+#include <memory>
+
+using namespace corematch;
+
+namespace {
+
+const QString kUser = QStringLiteral("491700000091");
+const QString kPeer = QStringLiteral("491700000092");
+const QString kChannel = QStringLiteral("readaloud");
+
+// One node of the tree as the script read it.
+struct Node
+{
+    QString path;
+    QString role;
+    QString name;
+    QStringList states;
+    QRect rect;
+};
+
+// The roles of what a person acts on or is told by a picture: each needs a
+// name to be read at all.
+bool needsName(const Node& node)
+{
+    static const QStringList roles{
+        QStringLiteral("push button"),    QStringLiteral("toggle button"),
+        QStringLiteral("check box"),      QStringLiteral("radio button"),
+        QStringLiteral("image"),          QStringLiteral("menu item"),
+        QStringLiteral("page tab"),       QStringLiteral("combo box"),
+        QStringLiteral("spin button"),    QStringLiteral("slider"),
+        QStringLiteral("link"),           QStringLiteral("check menu item"),
+        QStringLiteral("radio menu item")};
+    if (roles.contains(node.role))
+        return true;
+    // Fields to type into.
+    return node.states.contains(QStringLiteral("editable"));
+}
+
+QString describe(const Node& node)
+{
+    // One pass: a name with "%" in it stays as it is.
+    return QStringLiteral("%1 \"%2\" at (%3,%4) %5x%6, path %7 [%8]")
+        .arg(node.role, node.name, QString::number(node.rect.x()), QString::number(node.rect.y()),
+             QString::number(node.rect.width()), QString::number(node.rect.height()), node.path,
+             node.states.join(QLatin1Char(',')));
+}
+
+// Where the widget is on the screen, as the tree gives places.
+QRect onScreen(const QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+void click(QWidget* widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+QString shown(const char* context, const char* key)
+{
+    return QCoreApplication::translate(context, key);
+}
+
+} // namespace
+
+// Fails the test function with what is unnamed in the widget's area.
+#define EXPECT_NAMED(widget, what)                                                                 \
+    do {                                                                                           \
+        expectNamed(widget, QStringLiteral(what));                                                 \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
+class TestScreenReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void termsBoxIsACheckBoxThatFollowsClicks();
+    void bothSignUpAndFindEachOther();
+    void chatWindowWithItsTicksIsNamed();
+    void replyAndEditBarsAreNamed_data();
+    void replyAndEditBarsAreNamed();
+    void profileAndEmojiPickerAreNamed();
+    void groupChatAndItsPanelsAreNamed();
+    void pollFormIsNamed();
+
+private:
+    // The program's tree as the script reads it now; empty, with the
+    // reason in `error`, when it could not be read.
+    QList<Node> readTree(QString* error);
+    // The tree, or a failed check with the script's reason.
+    bool read(QList<Node>* nodes);
+    // The nodes that lie inside the area.
+    static QList<Node> within(const QList<Node>& nodes, const QRect& area);
+    // The nodes in the area a person acts on that have no name, described.
+    static QStringList unnamed(const QList<Node>& nodes, const QRect& area);
+    void shot(QWidget* widget, const QString& name);
+    // Reads the tree and fails with what is unnamed in the widget's area.
+    void expectNamed(QWidget* widget, const QString& what);
+    ChatWindow* chatWindow() const { return stack->chatWindow(); }
+    bool chooseFromMenu(const char* id);
+
+    std::unique_ptr<WindowPeerStack> stack;
+    MessengerMainWindow* window = nullptr;
+    CoreProcess* peer = nullptr;
+    const QString peerText = QStringLiteral("are you reading this?");
+};
+
+void TestScreenReader::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+        qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("not on a desktop with an accessibility bus (run through atspisession.sh)");
+    if (!ChatServer::isAvailable())
+        QSKIP("prosody is not installed");
+    // In Persian, right to left, as the program starts.
+    QVERIFY(Catalogues::install());
+    QVERIFY(QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots")));
+}
+
+void TestScreenReader::cleanupTestCase()
+{
+    stack.reset();
+    Catalogues::uninstall();
+}
+
+QList<Node> TestScreenReader::readTree(QString* error)
+{
+    QProcess script;
+    script.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(ATSPI_TREE_SCRIPT), QString::number(QCoreApplication::applicationPid())});
+    // The script asks this program over the bus: the event loop has to run
+    // for the answers to go out.
+    if (!QTest::qWaitFor([&script] { return script.state() == QProcess::NotRunning; }, 120000)) {
+        script.kill();
+        script.waitForFinished(5000);
+        *error = QStringLiteral("the script did not finish within two minutes");
+        return {};
+    }
+    const QByteArray err = script.readAllStandardError();
+    QList<Node> nodes;
+    bool ended = false;
+    for (const QByteArray& line : script.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.contains(QLatin1String("error"))) {
+            *error = o.value(QLatin1String("error")).toString();
+            return {};
+        }
+        if (o.contains(QLatin1String("end"))) {
+            ended = true;
+            continue;
+        }
+        Node node;
+        node.path = o.value(QLatin1String("path")).toString();
+        node.role = o.value(QLatin1String("role")).toString();
+        node.name = o.value(QLatin1String("name")).toString();
+        for (const QJsonValue& state : o.value(QLatin1String("states")).toArray())
+            node.states << state.toString();
+        node.rect = QRect(o.value(QLatin1String("x")).toInt(), o.value(QLatin1String("y")).toInt(),
+                          o.value(QLatin1String("w")).toInt(), o.value(QLatin1String("h")).toInt());
+        nodes << node;
+    }
+    if (script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0 || !ended) {
+        *error = QStringLiteral("the script failed (%1): %2")
+                     .arg(script.exitCode())
+                     .arg(QString::fromUtf8(err.right(2000)));
+        return {};
+    }
+    if (qEnvironmentVariableIsSet("QUORVEL_SHOW_TREE")) {
+        for (const Node& node : nodes)
+            qInfo().noquote() << describe(node);
+    }
+    return nodes;
+}
+
+bool TestScreenReader::read(QList<Node>* nodes)
+{
+    QApplication::processEvents();
+    QString error;
+    *nodes = readTree(&error);
+    if (nodes->isEmpty()) {
+        qWarning().noquote() << "the tree could not be read:" << error;
+        return false;
+    }
+    return true;
+}
+
+QList<Node> TestScreenReader::within(const QList<Node>& nodes, const QRect& area)
+{
+    QList<Node> inside;
+    for (const Node& node : nodes) {
+        if (node.rect.isValid() && area.contains(node.rect.center()))
+            inside << node;
+    }
+    return inside;
+}
+
+QStringList TestScreenReader::unnamed(const QList<Node>& nodes, const QRect& area)
+{
+    QStringList out;
+    for (const Node& node : within(nodes, area)) {
+        if (needsName(node) && node.name.trimmed().isEmpty())
+            out << describe(node);
+    }
+    return out;
+}
+
+void TestScreenReader::shot(QWidget* widget, const QString& name)
+{
+    // The popup layer fades in: the picture is taken once it stands.
+    if (PopupManager* layer = PopupManager::existingInstance()) {
+        for (QPropertyAnimation* fade : layer->findChildren<QPropertyAnimation*>())
+            QVERIFY(QTest::qWaitFor([fade] { return fade->state() != QAbstractAnimation::Running; },
+                                    5000));
+    }
+    QApplication::processEvents();
+    QVERIFY(widget->grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/") + name));
+}
+
+void TestScreenReader::expectNamed(QWidget* widget, const QString& what)
+{
+    QList<Node> nodes;
+    QVERIFY(read(&nodes));
+    const QStringList missing = unnamed(nodes, onScreen(widget));
+    QVERIFY2(missing.isEmpty(),
+             qPrintable("unnamed in " + what + ":\n" + missing.join(QLatin1Char('\n'))));
+    // A place the reader does not reach would pass for want of controls.
+    int controls = 0;
+    for (const Node& node : within(nodes, onScreen(widget)))
+        controls += needsName(node);
+    QVERIFY2(controls > 0, qPrintable("nothing to read in " + what));
+}
+
+bool TestScreenReader::chooseFromMenu(const char* id)
+{
+    click(window->getTopMenu()->getMenuButton());
+    SlidingMenu* menu = window->getSlidingMenu();
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000))
+        return false;
+    for (MenuItem* item : menu->findChildren<MenuItem*>()) {
+        if (item->getId() == QLatin1String(id)) {
+            QTest::mousePress(item, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TestScreenReader::termsBoxIsACheckBoxThatFollowsClicks()
+{
+    Register signUp;
+    signUp.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&signUp));
+    FlatButton* start = nullptr;
+    for (FlatButton* b : signUp.introPage()->findChildren<FlatButton*>()) {
+        if (b->text() == shown("Intro", "_IntroButton"))
+            start = b;
+    }
+    QVERIFY(start);
+    click(start);
+    EnterMobileNumber* page = signUp.mobileNumberPage();
+    QTRY_VERIFY(page->isVisible());
+    auto* terms = page->findChild<CheckBox*>();
+    QVERIFY(terms && terms->isVisible());
+
+    // The box, found where it stands, with its state as read from outside.
+    const auto termsBox = [&](Node* box) {
+        QList<Node> nodes;
+        if (!read(&nodes))
+            return false;
+        QList<Node> boxes;
+        for (const Node& node : within(nodes, onScreen(terms))) {
+            if (node.role == QLatin1String("check box"))
+                boxes << node;
+        }
+        if (boxes.size() != 1) {
+            QStringList there;
+            for (const Node& node : within(nodes, onScreen(terms)))
+                there << describe(node);
+            qWarning().noquote() << "not one check box where the terms are:\n" +
+                                        there.join(QLatin1Char('\n'));
+            return false;
+        }
+        *box = boxes.first();
+        const QStringList missing = unnamed(nodes, onScreen(page));
+        if (!missing.isEmpty()) {
+            qWarning().noquote() << "unnamed on the number page:\n" +
+                                        missing.join(QLatin1Char('\n'));
+            return false;
+        }
+        return true;
+    };
+    Node box;
+    QVERIFY(termsBox(&box));
+    QVERIFY2(!box.name.trimmed().isEmpty(), qPrintable(describe(box)));
+    QVERIFY2(!box.states.contains(QLatin1String("checked")), qPrintable(describe(box)));
+    shot(&signUp, QStringLiteral("screenreader-terms.png"));
+
+    // A click on the box ticks it, another clears it: the reader hears both.
+    click(terms->imageLabel());
+    QVERIFY(terms->isChecked());
+    QVERIFY(termsBox(&box));
+    QVERIFY2(box.states.contains(QLatin1String("checked")), qPrintable(describe(box)));
+    click(terms->imageLabel());
+    QVERIFY(!terms->isChecked());
+    QVERIFY(termsBox(&box));
+    QVERIFY2(!box.states.contains(QLatin1String("checked")), qPrintable(describe(box)));
+}
+
+void TestScreenReader::bothSignUpAndFindEachOther()
+{
+    stack = std::make_unique<WindowPeerStack>(kUser, kPeer);
+    QVERIFY2(stack->start(), qPrintable(stack->failure("the stack did not start")));
+    window = stack->window();
+    peer = stack->peer();
+    QVERIFY2(stack->loadAndBefriend(), qPrintable(stack->failure("the two did not meet")));
+}
+
+void TestScreenReader::chatWindowWithItsTicksIsNamed()
+{
+    QVERIFY(stack && window);
+    // The peer writes; the chat is opened from its row.
+    const int from = peer->lineCount();
+    peer->send(kCmdSendMessage, textMessage(kUser, peerText));
+    QVERIFY2(peer->waitFor(pairWithBody(peerText), 30000, from) >= 0,
+             qPrintable(stack->failure("the peer did not send")));
+    ChatWidget* row = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((row = window->getSidePanel()->getChatTab()->row(kPeer)) != nullptr,
+                             60000);
+    click(row);
+    QTRY_VERIFY(chatWindow() && chatWindow()->getChatId() == kPeer && chatWindow()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(stack->bubbleWithText(peerText), 60000);
+
+    // A first answer is delivered and then seen, a second stays delivered.
+    const QString seenText = QStringLiteral("first answer");
+    const QString deliveredText = QStringLiteral("second answer");
+    WindowPeerStack::typeText(chatWindow()->input(), seenText);
+    QTest::keyClick(chatWindow()->input(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(stack->bubbleWithText(seenText) &&
+                                 stack->bubbleWithText(seenText)->tickKey() ==
+                                     QLatin1String("msgStateDeliveredKEY"),
+                             60000);
+    peer->send(CMD_SendSeen, QJsonValue(kUser));
+    QTRY_COMPARE_WITH_TIMEOUT(stack->bubbleWithText(seenText)->tickKey(),
+                              QStringLiteral("msgStateSeenKEY"), 60000);
+    WindowPeerStack::typeText(chatWindow()->input(), deliveredText);
+    QTest::keyClick(chatWindow()->input(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(stack->bubbleWithText(deliveredText) &&
+                                 stack->bubbleWithText(deliveredText)->tickKey() ==
+                                     QLatin1String("msgStateDeliveredKEY"),
+                             60000);
+    shot(window, QStringLiteral("screenreader-chat.png"));
+
+    QList<Node> nodes;
+    QVERIFY(read(&nodes));
+    const QStringList missing = unnamed(nodes, onScreen(chatWindow()));
+    QVERIFY2(missing.isEmpty(),
+             qPrintable("unnamed in the chat window:\n" + missing.join(QLatin1Char('\n'))));
+
+    // Each tick is read by its state, in its own bubble.
+    const struct
+    {
+        QString text;
+        QString tick;
+    } ticks[]{{seenText, shown("ChatMessageWidget", "_TickSeen")},
+              {deliveredText, shown("ChatMessageWidget", "_TickDelivered")}};
+    for (const auto& tick : ticks) {
+        QStringList pictures;
+        bool found = false;
+        for (const Node& node : within(nodes, onScreen(stack->bubbleWithText(tick.text)))) {
+            if (node.role == QLatin1String("image")) {
+                pictures << describe(node);
+                found = found || node.name == tick.tick;
+            }
+        }
+        QVERIFY2(found, qPrintable(tick.text + ": no picture named \"" + tick.tick + "\" in\n" +
+                                   pictures.join(QLatin1Char('\n'))));
+    }
+
+    // The top bar's logo is a picture with a name, not a button that does
+    // nothing.
+    const QRect logo = onScreen(window->getTopMenu()->getLogo());
+    QList<Node> atLogo;
+    QStringList described;
+    for (const Node& node : within(nodes, logo)) {
+        QVERIFY2(node.role != QLatin1String("push button"), qPrintable(describe(node)));
+        if (node.rect == logo) {
+            atLogo << node;
+            described << describe(node);
+        }
+    }
+    QVERIFY2(atLogo.size() == 1 && atLogo.first().role == QLatin1String("image") &&
+                 !atLogo.first().name.isEmpty(),
+             qPrintable("at the logo:\n" + described.join(QLatin1Char('\n'))));
+}
+
+void TestScreenReader::replyAndEditBarsAreNamed_data()
+{
+    QTest::addColumn<QString>("bubbleText");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("context");
+    QTest::addRow("reply") << peerText << QStringLiteral("_ReplyMessage")
+                           << QStringLiteral("ReplyMessageWidget");
+    QTest::addRow("edit") << QStringLiteral("second answer") << QStringLiteral("_EditMessage")
+                          << QStringLiteral("EditMessageWidget");
+}
+
+void TestScreenReader::replyAndEditBarsAreNamed()
+{
+    QFETCH(QString, bubbleText);
+    QFETCH(QString, entry);
+    QFETCH(QString, context);
+    QVERIFY(stack && chatWindow());
+    // A right click on the bubble, and the entry chosen in its menu.
+    ChatMessageWidget* bubble = stack->bubbleWithText(bubbleText);
+    QVERIFY(bubble);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, bubble->rect().center(),
+                            bubble->mapToGlobal(bubble->rect().center()));
+    QApplication::sendEvent(bubble, &event);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == shown("ChatMessageWidget", entry.toLatin1()))
+            chosen = action;
+    }
+    QVERIFY(chosen);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
+    QTRY_VERIFY(menu->isHidden());
+    QWidget* bar = context == QLatin1String("ReplyMessageWidget")
+                       ? static_cast<QWidget*>(chatWindow()->replyBar())
+                       : static_cast<QWidget*>(chatWindow()->editBar());
+    QTRY_VERIFY(bar->isVisible());
+    shot(window,
+         QStringLiteral("screenreader-%1-bar.png").arg(QLatin1String(QTest::currentDataTag())));
+
+    QList<Node> nodes;
+    QVERIFY(read(&nodes));
+    const QStringList missing = unnamed(nodes, onScreen(bar));
+    QVERIFY2(missing.isEmpty(),
+             qPrintable("unnamed in the bar:\n" + missing.join(QLatin1Char('\n'))));
+    QStringList buttons;
+    for (const Node& node : within(nodes, onScreen(bar))) {
+        if (node.role == QLatin1String("push button"))
+            buttons << node.name;
+    }
+    QVERIFY2(buttons.contains(shown(context.toLatin1(), "_CloseBar")),
+             qPrintable(buttons.join(QLatin1Char('\n'))));
+    QTest::keyClick(chatWindow()->input(), Qt::Key_Escape);
+    QTRY_VERIFY(!bar->isVisible());
+}
+
+void TestScreenReader::profileAndEmojiPickerAreNamed()
+{
+    QVERIFY(stack && chatWindow());
+    // The person's profile, from a click on the chat's title, and back.
+    click(chatWindow()->title());
+    ContactProfile* profile = nullptr;
+    QTRY_VERIFY((profile = chatWindow()->contactPanel()) && profile->isVisible() &&
+                profile->x() == 0);
+    shot(window, QStringLiteral("screenreader-contact-profile.png"));
+    EXPECT_NAMED(profile, "the profile");
+    click(profile->backButton());
+    QTRY_VERIFY(!profile->isVisible());
+
+    // The emoji picker, from its button under the input.
+    auto* bar = qobject_cast<ChatInputBar*>(chatWindow()->inputBar());
+    QVERIFY(bar);
+    click(bar->emojiButton());
+    EmojiWidget* picker = EmojiWidget::getInstance();
+    QTRY_VERIFY(picker->isVisible());
+    shot(static_cast<QWidget*>(picker)->window(), QStringLiteral("screenreader-emoji-picker.png"));
+    EXPECT_NAMED(picker, "the emoji picker");
+    QTest::keyClick(picker, Qt::Key_Escape);
+    QTRY_VERIFY(!picker->isVisible());
+}
+
+void TestScreenReader::groupChatAndItsPanelsAreNamed()
+{
+    QVERIFY(stack && window);
+    // A group made from the side menu; its chat opens by itself.
+    CreateGroup* form = stack->newGroupFormNamed(QStringLiteral("Readers"));
+    QVERIFY(form);
+    click(form->createButton());
+    QTRY_VERIFY(form->isHidden());
+    QTRY_VERIFY2_WITH_TIMEOUT(chatWindow() && chatWindow()->getChatType() ==
+                                                  MessageBase::MsgMajorType_GroupChat,
+                              qPrintable(stack->failure("the group's chat did not open")), 30000);
+    QTRY_VERIFY(chatWindow()->isVisible());
+    EXPECT_NAMED(chatWindow(), "the group's window");
+
+    // Its profile from the title, and the picker of its add-member button.
+    GroupProfile* profile = stack->openGroupProfile();
+    QVERIFY(profile);
+    QTRY_VERIFY(profile->x() == 0);
+    shot(window, QStringLiteral("screenreader-group-profile.png"));
+    EXPECT_NAMED(profile, "the group's profile");
+    ContactSelect* picker = stack->openAddMemberPicker(profile);
+    QVERIFY(picker);
+    shot(picker->window(), QStringLiteral("screenreader-member-picker.png"));
+    EXPECT_NAMED(picker, "the member picker");
+    QTest::keyClick(picker, Qt::Key_Escape);
+    QTRY_VERIFY(!picker->isVisible());
+}
+
+void TestScreenReader::pollFormIsNamed()
+{
+    QVERIFY(stack && window);
+    // A channel of the user's own, made from the side menu.
+    QVERIFY(chooseFromMenu("CreateNewChanel"));
+    CreateChannel* form = window->getCreateChannel();
+    QTRY_VERIFY(form->isVisible());
+    click(form->descriptionField());
+    WindowPeerStack::typeText(form->descriptionField(), QStringLiteral("Read aloud"));
+    click(form->nameField());
+    WindowPeerStack::typeText(form->nameField(), QStringLiteral("Reading"));
+    click(form->idField());
+    WindowPeerStack::typeText(form->idField(), kChannel);
+    click(form->submitButton());
+    SidePanel* side = window->getSidePanel();
+    QTRY_VERIFY2_WITH_TIMEOUT(side->getChannelTab()->row(kChannel),
+                              qPrintable(stack->failure("the channel was not made")), 30000);
+    QTRY_VERIFY(form->isHidden());
+
+    // Its chat opened from its row, and the poll form from its poll button,
+    // with a choice added.
+    click(side->getChannelButton());
+    ChatWidget* row = side->getChannelTab()->row(kChannel);
+    QTRY_VERIFY(row->isVisible());
+    click(row);
+    QTRY_VERIFY(chatWindow() && chatWindow()->getChatId() == kChannel);
+    QTRY_VERIFY(chatWindow()->pollButton()->isVisible());
+    EXPECT_NAMED(chatWindow(), "the channel's window");
+    click(chatWindow()->pollButton());
+    CreatePollWidget* poll = CreatePollWidget::getInstance();
+    QTRY_VERIFY(poll->isVisible());
+    const int choices = poll->choices().size();
+    click(poll->addChoiceButton());
+    QTRY_COMPARE(poll->choices().size(), choices + 1);
+    QTRY_VERIFY(poll->choices().last()->removeButton()->isVisible());
+    shot(window, QStringLiteral("screenreader-poll-form.png"));
+
+    QList<Node> nodes;
+    QVERIFY(read(&nodes));
+    const QStringList missing = unnamed(nodes, onScreen(poll));
+    QVERIFY2(missing.isEmpty(),
+             qPrintable("unnamed in the poll form:\n" + missing.join(QLatin1Char('\n'))));
+    // Its close button and each choice's remove button are among them.
+    QStringList buttons;
+    for (const Node& node : within(nodes, onScreen(poll))) {
+        if (node.role == QLatin1String("push button"))
+            buttons << node.name;
+    }
+    int removable = 0;
+    for (PollChoiceWidget* choice : poll->choices())
+        removable += choice->removeButton()->isVisible();
+    QVERIFY2(buttons.contains(shown("SPopupMainFrame", "_Close")) &&
+                 buttons.count(shown("PollChoiceWidget", "_RemoveChoice")) == removable,
+             qPrintable(buttons.join(QLatin1Char('\n'))));
+    QTest::keyClick(poll, Qt::Key_Escape);
+    QTRY_VERIFY(!poll->isVisible());
+
+    // The channel's panel for its owner, from a click on its title.
+    click(chatWindow()->title());
+    ChannelProfileAdmin* panel = nullptr;
+    QTRY_VERIFY((panel = chatWindow()->adminPanel()) && panel->isVisible() && panel->x() == 0);
+    shot(window, QStringLiteral("screenreader-channel-panel.png"));
+    EXPECT_NAMED(panel, "the channel's panel");
+}
+
+QTEST_MAIN(TestScreenReader)
+#include "tst_screenreader.moc"
