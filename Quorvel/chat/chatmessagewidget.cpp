@@ -449,11 +449,11 @@ void ChatMessageWidget::setNoticeText(const QString& text)
     // The document may lay out an elided text a little wider than the font's
     // measure of it: the room shrinks by what it overflowed until it fits.
     int room = bodyMaxWidth - margins;
-    QString shown = TextFit::line(text, font, room);
+    QString shown = TextFit::line(text, font, room, body);
     int width = laidOut(shown);
     while (width > bodyMaxWidth && room > 0) {
         room -= width - bodyMaxWidth;
-        shown = TextFit::line(text, font, room);
+        shown = TextFit::line(text, font, room, body);
         width = laidOut(shown);
     }
     body->setToolTip(shown == text ? QString() : text);

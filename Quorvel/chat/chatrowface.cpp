@@ -28,9 +28,10 @@ int lineHeightOf(const QFont& font)
 }
 } // namespace
 
-QString ChatRowFace::shortened(const QString& text, const QFont& font, int width)
+QString ChatRowFace::shortened(const QString& text, const QFont& font, int width,
+                               const QPaintDevice* device)
 {
-    return TextFit::line(text, font, width);
+    return TextFit::line(text, font, width, device);
 }
 
 void ChatRowFace::setName(const QString& text)
@@ -109,10 +110,11 @@ int ChatRowFace::widthOf(Measure* cache, const QString& text, const QFont& font)
     return cache->width;
 }
 
-const QString& ChatRowFace::cut(Cut* cache, const QString& text, const QFont& font, int width)
+const QString& ChatRowFace::cut(Cut* cache, const QString& text, const QFont& font, int width,
+                                const QPaintDevice* device)
 {
     if (cache->width != width || cache->font != font) {
-        cache->shown = shortened(text, font, width);
+        cache->shown = shortened(text, font, width, device);
         cache->width = width;
         cache->font = font;
     }
@@ -131,12 +133,13 @@ void ChatRowFace::paint(QPainter* painter, const QRect& row, const QFont& font,
     // Each text in its own direction: a left-to-right name in a right-to-left
     // list ends in its "…" on the right, where it was cut.
     painter->drawText(at.name, textFlags | TextFit::directionFlag(nameText),
-                      cut(&nameCut, nameText, font, at.name.width()));
+                      cut(&nameCut, nameText, font, at.name.width(), painter->device()));
     if (!timeText.isEmpty())
         painter->drawText(at.time, Qt::AlignCenter | Qt::TextSingleLine, timeText);
     if (showPreview) {
-        painter->drawText(at.preview, textFlags | TextFit::directionFlag(previewText),
-                          cut(&previewCut, previewText, font, at.preview.width()));
+        painter->drawText(
+            at.preview, textFlags | TextFit::directionFlag(previewText),
+            cut(&previewCut, previewText, font, at.preview.width(), painter->device()));
     }
     if (badge > 0) {
         painter->save();

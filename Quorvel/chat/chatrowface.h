@@ -62,7 +62,8 @@ public:
                Qt::LayoutDirection direction, const QColor& text, const QPixmap& avatar);
 
     // The text as it fits in width: whole, or ending in an ellipsis.
-    static QString shortened(const QString& text, const QFont& font, int width);
+    static QString shortened(const QString& text, const QFont& font, int width,
+                             const QPaintDevice* device = nullptr);
 
     // The texts as last drawn, shortened to their places.
     QString shownName() const { return nameCut.shown; }
@@ -81,7 +82,8 @@ private:
         int width = -1;
         QFont font;
     };
-    static const QString& cut(Cut* cache, const QString& text, const QFont& font, int width);
+    static const QString& cut(Cut* cache, const QString& text, const QFont& font, int width,
+                              const QPaintDevice* device);
     static int widthOf(Measure* cache, const QString& text, const QFont& font);
 
     int avatarSize = 50;

@@ -50,7 +50,7 @@ void ReplyMessageOutLine::showText()
     // The start of the quoted message, cut at its end to fit.
     const int room =
         maximumWidth() - textLabel->contentsMargins().left() - textLabel->contentsMargins().right();
-    textLabel->setText(TextFit::line(fullText, textLabel->font(), room));
+    textLabel->setText(TextFit::line(fullText, textLabel->font(), room, textLabel));
     textLabel->adjustSize();
 }
 

@@ -55,7 +55,7 @@ void SenderName::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(ink);
     const QRect place = rect().adjusted(margin, margin, -margin, -margin);
-    shown = TextFit::line(name, font, place.width());
+    shown = TextFit::line(name, font, place.width(), this);
     // In the name's own direction: a Latin name cut in a right-to-left
     // bubble ends in its "…" on the right.
     painter.drawText(

@@ -80,7 +80,7 @@ namespace {
 // One line of text in the room there is, ending in an ellipsis when longer.
 void fitText(QLabel* label, const QString& text, int room)
 {
-    label->setText(TextFit::line(text, label->font(), room));
+    label->setText(TextFit::line(text, label->font(), room, label));
     label->adjustSize();
     label->resize(qMin(label->width(), room), label->height());
 }

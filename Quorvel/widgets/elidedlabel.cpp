@@ -26,7 +26,7 @@ int ElidedLabel::textWidth() const
 
 QString ElidedLabel::elided() const
 {
-    return TextFit::line(full, font(), textWidth());
+    return TextFit::line(full, font(), textWidth(), this);
 }
 
 int ElidedLabel::wholeWidth() const

@@ -4,9 +4,12 @@
 
 namespace TextFit {
 
-QString line(const QString& text, const QFont& font, int width)
+QString line(const QString& text, const QFont& font, int width, const QPaintDevice* device)
 {
-    const QFontMetrics metrics(font);
+    // Measured for the device it is drawn on: a widget on a screen of another
+    // resolution draws a font given in points larger or smaller than the
+    // program's default measure says.
+    const QFontMetrics metrics = device ? QFontMetrics(font, device) : QFontMetrics(font);
     if (metrics.horizontalAdvance(text) <= width)
         return text;
     return metrics.elidedText(text, Qt::ElideRight, qMax(0, width));

@@ -257,13 +257,17 @@ private slots:
     }
 
     // A sender's name too long for its bubble ends in "…" at the name's own
-    // end, whatever the direction of the program around it.
+    // end, whatever the direction of the program around it, and is measured
+    // as it is drawn: its start is not cut off.
     void aCutSenderNameEndsInItsEllipsis_data()
     {
         QTest::addColumn<Qt::LayoutDirection>("direction");
         QTest::addColumn<QString>("name");
         QTest::newRow("Latin, right to left")
             << Qt::RightToLeft << QStringLiteral("Reza the very long nickname of Tehran city 2024");
+        QTest::newRow("Persian, right to left")
+            << Qt::RightToLeft
+            << QString::fromUtf8("رضا با نام خانوادگی بسیار بلند از شهر تهران و اصفهان");
     }
 
     void aCutSenderNameEndsInItsEllipsis()
@@ -287,6 +291,12 @@ private slots:
         QVERIFY(!ink.isEmpty());
         // Three dots end the name: the ink in its last columns is a dot's
         // height, where a letter would stand much taller.
+        // Drawn whole from its start: nothing is cut at the far side.
+        const int startColumn = name.isRightToLeft() ? ink.right() : ink.left();
+        QVERIFY2(startColumn > 0 && startColumn < picture.width() - 1,
+                 qPrintable(QStringLiteral("the name's start at %1 of %2")
+                                .arg(startColumn)
+                                .arg(picture.width())));
         const int endColumn = name.isRightToLeft() ? ink.left() : ink.right() - 2;
         const QRect dots =
             InkBounds::darkerThan(picture, 160, QRect(endColumn, ink.top(), 3, ink.height()));
