@@ -58,6 +58,26 @@ bool SMPacket::toXml(QXmlStreamWriter* writer) const
 
 bool SMPacket::toByteArray(QByteArray* out) const
 {
-    QXmlStreamWriter writer(out);
-    return toXml(&writer);
+    // The same bytes toXml writes, without a writer for each: the server asks
+    // for a count after every few stanzas.
+    QByteArray text;
+    switch (type) {
+    case enable:
+        text = QByteArrayLiteral("<enable");
+        break;
+    case r:
+        text = QByteArrayLiteral("<r");
+        break;
+    case a:
+        text = QByteArrayLiteral("<a");
+        break;
+    default:
+        return false;
+    }
+    text += QByteArrayLiteral(" xmlns=\"") + ns + '"';
+    if (type == a)
+        text += QByteArrayLiteral(" h=\"") + QByteArray::number(h) + '"';
+    text += QByteArrayLiteral("/>");
+    *out = text;
+    return true;
 }
