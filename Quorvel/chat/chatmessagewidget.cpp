@@ -442,6 +442,8 @@ void ChatMessageWidget::setNoticeText(const QString& text)
     const int margins = int(std::ceil(2 * document->documentMargin()));
     // The ideal width leaves out the document's margins on both sides.
     const auto laidOut = [&](const QString& shown) {
+        // Measured free of the width an earlier text was laid out in.
+        document->setTextWidth(-1);
         body->setHtml(QStringLiteral("<font color=\"white\">") + BubbleText::safeHtml(shown) +
                       QStringLiteral("</font>"));
         return int(std::ceil(document->idealWidth())) + margins;
@@ -457,6 +459,11 @@ void ChatMessageWidget::setNoticeText(const QString& text)
         width = laidOut(shown);
     }
     body->setToolTip(shown == text ? QString() : text);
+    // Laid out in the pill's own width: a notice named anew after it was
+    // shown (a nickname came, the user renamed himself) keeps its words
+    // inside the pill, right to left from its right edge, not where the
+    // old, wider words ended.
+    document->setTextWidth(width);
     body->setFixedSize(width, int(std::ceil(document->size().height())));
 }
 

@@ -10,6 +10,7 @@
 #include "chat/chatwindowtitle.h"
 #include "chat/customtextedit.h"
 #include "chat/grouptab.h"
+#include "chat/messagebody.h"
 #include "chat/replymessageoutline.h"
 #include "chat/replymessagewidget.h"
 #include "chatserver.h"
@@ -34,6 +35,9 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <memory>
@@ -222,6 +226,8 @@ void TestChatNames::repliesNameAsTheHeaderDoes()
         },
         30000);
     const QString groupBoard = boardTexts();
+    QTest::qWait(1000); // the board settles, for the picture
+    shot(QStringLiteral("names-notice-by-number.png"));
 
     // The peer writes; the window's user writes, then answers both.
     const QString theirs = QStringLiteral("theirs");
@@ -288,9 +294,20 @@ void TestChatNames::ownNicknameShowsAtOnceInOpenChats()
     QTRY_VERIFY2_WITH_TIMEOUT(groupRow->shownPreview().contains(nickname),
                               qPrintable(groupRow->shownPreview()), 20000);
     openGroup();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        bubbleWithText(WindowPeerStack::noticeText("_NoticeMadeManager", nickname)), 20000);
+    const QString renamed = WindowPeerStack::noticeText("_NoticeMadeManager", nickname);
+    QTRY_VERIFY_WITH_TIMEOUT(bubbleWithText(renamed), 20000);
+    QTest::qWait(1000); // the board settles, for the picture
     shot(QStringLiteral("names-own-nickname-notice.png"));
+    // Its new words are drawn inside its pill, not past its edge.
+    MessageBody* body = bubbleWithText(renamed)->bodyWidget();
+    const QTextLayout* line = body->document()->firstBlock().layout();
+    QVERIFY(line && line->lineCount() == 1);
+    const QRectF drawn = line->lineAt(0).naturalTextRect().translated(line->position());
+    QVERIFY2(drawn.left() >= 0 && drawn.right() <= body->width(),
+             qPrintable(QStringLiteral("text from %1 to %2 in a pill %3 wide")
+                            .arg(drawn.left())
+                            .arg(drawn.right())
+                            .arg(body->width())));
 }
 
 void TestChatNames::namesHoldWhenTheChatIsOpenedAgain()
