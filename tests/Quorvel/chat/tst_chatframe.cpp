@@ -1,10 +1,15 @@
 // What frames a chat window's board, offscreen in both directions: the input
 // bar's buttons as one row of peers around the input (the poll button of a
-// channel's owner included) at any width.
+// channel's owner included) at any width, and a count written one way in the
+// header, the profile panels and the chat list's badges.
 #include "chat/chatinputbar.h"
+#include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
+#include "chat/chatwindowtitle.h"
 #include "chat/customtextedit.h"
 #include "chatviewfixture.h"
+#include "screens/channelprofileadmin.h"
+#include "screens/channelprofilenormal.h"
 #include "screens/poll/createpollwidget.h"
 #include "shell/stylesheetloader.h"
 #include "widgets/catalogues.h"
@@ -12,6 +17,8 @@
 #include "widgets/flatbutton.h"
 #include "widgets/interfacescale.h"
 
+#include <QFontInfo>
+#include <QLabel>
 #include <QtTest>
 
 namespace {
@@ -139,6 +146,85 @@ private slots:
         QTRY_VERIFY(CreatePollWidget::getInstance()->isVisible());
         QTest::keyClick(CreatePollWidget::getInstance(), Qt::Key_Escape);
         QTRY_VERIFY(!CreatePollWidget::getInstance()->isVisible());
+    }
+
+    // ---- counts ----
+
+    void headerAndPanelWriteTheCountAlike_data()
+    {
+        QTest::addColumn<bool>("persian");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("digits");
+        QTest::newRow("Persian, owner") << true << int(ChannelRole::OWNER) << QStringLiteral("۱۲");
+        QTest::newRow("Persian, follower")
+            << true << int(ChannelRole::MEMBER) << QStringLiteral("۱۲");
+        QTest::newRow("English, owner") << false << int(ChannelRole::OWNER) << QStringLiteral("12");
+        QTest::newRow("English, follower")
+            << false << int(ChannelRole::MEMBER) << QStringLiteral("12");
+    }
+
+    void headerAndPanelWriteTheCountAlike()
+    {
+        QFETCH(bool, persian);
+        QFETCH(int, role);
+        QFETCH(QString, digits);
+        QVERIFY(speak(persian));
+        QWidget host;
+        loadStyleSheet(&host);
+        host.resize(700, 600);
+        ChatWindow* window = openChannel(&host, channelOf(ChannelRole::Role(role), 12));
+        const QString header = window->title()->subtitleText();
+        QVERIFY2(header.startsWith(digits + QLatin1Char(' ')), qPrintable(header));
+
+        QTest::mouseClick(window->title(), Qt::LeftButton);
+        QWidget* panel = role == ChannelRole::OWNER ? static_cast<QWidget*>(window->adminPanel())
+                                                    : window->followerPanel();
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->isVisible());
+        QLabel* count = role == ChannelRole::OWNER ? window->adminPanel()->membersLabel()
+                                                   : window->followerPanel()->membersLabel();
+        QCOMPARE(count->text(), header);
+        // Drawn by a family that shows the digits as written, as the header
+        // draws them: a digits family would draw Latin digits as Persian.
+        const auto* headerLine = window->title()->findChild<QLabel*>("ChatWindowTitleSub");
+        QVERIFY(headerLine);
+        QCOMPARE(QFontInfo(count->font()).family(), QFontInfo(headerLine->font()).family());
+        saveShot(window, QStringLiteral("chatframe-count-%1-%2.png")
+                             .arg(persian ? QStringLiteral("fa") : QStringLiteral("en"))
+                             .arg(role == ChannelRole::OWNER ? QStringLiteral("owner")
+                                                             : QStringLiteral("follower")));
+    }
+
+    // The chat list's unread badge writes its count as the header does.
+    void chatListBadgeWritesTheCountAlike_data()
+    {
+        QTest::addColumn<bool>("persian");
+        QTest::addColumn<QString>("digits");
+        QTest::newRow("Persian") << true << QStringLiteral("۱۲");
+        QTest::newRow("English") << false << QStringLiteral("12");
+    }
+
+    void chatListBadgeWritesTheCountAlike()
+    {
+        QFETCH(bool, persian);
+        QFETCH(QString, digits);
+        QVERIFY(speak(persian));
+        QWidget host;
+        loadStyleSheet(&host);
+        host.resize(340, 60);
+        auto* row = new ChatWidget(&host);
+        row->setObjectName(QStringLiteral("ChatWidgetNormal"));
+        row->setGeometry(host.rect());
+        Contact contact;
+        contact.setNumber(peer);
+        contact.setNickName(QStringLiteral("Sara"));
+        ChatRecipient recipient;
+        recipient.setContact(contact);
+        recipient.setUnreadCount(12);
+        row->setChatRecipient(recipient);
+        showActive(&host);
+        QCOMPARE(row->unreadBadgeText(), digits);
+        QVERIFY(row->accessibleDescription().contains(digits));
     }
 };
 

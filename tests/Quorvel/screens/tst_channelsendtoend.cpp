@@ -44,6 +44,7 @@
 #include "widgets/catalogues.h"
 #include "widgets/checkbox.h"
 #include "widgets/contactselect.h"
+#include "widgets/counttext.h"
 #include "widgets/customlineedit.h"
 #include "widgets/doublestatebutton.h"
 #include "widgets/flatbutton.h"
@@ -694,8 +695,7 @@ void TestChannelsEndToEnd::ownerSeesFollowersComeAndGo()
     ChatWindowTitle* title = chatWindow()->title();
     const auto counted = [&](int count) {
         return title->subtitleText() == title->memberCountText(count) &&
-               panel->membersLabel()->text() ==
-                   QString::number(count) + ChannelProfileAdmin::tr("_MembersCount");
+               panel->membersLabel()->text() == CountText::members(count);
     };
     QTRY_VERIFY_WITH_TIMEOUT(counted(1), 30000);
     QVERIFY2(peerDoes(CMD_ChannelJoin, kOwned, CMD_ChannelAdded, "\"MEMBER\""),

@@ -1,0 +1,42 @@
+#include "widgets/counttext.h"
+
+#include "widgets/fonts.h"
+
+namespace {
+const int kDigitCount = 10;
+} // namespace
+
+QString CountText::number(qint64 count)
+{
+    const QString latin = QString::number(qMax<qint64>(count, 0));
+    // The catalogue gives its language's digits, zero to nine; without a
+    // catalogue, or with a broken entry, the digits stay Latin.
+    const QString digits = tr("_Digits");
+    if (digits.size() != kDigitCount)
+        return latin;
+    QString written = latin;
+    for (QChar& c : written)
+        c = digits.at(c.unicode() - '0');
+    return written;
+}
+
+QString CountText::upTo(qint64 count, qint64 limit)
+{
+    return count > limit ? number(limit) + QLatin1Char('+') : number(count);
+}
+
+QString CountText::members(qint64 count)
+{
+    return number(count) + QLatin1Char(' ') + tr("_Members");
+}
+
+QFont CountText::font(const QFont& like)
+{
+    QFont written = Fonts::getInstance()->regular;
+    if (like.pointSize() > 0)
+        written.setPointSize(like.pointSize());
+    else
+        written.setPixelSize(like.pixelSize());
+    written.setWeight(like.weight());
+    return written;
+}
