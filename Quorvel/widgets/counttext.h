@@ -17,12 +17,19 @@ public:
     static QString number(qint64 count);
     // A count shown up to a limit, "99+" beyond it.
     static QString upTo(qint64 count, qint64 limit);
+    // A large count shortened to its tier ("1.5 thousand"), as counters of
+    // likes show it.
+    static QString rounded(int count);
     // "12 members" as the headers, panels and search results write it.
     static QString members(qint64 count);
     // The family that draws each digit as it is written, at the size of the
     // given font: a digits family that draws Latin digits as Persian ones
     // would write one count two ways.
     static QFont font(const QFont& like);
+
+private:
+    // The Latin digits of the text in the interface's digits.
+    static QString written(const QString& latin);
 };
 
 #endif // COUNTTEXT_H

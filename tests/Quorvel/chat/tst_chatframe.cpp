@@ -1,7 +1,7 @@
 // What frames a chat window's board, offscreen in both directions: the input
 // bar's buttons as one row of peers around the input (the poll button of a
 // channel's owner included) at any width, and a count written one way in the
-// header, the profile panels and the chat list's badges.
+// header, the profile panels, the chat list's badges and a post's likes.
 #include "chat/chatinputbar.h"
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
@@ -195,8 +195,9 @@ private slots:
                                                              : QStringLiteral("follower")));
     }
 
-    // The chat list's unread badge writes its count as the header does.
-    void chatListBadgeWritesTheCountAlike_data()
+    // The chat list's unread badge and a post's likes write their counts as
+    // the header does.
+    void badgesAndLikesWriteTheCountAlike_data()
     {
         QTest::addColumn<bool>("persian");
         QTest::addColumn<QString>("digits");
@@ -204,7 +205,7 @@ private slots:
         QTest::newRow("English") << false << QStringLiteral("12");
     }
 
-    void chatListBadgeWritesTheCountAlike()
+    void badgesAndLikesWriteTheCountAlike()
     {
         QFETCH(bool, persian);
         QFETCH(QString, digits);
@@ -225,6 +226,11 @@ private slots:
         showActive(&host);
         QCOMPARE(row->unreadBadgeText(), digits);
         QVERIFY(row->accessibleDescription().contains(digits));
+
+        Message post = channelPost();
+        post.setLikes(12);
+        ChatWindow* window = openChannelWithPost(&host, post);
+        QCOMPARE(window->bubble("p")->likesText(), digits);
     }
 };
 
