@@ -1,7 +1,7 @@
 #include "chat/bubblefooter.h"
 
 #include "chat/chatmessagewidget.h"
-#include "foundation/numbertext.h"
+#include "widgets/counttext.h"
 #include "widgets/currentuser.h"
 #include "widgets/doublestatebutton.h"
 #include "widgets/fonts.h"
@@ -88,7 +88,7 @@ void BubbleFooter::build(const Message& message, int side, QVBoxLayout* column)
     showEdited(message.getUserId(), message.getEdited());
     footerRow->addItem(new QSpacerItem(5, 1, QSizePolicy::Expanding, QSizePolicy::Minimum));
     if (likesCountLabel) {
-        likesCountLabel->setText(NumberText::getNumberText(message.getLikes()));
+        likesCountLabel->setText(CountText::rounded(message.getLikes()));
         footerRow->addWidget(likesCountLabel);
         footerRow->addWidget(likeIconLabel);
     }
@@ -206,7 +206,7 @@ void BubbleFooter::showEdited(const QString& userId, bool edited)
 void BubbleFooter::showLikes(int count)
 {
     if (likesCountLabel)
-        likesCountLabel->setText(NumberText::getNumberText(count));
+        likesCountLabel->setText(CountText::rounded(count));
 }
 
 bool BubbleFooter::editedMarkShown() const

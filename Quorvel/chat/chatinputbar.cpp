@@ -6,9 +6,11 @@
 #include "widgets/interfacescale.h"
 
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 
 namespace {
+// The narrowest input still worth typing into.
+const int kInputMinimumWidth = 80;
+
 QPixmap buttonImage(const QString& path)
 {
     const int side = scaleValue(30);
@@ -42,6 +44,7 @@ ChatInputBar::ChatInputBar(QWidget* parent)
         QString description;
     } buttons[] = {
         {attachBtn, "ChatWindowAttachBtn", ":/Images/ic_attach.png", tr("_AttachFile")},
+        {pollBtn, "ChatWindowPollBtn", ":/Images/poll.png", tr("_MakePoll")},
         {emojiBtn, "ChatWindowEmojiBtn", ":/Images/ic_emoji.png", tr("_ChooseEmoji")},
         {sendBtn, "ChatWindowSendRecodeBtn", ":/Images/ic_send_colored.png", tr("_SendMessage")}};
     for (const auto& b : buttons) {
@@ -50,10 +53,8 @@ ChatInputBar::ChatInputBar(QWidget* parent)
         b.button->setPixmap(buttonImage(QLatin1String(b.image)));
         b.button->setFixedSize(buttonSize);
         b.button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        b.button->setAlignment(Qt::AlignCenter);
     }
-    pollBtn->setObjectName(QStringLiteral("ChatWindowPollBtn"));
-    pollBtn->setAccessibleName(tr("_MakePoll"));
-    pollBtn->setPixmap(QPixmap(QStringLiteral(":/Images/poll.png")));
     connect(attachBtn, &FlatButton::onClick, this, &ChatInputBar::attachClicked);
     connect(emojiBtn, &FlatButton::onClick, this, &ChatInputBar::emojiClicked);
     connect(pollBtn, &FlatButton::onClick, this, &ChatInputBar::pollClicked);
@@ -61,22 +62,22 @@ ChatInputBar::ChatInputBar(QWidget* parent)
     connect(messageInput, &QTextEdit::textChanged, this, &ChatInputBar::textChanged);
     connect(messageInput, &CustomTextEdit::sendMessage, this, &ChatInputBar::sendWanted);
 
+    // The bar's own background under the buttons and around the input: the
+    // board's pattern never shows through between them.
+    setAttribute(Qt::WA_StyledBackground);
+    // One row of peers: the buttons all of one size, each in a cell of its
+    // own and bottom-aligned with the others as the input grows, so a button
+    // shown or hidden (the poll button of a channel's owners and admins)
+    // moves its neighbours aside and never lies over the input. The bar is
+    // never narrower than its buttons and an input still worth typing into.
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(3, 3, 3, 3);
     row->setSpacing(0);
-    row->setAlignment(Qt::AlignBottom);
-    const auto column = [row](QWidget* button) {
-        auto* c = new QVBoxLayout;
-        c->addItem(new QSpacerItem(1, 1, QSizePolicy::Fixed, QSizePolicy::Expanding));
-        c->addWidget(button);
-        button->raise();
-        row->addLayout(c);
-    };
-    column(attachBtn);
-    row->addWidget(messageInput);
-    column(pollBtn);
-    column(emojiBtn);
-    column(sendBtn);
+    row->addWidget(attachBtn, 0, Qt::AlignBottom);
+    row->addWidget(messageInput, 1, Qt::AlignBottom);
+    for (FlatButton* button : {pollBtn, emojiBtn, sendBtn})
+        row->addWidget(button, 0, Qt::AlignBottom);
+    messageInput->setMinimumWidth(scaleValue(kInputMinimumWidth));
 }
 
 void ChatInputBar::textChanged()

@@ -1,5 +1,6 @@
 #include "chat/chatrowface.h"
 
+#include "widgets/counttext.h"
 #include "widgets/textfit.h"
 
 #include <QFontMetrics>
@@ -82,7 +83,7 @@ ChatRowFace::Places ChatRowFace::places(const QRect& row, const QFont& font,
 
     const int badgeWidth =
         hasBadge ? qMax(badgeHeight,
-                        widthOf(&badgeMeasure, QString::number(badge), font) + 2 * badgePadding)
+                        widthOf(&badgeMeasure, CountText::number(badge), font) + 2 * badgePadding)
                  : 0;
     at.badge = QRect(textRight + 1 - badgeWidth, lowerTop + (lowerHeight - badgeHeight) / 2,
                      badgeWidth, hasBadge ? badgeHeight : 0);
@@ -149,7 +150,7 @@ void ChatRowFace::paint(QPainter* painter, const QRect& row, const QFont& font,
         const qreal radius = at.badge.height() / 2.0;
         painter->drawRoundedRect(QRectF(at.badge), radius, radius);
         painter->setPen(Qt::white);
-        painter->drawText(at.badge, Qt::AlignCenter | Qt::TextSingleLine, QString::number(badge));
+        painter->drawText(at.badge, Qt::AlignCenter | Qt::TextSingleLine, CountText::number(badge));
         painter->restore();
     }
 }

@@ -7,6 +7,7 @@
 #include "widgets/addressbook.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/biditext.h"
+#include "widgets/counttext.h"
 #include "widgets/currentuser.h"
 #include "widgets/dateconverter.h"
 #include "widgets/fonts.h"
@@ -204,7 +205,7 @@ void ChatWidget::describe()
     QStringList parts;
     for (const QString& part :
          {face.time(), face.previewShown() ? face.preview() : QString(),
-          face.badgeCount() > 0 ? QString::number(face.badgeCount()) : QString()}) {
+          face.badgeCount() > 0 ? CountText::number(face.badgeCount()) : QString()}) {
         if (!part.isEmpty())
             parts << part;
     }
@@ -611,7 +612,7 @@ bool ChatWidget::unreadBadgeVisible() const
 
 QString ChatWidget::unreadBadgeText() const
 {
-    return face.badgeCount() > 0 ? QString::number(face.badgeCount()) : QString();
+    return face.badgeCount() > 0 ? CountText::number(face.badgeCount()) : QString();
 }
 
 QString ChatWidget::badgeObjectName() const

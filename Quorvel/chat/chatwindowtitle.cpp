@@ -4,6 +4,7 @@
 #include "model/channelinfo.h"
 #include "model/groupinfo.h"
 #include "widgets/biditext.h"
+#include "widgets/counttext.h"
 #include "widgets/elidedlabel.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
@@ -95,12 +96,12 @@ void ChatWindowTitle::setChannelInfo(const ChannelInfo& info)
 {
     contactNumber.clear();
     titleLabel->setText(BidiText::visibleControls(info.getName()));
-    subtitleLabel->setText(memberCountText(int(info.getMembersCount())));
+    subtitleLabel->setText(memberCountText(info.getMembersCount()));
 }
 
-QString ChatWindowTitle::memberCountText(int count) const
+QString ChatWindowTitle::memberCountText(qint64 count) const
 {
-    return QString::number(count, 10) + QLatin1Char(' ') + tr("_members");
+    return CountText::members(count);
 }
 
 QString ChatWindowTitle::titleText() const

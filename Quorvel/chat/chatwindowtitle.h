@@ -23,7 +23,7 @@ public:
     // When the contact shown (by his number) was last seen, as a text; shown
     // on the lower line before his number.
     void setLastSeen(const QString& number, const QString& text);
-    QString memberCountText(int count) const;
+    QString memberCountText(qint64 count) const;
 
     QString titleText() const;
     QString subtitleText() const;

@@ -13,6 +13,7 @@
 #include "widgets/addressbook.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/contactselect.h"
+#include "widgets/counttext.h"
 #include "widgets/customscrollarea.h"
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
@@ -38,8 +39,7 @@ ChannelProfileAdmin::ChannelProfileAdmin(QWidget* parent)
       remove(new FlatButton(tr("_DeleteChannel"), this)), scroll(new CustomScrollArea(this)),
       board(new QWidget), boardLayout(new QVBoxLayout(board)), info(new QWidget(board)),
       avatar(new Label(info)), name(new ElidedLabel(info)), identifier(new ElidedLabel(info)),
-      members(new QLabel(tr("_MembersCount"), info)),
-      addMember(new FlatButton(tr("Add Member"), info)),
+      members(new QLabel(info)), addMember(new FlatButton(tr("Add Member"), info)),
       deleteMember(new FlatButton(tr("Delete Member"), info)),
       descriptionHead(new QLabel(tr("_ChannelDescription"), info)),
       description(new QLabel(QStringLiteral("_"), info)),
@@ -72,6 +72,7 @@ ChannelProfileAdmin::ChannelProfileAdmin(QWidget* parent)
     }
     ChannelProfileNormal::writeAsTyped(name, identifier, large.pointSize(), small.pointSize());
     members->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    members->setFont(CountText::font(members->font()));
     addMember->setAlignment(Qt::AlignCenter);
     deleteMember->setAlignment(Qt::AlignCenter);
     avatar->resize(100, 100);
@@ -136,7 +137,7 @@ void ChannelProfileAdmin::showChannel(const ChannelInfo& value)
     channel = value;
     name->setText(value.getName());
     identifier->setText(QStringLiteral("@") + value.getId());
-    members->setText(QString::number(value.getMembersCount()) + tr("_MembersCount"));
+    members->setText(CountText::members(value.getMembersCount()));
     description->setText(value.getDescription());
     for (QLabel* label :
          {static_cast<QLabel*>(name), static_cast<QLabel*>(identifier), members, description})

@@ -5,6 +5,7 @@
 #include "screens/screenfonts.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/checkbox.h"
+#include "widgets/counttext.h"
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
 #include "widgets/label.h"
@@ -24,7 +25,7 @@ ChannelProfileNormal::ChannelProfileNormal(QWidget* parent)
       back(ProfileHeader::makeBackButton(this)), title(new QLabel(tr("_Title"), this)),
       leave(new FlatButton(tr("_LeaveChannel"), this)), content(new QWidget(this)),
       avatar(new Label(content)), name(new ElidedLabel(content)),
-      identifier(new ElidedLabel(content)), members(new QLabel(tr("_MembersCount"), content)),
+      identifier(new ElidedLabel(content)), members(new QLabel(content)),
       descriptionHead(new QLabel(tr("_ChannelDescription"), content)),
       description(new QLabel(QStringLiteral("_"), content)),
       config(new QLabel(tr("_Config"), content)), mute(new CheckBox(content))
@@ -45,6 +46,7 @@ ChannelProfileNormal::ChannelProfileNormal(QWidget* parent)
     }
     writeAsTyped(name, identifier, large.pointSize(), small.pointSize());
     members->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    members->setFont(CountText::font(members->font()));
     avatar->resize(100, 100);
     avatar->setAccessibleName(tr("_ChannelPicture"));
     mute->setFont(small);
@@ -66,7 +68,7 @@ void ChannelProfileNormal::setChannelInfo(ChannelInfo info)
     channel = info;
     name->setText(info.getName());
     identifier->setText(QStringLiteral("@") + info.getId());
-    members->setText(QString::number(info.getMembersCount()) + tr("_MembersCount"));
+    members->setText(CountText::members(info.getMembersCount()));
     mute->setChecked(info.getMute());
     description->setText(info.getDescription());
     // A channel without a picture shows the channel sign, as its chat row

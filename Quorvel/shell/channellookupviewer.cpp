@@ -3,6 +3,7 @@
 #include "foundation/simpleqtlogger.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/biditext.h"
+#include "widgets/counttext.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
@@ -96,7 +97,7 @@ void ChannelLookupViewer::setChannelLookup(const ChannelLookup& value)
     name->setText(BidiText::visibleControls(value.getName()));
     name->setFont(Fonts::getFont(30));
     id->setText(QStringLiteral("@%1").arg(value.getId()));
-    members->setText(QString::number(value.getMembersCount()) + QLatin1Char(' ') + tr("_Members"));
+    members->setText(CountText::members(value.getMembersCount()));
     description->setFont(Fonts::getFont(baseFontSize));
     description->setText(BidiText::confinedControls(startOf(
         value.getDescription(), description->font(), description->width(), kDescriptionLines)));

@@ -2,6 +2,7 @@
 
 #include "foundation/simpleqtlogger.h"
 #include "widgets/avatarviewer.h"
+#include "widgets/counttext.h"
 #include "widgets/flatbutton.h"
 
 GroupLookupViewer::GroupLookupViewer(QWidget* parent)
@@ -16,10 +17,9 @@ GroupLookupViewer::GroupLookupViewer(QWidget* parent)
 void GroupLookupViewer::setGroupLookup(const GroupLookup& value)
 {
     lookup = value;
-    showLookup(AvatarViewer::Group, value.getJid(), value.getAvatarThumbnailURL(),
-               {value.getName(),
-                QString::number(value.getMembersCount()) + QLatin1Char(' ') + tr("_Members"),
-                value.getDescription()});
+    showLookup(
+        AvatarViewer::Group, value.getJid(), value.getAvatarThumbnailURL(),
+        {value.getName(), CountText::members(value.getMembersCount()), value.getDescription()});
 }
 
 void GroupLookupViewer::joinClicked()

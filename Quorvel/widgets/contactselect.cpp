@@ -1,5 +1,6 @@
 #include "widgets/contactselect.h"
 
+#include "widgets/counttext.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/icontact.h"
@@ -155,9 +156,10 @@ void ContactSelect::showCount()
     if (selectedCount == 0 && limit == 0)
         counter->clear();
     else if (limit > 0)
-        counter->setText(QStringLiteral("%1/%2").arg(limit).arg(selectedCount));
+        counter->setText(CountText::number(limit) + QLatin1Char('/') +
+                         CountText::number(selectedCount));
     else
-        counter->setText(QString::number(selectedCount));
+        counter->setText(CountText::number(selectedCount));
 }
 
 void ContactSelect::iContactSelect(QString id)

@@ -1,5 +1,6 @@
 #include "widgets/iconbuttonunreadcount.h"
 
+#include "widgets/counttext.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
 
@@ -28,7 +29,7 @@ void IconButtonUnreadCount::setUnreadCount(int value)
         badge.hide();
         return;
     }
-    badge.setText(count < 100 ? QString::number(count) : QStringLiteral("99+"));
+    badge.setText(CountText::upTo(count, 99));
     badge.show();
     badge.adjustSize();
     placeBadge();

@@ -407,9 +407,13 @@
     </message>
 </context>
 <context>
-    <name>ChatWindowTitle</name>
+    <name>CountText</name>
     <message>
-        <source>_members</source>
+        <source>_Digits</source>
+        <translation>0123456789</translation>
+    </message>
+    <message>
+        <source>_Members</source>
         <translation>members</translation>
     </message>
 </context>

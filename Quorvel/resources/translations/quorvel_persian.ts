@@ -407,9 +407,13 @@
     </message>
 </context>
 <context>
-    <name>ChatWindowTitle</name>
+    <name>CountText</name>
     <message>
-        <source>_members</source>
+        <source>_Digits</source>
+        <translation>۰۱۲۳۴۵۶۷۸۹</translation>
+    </message>
+    <message>
+        <source>_Members</source>
         <translation>عضو</translation>
     </message>
 </context>

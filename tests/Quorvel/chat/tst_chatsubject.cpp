@@ -22,6 +22,7 @@
 #include "shell/stylesheetloader.h"
 #include "widgets/addressbook.h"
 #include "widgets/catalogues.h"
+#include "widgets/counttext.h"
 #include "widgets/currentuser.h"
 #include "widgets/doublestatebutton.h"
 #include "widgets/flatbutton.h"
@@ -176,8 +177,7 @@ private slots:
         window->showChatWindow();
         QVERIFY(window->strip()->isVisible());
         QVERIFY(!window->inputBar()->isVisible());
-        QCOMPARE(window->title()->subtitleText(),
-                 QStringLiteral("0 ") + QCoreApplication::translate("ChatWindowTitle", "_members"));
+        QCOMPARE(window->title()->subtitleText(), CountText::members(0));
         group.setRemoved(false);
         window->updateGroupInfo(group);
         QVERIFY(!window->strip()->isVisible());

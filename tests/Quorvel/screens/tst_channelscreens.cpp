@@ -26,6 +26,7 @@
 #include "widgets/avatarviewer.h"
 #include "widgets/checkbox.h"
 #include "widgets/contactselect.h"
+#include "widgets/counttext.h"
 #include "widgets/customlineedit.h"
 #include "widgets/iconbutton.h"
 #include "widgets/icontact.h"
@@ -150,8 +151,7 @@ int popupPixelsDrawnOver(QWidget* window, QWidget* popup)
 
 QString membersText(uint count)
 {
-    return QString::number(count) +
-           QCoreApplication::translate("ChannelProfileNormal", "_MembersCount");
+    return CountText::members(count);
 }
 
 } // namespace
@@ -480,9 +480,7 @@ private slots:
         panel.setChannelInfo(edited);
         QCOMPARE(sent.count(), 0);
         QCOMPARE(panel.nameLabel()->text(), QStringLiteral("News today"));
-        QCOMPARE(panel.membersLabel()->text(),
-                 QString::number(40) +
-                     QCoreApplication::translate("ChannelProfileAdmin", "_MembersCount"));
+        QCOMPARE(panel.membersLabel()->text(), CountText::members(40));
         QCOMPARE(panel.managerRows().size(), 2);
 
         // Another channel: its own people, asked for once.
@@ -579,7 +577,7 @@ private slots:
         QVERIFY(picker->geometry().intersects(shadow->geometry()));
         QTRY_COMPARE(popupPixelsDrawnOver(host, picker), 0);
         tick(picker, "111");
-        QCOMPARE(picker->counterText(), QStringLiteral("1"));
+        QCOMPARE(picker->counterText(), CountText::number(1));
         QTRY_COMPARE(popupPixelsDrawnOver(host, picker), 0);
         host->repaint();
         QCOMPARE(popupPixelsDrawnOver(host, picker), 0);

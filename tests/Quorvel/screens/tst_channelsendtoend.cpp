@@ -44,6 +44,7 @@
 #include "widgets/catalogues.h"
 #include "widgets/checkbox.h"
 #include "widgets/contactselect.h"
+#include "widgets/counttext.h"
 #include "widgets/customlineedit.h"
 #include "widgets/doublestatebutton.h"
 #include "widgets/flatbutton.h"
@@ -322,7 +323,7 @@ void TestChannelsEndToEnd::likeCountedOnceAndKept()
     const QString postId = post->getMessage().getMessageId();
     const int before = stack->answers().answers.size();
     click(post->likeButton());
-    QCOMPARE(post->likesText(), QStringLiteral("1"));
+    QCOMPARE(post->likesText(), CountText::number(1));
 
     // The window asks for the counts of the posts in view (each post at most
     // every 75 s). The first answer after the like that has it counted must
@@ -341,7 +342,7 @@ void TestChannelsEndToEnd::likeCountedOnceAndKept()
                               qPrintable(failure("the window's fetch never counted the like")),
                               150000);
     QCOMPARE(servicesCount(), 1);
-    QTRY_COMPARE(bubbleWithText(postText)->likesText(), QStringLiteral("1"));
+    QTRY_COMPARE(bubbleWithText(postText)->likesText(), CountText::number(1));
     QVERIFY(bubbleWithText(postText)->likeButton()->getState());
 }
 
@@ -360,7 +361,7 @@ void TestChannelsEndToEnd::likeCountSurvivesBothRestarts()
     QTRY_VERIFY2_WITH_TIMEOUT(bubbleWithText(postText),
                               qPrintable(failure("the post is gone after the restart")), 30000);
     ChatMessageWidget* post = bubbleWithText(postText);
-    QCOMPARE(post->likesText(), QStringLiteral("1"));
+    QCOMPARE(post->likesText(), CountText::number(1));
     QVERIFY(post->likeButton()->getState());
     shot(QStringLiteral("channels-e2e-like-after-restart.png"));
 
@@ -694,8 +695,7 @@ void TestChannelsEndToEnd::ownerSeesFollowersComeAndGo()
     ChatWindowTitle* title = chatWindow()->title();
     const auto counted = [&](int count) {
         return title->subtitleText() == title->memberCountText(count) &&
-               panel->membersLabel()->text() ==
-                   QString::number(count) + ChannelProfileAdmin::tr("_MembersCount");
+               panel->membersLabel()->text() == CountText::members(count);
     };
     QTRY_VERIFY_WITH_TIMEOUT(counted(1), 30000);
     QVERIFY2(peerDoes(CMD_ChannelJoin, kOwned, CMD_ChannelAdded, "\"MEMBER\""),

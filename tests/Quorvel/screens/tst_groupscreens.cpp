@@ -27,6 +27,7 @@
 #include "widgets/biditext.h"
 #include "widgets/checkbox.h"
 #include "widgets/contactselect.h"
+#include "widgets/counttext.h"
 #include "widgets/currentuser.h"
 #include "widgets/customscrollarea.h"
 #include "widgets/icontact.h"
@@ -523,8 +524,7 @@ private slots:
         info.setMemberCount(2);
         window.setGroupProfile(info);
         window.show();
-        const QString members = QCoreApplication::translate("ChatWindowTitle", "_members");
-        QCOMPARE(window.title()->subtitleText(), QStringLiteral("2 ") + members);
+        QCOMPARE(window.title()->subtitleText(), CountText::members(2));
 
         const auto notice = [](const QString& id, MessageBase::MsgMinorType kind,
                                const QJsonObject& fields) {
@@ -562,16 +562,16 @@ private slots:
             withMembers({member("own", GroupRole::OWNER), member("98912", GroupRole::MEMBER),
                          member("98913", GroupRole::ADMIN)});
         window.setGroupInfoMembers(answer);
-        QCOMPARE(window.title()->subtitleText(), QStringLiteral("3 ") + members);
+        QCOMPARE(window.title()->subtitleText(), CountText::members(3));
         QCOMPARE(window.bubble("n1")->bodyPlainText(),
                  words("_NoticeRemoved", PhoneText::number("98911")));
         QCOMPARE(window.bubble("n2")->bodyPlainText(), words("_NoticeAdded", "Nick 98912"));
         QCOMPARE(window.bubble("n3")->bodyPlainText(), words("_NoticeMadeManager", "Nick 98913"));
         // A later record of the group with its old count does not undo it.
         window.updateGroupInfo(info);
-        QCOMPARE(window.title()->subtitleText(), QStringLiteral("3 ") + members);
+        QCOMPARE(window.title()->subtitleText(), CountText::members(3));
         window.setGroupInfoMembers(withMembers({member("own", GroupRole::OWNER)}));
-        QCOMPARE(window.title()->subtitleText(), QStringLiteral("1 ") + members);
+        QCOMPARE(window.title()->subtitleText(), CountText::members(1));
         QVERIFY(saveShot(&window, "screens-groupwindow-notices.png"));
         AddressBook::deleteInstance();
     }

@@ -24,6 +24,7 @@
 #include "widgets/addressbook.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/contactselect.h"
+#include "widgets/counttext.h"
 #include "widgets/customlineedit.h"
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
@@ -70,8 +71,7 @@ QStringList idsOf(const QList<ChatMember*>& rows)
 
 QString membersText(int count)
 {
-    return QString::number(count) + QLatin1Char(' ') +
-           QCoreApplication::translate("ChatWindowTitle", "_members");
+    return CountText::members(count);
 }
 
 // A members answer of a line-driven core for the group.

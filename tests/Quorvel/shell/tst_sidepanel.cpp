@@ -20,6 +20,7 @@
 #include "shell/userlookupviewer.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/biditext.h"
+#include "widgets/counttext.h"
 #include "widgets/flatbutton.h"
 #include "widgets/iconbuttonunreadcount.h"
 #include "widgets/interfacescale.h"
@@ -371,9 +372,7 @@ private slots:
         for (QLabel* label : {viewer->nameLabel(), viewer->descriptionLabel(), viewer->idLabel()})
             QCOMPARE(label->textFormat(), Qt::PlainText);
         QCOMPARE(viewer->idLabel()->text(), QStringLiteral("@big_news"));
-        QCOMPARE(viewer->membersLabel()->text(),
-                 QStringLiteral("1520 ") +
-                     QCoreApplication::translate("ChannelLookupViewer", "_Members"));
+        QCOMPARE(viewer->membersLabel()->text(), CountText::members(1520));
 
         click(viewer->joinButton());
         QCOMPARE(sent.count(), 1);
@@ -532,10 +531,7 @@ private slots:
             group.setDescription("books");
             window.commandResponse(CMD_GroupLookup, QVariant::fromValue(group));
             QTRY_VERIFY(preview->isVisible());
-            QCOMPARE(lines(), QStringList({"<b>Readers</b>",
-                                           "7 " + QCoreApplication::translate("GroupLookupViewer",
-                                                                              "_Members"),
-                                           "books"}));
+            QCOMPARE(lines(), QStringList({"<b>Readers</b>", CountText::members(7), "books"}));
             // No command joins a group through a link: Return only.
             QVERIFY(window.getGroupLookupViewer()->joinButton()->isHidden());
             click(window.getGroupLookupViewer()->returnButton());

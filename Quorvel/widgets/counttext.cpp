@@ -1,0 +1,54 @@
+#include "widgets/counttext.h"
+
+#include "foundation/numbertext.h"
+#include "widgets/fonts.h"
+
+namespace {
+const int kDigitCount = 10;
+} // namespace
+
+QString CountText::written(const QString& latin)
+{
+    // The catalogue gives its language's digits, zero to nine; without a
+    // catalogue, or with a broken entry, the digits stay Latin.
+    const QString digits = tr("_Digits");
+    if (digits.size() != kDigitCount)
+        return latin;
+    QString text = latin;
+    for (QChar& c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            c = digits.at(c.unicode() - '0');
+    }
+    return text;
+}
+
+QString CountText::number(qint64 count)
+{
+    return written(QString::number(qMax<qint64>(count, 0)));
+}
+
+QString CountText::upTo(qint64 count, qint64 limit)
+{
+    return count > limit ? number(limit) + QLatin1Char('+') : number(count);
+}
+
+QString CountText::rounded(int count)
+{
+    return written(NumberText::getNumberText(qMax(count, 0)));
+}
+
+QString CountText::members(qint64 count)
+{
+    return number(count) + QLatin1Char(' ') + tr("_Members");
+}
+
+QFont CountText::font(const QFont& like)
+{
+    QFont written = Fonts::getInstance()->regular;
+    if (like.pointSize() > 0)
+        written.setPointSize(like.pointSize());
+    else
+        written.setPixelSize(like.pixelSize());
+    written.setWeight(like.weight());
+    return written;
+}

@@ -1,0 +1,35 @@
+#ifndef COUNTTEXT_H
+#define COUNTTEXT_H
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QString>
+
+// How a count is written, the same on every screen (headers, profile panels,
+// badges, the chat list, search results): its digits as the interface's
+// language writes them, Persian digits in the Persian interface and Latin
+// digits in the English one. Phone numbers are not counts (PhoneText).
+class CountText
+{
+    Q_DECLARE_TR_FUNCTIONS(CountText)
+public:
+    // The count in the interface's digits; a negative count as none.
+    static QString number(qint64 count);
+    // A count shown up to a limit, "99+" beyond it.
+    static QString upTo(qint64 count, qint64 limit);
+    // A large count shortened to its tier ("1.5 thousand"), as counters of
+    // likes show it.
+    static QString rounded(int count);
+    // "12 members" as the headers, panels and search results write it.
+    static QString members(qint64 count);
+    // The family that draws each digit as it is written, at the size of the
+    // given font: a digits family that draws Latin digits as Persian ones
+    // would write one count two ways.
+    static QFont font(const QFont& like);
+
+private:
+    // The Latin digits of the text in the interface's digits.
+    static QString written(const QString& latin);
+};
+
+#endif // COUNTTEXT_H
