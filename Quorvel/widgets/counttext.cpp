@@ -39,7 +39,7 @@ QString CountText::rounded(int count)
 
 QString CountText::members(qint64 count)
 {
-    return number(count) + QLatin1Char(' ') + tr("_Members");
+    return number(count) + QLatin1Char(' ') + (count == 1 ? tr("_OneMember") : tr("_Members"));
 }
 
 QFont CountText::font(const QFont& like)

@@ -416,6 +416,10 @@
         <source>_Members</source>
         <translation>members</translation>
     </message>
+    <message>
+        <source>_OneMember</source>
+        <translation>member</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionStatusWidget</name>

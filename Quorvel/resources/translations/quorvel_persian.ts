@@ -416,6 +416,10 @@
         <source>_Members</source>
         <translation>عضو</translation>
     </message>
+    <message>
+        <source>_OneMember</source>
+        <translation>عضو</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionStatusWidget</name>

@@ -154,27 +154,32 @@ private slots:
     {
         QTest::addColumn<bool>("persian");
         QTest::addColumn<int>("role");
-        QTest::addColumn<QString>("digits");
-        QTest::newRow("Persian, owner") << true << int(ChannelRole::OWNER) << QStringLiteral("۱۲");
-        QTest::newRow("Persian, follower")
-            << true << int(ChannelRole::MEMBER) << QStringLiteral("۱۲");
-        QTest::newRow("English, owner") << false << int(ChannelRole::OWNER) << QStringLiteral("12");
+        QTest::addColumn<int>("members");
+        QTest::addColumn<QString>("written");
+        const int owner = int(ChannelRole::OWNER);
+        const int follower = int(ChannelRole::MEMBER);
+        QTest::newRow("Persian, owner") << true << owner << 12 << QStringLiteral("۱۲ عضو");
+        QTest::newRow("Persian, follower") << true << follower << 12 << QStringLiteral("۱۲ عضو");
+        QTest::newRow("Persian, one") << true << owner << 1 << QStringLiteral("۱ عضو");
+        QTest::newRow("English, owner") << false << owner << 12 << QStringLiteral("12 members");
         QTest::newRow("English, follower")
-            << false << int(ChannelRole::MEMBER) << QStringLiteral("12");
+            << false << follower << 12 << QStringLiteral("12 members");
+        QTest::newRow("English, one") << false << follower << 1 << QStringLiteral("1 member");
     }
 
     void headerAndPanelWriteTheCountAlike()
     {
         QFETCH(bool, persian);
         QFETCH(int, role);
-        QFETCH(QString, digits);
+        QFETCH(int, members);
+        QFETCH(QString, written);
         QVERIFY(speak(persian));
         QWidget host;
         loadStyleSheet(&host);
         host.resize(700, 600);
-        ChatWindow* window = openChannel(&host, channelOf(ChannelRole::Role(role), 12));
+        ChatWindow* window = openChannel(&host, channelOf(ChannelRole::Role(role), members));
         const QString header = window->title()->subtitleText();
-        QVERIFY2(header.startsWith(digits + QLatin1Char(' ')), qPrintable(header));
+        QCOMPARE(header, written);
 
         QTest::mouseClick(window->title(), Qt::LeftButton);
         QWidget* panel = role == ChannelRole::OWNER ? static_cast<QWidget*>(window->adminPanel())
