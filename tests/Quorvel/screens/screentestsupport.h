@@ -172,12 +172,11 @@ private:
     QSignalSpy spy;
 };
 
-inline // Whether a font draws the digits 0-9 as the chat list and the header draw
-    // them (the program's regular face, Latin digits): a face with Persian
-    // digits writes the id "goalchan1" as "goalchan۱", whose one reads as a
-    // stroke cut off the end of the id.
-    bool
-    drawsDigitsAsTyped(const QFont& font)
+// Whether a font draws the digits 0-9 as the chat list and the header draw
+// them (the program's regular face, Latin digits): a face with Persian
+// digits writes the id "goalchan1" as "goalchan۱", whose one reads as a
+// stroke cut off the end of the id.
+inline bool drawsDigitsAsTyped(const QFont& font)
 {
     const auto drawn = [](QFont face) {
         QImage image(160, 48, QImage::Format_ARGB32);
