@@ -240,15 +240,18 @@ void TestGroupsWeb::uselessUserListsAreAskedAgainAndRemoveNothing()
     const QString id = w.created.first();
     QTRY_VERIFY_WITH_TIMEOUT(w.groups.contains(id), 10000);
 
-    // A proxy's page, a server error, a list that is no list, no list at
-    // all; then the service's own answer.
+    // A list that is no list (once read as "no groups at all"), a proxy's
+    // page, a server error, no list at all; then the service's own answer.
     const QString path = QStringLiteral("GAPI/user/getlist/");
+    service.enqueueReply(path, FakeReply::result(200, {{"PrivateGroups", "none"}}));
     service.enqueueReply(path,
                          FakeReply::raw("<html>welcome to the proxy</html>", 200, "text/html"));
     service.enqueueReply(path,
                          FakeReply::raw("<html>Internal Server Error</html>", 500, "text/html"));
-    service.enqueueReply(path, FakeReply::result(200, {{"PrivateGroups", "none"}}));
     service.enqueueReply(path, FakeReply::result(200));
+    int left = 0;
+    const QMetaObject::Connection leaving =
+        connect(&w.groups, &GroupManager::leaveXmppRoom, this, [&](const QString&) { ++left; });
     int asked = 0;
     const QMetaObject::Connection counting =
         connect(&service, &FakeWebService::requestReceived, this,
@@ -262,6 +265,8 @@ void TestGroupsWeb::uselessUserListsAreAskedAgainAndRemoveNothing()
     disconnect(counting);
     QCOMPARE(asked, 5);
     QVERIFY(w.removed.isEmpty());
+    disconnect(leaving);
+    QCOMPARE(left, 0);
     QVERIFY(w.groups.contains(id));
     QCOMPARE(w.count(CMD_GroupRemoved), 0);
 
