@@ -1,7 +1,7 @@
 // The procedure queue against the fake web service over real HTTPS: one
 // request in flight, time-outs that abort, retries and pauses, vital
-// re-queueing, the unique Salam, result codes, stored reply settings,
-// unbuildable requests, and log-out.
+// re-queueing, the unique Salam, result codes,
+// stored reply settings, unbuildable requests, and log-out.
 
 #include "fakefilehost.h"
 #include "foundation/database.h"

@@ -300,7 +300,7 @@ void TestProcedureTable::rows_data()
            QStringList());
     addRow(54, "User List", "GAPI/user/getlist/", 3, true, false, false,
            QStringList{"RequestId", "Username", "HashMethod", "AuthValue"}, QStringList(),
-           QStringList{"Username", "HashMethod"}, QStringList(), QStringList());
+           QStringList{"Username", "HashMethod"}, QStringList{"PrivateGroups"}, QStringList());
     addRow(55, "User Unsubscribe", "GAPI/user/unsubscribe/", 3, false, false, false,
            QStringList{"RequestId", "Username", "HashMethod", "AuthValue"}, QStringList(),
            QStringList{"Username", "HashMethod"}, QStringList(), QStringList());
@@ -317,7 +317,7 @@ void TestProcedureTable::rows_data()
            QStringList{"RequestId", "GroupJID", "MessageTimestampMilliSecond", "Username",
                        "HashMethod", "AuthValue"},
            QStringList{"GroupJID", "MessageTimestampMilliSecond"},
-           QStringList{"Username", "HashMethod"}, QStringList(), QStringList());
+           QStringList{"Username", "HashMethod"}, QStringList{"Messages"}, QStringList());
     addRow(59, "User Chat Archive", "CAPI/Userchat/Archive/", 3, false, false, false,
            QStringList{"RequestId", "Username", "UserId", "Count", "MessageId", "HashMethod",
                        "AuthValue"},
@@ -362,6 +362,9 @@ void TestProcedureTable::rows()
     QCOMPARE(ProcedureHandler::getProcedureSubDir(procedure), subDir);
     QCOMPARE(ProcedureHandler::getProcedureMaxTries(procedure), tries);
     QCOMPARE(ProcedureTable::isVital(procedure), vital);
+    // Every vital procedure but Salam (asked again by its owner) is asked
+    // again by the queue itself.
+    QCOMPARE(ProcedureTable::isKeptUntilAnswered(procedure), vital && value != PROC_Salam);
     QCOMPARE(ApiFields::isUniqueRequest(procedure), unique);
     QCOMPARE(fields.getServerRequestType(procedure), get ? ApiFields::Get : ApiFields::Post);
     QCOMPARE(fields.getInputKeys(procedure), requestKeys);

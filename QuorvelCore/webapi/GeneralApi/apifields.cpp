@@ -142,11 +142,20 @@ void ApiFields::setupOutputFields()
         {P::PROC_ChannelArchive, messages},
         {P::PROC_ChannelNewMessages, messages},
         {P::PROC_ChannelList, {"ChannelsCount", "Channels"}},
+        {P::PROC_UserList, {"PrivateGroups"}},
+        {P::PROC_GroupNewMessages, {"Messages"}},
         {P::PROC_CreateChannel, {"ChannelID"}},
         {P::PROC_GetLike, {"MessagesLikeCount"}},
         {P::PROC_LastSeen, {"LastSeen"}},
         {P::PROC_SyncAll, {"Members"}},
         {P::PROC_SyncChanges, {"Members"}},
+    };
+    // The lists the catch-ups and lists are read from: anything else in
+    // their place would read as "nothing there".
+    outputListKeys = {
+        {P::PROC_ChannelArchive, {"Messages"}},   {P::PROC_ChannelNewMessages, {"Messages"}},
+        {P::PROC_ChannelList, {"Channels"}},      {P::PROC_UserList, {"PrivateGroups"}},
+        {P::PROC_GroupNewMessages, {"Messages"}},
     };
 }
 
@@ -281,6 +290,11 @@ QStringList ApiFields::getInputKeys(Procedure procedure) const
 QStringList ApiFields::getOutputKeys(Procedure procedure) const
 {
     return outputKeys.value(procedure);
+}
+
+QStringList ApiFields::getOutputListKeys(Procedure procedure) const
+{
+    return outputListKeys.value(procedure);
 }
 
 QStringList ApiFields::getInputSettingKeys(Procedure procedure) const

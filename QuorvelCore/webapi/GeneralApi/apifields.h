@@ -24,6 +24,8 @@ public:
 
     QStringList getInputKeys(Procedure procedure) const;
     QStringList getOutputKeys(Procedure procedure) const;
+    // Output keys whose value must be a JSON array.
+    QStringList getOutputListKeys(Procedure procedure) const;
     QStringList getInputSettingKeys(Procedure procedure) const;
     QStringList getOutputSettingKeys(Procedure procedure) const;
     QStringList getUserInputKeys(Procedure procedure) const;
@@ -43,6 +45,7 @@ private:
 
     QHash<Procedure, QStringList> inputKeys;
     QHash<Procedure, QStringList> outputKeys;
+    QHash<Procedure, QStringList> outputListKeys;
     QHash<Procedure, QStringList> inputSettingKeys;
     QHash<Procedure, QStringList> outputSettingKeys;
     QHash<Procedure, QStringList> userInputKeys;

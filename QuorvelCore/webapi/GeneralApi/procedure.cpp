@@ -121,6 +121,11 @@ bool ProcedureTable::isVital(Procedure procedure)
     }
 }
 
+bool ProcedureTable::isKeptUntilAnswered(Procedure procedure)
+{
+    return isVital(procedure) && procedure != PROC_Salam;
+}
+
 void ProcedureTable::registerMetaType()
 {
     qRegisterMetaType<Procedure>("Procedure");

@@ -95,6 +95,12 @@ public:
     static QString fixedSubDir(Procedure procedure);
     static int maxTries(Procedure procedure);
     static bool isVital(Procedure procedure);
+    // The vital procedures the queue itself asks again after any failure
+    // (network, time-out, a status that is not 200, an answer that does not
+    // parse or lacks its fields) until they are answered: the catch-ups and
+    // lists. Salam is not among them: only its owner can tell whether an
+    // accepted answer names a usable server, and it asks again itself.
+    static bool isKeptUntilAnswered(Procedure procedure);
     // Registers the type with the meta-type system under the name "Procedure".
     static void registerMetaType();
 };

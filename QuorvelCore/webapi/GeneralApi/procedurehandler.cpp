@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -113,9 +114,31 @@ QStringList ProcedureHandler::getReportTypes()
     return {QStringLiteral("error"), QStringLiteral("info")};
 }
 
+void ProcedureHandler::setBackOff(int firstMsecs, int longestMsecs)
+{
+    firstBackOff = qMax(1, firstMsecs);
+    longestBackOff = qMax(firstBackOff, longestMsecs);
+}
+
+int ProcedureHandler::backOffCeiling(int failures, int firstMsecs, int longestMsecs)
+{
+    const qint64 doubled = qint64(firstMsecs) << qBound(0, failures, 20);
+    return int(qBound<qint64>(firstMsecs, doubled, qMax(firstMsecs, longestMsecs)));
+}
+
+int ProcedureHandler::getRestingCount() const
+{
+    int count = 0;
+    for (const Resting& rest : resting)
+        count += rest.entries.size();
+    return count;
+}
+
 bool ProcedureHandler::isQueuedOrCurrent(Procedure procedure) const
 {
     if (currentPair.getProcedure() == procedure)
+        return true;
+    if (!resting.value(procedure).entries.isEmpty())
         return true;
     for (const ProcedureInputPair& pair : queue) {
         if (pair.getProcedure() == procedure)
@@ -129,6 +152,11 @@ void ProcedureHandler::start(Procedure procedure, QHash<QString, QJsonValue> inp
     if (ApiFields::isUniqueRequest(procedure) && isQueuedOrCurrent(procedure)) {
         L_INFO(QStringLiteral("ProcedureHandler::start |") + getProcedureName(procedure) +
                QStringLiteral(" NOT ACCEPTED... UNIQUE REQUEST"));
+        return;
+    }
+    const auto rest = resting.find(procedure);
+    if (rest != resting.end() && !rest->entries.isEmpty()) {
+        rest->entries.append(ProcedureInputPair(procedure, inputs));
         return;
     }
     if (!currentPair.isEmpty()) {
@@ -169,6 +197,8 @@ void ProcedureHandler::startCurrentPairProcedure()
     L_WARN(QStringLiteral("ProcedureHandler::startCurrentPairProcedure() | number of tries for "
                           "procedure finished: ") +
            getProcedureName(procedure));
+    if (putAside(100))
+        return;
     if (isCurrentTaskVital())
         queue.append(ProcedureInputPair(procedure, currentPair.getInputs()));
     reportResult(procedure, 100);
@@ -288,14 +318,68 @@ void ProcedureHandler::replyReady(QByteArray reply)
            QStringLiteral(" : %1 / ").arg(code) + message);
 
     if (code != 200) {
-        reportResult(procedure, code);
         L_WARN(QStringLiteral("ProcedureHandler | decompose success failed!"));
+        if (!putAside(code))
+            reportResult(procedure, code);
     } else if (processReply(object)) {
+        failuresInARow.remove(procedure);
         reportResult(procedure, 200);
     } else {
         L_ERROR(QStringLiteral("ProcedureHandler | processReply() failure"));
-        reportResult(procedure, 100);
+        if (!putAside(100))
+            reportResult(procedure, 100);
     }
+    startQueue();
+}
+
+bool ProcedureHandler::putAside(int code)
+{
+    const Procedure procedure = currentPair.getProcedure();
+    // Signed out elsewhere or an update forced: the session ends, nothing is
+    // asked again.
+    if (!ProcedureTable::isKeptUntilAnswered(procedure) || code == 311 || code == 315)
+        return false;
+    Resting& rest = resting[procedure];
+    rest.entries.append(ProcedureInputPair(procedure, currentPair.getInputs()));
+    for (auto it = queue.begin(); it != queue.end();) {
+        if (it->getProcedure() == procedure) {
+            rest.entries.append(ProcedureInputPair(procedure, it->getInputs()));
+            it = queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const int failures = failuresInARow.value(procedure);
+    failuresInARow.insert(procedure, failures + 1);
+    const int ceiling = backOffCeiling(failures, firstBackOff, longestBackOff);
+    const int floor = qMin(ceiling, qMax(firstBackOff, ceiling / 2));
+    const int wait = floor + int(QRandomGenerator::global()->bounded(ceiling - floor + 1));
+    if (!rest.timer) {
+        rest.timer = new QTimer(this);
+        rest.timer->setSingleShot(true);
+        connect(rest.timer, &QTimer::timeout, this,
+                [this, procedure] { resumeResting(procedure); });
+    }
+    rest.timer->start(wait);
+    L_WARN(QStringLiteral("ProcedureHandler | %1 failed (%2, %3 in a row); asked again in %4 ms")
+               .arg(getProcedureName(procedure))
+               .arg(code)
+               .arg(failures + 1)
+               .arg(wait));
+    currentPair.clear();
+    timeoutTimer->stop();
+    retryTimer->stop();
+    emit askedAgainLater(procedure, wait);
+    return true;
+}
+
+void ProcedureHandler::resumeResting(Procedure procedure)
+{
+    const auto rest = resting.find(procedure);
+    if (rest == resting.end() || rest->entries.isEmpty())
+        return;
+    queue.append(rest->entries);
+    rest->entries.clear();
     startQueue();
 }
 
@@ -332,6 +416,14 @@ bool ProcedureHandler::checkForKeys(const QJsonObject& reply)
             L_ERROR(QStringLiteral("ProcedureHandler::checkForKeys | missing key:") + key);
             L_DEBUG(QStringLiteral("ProcedureHandler::checkForKeys | REPLY: ") +
                     LogRedactor::redactBody(PacketGenerator::compactText(reply)));
+            return false;
+        }
+    }
+    const QStringList lists =
+        packetGenerator.getApiFields().getOutputListKeys(currentPair.getProcedure());
+    for (const QString& key : lists) {
+        if (!reply.value(key).isArray()) {
+            L_ERROR(QStringLiteral("ProcedureHandler::checkForKeys | not a list: ") + key);
             return false;
         }
     }

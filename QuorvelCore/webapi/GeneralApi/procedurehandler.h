@@ -27,7 +27,10 @@ class QTimer;
 // then a pause before the next try. Accepted replies are checked, their
 // setting values stored, the token derived after activation; the outcome goes
 // out as replyReport (accepted reply) and result (200, 100, 0 or the server's
-// code). Also carries out log-out.
+// code). A procedure kept until answered (the catch-ups and lists) is not
+// reported as failed: whatever went wrong, it rests for a randomised pause that
+// grows with each failure in a row and is then asked again, while the rest of
+// the queue goes on. Also carries out log-out.
 class QUORVELCORE_EXPORT ProcedureHandler : public QObject
 {
     Q_OBJECT
@@ -66,6 +69,15 @@ public:
     int getTimeoutInterval() const { return timeoutInterval; }
     void setRetryInterval(int msecs) { retryInterval = msecs; }
     int getRetryInterval() const { return retryInterval; }
+    // The bounds of the pause before a procedure kept until answered is asked
+    // again (2 s and 60 s unless changed; tests shorten them).
+    void setBackOff(int firstMsecs, int longestMsecs);
+    // The longest pause after this many failures in a row: the first,
+    // doubled with each failure, up to the longest. The pause itself is drawn
+    // between half of it (never under the first) and all of it.
+    static int backOffCeiling(int failures, int firstMsecs, int longestMsecs);
+    // Requests kept until answered that rest before they are asked again.
+    int getRestingCount() const;
     // Takes ownership; replaces how log-out restarts and quits the program.
     void setApplicationControl(ApplicationControl* control);
 
@@ -81,6 +93,8 @@ signals:
     void requestPack(QString request);
     void replyPack(QString reply);
     void replyReport(Procedure procedure, QJsonObject managerInput);
+    // A procedure kept until answered failed and is asked again in msecs.
+    void askedAgainLater(Procedure procedure, int msecs);
 
 public slots:
     void start(Procedure procedure,
@@ -101,6 +115,10 @@ private:
     bool saveOutputSettings(const QJsonObject& reply);
     bool generateToken(QString* token);
     bool isQueuedOrCurrent(Procedure procedure) const;
+    // Puts the current request aside to be asked again later, when it is kept
+    // until answered and the failure (code) does not end the session.
+    bool putAside(int code);
+    void resumeResting(Procedure procedure);
 
     PacketGenerator packetGenerator;
     NetworkHandler* networkHandler = nullptr;
@@ -110,6 +128,17 @@ private:
     ProcedureInputPair currentPair;
     int timeoutInterval = 5000;
     int retryInterval = 5000;
+    // Requests of one procedure resting after a failure, in the order asked:
+    // later requests of it wait behind, since their answers are read in order.
+    struct Resting
+    {
+        QList<ProcedureInputPair> entries;
+        QTimer* timer = nullptr;
+    };
+    QHash<int, Resting> resting;
+    QHash<int, int> failuresInARow;
+    int firstBackOff = 2000;
+    int longestBackOff = 60000;
     std::unique_ptr<ApplicationControl> applicationControl;
 };
 

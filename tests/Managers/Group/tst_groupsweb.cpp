@@ -1,6 +1,7 @@
 // The group manager against the local service: its procedures go through the
 // real procedure queue over HTTPS to the service's group procedures, whose
-// state (groups, members, roles, room messages) answers them.
+// state (groups, members, roles, room messages) answers them. Useless answers
+// to the user's list are asked again and never taken for an empty list.
 #include "Managers/Group/groupmanager.h"
 #include "fakeprocedures.h"
 #include "fakewebservice.h"
@@ -84,6 +85,7 @@ private slots:
     void initTestCase();
     void createChangeLeaveAndRestart();
     void requestsOfAKindAskedTogetherEachMeetTheirReply();
+    void uselessUserListsAreAskedAgainAndRemoveNothing();
 
 private:
     FakeWebService service;
@@ -227,6 +229,49 @@ void TestGroupsWeb::requestsOfAKindAskedTogetherEachMeetTheirReply()
         w.groups.startGroupLeave(id);
     QTRY_COMPARE_WITH_TIMEOUT(w.removed, both, 10000);
     QVERIFY(w.groups.getGroupListSorted().isEmpty());
+}
+
+void TestGroupsWeb::uselessUserListsAreAskedAgainAndRemoveNothing()
+{
+    WiredGroups w;
+    w.handler.setBackOff(50, 200);
+    w.groups.startCreateGroup("Kept", "", "", "", {"u2"});
+    QTRY_COMPARE_WITH_TIMEOUT(w.created.size(), 1, 10000);
+    const QString id = w.created.first();
+    QTRY_VERIFY_WITH_TIMEOUT(w.groups.contains(id), 10000);
+
+    // A list that is no list (once read as "no groups at all"), a proxy's
+    // page, a server error, no list at all; then the service's own answer.
+    const QString path = QStringLiteral("GAPI/user/getlist/");
+    service.enqueueReply(path, FakeReply::result(200, {{"PrivateGroups", "none"}}));
+    service.enqueueReply(path,
+                         FakeReply::raw("<html>welcome to the proxy</html>", 200, "text/html"));
+    service.enqueueReply(path,
+                         FakeReply::raw("<html>Internal Server Error</html>", 500, "text/html"));
+    service.enqueueReply(path, FakeReply::result(200));
+    int left = 0;
+    const QMetaObject::Connection leaving =
+        connect(&w.groups, &GroupManager::leaveXmppRoom, this, [&](const QString&) { ++left; });
+    int asked = 0;
+    const QMetaObject::Connection counting =
+        connect(&service, &FakeWebService::requestReceived, this,
+                [&](const FakeRequest& request) { asked += request.path == path ? 1 : 0; });
+    w.groups.onInitialize();
+    // The stored groups' rooms are handed over at once; the list's come with
+    // its answer.
+    w.rooms.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.rooms.isEmpty() && w.rooms.last().contains(id), 15000);
+    QTest::qWait(300);
+    disconnect(counting);
+    QCOMPARE(asked, 5);
+    QVERIFY(w.removed.isEmpty());
+    disconnect(leaving);
+    QCOMPARE(left, 0);
+    QVERIFY(w.groups.contains(id));
+    QCOMPARE(w.count(CMD_GroupRemoved), 0);
+
+    w.groups.startGroupLeave(id);
+    QTRY_COMPARE_WITH_TIMEOUT(w.removed, QStringList{id}, 10000);
 }
 
 QTEST_GUILESS_MAIN(TestGroupsWeb)

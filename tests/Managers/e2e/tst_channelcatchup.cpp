@@ -3,7 +3,9 @@
 // keeping its pushes, and the owner's retry was answered as kept). When the
 // service's channel account signs in again it says so to the followers, whose
 // programs ask the service again and get each post once, without
-// reconnecting. Only the channel account is heard: an ordinary account
+// reconnecting; useless answers to that question (a proxy's page, a server
+// error, a list that is no list) are asked again until the service's own
+// answer brings the posts. Only the channel account is heard: an ordinary account
 // saying the same changes nothing. A post given to the owner's program while
 // it still loads goes out too.
 
@@ -59,6 +61,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void postsNeverPushedReachOnlineFollowersOnce();
+    void uselessCatchUpAnswersAreAskedAgain();
     void postTypedWhileTheProgramLoadsGoesOut();
 
 private:
@@ -67,6 +70,8 @@ private:
     int postsKept() const;
     // The questions for missed posts the service was asked so far.
     int pulls() const;
+    // The time each question for missed posts asked from, in order.
+    QStringList pulledSince() const;
     // The channel account signs in as the service does, and pushes from now on.
     void startPusher();
     // An ordinary account sends B the channel account's words.
@@ -133,6 +138,16 @@ int TestChannelCatchUp::pulls() const
     return count;
 }
 
+QStringList TestChannelCatchUp::pulledSince() const
+{
+    QStringList since;
+    for (const ServiceRequest& request : stack.web->requests()) {
+        if (request.path.contains(QLatin1String("channels/newMessages")))
+            since << request.json().value("MessageTimestamp").toVariant().toString();
+    }
+    return since;
+}
+
 void TestChannelCatchUp::startPusher()
 {
     pusher = std::make_unique<ChannelPusher>(stack.store.get());
@@ -194,6 +209,50 @@ void TestChannelCatchUp::postsNeverPushedReachOnlineFollowersOnce()
     for (const char* text : {"unpushed 1", "unpushed 2", "pushed"})
         QCOMPARE(b.core->count(pairWithBody(text)), 1);
     QCOMPARE(b.core->count(chatServerState(3)), connections);
+}
+
+void TestChannelCatchUp::uselessCatchUpAnswersAreAskedAgain()
+{
+    // The channel account is away again: posts are kept, not pushed.
+    QVERIFY(pusher);
+    pusher.reset();
+    stack.service->chatMessagePusher = nullptr;
+    const int kept = postsKept();
+    for (const QString& text :
+         {QStringLiteral("after garbage 1"), QStringLiteral("after garbage 2")})
+        a.core->send(kCmdSendMessage, channelPost(text));
+    QTRY_VERIFY_WITH_TIMEOUT(postsKept() == kept + 2, 20000);
+    QTest::qWait(1000);
+    QCOMPARE(b.core->count(pairWithBody("after garbage 1")), 0);
+    // Only B asks the service from here on.
+    QVERIFY(a.core->stop());
+
+    // The first answers to B's question are of no use; the service's own
+    // answer comes fourth.
+    const QString path = QStringLiteral("GAPI/channels/newMessages/JSON");
+    stack.web->enqueueReply(
+        path, ServiceReply::raw("<html>welcome to the proxy</html>", 200, "text/html"));
+    stack.web->enqueueReply(
+        path, ServiceReply::raw("<html>Internal Server Error</html>", 500, "text/html"));
+    stack.web->enqueueReply(
+        path, ServiceReply::result(200, {{"MessagesCount", 2}, {"Messages", "none"}}));
+    const int asked = pulls();
+    startPusher();
+    const int first = b.core->waitFor(pairWithBody("after garbage 1"), 45000);
+    const int second = b.core->waitFor(pairWithBody("after garbage 2"), 30000);
+    CHECK_OR_DUMP(first >= 0 && second > first,
+                  QStringLiteral("B missed the posts after useless answers; %1 questions")
+                      .arg(pulls() - asked));
+    QTest::qWait(1500);
+    for (const char* text : {"after garbage 1", "after garbage 2"})
+        QCOMPARE(b.core->count(pairWithBody(text)), 1);
+    // Each useless answer was asked again from the same time: the mark did
+    // not move on any of them.
+    const QStringList since = pulledSince().mid(asked);
+    QVERIFY2(since.size() >= 4, qPrintable(since.join(',')));
+    for (int i = 1; i < 4; ++i)
+        QCOMPARE(since.at(i), since.at(0));
+    CHECK_OR_DUMP(stack.startCore(&a), "A did not come back");
 }
 
 void TestChannelCatchUp::postTypedWhileTheProgramLoadsGoesOut()

@@ -1,10 +1,12 @@
 // Three cores, each in its own process, share a private group: the local
 // service keeps the group and its members, its room keeper opens the room on
 // a real prosody, invites the members and keeps the room's messages, from
-// which a member that was stopped gets what it missed.
+// which a member that was stopped gets what it missed, even when the service's
+// first answers to its question are of no use.
 
 #include "corematches.h"
 #include "coreprocess.h"
+#include "fakewebservice.h"
 #include "grouproomcatchup.h"
 #include "grouproomkeeper.h"
 #include "groupstack.h"
@@ -47,6 +49,7 @@ private slots:
     void membersShareARoom();
     void messagesReachEveryMemberOnceInOrder();
     void stoppedMemberGetsWhatItMissedOnce();
+    void uselessAnswersToTheCatchUpAreAskedAgain();
     void messagesSaidWhileTheKeeperIsAwayAreKept();
     void memberBackBeforeTheKeeperCatchesUpWithoutReconnecting();
     void changesReachEveryMember();
@@ -159,6 +162,36 @@ void TestGroupsEndToEnd::stoppedMemberGetsWhatItMissedOnce()
     QCOMPARE(c.core->count(pairWithBody("while away 2")), 1);
     // What it had before the stop is not announced again.
     QCOMPARE(c.core->count(pairWithBody("g1")), 0);
+}
+
+void TestGroupsEndToEnd::uselessAnswersToTheCatchUpAreAskedAgain()
+{
+    QVERIFY(!groupId.isEmpty());
+    QVERIFY(c.core->stop());
+    say(&a, "after garbage 1");
+    say(&a, "after garbage 2");
+    QTRY_COMPARE_WITH_TIMEOUT(
+        LocalGroups::of(*stack.service)->messagesBefore(groupId, QString(), 50).size(), 8, 20000);
+    // C's first questions get a proxy's page, a server error and a list that
+    // is no list; then the service answers as itself.
+    const QString path = QStringLiteral("GAPI/privatechat/newMessages/");
+    const int before = stack.web->requestsFor(path).size();
+    stack.web->enqueueReply(
+        path, ServiceReply::raw("<html>welcome to the proxy</html>", 200, "text/html"));
+    stack.web->enqueueReply(
+        path, ServiceReply::raw("<html>Internal Server Error</html>", 500, "text/html"));
+    stack.web->enqueueReply(path, ServiceReply::result(200, {{"Messages", "none"}}));
+    QVERIFY2(startCore(&c), qPrintable(failure("C did not come back")));
+    const int first = c.core->waitFor(pairWithBody("after garbage 1"), 45000);
+    const int second = c.core->waitFor(pairWithBody("after garbage 2"), 30000);
+    QVERIFY2(first >= 0 && second > first,
+             qPrintable(failure(QStringLiteral("C missed messages after %1 questions")
+                                    .arg(stack.web->requestsFor(path).size() - before))));
+    QTest::qWait(1500);
+    QCOMPARE(c.core->count(pairWithBody("after garbage 1")), 1);
+    QCOMPARE(c.core->count(pairWithBody("after garbage 2")), 1);
+    // It was asked again after the useless answers.
+    QVERIFY(stack.web->requestsFor(path).size() - before >= 4);
 }
 
 void TestGroupsEndToEnd::messagesSaidWhileTheKeeperIsAwayAreKept()
