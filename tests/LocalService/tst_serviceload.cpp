@@ -18,6 +18,8 @@
 #include "failfs.h"
 #include "servicetestclient.h"
 
+#include "residentmemory.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -54,19 +56,6 @@ const int kBigBodies = 8;
 const qint64 kBigBodyBytes = 60ll * 1024 * 1024;
 const int kRawFromHome = 64;
 const int kRoundMs = 2000;
-
-// The resident set of a process, from /proc (0 when unreadable).
-qint64 residentBytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
-}
 
 // The processor time a process has used, in milliseconds (0 when unreadable).
 qint64 processorMs(qint64 pid)
@@ -198,14 +187,14 @@ void TestServiceLoad::waitFor(const std::function<bool()>& done, int timeoutMs)
     timer.start();
     while (!done() && timer.elapsed() < timeoutMs) {
         QTest::qWait(20);
-        peakResident = qMax(peakResident, residentBytes(service.processId()));
+        peakResident = qMax(peakResident, residentBytesOf(service.processId()));
     }
-    peakResident = qMax(peakResident, residentBytes(service.processId()));
+    peakResident = qMax(peakResident, residentBytesOf(service.processId()));
 }
 
 void TestServiceLoad::realClientAnsweredUnderAttack()
 {
-    const qint64 startResident = residentBytes(service.processId());
+    const qint64 startResident = residentBytesOf(service.processId());
     QElapsedTimer whole;
     whole.start();
 
@@ -280,7 +269,7 @@ void TestServiceLoad::realClientAnsweredUnderAttack()
         timer.start();
         const ServiceTestClient::Answer answer = call();
         const qint64 ms = timer.elapsed();
-        peakResident = qMax(peakResident, residentBytes(service.processId()));
+        peakResident = qMax(peakResident, residentBytesOf(service.processId()));
         // Sign-up is two requests.
         slowest = qMax(slowest, qstrcmp(what, "sign-up") == 0 ? ms / 2 : ms);
         figures << QStringLiteral("%1 %2 ms").arg(QLatin1String(what)).arg(ms);
@@ -407,12 +396,12 @@ void TestServiceLoad::realClientServedWhileAttackersComeBack()
             .code(),
         200);
 
-    const qint64 startResident = residentBytes(service.processId());
+    const qint64 startResident = residentBytesOf(service.processId());
     const qint64 startProcessor = processorMs(service.processId());
     peakResident = startResident;
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, this,
-            [this] { peakResident = qMax(peakResident, residentBytes(service.processId())); });
+            [this] { peakResident = qMax(peakResident, residentBytesOf(service.processId())); });
     sampler.start(100);
     const QString host = base.host();
     const quint16 port = quint16(base.port());
@@ -673,7 +662,7 @@ void TestServiceLoad::largeFileDownloadedByManyAtOnce()
     const QByteArray path =
         uploaded.json.value("FileURL").toString().mid(url.toString().size()).toUtf8();
     QVERIFY(!path.isEmpty());
-    const qint64 before = residentBytes(other.processId());
+    const qint64 before = residentBytesOf(other.processId());
 
     struct Reader
     {
@@ -702,7 +691,7 @@ void TestServiceLoad::largeFileDownloadedByManyAtOnce()
     timer.start();
     while (timer.elapsed() < 3000) {
         QTest::qWait(20);
-        peak = qMax(peak, residentBytes(other.processId()));
+        peak = qMax(peak, residentBytesOf(other.processId()));
     }
 
     const qint64 peakWaiting = peak;
@@ -732,7 +721,7 @@ void TestServiceLoad::largeFileDownloadedByManyAtOnce()
     };
     while (!allRead() && timer.elapsed() < 60000) {
         QTest::qWait(20);
-        peak = qMax(peak, residentBytes(other.processId()));
+        peak = qMax(peak, residentBytesOf(other.processId()));
     }
     qInfo("%d downloads of %lld MB: the service's memory %lld MB before, %lld MB at most "
           "while none read, %lld MB at most in all; read in %lld ms; load %s",

@@ -9,6 +9,8 @@
 #include "webapi/GeneralApi/deviceinfoprovider.h"
 #include "webapi/GeneralApi/networkhandler.h"
 
+#include "residentmemory.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -171,19 +173,6 @@ void TestNetworkHandler::untrustedCertificateGetsNoRequest()
 }
 
 namespace {
-
-// The process's resident memory in bytes (Linux), or -1.
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
-}
 
 // An answer whose head announces 4 KiB of JSON and whose connection closes
 // after the first few bytes.

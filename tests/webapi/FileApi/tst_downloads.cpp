@@ -18,6 +18,8 @@
 #include "webapi/GeneralApi/deviceinfoprovider.h"
 #include "webapi/GeneralApi/packetgenerator.h"
 
+#include "residentmemory.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -26,19 +28,6 @@
 #include <QtTest>
 
 namespace {
-
-// The process's resident memory in bytes (Linux), or -1.
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
-}
 
 // Makes another server one of the service's own for a while (as the
 // sticker service).

@@ -27,6 +27,8 @@
 #include "widgets/progresscircle.h"
 #include "windowpeerstack.h"
 
+#include "residentmemory.h"
+
 #include <QLabel>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -40,18 +42,6 @@ namespace {
 
 const QString kPhoneA = QStringLiteral("491700000051");
 const QString kPhoneB = QStringLiteral("491700000052");
-
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
-}
 
 void click(QWidget* widget)
 {
