@@ -11,12 +11,21 @@
 #include "widgets/phonetext.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+
+namespace {
+// How often an open chat asks again whether its person is still there.
+constexpr int kLastSeenInterval = 5000;
+} // namespace
 
 ChatSubject::ChatSubject(QWidget* window, ChatWindowTitle* title, ChatInputBar* inputBar,
                          FlatButton* strip)
     : QObject(window), window(window), windowTitle(title), inputBar(inputBar), muteButton(strip),
-      panels(new ChatProfilePanels(window)), senderProfiles(new SenderProfiles(this))
+      panels(new ChatProfilePanels(window)), senderProfiles(new SenderProfiles(this)),
+      lastSeenTimer(new QTimer(this))
 {
+    lastSeenTimer->setInterval(kLastSeenInterval);
+    connect(lastSeenTimer, &QTimer::timeout, this, &ChatSubject::askLastSeen);
     connect(panels, &ChatProfilePanels::command, this, &ChatSubject::command);
     connect(panels, &ChatProfilePanels::startMessaging, this, &ChatSubject::startMessaging);
     connect(senderProfiles, &SenderProfiles::command, this, &ChatSubject::command);
@@ -55,8 +64,14 @@ void ChatSubject::setContactLastSeen(const QString& number, const QDateTime& las
 
 void ChatSubject::askLastSeen()
 {
-    if (kind == MessageBase::MsgMajorType_SimpleChat && !contact.isEmpty())
-        emit command(CMD_LastSeen, QVariant(contact.getNumber()));
+    // A hidden window asks nothing; it asks at once when shown again.
+    if (kind != MessageBase::MsgMajorType_SimpleChat || contact.isEmpty() || !window->isVisible()) {
+        lastSeenTimer->stop();
+        return;
+    }
+    emit command(CMD_LastSeen, QVariant(contact.getNumber()));
+    if (!lastSeenTimer->isActive())
+        lastSeenTimer->start();
 }
 
 // ---- The group ----

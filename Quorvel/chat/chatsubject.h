@@ -26,6 +26,7 @@ class ContactProfile;
 class FlatButton;
 class GroupProfile;
 class SenderProfiles;
+class QTimer;
 class QWidget;
 
 // Whom a chat window talks with: the person, the group or the channel, as
@@ -50,7 +51,9 @@ public:
     void setContactProfile(const Contact& contact);
     void setContact(const Contact& contact);
     void setContactLastSeen(const QString& number, const QDateTime& lastSeen, bool online);
-    // The header asks anew when the person was last seen.
+    // The header asks anew when the person was last seen, and asks again
+    // every few seconds while the window is shown: the chat server tells of
+    // a person's coming and going only when asked.
     void askLastSeen();
     void setGroupProfile(const GroupInfo& info);
     void updateGroupInfo(const GroupInfo& info);
@@ -110,6 +113,7 @@ private:
     FlatButton* muteButton;
     ChatProfilePanels* panels;
     SenderProfiles* senderProfiles;
+    QTimer* lastSeenTimer;
 
     QString chat;
     MessageBase::MsgMajorType kind = MessageBase::MsgMajorType_None;

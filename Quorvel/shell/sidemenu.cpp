@@ -43,6 +43,8 @@ SideMenu::SideMenu(QWidget* parent) : QWidget(parent)
     scrollArea = new QScrollArea(this);
     scrollArea->setObjectName(QStringLiteral("SideMenuScrollArea"));
     scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The keyboard lands on the rows, never on the frame around them.
+    scrollArea->setFocusPolicy(Qt::NoFocus);
     scrollArea->setWidgetResizable(true);
     scrollArea->setWidget(menuList);
 

@@ -3,6 +3,7 @@
 #include "shell/connectionstatuswidget.h"
 #include "widgets/iconbutton.h"
 #include "widgets/interfacescale.h"
+#include "widgets/keyboardreach.h"
 #include "widgets/stylesheetpaint.h"
 
 #include <QGraphicsColorizeEffect>
@@ -49,6 +50,9 @@ TopMenu::TopMenu(const QSize& size, QWidget* parent) : QWidget(parent)
     menuButton = new IconButton(buttonSize, QStringLiteral(":/Images/menu_white.png"), this);
     menuButton->setObjectName(QStringLiteral("TopMenuButton"));
     menuButton->setAccessibleName(tr("_OpenMenu"));
+    // Reached by Tab from the window and pressed with Enter or Space: the
+    // side menu then takes the keyboard, and gives it back here on Escape.
+    KeyboardReach::enable(menuButton);
     logo = new QLabel(this);
     logo->setFixedSize(buttonSize);
     logo->setAlignment(Qt::AlignCenter);

@@ -57,6 +57,8 @@
 
 #include <memory>
 
+#include <signal.h>
+
 using namespace corematch;
 
 namespace {
@@ -128,6 +130,8 @@ private slots:
     void numberReadsTheSameInAGroup();
     void disguisedTextShowsAsWritten();
     void lastSeenShowsWhenTheChatOpens();
+    void lastSeenFollowsThePeerWhileTheChatIsOpen_data();
+    void lastSeenFollowsThePeerWhileTheChatIsOpen();
 
 private:
     // Opens the chat of the row as a person does, with a click on it.
@@ -669,6 +673,46 @@ void TestChatEndToEnd::lastSeenShowsWhenTheChatOpens()
     QTRY_VERIFY(profile->isHidden());
     QVERIFY(peer->start());
     QVERIFY(peer->waitFor(CoreProcess::event("loadingFinished"), 60000) >= 0);
+}
+
+void TestChatEndToEnd::lastSeenFollowsThePeerWhileTheChatIsOpen_data()
+{
+    QTest::addColumn<bool>("serverRestarts");
+    QTest::newRow("server stays") << false;
+    QTest::newRow("server restarts") << true;
+}
+
+// The chat stays open, nothing is clicked: the header follows the peer as he
+// quits and comes back, also when the chat server went down and came back
+// while he was away.
+void TestChatEndToEnd::lastSeenFollowsThePeerWhileTheChatIsOpen()
+{
+    QFETCH(bool, serverRestarts);
+    QVERIFY(numberOnly);
+    const QString online = DateConverter().lastSeenText(QDateTime::currentDateTime(), true);
+    const QString justGone =
+        DateConverter().lastSeenText(QDateTime::currentDateTime().addSecs(-3), false);
+    openChat(kPhoneC);
+    openChat(kPhoneB);
+    const auto subtitle = [this] { return chatWindow()->title()->subtitleText(); };
+    QTRY_VERIFY2_WITH_TIMEOUT(subtitle().startsWith(online), qPrintable(subtitle()), 15000);
+
+    QVERIFY(peer->stop());
+    QTRY_VERIFY2_WITH_TIMEOUT(subtitle().startsWith(justGone), qPrintable(subtitle()), 10000);
+    if (serverRestarts) {
+        // The chat server dies; the service starts it again.
+        QFile pidFile(stack->folder() + QStringLiteral("/stack/chat/server.pid"));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const qint64 pid = pidFile.readAll().trimmed().toLongLong();
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    }
+    QVERIFY(peer->start());
+    QVERIFY(peer->waitFor(CoreProcess::event("loadingFinished"), 60000) >= 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(subtitle().startsWith(online), qPrintable(subtitle()),
+                              serverRestarts ? 30000 : 10000);
+    stack->saveShot(serverRestarts ? QStringLiteral("chat-e2e-back-after-server-restart.png")
+                                   : QStringLiteral("chat-e2e-back-online.png"));
 }
 
 QTEST_MAIN(TestChatEndToEnd)

@@ -13,6 +13,7 @@
 #include "shell/messengermainwindow.h"
 #include "shell/setting.h"
 #include "shell/sidemenu.h"
+#include "shell/sidepanel.h"
 #include "shell/slidingmenu.h"
 #include "shell/topmenu.h"
 #include "shell/traynotifier.h"
@@ -24,6 +25,7 @@
 #include "widgets/phonetext.h"
 #include "widgets/popupmanager.h"
 #include "widgets/popupwarning.h"
+#include "widgets/searchbar.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -343,6 +345,54 @@ private slots:
         QCOMPARE(walked,
                  QStringList({"CreateGroup", "CreateNewChanel", "AddNewContact", "ChannelList"}));
         press(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), menuRow(w.window, "AddNewContact"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(w.window.getAddNewContact()->isVisible());
+        QTRY_VERIFY(!menu->isVisible());
+    }
+
+    // A person with only a keyboard: from the chat list's search, Tab or
+    // Shift+Tab finds the menu button, Enter opens the menu with the keyboard
+    // on its first row, Escape closes it and gives the keyboard back to the
+    // button, and a row chosen by arrows and Enter opens its screen.
+    void menuButtonByKeysAlone_data()
+    {
+        QTest::addColumn<Qt::Key>("step");
+        QTest::newRow("tab") << Qt::Key_Tab;
+        QTest::newRow("backtab") << Qt::Key_Backtab;
+    }
+    void menuButtonByKeysAlone()
+    {
+        QFETCH(Qt::Key, step);
+        OpenWindow w;
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        IconButton* button = w.window.getTopMenu()->getMenuButton();
+        QVERIFY(!button->accessibleName().isEmpty());
+        QLineEdit* search = w.window.getSidePanel()->getSearchBar()->getInput();
+        search->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        const auto press = [&](Qt::Key key) {
+            QWidget* to = QApplication::focusWidget();
+            QTest::keyClick(to ? to : &w.window, key);
+        };
+        for (int i = 0; i < 60 && QApplication::focusWidget() != button; ++i)
+            press(step);
+        QCOMPARE(QApplication::focusWidget(), button);
+
+        SlidingMenu* menu = w.window.getSlidingMenu();
+        press(Qt::Key_Return);
+        QTRY_VERIFY(menu->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), menuRow(w.window, "Profile"));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+
+        press(Qt::Key_Space);
+        QTRY_VERIFY(menu->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), menuRow(w.window, "Profile"));
+        for (int i = 0; i < 3; ++i)
+            press(Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), menuRow(w.window, "AddNewContact"));
         press(Qt::Key_Return);
         QTRY_VERIFY(w.window.getAddNewContact()->isVisible());
