@@ -164,7 +164,11 @@ QHash<int, AnswerDispatch::Handler> buildTable()
         });
     }
     t.insert(CMD_MessagePairAdded, [](W& w, const QVariant& v) {
-        w.getSidePanel()->processMessagePair(v.value<MessagePair>());
+        // Arrivals of a burst come gathered, in order.
+        if (v.userType() == qMetaTypeId<QList<MessagePair>>())
+            w.getSidePanel()->processMessagePairs(v.value<QList<MessagePair>>());
+        else
+            w.getSidePanel()->processMessagePair(v.value<MessagePair>());
     });
     for (Command c : {CMD_GetChatMessages, CMD_GetGroupMessages}) {
         t.insert(c, [](W& w, const QVariant& v) {

@@ -231,6 +231,23 @@ void SidePanel::processMessagePair(const MessagePair& pair)
     }
 }
 
+void SidePanel::processMessagePairs(const QList<MessagePair>& pairs)
+{
+    bool chats = false;
+    for (const MessagePair& pair : pairs) {
+        const MessageBase::MsgMajorType type = pair.getMajorType();
+        if (type == MessageBase::MsgMajorType_SimpleChat ||
+            type == MessageBase::MsgMajorType_ChannelDirect) {
+            chatTab->processMessagePair(pair);
+            chats = true;
+        } else {
+            processMessagePair(pair);
+        }
+    }
+    if (chats)
+        refreshChatBadge();
+}
+
 void SidePanel::processMessageReply(const MessageReply& reply)
 {
     const QString chatId = reply.getRequest().getChatId();

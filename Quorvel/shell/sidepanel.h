@@ -53,6 +53,8 @@ public:
     void removeChat(const QString& id);
     void processMessage(const Message& message);
     void processMessagePair(const MessagePair& pair);
+    // Arrivals the core told together, in order; the badges are counted once.
+    void processMessagePairs(const QList<MessagePair>& pairs);
     void processMessageReply(const MessageReply& reply);
     void setMessageState(const MessageState& state);
     void processMembers(const Members& members);

@@ -229,6 +229,10 @@ void Manager::aboutToQuit()
 
 void Manager::answer(Command command, const QVariant& output)
 {
+    // The arrivals the chats hold back go before any other answer; a
+    // notification is about an arrival already told or on its way.
+    if (chatManager && command != CMD_Notification)
+        chatManager->flushArrivals();
     emit commandResponse(command, output);
 }
 

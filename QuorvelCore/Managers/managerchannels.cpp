@@ -13,7 +13,7 @@ void Manager::setupChannelConnections()
             answer(command, QVariant::fromValue(role));
         };
     };
-    connect(channelManager, &ChannelManager::commandResponse, this, &Manager::commandResponse);
+    connect(channelManager, &ChannelManager::commandResponse, this, &Manager::answer);
     connect(channelManager, &ChannelManager::channelRemoved, this,
             [this](const QString& id) { answer(CMD_ChannelLeave, id); });
     connect(channelManager, &ChannelManager::channelCategoriesData, this,

@@ -21,7 +21,7 @@ void Manager::setupContactConnections()
     connect(contactManager, &ContactManager::runMembersReply, this, [this](const Members& members) {
         answer(CMD_RunMembers, QVariant::fromValue(members));
     });
-    connect(contactManager, &ContactManager::commandResponse, this, &Manager::commandResponse);
+    connect(contactManager, &ContactManager::commandResponse, this, &Manager::answer);
     connect(contactManager, &ContactManager::notification, this, &Manager::notification);
     connect(contactManager, &ContactManager::getQuorvelID, this,
             [this](const QString& id) { answer(CMD_GetQuorvelId, id); });

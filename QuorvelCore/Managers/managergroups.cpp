@@ -30,7 +30,7 @@ void Manager::setupGroupConnections()
     connect(xmppManager, &XMPPManager::roomEntered, groupManager, &GroupManager::roomEntered);
     connect(xmppManager, &XMPPManager::roomRecordComplete, groupManager,
             &GroupManager::roomRecordComplete);
-    connect(groupManager, &GroupManager::commandResponse, this, &Manager::commandResponse);
+    connect(groupManager, &GroupManager::commandResponse, this, &Manager::answer);
     connect(groupManager, &GroupManager::notification, this, &Manager::notification);
 }
 

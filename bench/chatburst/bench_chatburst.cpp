@@ -155,8 +155,16 @@ public:
     explicit Arrivals(const QString& chatId) : chatId(chatId) {}
     void answer(Command command, const QVariant& value)
     {
-        if (command == CMD_MessagePairAdded && value.userType() == qMetaTypeId<MessagePair>() &&
-            static_cast<const MessagePair*>(value.constData())->getMessage().getChatId() == chatId)
+        if (command == CMD_MessagePairAdded &&
+            value.userType() == qMetaTypeId<QList<MessagePair>>()) {
+            for (const MessagePair& pair :
+                 *static_cast<const QList<MessagePair>*>(value.constData()))
+                if (pair.getMessage().getChatId() == chatId)
+                    ++count;
+        } else if (command == CMD_MessagePairAdded &&
+                   value.userType() == qMetaTypeId<MessagePair>() &&
+                   static_cast<const MessagePair*>(value.constData())->getMessage().getChatId() ==
+                       chatId)
             ++count;
         else if (command == CMD_MessageAdded && value.userType() == qMetaTypeId<Message>() &&
                  static_cast<const Message*>(value.constData())->getChatId() == chatId)

@@ -41,6 +41,9 @@ ChatManager::ChatManager(QObject* parent) : AbstractManager(parent)
     summaryWrite.setSingleShot(true);
     summaryWrite.setInterval(kSummaryWriteDelayMs);
     connect(&summaryWrite, &QTimer::timeout, this, &ChatManager::writeSummaries);
+    arrivalGather.setSingleShot(true);
+    arrivalGather.setInterval(kArrivalGatherMs);
+    connect(&arrivalGather, &QTimer::timeout, this, &ChatManager::arrivalGatherEnded);
     // The chat list's store could not open at start and opens now: its
     // conversations are read and shown.
     connect(&store, &QLevelDB::openedAgain, this, [this] {
@@ -80,6 +83,8 @@ void ChatManager::aboutToQuit()
         return;
     shutDown = true;
     L_DEBUG(QStringLiteral("ChatManager::aboutToQuit"));
+    arrivalGather.stop();
+    flushArrivals();
     writeSummaries();
     store.close();
     for (Chat* chat : qAsConst(chats))
@@ -713,7 +718,7 @@ void ChatManager::processEditMessage(const Message& message, bool toDisplayText)
     Message edited;
     if (ConversationEdits::apply(openChat(chatId), message, toDisplayText, &edited)) {
         refreshSummary(chatId);
-        emit commandResponse(CMD_MessageEdited, QVariant::fromValue(edited));
+        respond(CMD_MessageEdited, QVariant::fromValue(edited));
     }
 }
 
@@ -745,19 +750,56 @@ void ChatManager::respondReplyGetChatMessage(const MessageReply& reply)
                 .arg(reply.getMsgs().size())
                 .arg(reply.getReplyMessages().size()) +
             describe(reply.getRequest()));
-    emit commandResponse(CMD_GetChatMessages, QVariant::fromValue(reply));
+    respond(CMD_GetChatMessages, QVariant::fromValue(reply));
 }
 
 void ChatManager::respondMessagePairAdded(const MessagePair& pair)
 {
-    emit commandResponse(CMD_MessagePairAdded, QVariant::fromValue(pair));
+    respond(CMD_MessagePairAdded, QVariant::fromValue(pair));
+}
+
+void ChatManager::respondArrival(const MessagePair& pair)
+{
+    if (!arrivalGather.isActive() && gatheredArrivals.isEmpty()) {
+        // Alone: told at once, and the ones right after it are gathered.
+        respond(CMD_MessagePairAdded, QVariant::fromValue(pair));
+        arrivalGather.start();
+        return;
+    }
+    gatheredArrivals.append(pair);
+    if (!arrivalGather.isActive())
+        arrivalGather.start();
+}
+
+void ChatManager::arrivalGatherEnded()
+{
+    if (gatheredArrivals.isEmpty())
+        return;
+    flushArrivals();
+    // More may follow: they gather for another while.
+    arrivalGather.start();
+}
+
+void ChatManager::flushArrivals()
+{
+    if (gatheredArrivals.isEmpty())
+        return;
+    const QList<MessagePair> told = gatheredArrivals;
+    gatheredArrivals.clear();
+    L_DEBUG(QStringLiteral("ChatManager::flushArrivals | %1 arrivals").arg(told.size()));
+    emit commandResponse(CMD_MessagePairAdded, QVariant::fromValue(told));
+}
+
+void ChatManager::respond(Command command, const QVariant& output)
+{
+    flushArrivals();
+    emit commandResponse(command, output);
 }
 
 void ChatManager::respondMessageStateChange(const QString& chatId, const QString& messageId,
                                             MessageBase::MsgState state)
 {
-    emit commandResponse(CMD_MessageStateChange,
-                         QVariant::fromValue(MessageState(chatId, messageId, state)));
+    respond(CMD_MessageStateChange, QVariant::fromValue(MessageState(chatId, messageId, state)));
 }
 
 // ---- The one-to-one kind in the Manager's message flow ----
@@ -790,8 +832,12 @@ bool ChatManager::markNotSent(const QString& id, const QString& messageId,
 
 bool ChatManager::storeArrivedMessage(const Message& message)
 {
-    if (!addMessagePair(message))
+    MessagePair pair;
+    pair.setMessage(message);
+    if (!addMessagePair(&pair))
         return false;
+    L_DEBUG(QStringLiteral("ChatManager::storeArrivedMessage | added ") + message.getMessageId());
+    respondArrival(pair);
     emit arrivedMessageStored(message);
     return true;
 }

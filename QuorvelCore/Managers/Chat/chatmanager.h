@@ -73,6 +73,14 @@ public:
     void applyControlMessage(const Message& message) override { processControlMessage(message); }
     void applyMuteUpdate(const QString& id, bool mute) override;
 
+    // Arrivals are told to the window at once when they come alone; those
+    // that follow within a short while are gathered and told together, as
+    // one CMD_MessagePairAdded carrying the list, so a burst wakes the window
+    // a few times a second instead of once per message. Every other answer,
+    // and quitting, sends what is gathered first, so the order holds.
+    void flushArrivals();
+    static const int kArrivalGatherMs = 60;
+
 signals:
     void start(Procedure pro, const QHash<QString, QJsonValue>& inputs);
     void chatRecipientNumbers(const QStringList& chatids);
@@ -131,6 +139,10 @@ private:
 
     void respondReplyGetChatMessage(const MessageReply& reply);
     void respondMessagePairAdded(const MessagePair& pair);
+    void respondArrival(const MessagePair& pair);
+    void arrivalGatherEnded();
+    // Every answer leaves through here, after the gathered arrivals.
+    void respond(Command command, const QVariant& output);
     void respondMessageStateChange(const QString& chatId, const QString& messageId,
                                    MessageBase::MsgState state);
 
@@ -143,6 +155,10 @@ private:
     // The chats whose summary waits to be written.
     QSet<QString> staleSummaries;
     QTimer summaryWrite;
+    // Arrivals waiting to be told to the window, in order; while the timer
+    // runs, a new arrival joins them.
+    QList<MessagePair> gatheredArrivals;
+    QTimer arrivalGather;
     DataBase store;
     MessageRequest currentRequest;
     // Whether the current request has had an answer from the stored pages.

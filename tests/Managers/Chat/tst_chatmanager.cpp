@@ -94,6 +94,25 @@ public:
         }
         return list;
     }
+    // The arrivals told, in order, however they were gathered, and the
+    // index of the answer that told the last of them.
+    QStringList toldIds(int* lastAnswer = nullptr) const
+    {
+        QStringList ids;
+        for (int i = 0; i < answers.size(); ++i) {
+            if (answers.at(i).first != CMD_MessagePairAdded)
+                continue;
+            const QVariant& v = answers.at(i).second;
+            const QList<MessagePair> pairs = v.userType() == qMetaTypeId<QList<MessagePair>>()
+                                                 ? v.value<QList<MessagePair>>()
+                                                 : QList<MessagePair>{v.value<MessagePair>()};
+            for (const MessagePair& pair : pairs)
+                ids.append(pair.getMessage().getMessageId());
+            if (lastAnswer)
+                *lastAnswer = i;
+        }
+        return ids;
+    }
     QList<MessageReply> pages() const
     {
         QList<MessageReply> list;
@@ -141,6 +160,8 @@ private slots:
     void missingOrStaleSummaryIsMendedOnFirstUse_data();
     void missingOrStaleSummaryIsMendedOnFirstUse();
     void burstWritesTheChatListOnce();
+    void burstOfArrivalsIsToldInFewAnswers_data();
+    void burstOfArrivalsIsToldInFewAnswers();
 };
 
 void TestChatManager::initTestCase()
@@ -670,6 +691,75 @@ void TestChatManager::burstWritesTheChatListOnce()
     QVERIFY(h.manager.getLastMsg(Peer, &last));
     QCOMPARE(last.getMessageId(), QString("m25"));
     QCOMPARE(h.manager.getUnreadCount(Peer), 26);
+}
+
+// How the gathering of a burst ends.
+enum class BurstEnd
+{
+    Quiet,
+    ChatOpened,
+    OwnMessage,
+    Quit
+};
+Q_DECLARE_METATYPE(BurstEnd)
+
+void TestChatManager::burstOfArrivalsIsToldInFewAnswers_data()
+{
+    QTest::addColumn<BurstEnd>("end");
+    QTest::newRow("a quiet moment") << BurstEnd::Quiet;
+    QTest::newRow("the chat opened meanwhile") << BurstEnd::ChatOpened;
+    QTest::newRow("the user writes meanwhile") << BurstEnd::OwnMessage;
+    QTest::newRow("the program quits meanwhile") << BurstEnd::Quit;
+}
+
+void TestChatManager::burstOfArrivalsIsToldInFewAnswers()
+{
+    QFETCH(BurstEnd, end);
+    const int burst = 300;
+    Harness h;
+    QStringList sent;
+    for (int i = 1; i <= burst; ++i) {
+        sent << QString("m%1").arg(i);
+        QVERIFY(h.manager.storeArrivedMessage(chatMessage(Peer, sent.last(), 100 + i)));
+    }
+    // Each is stored at once; the first is told at once, the rest are gathered.
+    QCOMPARE(h.manager.getUnreadCount(Peer), burst);
+    QCOMPARE(h.toldIds(), QStringList{"m1"});
+    switch (end) {
+    case BurstEnd::Quiet:
+        QTRY_COMPARE(h.toldIds().size(), burst);
+        break;
+    case BurstEnd::ChatOpened:
+        QVERIFY(h.manager.respondGetChatMessages(page(Peer, QString(), 20)));
+        QTRY_COMPARE(h.pages().size(), 1);
+        break;
+    case BurstEnd::OwnMessage:
+        QVERIFY(h.manager.addMessagePair(chatMessage(Peer, "own", 100 + burst + 1, Me)));
+        sent << "own";
+        break;
+    case BurstEnd::Quit:
+        h.manager.aboutToQuit();
+        break;
+    }
+    // Every arrival is told, in order, before whatever came after it, in a
+    // few answers rather than one each.
+    int last = -1;
+    QCOMPARE(h.toldIds(&last), sent);
+    QVERIFY2(h.answersOf(CMD_MessagePairAdded).size() <= 3,
+             qPrintable(QString::number(h.answersOf(CMD_MessagePairAdded).size())));
+    if (end == BurstEnd::ChatOpened) {
+        QVERIFY(last < h.answers.size() - 1);
+        QCOMPARE(h.answers.last().first, CMD_GetChatMessages);
+    }
+    if (end == BurstEnd::Quit)
+        return;
+    // After a quiet moment an arrival is told at once again.
+    QTest::qWait(3 * ChatManager::kArrivalGatherMs);
+    const int before = h.answers.size();
+    QVERIFY(h.manager.storeArrivedMessage(chatMessage(Peer, "later", 100 + 2 * burst)));
+    QCOMPARE(h.answers.size(), before + 1);
+    QCOMPARE(h.toldIds().last(), QString("later"));
+    h.manager.aboutToQuit();
 }
 
 QTEST_GUILESS_MAIN(TestChatManager)

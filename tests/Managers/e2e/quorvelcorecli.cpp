@@ -33,6 +33,7 @@
 #include "foundation/serviceconfig.h"
 #include "foundation/simpleqtlogger.h"
 #include "model/globalconstants.h"
+#include "model/messagepair.h"
 #include "valuejson.h"
 #include "webapi/FileApi/uploadmanager.h"
 #include "webapi/GeneralApi/procedurehandler.h"
@@ -171,6 +172,12 @@ private slots:
 
     void printAnswer(Command command, const QVariant& value)
     {
+        // Arrivals told together are printed one line each, as they came.
+        if (value.userType() == qMetaTypeId<QList<MessagePair>>()) {
+            for (const MessagePair& pair : value.value<QList<MessagePair>>())
+                printAnswer(command, QVariant::fromValue(pair));
+            return;
+        }
         printLine(QJsonObject{{"command", int(command)}, {"value", ValueJson::toJson(value)}});
     }
 

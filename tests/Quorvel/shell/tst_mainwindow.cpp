@@ -353,6 +353,17 @@ private slots:
         pair.setMessage(message(MessageBase::MsgMajorType_ChannelChat, "c2", "p", "post", 4000));
         row(CMD_MessagePairAdded, "channel message with reply", var(pair),
             {"channels c2,c1", "row c2: Sport / post / 1", "badges 0 1 1"});
+        // A burst's arrivals come told together: each is counted, the last shown.
+        QList<MessagePair> burst;
+        qint64 sentAt = 5000;
+        for (const char* body : {"first", "second", "third"}) {
+            MessagePair arrival;
+            arrival.setMessage(
+                message(MessageBase::MsgMajorType_SimpleChat, "200", body, body, ++sentAt));
+            burst.append(arrival);
+        }
+        row(CMD_MessagePairAdded, "chat arrivals told together", var(burst),
+            {"chats 200,100", "row 200: Bob / third / 3", "badges 3 1 0"});
         row(CMD_DeleteChat, "chat gone", QVariant("100"), {"chats 200"});
         row(CMD_GroupCreate, "group created", QVariant("g9"), {"sent 52 g9"});
         UISetting setting;
