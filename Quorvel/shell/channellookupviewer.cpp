@@ -16,13 +16,16 @@ namespace {
 
 const int kDescriptionLines = 5;
 
-// The start of text in at most lines lines of width (a line break in the
-// text starts a line), broken between words where it can and inside a word
-// too long for a line. When the text goes on, the last line shown is as much
-// of the rest as fits, ending in "…".
+// The start of text as shown, its direction controls confined, in at most
+// lines lines of width (a line break in the text starts a line), broken
+// between words where it can and inside a word too long for a line. When the
+// text goes on, the last line shown is as much of the rest as fits, ending in
+// "…". Lines are measured with the runs that confine the controls: a shaper
+// that gives those runs a width would otherwise draw a line wider than its
+// room.
 QString startOf(const QString& text, const QFont& font, int width, int lines)
 {
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    const QStringList paragraphs = BidiText::confinedControls(text).split(QLatin1Char('\n'));
     QStringList shown;
     for (int p = 0; p < paragraphs.size(); ++p) {
         const QString& paragraph = paragraphs.at(p);
@@ -98,8 +101,8 @@ void ChannelLookupViewer::setChannelLookup(const ChannelLookup& value)
     id->setText(QStringLiteral("@%1").arg(value.getId()));
     members->setText(QString::number(value.getMembersCount()) + QLatin1Char(' ') + tr("_Members"));
     description->setFont(Fonts::getFont(baseFontSize));
-    description->setText(BidiText::confinedControls(startOf(
-        value.getDescription(), description->font(), description->width(), kDescriptionLines)));
+    description->setText(startOf(value.getDescription(), description->font(), description->width(),
+                                 kDescriptionLines));
 }
 
 void ChannelLookupViewer::joinClicked()
