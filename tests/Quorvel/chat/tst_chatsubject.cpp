@@ -89,6 +89,7 @@ private slots:
                                         .arg(name->width())
                                         .arg(name->sizeHint().width())));
         }
+        saveShot(&host, QStringLiteral("chat-groupsendernames.png"));
     }
 
     // Only a group names people by the user's own names for his contacts:
