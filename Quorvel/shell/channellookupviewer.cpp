@@ -23,13 +23,14 @@ const int kDescriptionLines = 5;
 // "…". Lines are measured with the runs that confine the controls: a shaper
 // that gives those runs a width would otherwise draw a line wider than its
 // room.
-QString startOf(const QString& text, const QFont& font, int width, int lines)
+QString startOf(const QString& text, const QFont& font, int width, int lines,
+                const QPaintDevice* device)
 {
     const QStringList paragraphs = BidiText::confinedControls(text).split(QLatin1Char('\n'));
     QStringList shown;
     for (int p = 0; p < paragraphs.size(); ++p) {
         const QString& paragraph = paragraphs.at(p);
-        QTextLayout layout(paragraph, font);
+        QTextLayout layout(paragraph, font, const_cast<QPaintDevice*>(device));
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
@@ -42,7 +43,7 @@ QString startOf(const QString& text, const QFont& font, int width, int lines)
             if (shown.size() == lines - 1) {
                 QStringList rest{paragraph.mid(start)};
                 rest << paragraphs.mid(p + 1);
-                shown << TextFit::line(rest.join(QLatin1Char(' ')), font, width);
+                shown << TextFit::line(rest.join(QLatin1Char(' ')), font, width, device);
                 return shown.join(QLatin1Char('\n'));
             }
             // Without the blanks it broke at, so that each line sits centred.
@@ -102,7 +103,7 @@ void ChannelLookupViewer::setChannelLookup(const ChannelLookup& value)
     members->setText(QString::number(value.getMembersCount()) + QLatin1Char(' ') + tr("_Members"));
     description->setFont(Fonts::getFont(baseFontSize));
     description->setText(startOf(value.getDescription(), description->font(), description->width(),
-                                 kDescriptionLines));
+                                 kDescriptionLines, description));
 }
 
 void ChannelLookupViewer::joinClicked()

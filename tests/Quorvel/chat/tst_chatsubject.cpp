@@ -90,6 +90,11 @@ private slots:
                                         .arg(name->sizeHint().width())));
         }
         saveShot(&host, QStringLiteral("chat-groupsendernames.png"));
+        // And drawn whole.
+        for (const char* id : {"g0", "g3"}) {
+            const SenderName* name = window->bubble(id)->findChild<SenderName*>();
+            QCOMPARE(name->shownText(), name->text());
+        }
     }
 
     // Only a group names people by the user's own names for his contacts:
