@@ -465,9 +465,9 @@ private slots:
         }
         const QString shots = QStringLiteral(QUORVEL_BINARY_DIR "/screenshots");
         QDir().mkpath(shots);
-        QVERIFY(window.grab().save(shots + QStringLiteral("/sidepanel-channelpreview-") +
-                                   QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-') +
-                                   QStringLiteral(".png")));
+        QVERIFY(viewer->grab().save(shots + QStringLiteral("/sidepanel-channelpreview-") +
+                                    QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-') +
+                                    QStringLiteral(".png")));
     }
 
     // The group and user previews: filled by the look-up answers and shown
