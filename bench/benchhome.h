@@ -17,11 +17,13 @@ inline void usePrivateHome(const QTemporaryDir& home)
     qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
 }
 
-// Widgets are drawn offscreen unless the run names a platform.
+// Widgets are drawn offscreen unless the run names a platform, their text
+// shaped as the program shapes it (it picks the older shaper as it starts).
 inline void drawOffscreenUnlessTold()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_HARFBUZZ", "old");
 }
 
 #endif // BENCHHOME_H

@@ -14,6 +14,9 @@ chmod 700 "$root/runtime"
 export HOME="$root/home" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config"
 export XDG_RUNTIME_DIR="$root/runtime" XDG_CACHE_HOME="$root/cache"
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+# The program shapes text with the older shaper (set as it starts); the tests
+# measure and draw text as it does.
+export QT_HARFBUZZ=old
 "$@" | tee "$root/output"
 rc=${PIPESTATUS[0]}
 if [ $rc -eq 0 ] && grep -qE '^SKIP   : [A-Za-z_:]+::initTestCase\(\)' "$root/output"; then

@@ -39,7 +39,9 @@ void SenderName::setName(const QString& text, const QColor& colour)
 
 QSize SenderName::sizeHint() const
 {
-    const QFontMetrics metrics(nameFont());
+    // Measured for this widget, as it is drawn: a font given in points is
+    // larger on a screen of finer resolution than the program's default.
+    const QFontMetrics metrics(nameFont(), this);
     return QSize(metrics.horizontalAdvance(name), metrics.height()) + QSize(2 * margin, 2 * margin);
 }
 

@@ -17,17 +17,21 @@ namespace {
 
 const int kDescriptionLines = 5;
 
-// The start of text in at most lines lines of width (a line break in the
-// text starts a line), broken between words where it can and inside a word
-// too long for a line. When the text goes on, the last line shown is as much
-// of the rest as fits, ending in "…".
-QString startOf(const QString& text, const QFont& font, int width, int lines)
+// The start of text as shown, its direction controls confined, in at most
+// lines lines of width (a line break in the text starts a line), broken
+// between words where it can and inside a word too long for a line. When the
+// text goes on, the last line shown is as much of the rest as fits, ending in
+// "…". Lines are measured with the runs that confine the controls: a shaper
+// that gives those runs a width would otherwise draw a line wider than its
+// room.
+QString startOf(const QString& text, const QFont& font, int width, int lines,
+                const QPaintDevice* device)
 {
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    const QStringList paragraphs = BidiText::confinedControls(text).split(QLatin1Char('\n'));
     QStringList shown;
     for (int p = 0; p < paragraphs.size(); ++p) {
         const QString& paragraph = paragraphs.at(p);
-        QTextLayout layout(paragraph, font);
+        QTextLayout layout(paragraph, font, const_cast<QPaintDevice*>(device));
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
@@ -40,7 +44,7 @@ QString startOf(const QString& text, const QFont& font, int width, int lines)
             if (shown.size() == lines - 1) {
                 QStringList rest{paragraph.mid(start)};
                 rest << paragraphs.mid(p + 1);
-                shown << TextFit::line(rest.join(QLatin1Char(' ')), font, width);
+                shown << TextFit::line(rest.join(QLatin1Char(' ')), font, width, device);
                 return shown.join(QLatin1Char('\n'));
             }
             // Without the blanks it broke at, so that each line sits centred.
@@ -99,8 +103,8 @@ void ChannelLookupViewer::setChannelLookup(const ChannelLookup& value)
     id->setText(QStringLiteral("@%1").arg(value.getId()));
     members->setText(CountText::members(value.getMembersCount()));
     description->setFont(Fonts::getFont(baseFontSize));
-    description->setText(BidiText::confinedControls(startOf(
-        value.getDescription(), description->font(), description->width(), kDescriptionLines)));
+    description->setText(startOf(value.getDescription(), description->font(), description->width(),
+                                 kDescriptionLines, description));
 }
 
 void ChannelLookupViewer::joinClicked()

@@ -57,7 +57,10 @@ private slots:
         host.resize(500, 800);
         ChatWindow* window = openWindow(&host);
         window->setChatType(MessageBase::MsgMajorType_GroupChat);
+        // Shown as when its row is opened: the bubbles of a window never
+        // shown are never laid out, and their widths say nothing.
         host.show();
+        window->showChatWindow();
         QSignalSpy spy(window, &ChatWindow::command);
         for (int i = 0; i < 3; ++i)
             window->appendMessage(textMessage(QStringLiteral("g%1").arg(i), QStringLiteral("ann"),
@@ -80,11 +83,18 @@ private slots:
                                           "hi", at(20, 9, 3), MessageBase::MsgMajorType_GroupChat));
         for (const char* id : {"g0", "g3"}) {
             const SenderName* name = window->bubble(id)->findChild<SenderName*>();
+            QVERIFY(name->isVisible());
             QTRY_VERIFY2(name->width() >= name->sizeHint().width(),
                          qPrintable(QStringLiteral("%1: %2 of %3")
                                         .arg(QLatin1String(id))
                                         .arg(name->width())
                                         .arg(name->sizeHint().width())));
+        }
+        saveShot(&host, QStringLiteral("chat-groupsendernames.png"));
+        // And drawn whole.
+        for (const char* id : {"g0", "g3"}) {
+            const SenderName* name = window->bubble(id)->findChild<SenderName*>();
+            QCOMPARE(name->shownText(), name->text());
         }
     }
 

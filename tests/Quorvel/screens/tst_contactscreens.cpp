@@ -425,9 +425,13 @@ private slots:
     {
         QFETCH(QString, nick);
         QFETCH(int, secondsAgo);
-        // The probe tells the profile's old digit font from the others.
-        QVERIFY(drawsPersianDigits(ScreenFonts::digits(10), "+989120000042"));
-        QVERIFY(!drawsPersianDigits(Fonts::getFont(baseFontSize), "+989120000042"));
+        // The probe tells the profile's old digit font from the others. That
+        // font turns digits Persian through the shaping of Persian text: with
+        // the program's shaper a number standing alone keeps its own digits
+        // in it, while digits among Persian words change.
+        const QString amongWords = QString::fromUtf8("5 دقیقه پیش");
+        QVERIFY(drawsPersianDigits(ScreenFonts::digits(10), amongWords));
+        QVERIFY(!drawsPersianDigits(Fonts::getFont(baseFontSize), amongWords));
 
         ContactProfile profile(host);
         profile.resize(host->size());

@@ -27,6 +27,7 @@
 #include "widgets/phonetext.h"
 #include "widgets/searchbar.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -461,6 +462,11 @@ private slots:
             QVERIFY(button->isVisible());
             QVERIFY(viewer->rect().contains(button->geometry()));
         }
+        const QString shots = QStringLiteral(QUORVEL_BINARY_DIR "/screenshots");
+        QDir().mkpath(shots);
+        QVERIFY(viewer->grab().save(shots + QStringLiteral("/sidepanel-channelpreview-") +
+                                    QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-') +
+                                    QStringLiteral(".png")));
     }
 
     // The group and user previews: filled by the look-up answers and shown
