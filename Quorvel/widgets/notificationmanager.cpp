@@ -1,5 +1,6 @@
 #include "widgets/notificationmanager.h"
 
+#include "widgets/counttext.h"
 #include "widgets/notificationwidget.h"
 
 #include <QGraphicsOpacityEffect>
@@ -72,7 +73,7 @@ void NotificationManager::showNotification()
     }
     Item item = queue.takeFirst();
     if (item.joined)
-        item.text = tr("_NewMessagesFrom").arg(item.count).arg(item.title);
+        item.text = tr("_NewMessagesFrom").arg(CountText::number(item.count), item.title);
     notification->setContent(item.title, item.text, item.avatarUrl, item.avatarId, item.avatarKind);
     if (state == Idle)
         startEnter();

@@ -15,6 +15,7 @@
 #include "shell/sidepanel.h"
 #include "shell/traynotifier.h"
 #include "widgets/catalogues.h"
+#include "widgets/counttext.h"
 #include "widgets/customlineedit.h"
 #include "widgets/flatbutton.h"
 #include "widgets/iconbuttonunreadcount.h"
@@ -265,8 +266,7 @@ private slots:
                                   15000);
         const QString says = queue->widget()->textLabel()->text();
         QCOMPARE(says, QCoreApplication::translate("NotificationManager", "_NewMessagesFrom")
-                           .arg(29)
-                           .arg(QStringLiteral("Omid")));
+                           .arg(CountText::number(29), QStringLiteral("Omid")));
         QTRY_COMPARE_WITH_TIMEOUT(queue->getState(), int(NotificationManager::Idle), 15000);
     }
 };
