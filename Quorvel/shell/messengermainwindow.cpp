@@ -134,6 +134,9 @@ MessengerMainWindow::MessengerMainWindow(QWidget* parent) : QWidget(parent)
 
     connect(OverlayStack::instance(), &OverlayStack::uncovered, this,
             &MessengerMainWindow::keyboardToTheChat, Qt::QueuedConnection);
+    // The window opens with the keyboard in the chat list's search, not on
+    // the first control of the top bar that Qt would pick by itself.
+    sidePanel->getSearchBar()->getInput()->setFocus(Qt::OtherFocusReason);
 
     SPopup::setMainWindow(this);
     PopupManager::setMainWindow(this);

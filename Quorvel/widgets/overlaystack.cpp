@@ -131,7 +131,14 @@ void OverlayStack::remove(int index)
         if (!focused || !focused->isVisible() ||
             (overlay && (focused == overlay || overlay->isAncestorOf(focused)))) {
             QPointer<QWidget> home = gone.home;
+            const bool homeTakesIt = home && home->isVisible() && home->isEnabled();
             FocusField::giveBack(home);
+            // With nowhere to go back to, the keyboard leaves with the
+            // overlay instead of passing to whatever control comes next in
+            // the window; the window then gives it to the chat.
+            if (!homeTakesIt && focused && focused == QApplication::focusWidget() && overlay &&
+                (focused == overlay || overlay->isAncestorOf(focused)))
+                focused->clearFocus();
         }
     }
     if (entries.isEmpty())
