@@ -931,8 +931,10 @@ void XmppManagerTest::heldArrivalsWaitForTheStoreThatFailed()
     QVERIFY(failedStore.isValid());
     QFile log(failedStore.filePath(QStringLiteral("000003.log")));
     QVERIFY(log.open(QIODevice::WriteOnly));
-    // Sparse: larger than the free space, it takes none of it.
-    QVERIFY(log.resize(QStorageInfo(failedStore.path()).bytesAvailable() + (qint64(1) << 30)));
+    // Sparse, it takes none of the disk's space. Larger than the whole disk,
+    // not just its free space: others on the machine may free room while the
+    // message waits, and the store must stay without room until the log goes.
+    QVERIFY(log.resize(QStorageInfo(failedStore.path()).bytesTotal() + (qint64(1) << 30)));
     log.close();
 
     auto alice = newManager();
