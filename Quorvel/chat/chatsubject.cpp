@@ -58,8 +58,11 @@ void ChatSubject::setContact(const Contact& value)
 void ChatSubject::setContactLastSeen(const QString& number, const QDateTime& lastSeen, bool online)
 {
     panels->setLastSeen(number, lastSeen, online);
-    if (lastSeen.isValid())
+    // Neither online nor a time: what the line said before is no longer so.
+    if (lastSeen.isValid() || online)
         windowTitle->setLastSeen(number, DateConverter().lastSeenText(lastSeen, online));
+    else
+        windowTitle->setLastSeen(number, QString());
 }
 
 void ChatSubject::askLastSeen()

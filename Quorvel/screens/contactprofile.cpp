@@ -103,6 +103,7 @@ void ContactProfile::setContact(const Contact& value)
         lastSeenTime = QDateTime();
         lastSeenOnline = false;
         pendingLastSeen.clear();
+        answeredLastSeen.clear();
     }
     contact = value;
     name->setText(PhoneText::name(value));
@@ -132,6 +133,7 @@ void ContactProfile::setLastSeen(const QString& forNumber, const QDateTime& time
     lastSeenTime = time;
     lastSeenOnline = online;
     pendingLastSeen.clear();
+    answeredLastSeen = forNumber;
     refreshView();
 }
 
@@ -151,12 +153,15 @@ void ContactProfile::refreshView()
     avatar->move(width - kMargin - avatar->width(), 10);
     name->move(side - name->width(), 10);
     int y = name->height() + 10;
-    if (lastSeenTime.isValid()) {
+    if (lastSeenTime.isValid() || lastSeenOnline) {
         lastSeen->setText(DateConverter().lastSeenText(lastSeenTime, lastSeenOnline));
         lastSeen->adjustSize();
         lastSeen->show();
     } else {
-        requestLastSeen(false);
+        // An answer without a time (the server has no record) is final
+        // until the panel shows the person again.
+        if (answeredLastSeen != contact.getNumber())
+            requestLastSeen(false);
         lastSeen->setText(QCoreApplication::translate("DateConverter", "_LastObservation"));
         lastSeen->adjustSize();
         lastSeen->hide();

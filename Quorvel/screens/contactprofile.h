@@ -81,6 +81,8 @@ private:
     QDateTime lastSeenTime;
     bool lastSeenOnline = false;
     QString pendingLastSeen;
+    // The number whose question was answered, with a time or without one.
+    QString answeredLastSeen;
     StaticFile* fullPicture = nullptr;
     PanelSlider* slider;
     QFont large;

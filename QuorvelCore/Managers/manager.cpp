@@ -428,7 +428,8 @@ void Manager::respondGetSettings()
 
 void Manager::lastSeen(const QString& number, int seconds, bool online)
 {
+    // A negative count: the server could not tell since when.
     const qint64 when = qint64(DateTime::getDateTime()) - seconds;
-    answer(CMD_LastSeen,
-           QVariant::fromValue(LastSeen(number, QDateTime::fromSecsSinceEpoch(when), online)));
+    const QDateTime time = seconds < 0 ? QDateTime() : QDateTime::fromSecsSinceEpoch(when);
+    answer(CMD_LastSeen, QVariant::fromValue(LastSeen(number, time, online)));
 }

@@ -432,6 +432,18 @@ void QuorvelXMPPClient::receivedDelivery(const QString& jid, const QString& id)
 
 void QuorvelXMPPClient::receivedIq(const QXmppIq& iq)
 {
+    if (iq.type() == QXmppIq::Error && iq.id() == QLatin1String("last1")) {
+        // The server keeps no record of him (he may have left while it was
+        // down) or will not tell: he is not online, since when is unknown.
+        const QString user = iq.from().section(QLatin1Char('@'), 0, 0);
+        L_INFO(QStringLiteral("QuorvelXMPPClient::receivedIq | no last activity for %1: %2")
+                   .arg(user, iq.error().condition() == QXmppStanza::Error::ItemNotFound
+                                  ? QStringLiteral("no record")
+                                  : QStringLiteral("refused")));
+        if (!user.isEmpty())
+            emit lastSeen(user, -1, false);
+        return;
+    }
     if (iq.type() != QXmppIq::Result)
         return;
     const QXmppElementList extensions = iq.extensions();

@@ -94,6 +94,8 @@ signals:
     // When a contact was last seen (seconds ago) and whether he is online
     // now: a last activity of 0 or an available presence; told on each
     // answer to a request and at once when his presence comes or goes.
+    // A refused or unanswerable request gives -1 seconds: not online, time
+    // unknown.
     void lastSeen(QString id, int seconds, bool online);
     void receivedBlock();
     // The server's count of the stanzas it has taken on this stream.

@@ -114,6 +114,7 @@ private slots:
     void receiptsArrive();
     void blockingKeepsEveryBlockedUser();
     void lastSeenAnswers();
+    void lastSeenWithoutAnAnswerIsNotOnline();
     void roomJoinUseAndLeave();
     void roomAuthorIsTheOccupantsAccount();
     void messageInFlightSurvivesReconnect();
@@ -490,6 +491,38 @@ void XmppClientTest::lastSeenAnswers()
     QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 5000);
     QCOMPARE(seen.last().at(0).toString(), QStringLiteral("carol"));
     QVERIFY(!seen.last().at(2).toBool());
+}
+
+// A question the server does not answer with a time (no record of him, or
+// not one of ours) is still an answer: not online, since when unknown.
+void XmppClientTest::lastSeenWithoutAnAnswerIsNotOnline()
+{
+    ClientPtr alice = login(QStringLiteral("alice"));
+    QVERIFY(alice);
+    QSignalSpy seen(alice.get(), &QuorvelXMPPClient::lastSeen);
+    // Others' presences may be told meanwhile.
+    const auto answerFor = [&seen](const QString& user) {
+        for (const QList<QVariant>& one : qAsConst(seen)) {
+            if (one.at(0).toString() == user)
+                return one;
+        }
+        return QList<QVariant>();
+    };
+    alice->sendLastSeenRequest(QStringLiteral("nobodyhere"));
+    QTRY_VERIFY(!answerFor(QStringLiteral("nobodyhere")).isEmpty());
+    QVERIFY(answerFor(QStringLiteral("nobodyhere")).at(1).toInt() < 0);
+    QVERIFY(!answerFor(QStringLiteral("nobodyhere")).at(2).toBool());
+
+    // The answer of a server that lost its record of him (he left while it
+    // was down), as it reaches the client.
+    seen.clear();
+    QXmppIq lost(QXmppIq::Error);
+    lost.setId(QStringLiteral("last1"));
+    lost.setFrom(QStringLiteral("carol@localhost"));
+    lost.setError(QXmppStanza::Error(QXmppStanza::Error::Cancel, QXmppStanza::Error::ItemNotFound));
+    emit alice->iqReceived(lost);
+    QCOMPARE(answerFor(QStringLiteral("carol")).value(1).toInt(), -1);
+    QVERIFY(!answerFor(QStringLiteral("carol")).at(2).toBool());
 }
 
 void XmppClientTest::roomJoinUseAndLeave()

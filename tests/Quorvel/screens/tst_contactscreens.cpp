@@ -410,6 +410,33 @@ private slots:
         QVERIFY(saveShot(&profile, "screens-contactprofile.png"));
     }
 
+    // The server may have no time for him (he left while it was down): the
+    // panel then says nothing of his presence, "online" least of all, and
+    // takes the answer as final instead of asking again at each layout.
+    void profileTakesAnAnswerWithoutATime()
+    {
+        ContactProfile profile(host);
+        profile.resize(host->size());
+        Commands sent(&profile);
+        profile.showContact(person("989120000003", "C"));
+        profile.slideIn();
+        profile.setLastSeen("989120000003", QDateTime::currentDateTime(), true);
+        QVERIFY(profile.lastSeenLabel()->isVisible());
+        QCOMPARE(sent.countOf(CMD_LastSeen), 1);
+
+        profile.setLastSeen("989120000003", QDateTime(), false);
+        QVERIFY(profile.lastSeenLabel()->isHidden());
+        for (int width : {500, 520, 640})
+            profile.resize(width, 500);
+        profile.setLastSeen("989120000003", QDateTime(), false);
+        QCOMPARE(sent.countOf(CMD_LastSeen), 1);
+        QVERIFY(profile.lastSeenLabel()->isHidden());
+
+        // Shown again, it asks once more.
+        profile.showContact(person("989120000003", "C"));
+        QCOMPARE(sent.countOf(CMD_LastSeen), 2);
+    }
+
     // A number reads in the profile as in the chat header, the rows, the
     // picker and the bubbles: its digits drawn as written, "+" and all.
     void profileShowsNumbersAsEverywhere_data()
