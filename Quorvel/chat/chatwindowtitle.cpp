@@ -57,6 +57,7 @@ void ChatWindowTitle::setContact(const Contact& contact)
         contactNumber = contact.getNumber();
         shownNumber.clear();
         seenText.clear();
+        seenAnswered = false;
     }
     titleLabel->setText(PhoneText::name(contact));
     if (contact.getIsMyContact())
@@ -69,13 +70,15 @@ void ChatWindowTitle::setLastSeen(const QString& number, const QString& text)
     if (number.isEmpty() || number != contactNumber)
         return;
     seenText = text;
+    seenAnswered = true;
     showContactLine();
 }
 
 void ChatWindowTitle::showContactLine()
 {
-    // Until something is known the line keeps what it showed.
-    if (shownNumber.isEmpty() && seenText.isEmpty())
+    // Until something is known the line keeps what it showed; an answer
+    // without a time (not online, nothing on record) empties it.
+    if (shownNumber.isEmpty() && !seenAnswered)
         return;
     QStringList parts;
     if (!seenText.isEmpty())

@@ -45,6 +45,7 @@ private:
     QString contactNumber;
     QString shownNumber;
     QString seenText;
+    bool seenAnswered = false;
 };
 
 #endif // CHATWINDOWTITLE_H

@@ -211,6 +211,38 @@ private slots:
         }
     }
 
+    // An answer with neither a time nor "online" (the chat server keeps no
+    // record of him) leaves no stale "online" in the header, for a contact
+    // and for a stranger whose header shows no number beside it.
+    void noRecordIsNotOnline_data()
+    {
+        QTest::addColumn<bool>("isContact");
+        QTest::newRow("contact") << true;
+        QTest::newRow("stranger") << false;
+    }
+
+    void noRecordIsNotOnline()
+    {
+        QFETCH(bool, isContact);
+        Contact person = contact(QStringLiteral("989120000007"), QString());
+        person.setIsMyContact(isContact);
+        if (isContact)
+            window->getSidePanel()->setContactList({{person.getNumber(), person}});
+        window->startMessaging(person);
+        QTRY_VERIFY(window->getContentPanel()->currentWidget());
+        ChatWindow* chat = window->getContentPanel()->currentWidget();
+        const QString online = QCoreApplication::translate("DateConverter", "_OnLine");
+        window->commandResponse(
+            CMD_LastSeen,
+            QVariant::fromValue(LastSeen(person.getNumber(), QDateTime::currentDateTime(), true)));
+        QVERIFY2(chat->title()->subtitleText().startsWith(online),
+                 qPrintable(chat->title()->subtitleText()));
+        window->commandResponse(
+            CMD_LastSeen, QVariant::fromValue(LastSeen(person.getNumber(), QDateTime(), false)));
+        QVERIFY2(!chat->title()->subtitleText().contains(online),
+                 qPrintable(chat->title()->subtitleText()));
+    }
+
     // Without a notification area a message's notification slides into the
     // window instead of being lost.
     void notificationsWithoutTrayShowInTheWindow()
