@@ -49,10 +49,17 @@ QString GroupNotice::text(const Message& notice, const NameOf& nameOf)
         return notice.getMessageBody();
     // The name keeps to itself: its own direction and any control it holds
     // never turn the sentence around it, which reads in its words' direction
-    // even when the name comes first.
-    const QString name = nameOf(who);
-    const QChar mark = words.isRightToLeft() ? QChar(0x200F) : QChar(0x200E);
-    return mark + words.arg(QChar(0x2068) + PhoneText::nameOr(name, who) + QChar(0x2069));
+    // even when the name comes first. Its controls are already shown as
+    // visible marks, so the sentence and the name within it are each
+    // embedded in their own direction (the isolate marks would do the same
+    // but draw as blank gaps in the shaper the program draws with).
+    const QString name = PhoneText::nameOr(nameOf(who), who);
+    const bool rightToLeft = words.isRightToLeft();
+    const QChar mark(rightToLeft ? 0x200F : 0x200E);
+    const QChar sentence(rightToLeft ? 0x202B : 0x202A);
+    const QChar embed(name.isRightToLeft() ? 0x202B : 0x202A);
+    const QChar end(0x202C);
+    return QString(mark) + sentence + words.arg(embed + name + end) + end;
 }
 
 QString GroupNotice::text(const Message& notice, const QHash<QString, GroupMember>& members)

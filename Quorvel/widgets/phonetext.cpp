@@ -4,8 +4,10 @@
 #include "widgets/biditext.h"
 
 namespace {
-const QChar kLeftToRight(0x2066);
-const QChar kEnd(0x2069);
+// An embedding rather than an isolate: the shaper the program draws with
+// gives the isolate marks a blank glyph's width, while these draw as nothing.
+const QChar kLeftToRight(0x202A);
+const QChar kEnd(0x202C);
 } // namespace
 
 bool PhoneText::isNumber(const QString& id)

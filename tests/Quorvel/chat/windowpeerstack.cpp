@@ -256,8 +256,10 @@ bool WindowPeerStack::saveShot(const QString& name) const
 
 QString WindowPeerStack::noticeText(const char* key, const QString& name)
 {
-    return QChar(0x200F) + QCoreApplication::translate("GroupNotice", key)
-                               .arg(QChar(0x2068) + name + QChar(0x2069));
+    return QString(QChar(0x200F)) + QChar(0x202B) +
+           QCoreApplication::translate("GroupNotice", key)
+               .arg(QChar(name.isRightToLeft() ? 0x202B : 0x202A) + name + QChar(0x202C)) +
+           QChar(0x202C);
 }
 
 QString WindowPeerStack::failure(const QString& what) const

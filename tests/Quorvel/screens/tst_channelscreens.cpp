@@ -405,7 +405,7 @@ private slots:
         unnamed.show();
         unnamed.setProfile(plain);
         QCOMPARE(unnamed.nameLabel()->text(), PhoneText::number("491700000050"));
-        QCOMPARE(unnamed.nameLabel()->text(), QStringLiteral("\u2066+491700000050\u2069"));
+        QCOMPARE(unnamed.nameLabel()->text(), QStringLiteral("\u202A+491700000050\u202C"));
 
         // The owner's number is written as every other number: with its plus,
         // left to right, and the name falls back to it the same way.
@@ -415,7 +415,7 @@ private slots:
         byNumber.resize(400, 60);
         byNumber.show();
         byNumber.setProfile(numbered);
-        QCOMPARE(byNumber.nameLabel()->text(), QStringLiteral("\u2066+989120000001\u2069"));
+        QCOMPARE(byNumber.nameLabel()->text(), QStringLiteral("\u202A+989120000001\u202C"));
         // Named by his number, the owner has it said once, not on two lines.
         QVERIFY(byNumber.secondLine()->isHidden());
         QCOMPARE(owner.secondLine()->isHidden(), false);

@@ -545,9 +545,12 @@ private slots:
                    {{MessageKeys::ChangeUserId, "98913"}, {MessageKeys::NewRole, "ADMIN"}}));
         window.appendMessage(notice("n4", MessageBase::MsgMinorType_GroupChangeMetadata, {}));
         const auto words = [](const char* key, const QString& name) {
-            // Right to left from its first mark, the name isolated.
-            return QChar(0x200F) + QCoreApplication::translate("GroupNotice", key)
-                                       .arg(QChar(0x2068) + name + QChar(0x2069));
+            // Right to left from its first mark, in a right-to-left
+            // embedding with the name embedded in its own direction.
+            return QString(QChar(0x200F)) + QChar(0x202B) +
+                   QCoreApplication::translate("GroupNotice", key)
+                       .arg(QChar(name.isRightToLeft() ? 0x202B : 0x202A) + name + QChar(0x202C)) +
+                   QChar(0x202C);
         };
         QCOMPARE(window.bubble("n1")->bodyPlainText(),
                  words("_NoticeRemoved", PhoneText::number("98911")));
@@ -628,9 +631,10 @@ private slots:
         // read everywhere.
         const QString stranger = PhoneText::number(QStringLiteral("98913"));
         const QStringList unnamed{"Cy", stranger, stranger, "Cy", stranger};
-        const QString noticeCy =
-            QChar(0x200F) + QCoreApplication::translate("GroupNotice", "_NoticeAdded")
-                                .arg(QChar(0x2068) + QStringLiteral("Cy") + QChar(0x2069));
+        const QString noticeCy = QString(QChar(0x200F)) + QChar(0x202B) +
+                                 QCoreApplication::translate("GroupNotice", "_NoticeAdded")
+                                     .arg(QChar(0x202A) + QStringLiteral("Cy") + QChar(0x202C)) +
+                                 QChar(0x202C);
         QCOMPARE(shown(), unnamed);
         QCOMPARE(window.bubble("n1")->bodyPlainText(), noticeCy);
 

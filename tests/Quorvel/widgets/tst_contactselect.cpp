@@ -252,7 +252,7 @@ void TestContactSelect::rowsNameAsEveryScreenDoes_data()
 {
     QTest::addColumn<Contact>("person");
     QTest::addColumn<QString>("shown");
-    const QString plus = QChar(0x2066) + QStringLiteral("+491700000073") + QChar(0x2069);
+    const QString plus = QChar(0x202A) + QStringLiteral("+491700000073") + QChar(0x202C);
     QTest::newRow("number only") << contact("491700000073", "", "", "") << plus;
     QTest::newRow("number only with a blank name") << contact("491700000073", " ", "", "") << plus;
     QTest::newRow("named") << contact("491700000074", "Sara", "", "sa") << "Sara";
