@@ -70,6 +70,7 @@ private:
     int postsKept() const;
     // The questions for missed posts the service was asked so far.
     int pulls() const;
+    int archivePages() const;
     // The time each question for missed posts asked from, in order.
     QStringList pulledSince() const;
     // The channel account signs in as the service does, and pushes from now on.
@@ -109,9 +110,13 @@ void TestChannelCatchUp::initTestCase()
                                                 {"CategoryId", "1"}});
     CHECK_OR_DUMP(a.core->waitFor(answerWith(kCmdChannelAdded, "OWNER"), 20000) >= 0,
                   "A did not create the channel");
+    const int pagesBefore = archivePages();
     b.core->send(kCmdChannelJoin, kChannel);
     CHECK_OR_DUMP(b.core->waitFor(answerWith(kCmdChannelAdded, "MEMBER"), 20000) >= 0,
                   "B did not follow the channel");
+    // Following, B asks for the channel's first page: a post made before the
+    // service answered it would reach B in that page instead of by a push.
+    QTRY_VERIFY_WITH_TIMEOUT(archivePages() > pagesBefore, 20000);
 }
 
 void TestChannelCatchUp::cleanupTestCase()
@@ -128,6 +133,14 @@ void TestChannelCatchUp::cleanupTestCase()
 int TestChannelCatchUp::postsKept() const
 {
     return stack.service->channelPosts()->count(kChannel);
+}
+
+int TestChannelCatchUp::archivePages() const
+{
+    int count = 0;
+    for (const ServiceRequest& request : stack.web->requests())
+        count += request.path.contains(QLatin1String("channels/archive")) ? 1 : 0;
+    return count;
 }
 
 int TestChannelCatchUp::pulls() const
