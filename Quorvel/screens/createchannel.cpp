@@ -57,6 +57,10 @@ CreateChannel::CreateChannel(QWidget* parent)
         field->setFont(form);
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
     }
+    // The name and the id show the digits as typed, as the panels show them:
+    // the digits family would turn "goalchan1" into "goalchan۱".
+    for (CustomLineEdit* field : {name, id})
+        field->setFont(ScreenFonts::asTyped(12));
     picture->setFixedSize(80, 80);
     picture->setObjectName(QStringLiteral("UserProfileUserImage"));
     picture->setAccessibleName(tr("_ImageSelect"));

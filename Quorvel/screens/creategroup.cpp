@@ -29,7 +29,8 @@ CreateGroup::CreateGroup(QWidget* parent)
     picture->setPixmap(QPixmap(kDefaultPicture));
     picture->setObjectName(QStringLiteral("UserProfileUserImage"));
     name->setAttribute(Qt::WA_MacShowFocusRect, false);
-    name->setFont(ScreenFonts::digits(12));
+    // The name shows the digits as typed, as the group's panel shows it.
+    name->setFont(ScreenFonts::asTyped(12));
     for (FlatButton* button : {next, cancel}) {
         button->setObjectName(QStringLiteral("AddNewContactButton"));
         button->setFont(ScreenFonts::bold(14));

@@ -48,6 +48,8 @@ EditChannel::EditChannel(QWidget* parent)
         field->setFont(form);
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
     }
+    // The name shows the digits as typed, as the panels show it.
+    name->setFont(ScreenFonts::asTyped(12));
     image->resize(80, 80);
     image->setObjectName(QStringLiteral("UserProfileUserImage"));
     image->setAccessibleName(tr("_ChannelPicture"));

@@ -21,7 +21,8 @@ EditGroup::EditGroup(QWidget* parent)
         QIcon(QStringLiteral(":/Images/menu_black.png")).pixmap(32, 32, QIcon::Normal, QIcon::Off));
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
     field->setObjectName(QStringLiteral("UserProfileUsername"));
-    field->setFont(ScreenFonts::digits(12));
+    // The name shows the digits as typed, as the group's panel shows it.
+    field->setFont(ScreenFonts::asTyped(12));
     for (FlatButton* button : {submit, cancel}) {
         button->setObjectName(QStringLiteral("AddNewContactButton"));
         button->setFont(ScreenFonts::digits(14));

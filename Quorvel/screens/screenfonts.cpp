@@ -24,4 +24,11 @@ QFont regular()
     return Fonts::getInstance()->regular;
 }
 
+QFont asTyped(int pointSize)
+{
+    QFont font = Fonts::getInstance()->regular;
+    font.setPointSize(pointSize);
+    return font;
+}
+
 } // namespace ScreenFonts

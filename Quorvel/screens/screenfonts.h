@@ -12,6 +12,8 @@ QFont digits(int pointSize);
 QFont bold(int pointSize);
 // The regular family at its own size (rows of lists).
 QFont regular();
+// The regular family at a size: digits drawn as typed (names, ids).
+QFont asTyped(int pointSize);
 } // namespace ScreenFonts
 
 #endif // SCREENFONTS_H

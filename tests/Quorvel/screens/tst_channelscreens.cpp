@@ -736,6 +736,7 @@ private slots:
         click(panel.editLink());
         EditChannel* editor = panel.editPopup();
         QVERIFY(editor->isVisible());
+        QVERIFY(drawsDigitsAsTyped(editor->nameField()->font()));
         QVERIFY(saveShot(&panel, "screens-channel-edit.png"));
         Commands sent(&panel);
 
@@ -1112,6 +1113,9 @@ private slots:
         type(form.descriptionField(), "All about trees");
         type(form.nameField(), "Trees");
         type(form.idField(), "trees");
+        // What is typed is shown as typed, digits too.
+        QVERIFY(drawsDigitsAsTyped(form.idField()->font()));
+        QVERIFY(drawsDigitsAsTyped(form.nameField()->font()));
         click(form.submitButton());
         QCOMPARE(sent.all(), QList<int>({CMD_ChannelCheckId}));
         QCOMPARE(sent.payload(0).toString(), QStringLiteral("trees"));

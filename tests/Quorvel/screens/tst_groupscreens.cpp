@@ -221,6 +221,8 @@ private slots:
         QFETCH(QStringList, names);
         EditGroup editor(host);
         editor.show();
+        // A name is shown with the digits it was typed with.
+        QVERIFY(drawsDigitsAsTyped(editor.nameField()->font()));
         editor.setName(start);
         QSignalSpy changed(&editor, &EditGroup::NameChanged);
         if (!typed.isEmpty() || close == QLatin1String("enter")) {
@@ -792,6 +794,7 @@ private slots:
     void createGroupSteps()
     {
         CreateGroup form(host);
+        QVERIFY(drawsDigitsAsTyped(form.nameField()->font()));
         form.resetForm();
         form.show();
         QSignalSpy created(&form, &CreateGroup::sendCreateGroupCommand);
