@@ -51,7 +51,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QMenu>
 #include <QProcess>
 #include <QPropertyAnimation>
 #include <QtTest>
@@ -478,19 +477,9 @@ void TestScreenReader::replyAndEditBarsAreNamed()
     // A right click on the bubble, and the entry chosen in its menu.
     ChatMessageWidget* bubble = stack->bubbleWithText(bubbleText);
     QVERIFY(bubble);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, bubble->rect().center(),
-                            bubble->mapToGlobal(bubble->rect().center()));
-    QApplication::sendEvent(bubble, &event);
-    QMenu* menu = nullptr;
-    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
-    QAction* chosen = nullptr;
-    for (QAction* action : menu->actions()) {
-        if (action->text() == shown("ChatMessageWidget", entry.toLatin1()))
-            chosen = action;
-    }
-    QVERIFY(chosen);
-    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
-    QTRY_VERIFY(menu->isHidden());
+    WindowPeerStack::chooseFromMenu(bubble, shown("ChatMessageWidget", entry.toLatin1()));
+    if (QTest::currentTestFailed())
+        return;
     QWidget* bar = context == QLatin1String("ReplyMessageWidget")
                        ? static_cast<QWidget*>(chatWindow()->replyBar())
                        : static_cast<QWidget*>(chatWindow()->editBar());
