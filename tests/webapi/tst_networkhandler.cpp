@@ -204,49 +204,72 @@ FakeReply compressedAnswer()
 void TestNetworkHandler::brokenAnswersAreErrors_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("cut mid-way") << "cut";
-    QTest::newRow("without end") << "endless";
-    QTest::newRow("compressed 1000 to 1") << "compressed";
+    QTest::addColumn<int>("holdMs");
+    QTest::newRow("cut mid-way") << "cut" << 0;
+    QTest::newRow("without end") << "endless" << 0;
+    // The handler's thread busy for a while once the answer streams in:
+    // what the network layer reads meanwhile must wait for it, not pile up.
+    QTest::newRow("without end, the handler's thread held up") << "endless" << 3000;
+    QTest::newRow("compressed 1000 to 1") << "compressed" << 0;
 }
 
 void TestNetworkHandler::brokenAnswersAreErrors()
 {
     QFETCH(QString, kind);
+    QFETCH(int, holdMs);
     // None of these is an answer: each ends as an error, the program holds
     // little more than the largest answer it takes, and nothing half-read is
-    // handed on as if it were the whole.
+    // handed on as if it were the whole. The handler lives on a thread of
+    // its own, as in the program.
     auto counter = std::make_shared<qint64>(0);
-    const QString path = "broken-" + kind + "/";
+    const QString path = "broken-" + kind + QString::number(holdMs) + "/";
     if (kind == "cut")
         service.enqueueReply(path, cutAnswer());
     else if (kind == "endless")
         service.enqueueReply(path, FakeFileHost::endlessReply(counter));
     else
         service.enqueueReply(path, compressedAnswer());
-    NetworkHandler handler;
-    handler.setApiURL(service.baseUrl());
-    QSignalSpy errors(&handler, &NetworkHandler::error);
-    QSignalSpy replies(&handler, &NetworkHandler::replyReady);
+    QThread worker;
+    worker.start();
+    auto* handler = new NetworkHandler;
+    handler->setApiURL(service.baseUrl());
+    handler->moveToThread(&worker);
+    int errors = 0;
+    int replies = 0;
+    connect(
+        handler, &NetworkHandler::error, this, [&errors] { ++errors; }, Qt::QueuedConnection);
+    connect(
+        handler, &NetworkHandler::replyReady, this, [&replies] { ++replies; },
+        Qt::QueuedConnection);
     const qint64 bound = 2 * NetworkHandler::kMaxAnswerBytes + 64 * 1024 * 1024;
     const qint64 before = residentBytes();
     qint64 peak = before;
+    bool held = false;
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, this, [&] {
+        if (holdMs > 0 && !held && *counter > 1024 * 1024) {
+            held = true;
+            QMetaObject::invokeMethod(handler, [holdMs] { QThread::msleep(holdMs); });
+        }
         peak = qMax(peak, residentBytes());
         if (peak - before > bound)
-            handler.abortRequests();
+            QMetaObject::invokeMethod(handler, [handler] { handler->abortRequests(); });
     });
     sampler.start(5);
-    handler.postRequest(path, QByteArray("{}"));
-    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty() || !replies.isEmpty() || peak - before > bound,
-                             20000);
+    QMetaObject::invokeMethod(handler,
+                              [handler, path] { handler->postRequest(path, QByteArray("{}")); });
+    QTRY_VERIFY_WITH_TIMEOUT(errors > 0 || replies > 0 || peak - before > bound, 20000);
     QTest::qWait(200);
     sampler.stop();
+    QMetaObject::invokeMethod(
+        handler, [handler] { delete handler; }, Qt::BlockingQueuedConnection);
+    worker.quit();
+    worker.wait();
     qInfo("%s: resident memory grew by %lld KiB at most (bound %lld KiB), %lld KiB sent",
           qPrintable(kind), (peak - before) / 1024, bound / 1024, *counter / 1024);
     QVERIFY2(peak - before <= bound, "the answer was held past the bound");
-    QCOMPARE(replies.size(), 0);
-    QVERIFY(!errors.isEmpty());
+    QCOMPARE(replies, 0);
+    QVERIFY(errors > 0);
     const QList<FakeRequest> asked = service.requestsFor(path);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().header("Accept-Encoding"), QByteArray("identity"));

@@ -153,7 +153,7 @@ void Downloader::startTransfer()
     reply = manager->get(get);
     // The network layer holds little: what arrives is taken (and counted
     // against the cap) as it comes.
-    reply->setReadBufferSize(kReadBuffer);
+    AnswerLimits::limitReadAhead(reply, kReadBuffer);
     connect(reply.data(), &QNetworkReply::metaDataChanged, this, &Downloader::metaDataChanged);
     connect(reply.data(), &QNetworkReply::redirected, this, &Downloader::redirected);
     connect(reply.data(), &QNetworkReply::downloadProgress, this, &Downloader::downloadProgress);

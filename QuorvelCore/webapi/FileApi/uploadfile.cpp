@@ -190,7 +190,7 @@ void UploadFile::existFinished(QNetworkReply* reply)
 {
     if (currentRequest.isEmpty() || reply != existReply)
         return;
-    const QByteArray body = reply->readAll();
+    const QByteArray body = AnswerLimits::answer(reply);
     L_DEBUG(QStringLiteral("UploadFile::existFinished | ") + LogRedactor::redactBody(body));
 
     QJsonParseError parseError;
@@ -298,12 +298,13 @@ void UploadFile::onGetReplyUpload()
     QNetworkReply* reply = uploadReply.data();
     if (sender() != reply)
         return;
-    if (reply->bytesAvailable() <= 0) {
+    const QByteArray body = AnswerLimits::answer(reply);
+    if (body.isEmpty()) {
         uploadError(currentRequest.getFilePath(), kUploadErrorCode,
                     QStringLiteral("_uploadFailed"));
         return;
     }
-    const QJsonObject object = QJsonDocument::fromJson(reply->readAll()).object();
+    const QJsonObject object = QJsonDocument::fromJson(body).object();
     const int resultCode = object.value(QStringLiteral("ResultCode")).toInt(0);
     const QString fileId = text(object, "FileId");
     const QString fileUrl = text(object, "FileURL");

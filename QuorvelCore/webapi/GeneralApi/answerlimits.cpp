@@ -9,15 +9,50 @@
 namespace {
 
 const char* const kRefusedProperty = "quorvelAnswerRefused";
+const char* const kGatheredName = "quorvelAnswerGathered";
 
 void refuse(QNetworkReply* reply, const QString& why)
 {
-    if (reply->property(kRefusedProperty).toBool() || !reply->isRunning())
+    if (reply->property(kRefusedProperty).toBool())
         return;
     L_WARN(QStringLiteral("AnswerLimits | answer refused, ") + why + QStringLiteral(": ") +
            reply->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
     reply->setProperty(kRefusedProperty, true);
-    reply->abort();
+    if (reply->isRunning())
+        reply->abort();
+}
+
+// What the network layer may read ahead of the program: read at whatever
+// pace, an answer is counted against its cap before it is held.
+constexpr qint64 kReadAhead = 64 * 1024;
+
+// The answer of one reply, gathered as it comes; owned by the reply.
+class Gathered : public QObject
+{
+public:
+    Gathered(QObject* parent, qint64 cap) : QObject(parent), cap(cap)
+    {
+        setObjectName(QLatin1String(kGatheredName));
+    }
+    const qint64 cap;
+    QByteArray bytes;
+
+    // Takes what the reply has; false once the answer is past its cap.
+    bool take(QNetworkReply* reply)
+    {
+        bytes += reply->readAll();
+        if (bytes.size() <= cap)
+            return true;
+        bytes = QByteArray();
+        refuse(reply, QStringLiteral("longer than %1 bytes").arg(cap));
+        return false;
+    }
+};
+
+Gathered* gatheredOf(const QNetworkReply* reply)
+{
+    return dynamic_cast<Gathered*>(
+        reply->findChild<QObject*>(QLatin1String(kGatheredName), Qt::FindDirectChildrenOnly));
 }
 
 } // namespace
@@ -41,11 +76,39 @@ void AnswerLimits::watch(QNetworkReply* reply, qint64 cap)
         if (isEncoded(reply))
             refuse(reply, QStringLiteral("in an encoding not asked for"));
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, cap](qint64 received, qint64) {
-                         if (received > cap)
-                             refuse(reply, QStringLiteral("longer than %1 bytes").arg(cap));
-                     });
+    // Counting what the network layer says it received is not enough: it
+    // reads on its own thread, and by the time the count reaches this one
+    // it may hold far more. With its read-ahead bounded it waits for what
+    // it gave to be taken, so the answer grows only as fast as it is
+    // counted here.
+    auto* gathered = new Gathered(reply, cap);
+    limitReadAhead(reply, kReadAhead);
+    QObject::connect(reply, &QNetworkReply::readyRead, gathered, [reply, gathered] {
+        if (!isRefused(reply))
+            gathered->take(reply);
+    });
+}
+
+void AnswerLimits::limitReadAhead(QNetworkReply* reply, qint64 bytes)
+{
+    reply->setReadBufferSize(bytes);
+    // The network layer takes the limit only once it has started the
+    // request, which it does after the reply is handed out: told before,
+    // it reads without one. Its head comes after the start.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
+                     [reply, bytes] { reply->setReadBufferSize(bytes); });
+}
+
+QByteArray AnswerLimits::answer(QNetworkReply* reply)
+{
+    Gathered* gathered = gatheredOf(reply);
+    if (!gathered)
+        return reply->readAll();
+    if (isRefused(reply) || !gathered->take(reply))
+        return QByteArray();
+    QByteArray bytes;
+    bytes.swap(gathered->bytes);
+    return bytes;
 }
 
 bool AnswerLimits::isRefused(const QNetworkReply* reply)

@@ -3,6 +3,7 @@
 
 #include "foundation/quorvelcore_export.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 class QNetworkReply;
@@ -19,9 +20,15 @@ public:
     static void askPlain(QNetworkRequest* request);
     // Whether the answer's head names a content encoding other than identity.
     static bool isEncoded(const QNetworkReply* reply);
-    // Aborts the reply as soon as its answer comes encoded or grows past cap
-    // bytes; its listeners then see an error, and isRefused tells why.
+    // Takes the reply's answer as it comes, the network layer holding little
+    // more, and aborts the reply as soon as the answer comes encoded or grows
+    // past cap bytes; its listeners then see an error, and isRefused tells why.
     static void watch(QNetworkReply* reply, qint64 cap);
+    // Keeps the network layer from reading more than bytes ahead of what the
+    // reply's owner has taken, however long the owner's thread is busy.
+    static void limitReadAhead(QNetworkReply* reply, qint64 bytes);
+    // The answer a watched reply has gathered, with what is still unread.
+    static QByteArray answer(QNetworkReply* reply);
     static bool isRefused(const QNetworkReply* reply);
 };
 

@@ -77,9 +77,9 @@ void NetworkHandler::watch(QNetworkReply* reply)
     AnswerLimits::watch(reply, kMaxAnswerBytes);
 }
 
-bool NetworkHandler::isAnswer(QNetworkReply* reply)
+bool NetworkHandler::isAnswer(QNetworkReply* reply, const QByteArray& body)
 {
-    if (AnswerLimits::isRefused(reply) || reply->bytesAvailable() <= 0)
+    if (AnswerLimits::isRefused(reply) || body.isEmpty())
         return false;
     // An error status with a body is the service's answer; a transport
     // error (a connection closed or reset part-way, a time-out) leaves
@@ -120,8 +120,9 @@ void NetworkHandler::finished(QNetworkReply* reply)
     reply->deleteLater();
     if (reply->property(kAbortedProperty).toBool())
         return;
-    if (isAnswer(reply)) {
-        emit replyReady(reply->readAll());
+    const QByteArray body = AnswerLimits::answer(reply);
+    if (isAnswer(reply, body)) {
+        emit replyReady(body);
         return;
     }
     L_ERROR(QStringLiteral("NetworkHandler::finished | ERROR:") + reply->errorString());

@@ -57,7 +57,7 @@ private:
     QNetworkRequest buildRequest(const QString& subDir) const;
     // Keeps the reply in the running list and within its limits.
     void watch(QNetworkReply* reply);
-    static bool isAnswer(QNetworkReply* reply);
+    static bool isAnswer(QNetworkReply* reply, const QByteArray& body);
 
     QString apiUrl;
     QNetworkAccessManager* manager = nullptr;

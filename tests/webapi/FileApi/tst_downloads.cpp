@@ -13,6 +13,7 @@
 #include "testcertificates.h"
 #include "webapi/FileApi/downloader.h"
 #include "webapi/FileApi/downloadmanager.h"
+#include "webapi/FileApi/filehost.h"
 #include "webapi/FileApi/localfiles.h"
 #include "webapi/FileApi/staticfile.h"
 #include "webapi/GeneralApi/deviceinfoprovider.h"
@@ -82,6 +83,7 @@ private slots:
     void strangersHostIsNeverAsked();
     void endlessPictureStopsAtItsCap_data();
     void endlessPictureStopsAtItsCap();
+    void heldUpDownloaderStillStopsAtItsCap();
     void fileStopsAtItsDeclaredSize_data();
     void fileStopsAtItsDeclaredSize();
     void trickleEndsAtItsDeadline_data();
@@ -738,6 +740,59 @@ void TestDownloads::endlessPictureStopsAtItsCap()
     QCOMPARE(image.size(), 0);
     QVERIFY(!QFileInfo::exists(file.getFileUrl()));
     QCOMPARE(partialFiles(file.getStoragePath()), QStringList());
+}
+
+void TestDownloads::heldUpDownloaderStillStopsAtItsCap()
+{
+    // The downloader on a thread of its own, as on the program's core
+    // thread, and that thread busy for a while once the picture streams in:
+    // what the network layer reads meanwhile must wait for it, not pile up.
+    const QString name = "endless-held";
+    host->addEndlessFile(name);
+    const qint64 bound = 4 * StaticFile::kPictureCap + 64 * 1024 * 1024;
+    QThread worker;
+    worker.start();
+    QObject home;
+    home.moveToThread(&worker);
+    Downloader* downloader = nullptr;
+    int ended = 0;
+    QNetworkRequest request = FileHost::request(QUrl(host->fileUrl(name)));
+    request.setAttribute(Downloader::MaxBytesAttribute, StaticFile::kPictureCap);
+    QMetaObject::invokeMethod(
+        &home,
+        [&] {
+            downloader = new Downloader;
+            for (auto end :
+                 {&Downloader::refused, &Downloader::networkError, &Downloader::canceled})
+                connect(
+                    downloader, end, this, [&ended] { ++ended; }, Qt::QueuedConnection);
+            downloader->start(request);
+        },
+        Qt::BlockingQueuedConnection);
+    const qint64 before = residentBytes();
+    qint64 peak = before;
+    bool held = false;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] {
+        if (!held && host->sentBytes(name) > 1024 * 1024) {
+            held = true;
+            QMetaObject::invokeMethod(downloader, [] { QThread::msleep(3000); });
+        }
+        peak = qMax(peak, residentBytes());
+        if (peak - before > bound)
+            QMetaObject::invokeMethod(downloader, [downloader] { downloader->cancel(true); });
+    });
+    sampler.start(5);
+    QTRY_VERIFY_WITH_TIMEOUT(ended > 0 || peak - before > bound, 30000);
+    sampler.stop();
+    QMetaObject::invokeMethod(
+        downloader, [downloader] { delete downloader; }, Qt::BlockingQueuedConnection);
+    worker.quit();
+    worker.wait();
+    qInfo("resident memory grew by %lld KiB at most (bound %lld KiB); the server sent %lld KiB",
+          (peak - before) / 1024, bound / 1024, host->sentBytes(name) / 1024);
+    QVERIFY(held);
+    QVERIFY2(peak - before <= bound, "the download was held past the bound");
 }
 
 void TestDownloads::fileStopsAtItsDeclaredSize_data()
