@@ -70,7 +70,8 @@ private:
     int postsKept() const;
     // The questions for missed posts the service was asked so far.
     int pulls() const;
-    int archivePages() const;
+    // The channel pages the service has answered so far.
+    int archivePagesAnswered = 0;
     // The time each question for missed posts asked from, in order.
     QStringList pulledSince() const;
     // The channel account signs in as the service does, and pushes from now on.
@@ -110,13 +111,20 @@ void TestChannelCatchUp::initTestCase()
                                                 {"CategoryId", "1"}});
     CHECK_OR_DUMP(a.core->waitFor(answerWith(kCmdChannelAdded, "OWNER"), 20000) >= 0,
                   "A did not create the channel");
-    const int pagesBefore = archivePages();
+    connect(stack.web.get(), &HttpsService::requestAnswered, this,
+            [this](const ServiceRequest& request, const ServiceReply&) {
+                if (request.path.contains(QLatin1String("channels/archive")))
+                    ++archivePagesAnswered;
+            });
+    const int pagesBefore = archivePagesAnswered;
     b.core->send(kCmdChannelJoin, kChannel);
     CHECK_OR_DUMP(b.core->waitFor(answerWith(kCmdChannelAdded, "MEMBER"), 20000) >= 0,
                   "B did not follow the channel");
     // Following, B asks for the channel's first page: a post made before the
-    // service answered it would reach B in that page instead of by a push.
-    QTRY_VERIFY_WITH_TIMEOUT(archivePages() > pagesBefore, 20000);
+    // service answered it would reach B in that page (stored as read) instead
+    // of by the push the tests wait for. Asked is not enough: the post could
+    // still be kept before the page is read out.
+    QTRY_VERIFY_WITH_TIMEOUT(archivePagesAnswered > pagesBefore, 20000);
 }
 
 void TestChannelCatchUp::cleanupTestCase()
@@ -133,14 +141,6 @@ void TestChannelCatchUp::cleanupTestCase()
 int TestChannelCatchUp::postsKept() const
 {
     return stack.service->channelPosts()->count(kChannel);
-}
-
-int TestChannelCatchUp::archivePages() const
-{
-    int count = 0;
-    for (const ServiceRequest& request : stack.web->requests())
-        count += request.path.contains(QLatin1String("channels/archive")) ? 1 : 0;
-    return count;
 }
 
 int TestChannelCatchUp::pulls() const

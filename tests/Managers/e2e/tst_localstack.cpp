@@ -135,6 +135,8 @@ private:
     bool stopService();
     bool startCore(User* user);
     QString failure(const QString& what) const;
+    // The channel pages the service has answered so far, read from its log.
+    int archivePagesAnswered() const;
     void exchange(User* from, User* to, const QString& body);
     bool sayInRoom(User* from, User* to, const QString& body);
     // The user's own profile gets the nickname; the core reads it back.
@@ -162,6 +164,14 @@ QString TestLocalStack::failure(const QString& what) const
     if (log.open(QIODevice::ReadOnly))
         text += QStringLiteral("\nservice: ") + QString::fromUtf8(log.readAll().right(3000));
     return text;
+}
+
+int TestLocalStack::archivePagesAnswered() const
+{
+    QFile log(serviceLog);
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    return int(log.readAll().count("POST /GAPI/channels/archive/JSON -> "));
 }
 
 bool TestLocalStack::startService()
@@ -444,11 +454,17 @@ void TestLocalStack::channelFoundJoinedAndFollowed()
     QVERIFY2(b.core->waitFor(answerNaming(kCmdBrowseChannelCategory, kChannel), 30000, fromB) >= 0,
              qPrintable(failure("B did not find the channel in its category")));
     fromB = b.core->lineCount();
+    const int pagesBefore = archivePagesAnswered();
     b.core->send(kCmdChannelJoin, kChannel);
     const int added = b.core->waitFor(answerNaming(kCmdChannelAdded, "\"MEMBER\""), 30000, fromB);
     QVERIFY2(added >= 0, qPrintable(failure("B did not follow the channel")));
     QVERIFY2(b.core->waitFor(answerNaming(kCmdChannelJoin, kChannel), 30000, added) > added,
              qPrintable(failure("B's join was not answered after the channel came in")));
+    // Following, B asks for the channel's first page: a post made before the
+    // service answered it would reach B in that page (stored as read) instead
+    // of by the push waited for below.
+    QVERIFY2(QTest::qWaitFor([&] { return archivePagesAnswered() > pagesBefore; }, 30000),
+             qPrintable(failure("B's first page of the channel was not answered")));
 
     // The owner posts; the follower receives it live.
     post(QStringLiteral("first post"), true);
