@@ -460,6 +460,16 @@ private slots:
         QVERIFY(drawsPersianDigits(ScreenFonts::digits(10), amongWords));
         QVERIFY(!drawsPersianDigits(Fonts::getFont(baseFontSize), amongWords));
 
+        // A time earlier today stays today, or it reads "yesterday" without
+        // any digit: shortly after midnight it moves up to just after it.
+        if (secondsAgo < 86400) {
+            int sinceMidnight = QTime(0, 0).secsTo(QTime::currentTime());
+            if (sinceMidnight < 70) {
+                QTest::qWait((70 - sinceMidnight) * 1000);
+                sinceMidnight = QTime(0, 0).secsTo(QTime::currentTime());
+            }
+            secondsAgo = qMin(secondsAgo, sinceMidnight - 5);
+        }
         ContactProfile profile(host);
         profile.resize(host->size());
         profile.showContact(person("989120000042", nick));
