@@ -1,5 +1,6 @@
 #include "widgets/customlineedit.h"
 
+#include "widgets/hintlineedit.h"
 #include "widgets/stylesheetpaint.h"
 
 #include <QKeyEvent>
@@ -17,6 +18,28 @@ CustomLineEdit::CustomLineEdit(const QString& hint, QWidget* parent)
     showingHint = true;
     setPlaceholderText(QString());
     setText(hintText);
+    tintText();
+}
+
+bool CustomLineEdit::event(QEvent* event)
+{
+    const bool handled = QLineEdit::event(event);
+    // A field renamed and polished again (marked as wrong, or no longer) is tinted anew.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        tintText();
+    return handled;
+}
+
+void CustomLineEdit::tintText()
+{
+    // The style sheet's colour wins over a palette's when the text is drawn,
+    // so the grey goes in as the field's own sheet. A field marked as wrong
+    // keeps the program sheet's colour for its hint too.
+    const bool grey = showingHint && objectName() != QLatin1String("Error");
+    const QString sheet =
+        grey ? QStringLiteral("color: %1;").arg(HintLineEdit::hintColour().name()) : QString();
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
 }
 
 void CustomLineEdit::showHint()
@@ -34,6 +57,7 @@ void CustomLineEdit::onTextChanged(const QString& text)
             return;
         }
         showingHint = false;
+        tintText();
         const int at = text.lastIndexOf(hintText);
         const QString typed = at >= 0 && !hintText.isEmpty() ? text.left(at) : text;
         setEchoMode(echoModeWhenFilled);
@@ -45,6 +69,7 @@ void CustomLineEdit::onTextChanged(const QString& text)
     }
     if (text.isEmpty()) {
         showingHint = true;
+        tintText();
         showHint();
         emit stringChanged(QString());
         return;

@@ -28,6 +28,7 @@
 #include "widgets/contactselect.h"
 #include "widgets/counttext.h"
 #include "widgets/customlineedit.h"
+#include "widgets/hintlineedit.h"
 #include "widgets/iconbutton.h"
 #include "widgets/icontact.h"
 #include "widgets/label.h"
@@ -1103,6 +1104,43 @@ private slots:
                   ->followButton());
         QCOMPARE(sent.all(), QList<int>({CMD_ChannelJoin}));
         QCOMPARE(sent.payload(0).toString(), QStringLiteral("weekly"));
+    }
+
+    // An empty field shows its hint in grey, so the form never looks filled
+    // in where nothing was typed; typed words are drawn dark.
+    void emptyFieldsReadAsHints()
+    {
+        CreateChannel form(host);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // The darkest pixel drawn in a field, its caret left out.
+        const auto darkest = [](QWidget* field) {
+            field->clearFocus();
+            const QImage shot = field->grab().toImage();
+            int least = 255;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    // The field is see-through: a pixel over the form's white.
+                    const QRgb pixel = shot.pixel(x, y);
+                    const int alpha = qAlpha(pixel);
+                    least = qMin(least, (qGray(pixel) * alpha + 255 * (255 - alpha)) / 255);
+                }
+            }
+            return least;
+        };
+        const int hintGrey = qGray(HintLineEdit::hintColour().rgb());
+        for (CustomLineEdit* field : {form.descriptionField(), form.nameField(), form.idField()}) {
+            QVERIFY(field->isEmptyText());
+            QVERIFY2(darkest(field) >= hintGrey - 16, qPrintable(field->text()));
+        }
+        QVERIFY(saveShot(&form, "screens-createchannel-hints.png"));
+        type(form.nameField(), "Trees");
+        QVERIFY2(darkest(form.nameField()) < 96, "typed words are drawn as dark as before");
+        // Emptied again, the hint is grey again.
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(form.nameField(), Qt::Key_Backspace);
+        QVERIFY(form.nameField()->isEmptyText());
+        QVERIFY(darkest(form.nameField()) >= hintGrey - 16);
     }
 
     void createChannelWithoutPicture()
