@@ -469,7 +469,11 @@ private slots:
 
         QCOMPARE(profile.numberLabel()->text(), PhoneText::number("989120000042"));
         QVERIFY(profile.lastSeenLabel()->isVisible());
-        QList<QLabel*> numbers{profile.numberLabel(), profile.lastSeenLabel()};
+        // The last-seen line writes its time as counts are written, in the
+        // interface's digits: Persian ones here.
+        QVERIFY2(!hasAsciiDigit(profile.lastSeenLabel()->text()),
+                 qPrintable(profile.lastSeenLabel()->text()));
+        QList<QLabel*> numbers{profile.numberLabel()};
         if (hasAsciiDigit(profile.nameLabel()->text()))
             numbers << profile.nameLabel();
         for (QLabel* label : numbers) {
