@@ -95,6 +95,7 @@ const Named namedResources[] = {
     {":/Images/ic_message_like_outline.png", Kind::Image},
     {":/Images/ic_message_schedule_white.png", Kind::Image},
     {":/Images/ic_message_tick_double_green.png", Kind::Image},
+    {":/Images/ic_message_tick_double_seen.png", Kind::Image},
     {":/Images/ic_message_tick_double_white.png", Kind::Image},
     {":/Images/ic_message_tick_white.png", Kind::Image},
     {":/Images/ic_person.png", Kind::Image},
