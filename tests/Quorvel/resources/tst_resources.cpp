@@ -98,6 +98,7 @@ const Named namedResources[] = {
     {":/Images/ic_message_tick_double_seen.png", Kind::Image},
     {":/Images/ic_message_tick_double_white.png", Kind::Image},
     {":/Images/ic_message_tick_white.png", Kind::Image},
+    {":/Images/ic_form_person.png", Kind::Image},
     {":/Images/ic_person.png", Kind::Image},
     {":/Images/ic_profile.png", Kind::Image},
     {":/Images/ic_reply.png", Kind::Image},
