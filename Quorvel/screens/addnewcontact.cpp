@@ -42,7 +42,9 @@ AddNewContact::AddNewContact(QWidget* parent)
     for (CustomLineEdit* field : {firstName, lastName, mobile}) {
         field->setObjectName(QStringLiteral("UserProfileUsername"));
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
-        field->setFont(form);
+        // The number and the names show the digits as typed, as the
+        // contact's row and profile show them.
+        field->setFont(ScreenFonts::asTyped(12));
     }
     mobile->setValidator(new QRegExpValidator(
         QRegExp(QStringLiteral("[0-9*]{0,11}"), Qt::CaseSensitive, QRegExp::RegExp), this));
