@@ -25,8 +25,10 @@ const QMap<QString, QString>& footerImages()
         {QStringLiteral("msgStateSentKEY"), QStringLiteral(":/Images/ic_message_tick_white.png")},
         {QStringLiteral("msgStateDeliveredKEY"),
          QStringLiteral(":/Images/ic_message_tick_double_white.png")},
+        // Every tick stands out from the own bubble's green, which a green
+        // tick would not.
         {QStringLiteral("msgStateSeenKEY"),
-         QStringLiteral(":/Images/ic_message_tick_double_green.png")},
+         QStringLiteral(":/Images/ic_message_tick_double_seen.png")},
         {QStringLiteral("msgEditBlackIcon"), QStringLiteral(":/Images/ic_edit_black_32.png")},
         {QStringLiteral("msgEditWhiteIcon"), QStringLiteral(":/Images/ic_edit_white_32.png")}};
     return images;

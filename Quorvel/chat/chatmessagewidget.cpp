@@ -19,6 +19,7 @@
 #include "foundation/simpleqtlogger.h"
 #include "widgets/biditext.h"
 #include "widgets/currentuser.h"
+#include "widgets/dateconverter.h"
 #include "widgets/doublestatebutton.h"
 #include "widgets/fonts.h"
 #include "widgets/iconbutton.h"
@@ -165,7 +166,7 @@ void ChatMessageWidget::setMessage(const Message& msg)
 
 void ChatMessageWidget::setSendTime(qint64 msecs)
 {
-    timeLabel->setText(QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("hh:mm")));
+    timeLabel->setText(DateConverter::clockTime(QDateTime::fromMSecsSinceEpoch(msecs)));
     timeLabel->adjustSize();
 }
 

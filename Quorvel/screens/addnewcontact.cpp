@@ -15,12 +15,12 @@
 
 namespace {
 
-QLabel* formIcon(QWidget* parent)
+// The icon that says what a row's field holds.
+QLabel* formIcon(const QString& path, QWidget* parent)
 {
     auto* icon = new QLabel(parent);
     icon->setFixedSize(32, 32);
-    icon->setPixmap(
-        QIcon(QStringLiteral(":/Images/menu_black.png")).pixmap(32, 32, QIcon::Normal, QIcon::Off));
+    icon->setPixmap(QIcon(path).pixmap(32, 32, QIcon::Normal, QIcon::Off));
     return icon;
 }
 
@@ -42,7 +42,9 @@ AddNewContact::AddNewContact(QWidget* parent)
     for (CustomLineEdit* field : {firstName, lastName, mobile}) {
         field->setObjectName(QStringLiteral("UserProfileUsername"));
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
-        field->setFont(form);
+        // The number and the names show the digits as typed, as the
+        // contact's row and profile show them.
+        field->setFont(ScreenFonts::asTyped(12));
     }
     mobile->setValidator(new QRegExpValidator(
         QRegExp(QStringLiteral("[0-9*]{0,11}"), Qt::CaseSensitive, QRegExp::RegExp), this));
@@ -58,12 +60,13 @@ AddNewContact::AddNewContact(QWidget* parent)
     auto* title = new QHBoxLayout;
     title->addWidget(new QLabel(tr("_AddNewContact"), this));
     auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(formIcon(this));
+    nameRow->addWidget(formIcon(QStringLiteral(":/Images/ic_form_person.png"), this));
     nameRow->addWidget(firstName);
     auto* familyRow = new QHBoxLayout;
     familyRow->addWidget(lastName);
     auto* mobileRow = new QHBoxLayout;
-    mobileRow->addWidget(formIcon(this));
+    mobileRow->addWidget(
+        formIcon(QStringLiteral(":/Images/ic_communication_call bold .png"), this));
     mobileRow->addWidget(mobile);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(create);

@@ -21,7 +21,8 @@
 
 namespace {
 
-const QString kDefaultPicture = QStringLiteral(":/Images/menu_black.png");
+// Until one is chosen: the camera that says a picture can be chosen here.
+const QString kDefaultPicture = QStringLiteral(":/Images/ic_camera_round bold .png");
 
 } // namespace
 

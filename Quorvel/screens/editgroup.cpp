@@ -17,8 +17,8 @@ EditGroup::EditGroup(QWidget* parent)
 {
     auto* icon = new QLabel(this);
     icon->resize(32, 32);
-    icon->setPixmap(
-        QIcon(QStringLiteral(":/Images/menu_black.png")).pixmap(32, 32, QIcon::Normal, QIcon::Off));
+    icon->setPixmap(QIcon(QStringLiteral(":/Images/ic_group_active.png"))
+                        .pixmap(32, 32, QIcon::Normal, QIcon::Off));
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
     field->setObjectName(QStringLiteral("UserProfileUsername"));
     // The name shows the digits as typed, as the group's panel shows it.

@@ -6,11 +6,13 @@
 #include "shell/chattab.h"
 #include "shell/contacttab.h"
 #include "widgets/addressbook.h"
+#include "widgets/focusring.h"
 #include "widgets/iconbuttonunreadcount.h"
 #include "widgets/interfacescale.h"
 #include "widgets/searchbar.h"
 #include "widgets/stylesheetpaint.h"
 
+#include <QAbstractScrollArea>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -86,6 +88,14 @@ SidePanel::SidePanel(QWidget* parent)
     connect(chatTab, &ChatTab::command, this, &SidePanel::chatCommandSniffer);
     connect(contactTab, &ContactTab::contactClicked, this, &SidePanel::contactWidgetClicked);
     connect(contactTab, &ContactTab::contactClicked, this, &SidePanel::contactTabSelected);
+    // A list reached by Tab shows that it has the keyboard.
+    for (const TabEntry& entry : tabs) {
+        auto* list = qobject_cast<QAbstractScrollArea*>(entry.list);
+        if (!list)
+            list = entry.list->findChild<QAbstractScrollArea*>();
+        if (list)
+            FocusRing::attach(list);
+    }
     layout->addWidget(chatTab);
     layout->addWidget(groupTab);
     layout->addWidget(contactTab);

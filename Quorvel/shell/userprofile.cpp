@@ -62,7 +62,7 @@ UserProfile::UserProfile(QWidget* parent)
     auto* nameRow = new QHBoxLayout;
     auto* icon = new QLabel(this);
     icon->setPixmap(
-        QPixmap(QStringLiteral(":/Images/ic_chat.png"))
+        QPixmap(QStringLiteral(":/Images/ic_form_person.png"))
             .scaled(formIconSize, formIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     nameRow->addWidget(icon);
     nameRow->addWidget(name);
@@ -206,7 +206,7 @@ void UserProfile::CancelClicked()
     if (!profile.getAvThumbnail().isNull())
         showRoundAvatar(profile.getAvThumbnail());
     else
-        picture->setIcon(QStringLiteral(":/Images/menu_black.png"));
+        picture->setIcon(QStringLiteral(":/Images/ic_camera_round bold .png"));
     hide();
 }
 

@@ -7,7 +7,7 @@ namespace {
 const int kDigitCount = 10;
 } // namespace
 
-QString CountText::written(const QString& latin)
+QString CountText::digits(const QString& latin)
 {
     // The catalogue gives its language's digits, zero to nine; without a
     // catalogue, or with a broken entry, the digits stay Latin.
@@ -24,7 +24,7 @@ QString CountText::written(const QString& latin)
 
 QString CountText::number(qint64 count)
 {
-    return written(QString::number(qMax<qint64>(count, 0)));
+    return digits(QString::number(qMax<qint64>(count, 0)));
 }
 
 QString CountText::upTo(qint64 count, qint64 limit)
@@ -34,7 +34,7 @@ QString CountText::upTo(qint64 count, qint64 limit)
 
 QString CountText::rounded(int count)
 {
-    return written(NumberText::getNumberText(qMax(count, 0)));
+    return digits(NumberText::getNumberText(qMax(count, 0)));
 }
 
 QString CountText::members(qint64 count)

@@ -8,7 +8,8 @@
 // How a count is written, the same on every screen (headers, profile panels,
 // badges, the chat list, search results): its digits as the interface's
 // language writes them, Persian digits in the Persian interface and Latin
-// digits in the English one. Phone numbers are not counts (PhoneText).
+// digits in the English one. Clock times and dates follow the same rule
+// (DateConverter). Phone numbers are not counts (PhoneText).
 class CountText
 {
     Q_DECLARE_TR_FUNCTIONS(CountText)
@@ -26,10 +27,9 @@ public:
     // given font: a digits family that draws Latin digits as Persian ones
     // would write one count two ways.
     static QFont font(const QFont& like);
-
-private:
-    // The Latin digits of the text in the interface's digits.
-    static QString written(const QString& latin);
+    // The Latin digits of the text in the interface's digits, everything
+    // else as it is: a clock time or a date written with counts' digits.
+    static QString digits(const QString& latin);
 };
 
 #endif // COUNTTEXT_H

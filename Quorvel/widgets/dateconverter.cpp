@@ -1,6 +1,7 @@
 #include "widgets/dateconverter.h"
 
 #include "foundation/datetime.h"
+#include "widgets/counttext.h"
 
 #include <QCalendar>
 #include <QCoreApplication>
@@ -74,17 +75,24 @@ QString DateConverter::jalaliShortDateText(const QDateTime& time) const
     int y = 0, m = 0, d = 0;
     gregorianToJalali(date.year(), date.month(), date.day(), y, m, d);
     // The full year: "year minus 1300" stopped working after 1399.
-    return QStringLiteral("%1/%2/%3")
-        .arg(y)
-        .arg(m, 2, 10, QLatin1Char('0'))
-        .arg(d, 2, 10, QLatin1Char('0'));
+    return CountText::digits(QStringLiteral("%1/%2/%3")
+                                 .arg(y)
+                                 .arg(m, 2, 10, QLatin1Char('0'))
+                                 .arg(d, 2, 10, QLatin1Char('0')));
 }
 
 QString DateConverter::jalaliDateText(const QDate& date) const
 {
     int y = 0, m = 0, d = 0;
     gregorianToJalali(date.year(), date.month(), date.day(), y, m, d);
-    return QStringLiteral("%1 %2 %3").arg(d, 2).arg(jalaliMonthName(m)).arg(y);
+    return QStringLiteral("%1 %2 %3")
+        .arg(CountText::digits(QStringLiteral("%1").arg(d, 2)), jalaliMonthName(m),
+             CountText::number(y));
+}
+
+QString DateConverter::clockTime(const QDateTime& time)
+{
+    return CountText::digits(time.toString(QStringLiteral("hh:mm")));
 }
 
 QDateTime DateConverter::now()
@@ -101,7 +109,7 @@ QString DateConverter::chatListTime(const QDateTime& time, const QDateTime& now)
 {
     const qint64 days = time.daysTo(now);
     if (days == 0)
-        return time.toString(QStringLiteral("hh:mm"));
+        return clockTime(time);
     if (days == 1)
         return translate(yesterdayKey);
     if (days < 7)
@@ -128,10 +136,10 @@ QString DateConverter::lastSeenText(const QDateTime& time, bool online, const QD
     if (days == 0 && seconds < 60)
         return translate(lastObservationKey) + translate(justNowKey);
     if (days == 0 && seconds < 3600)
-        return translate(lastObservationKey) + QString::number(seconds / 60) +
+        return translate(lastObservationKey) + CountText::number(seconds / 60) +
                translate(minuteKey) + translate(agoKey);
     if (days == 0)
-        return translate(lastObservationKey) + QString::number(seconds / 3600) +
+        return translate(lastObservationKey) + CountText::number(seconds / 3600) +
                translate(hourKey) + translate(agoKey);
     if (days == 1)
         return translate(lastObservationKey) + translate(yesterdayKey);

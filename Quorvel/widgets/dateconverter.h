@@ -8,7 +8,8 @@
 
 // Points in time as the texts the screens show: list times, last-seen lines
 // and day headings, with dates in the Jalali calendar. Every word is a
-// translation key of this class's context.
+// translation key of this class's context; every digit is written as counts
+// write theirs (CountText), Persian digits in the Persian interface.
 class DateConverter : public QObject
 {
     Q_OBJECT
@@ -23,6 +24,8 @@ public:
     QString jalaliMonthName(int month) const;
     QString jalaliShortDateText(const QDateTime& time) const;
     QString jalaliDateText(const QDate& date) const;
+    // The time of day, "09:05", as bubbles and the chat list show it.
+    static QString clockTime(const QDateTime& time);
 
     // "Now" is the system clock unless given.
     QString chatListTime(const QDateTime& time) const;

@@ -6,7 +6,9 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QStyleHints>
 
 FlatButton::FlatButton(QWidget* parent) : QLabel(parent)
 {
@@ -60,10 +62,41 @@ void FlatButton::changeEvent(QEvent* event)
     setGraphicsEffect(faded);
 }
 
+// Presses go on to the label as before (which passes them to the widgets
+// behind it); the button only notes them.
+void FlatButton::mousePressEvent(QMouseEvent* event)
+{
+    QLabel::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    pressed = true;
+    lastPress = event->timestamp();
+}
+
+void FlatButton::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QLabel::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The second press of a double-click stands for a press only when the
+    // first one was on this button too.
+    const ulong interval =
+        ulong(qMax(0, QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    const bool firstWasHere = lastPress != 0 && event->timestamp() >= lastPress &&
+                              event->timestamp() - lastPress <= interval;
+    pressed = firstWasHere;
+    if (firstWasHere)
+        lastPress = event->timestamp();
+}
+
 void FlatButton::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        emit onClick();
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (!pressed)
+        return;
+    pressed = false;
+    emit onClick();
 }
 
 void FlatButton::keyPressEvent(QKeyEvent* event)

@@ -3,7 +3,10 @@
 
 #include <QLabel>
 
-// A text button: a label that turns a left-button release into onClick().
+// A text button: a label that turns a left-button press and its release
+// into onClick(). A press that is the second of a double-click whose first
+// press went elsewhere (one that closed a popup over the button, say) does
+// nothing: what the first click brought up is seen before the button acts.
 // Its text is plain text.
 class FlatButton : public QLabel
 {
@@ -23,11 +26,19 @@ signals:
 protected:
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     // Pressed by key once made reachable (KeyboardReach).
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+
+private:
+    // A left press on this button waits for its release.
+    bool pressed = false;
+    // When this button last took a left press; 0 before any.
+    ulong lastPress = 0;
 };
 
 #endif // FLATBUTTON_H

@@ -85,8 +85,12 @@ void KeyboardReach::paintRing(QWidget* widget)
 
 void KeyboardReach::paintRing(QWidget* widget, const QRect& part)
 {
-    if (!widget->hasFocus())
-        return;
+    if (widget->hasFocus())
+        drawRing(widget, part);
+}
+
+void KeyboardReach::drawRing(QWidget* widget, const QRect& part)
+{
     QPainter painter(widget);
     painter.setRenderHint(QPainter::Antialiasing);
     // Orange against the blue buttons and the grey pages alike.

@@ -24,6 +24,8 @@ public:
     // it has the focus; call last in its paintEvent.
     static void paintRing(QWidget* widget);
     static void paintRing(QWidget* widget, const QRect& part);
+    // The same ring over part of widget, whatever has the focus (FocusRing).
+    static void drawRing(QWidget* widget, const QRect& part);
 };
 
 #endif // KEYBOARDREACH_H

@@ -31,11 +31,30 @@
 #include <QAction>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTextDocument>
 #include <QTranslator>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
+
+namespace {
+// Contrast of two colours as the ratio of their relative luminances (1 to 21).
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+} // namespace
 
 class TestChatBubbles : public QObject
 {
@@ -101,6 +120,73 @@ private slots:
         theirs.setState(MessageBase::MsgState_NotSent, MessageBase::SendFailure_Refused);
         QVERIFY(theirs.tickKey().isEmpty());
         QVERIFY(!theirs.findChild<QLabel*>(QStringLiteral("ChatMessageFailure")));
+    }
+
+    // The tick on the user's own bubble reads on the bubble's green in every
+    // state: its most distinct pixel, as drawn, stands at least 3:1 from the
+    // bubble's colour.
+    void ownTicksStandOutFromTheBubble_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::newRow("not sent") << int(MessageBase::MsgState_NotSent);
+        QTest::newRow("sent") << int(MessageBase::MsgState_Sent);
+        QTest::newRow("delivered") << int(MessageBase::MsgState_Delivered);
+        QTest::newRow("seen") << int(MessageBase::MsgState_Seen);
+    }
+
+    void ownTicksStandOutFromTheBubble()
+    {
+        QFETCH(int, state);
+        QWidget host;
+        loadStyleSheet(&host);
+        host.resize(400, 200);
+        Message m = textMessage("x", me, "mine", at(20, 9));
+        m.setState(MessageBase::MsgState_Sent);
+        auto* bubble = new ChatMessageWidget(m, 0, false, Message(), &host);
+        bubble->setState(MessageBase::MsgState(state), MessageBase::SendFailure_None);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QLabel* tick = nullptr;
+        for (QLabel* label : bubble->findChildren<QLabel*>()) {
+            if (label->pixmap() && !label->pixmap()->isNull() && label->isVisible())
+                tick = label;
+        }
+        QVERIFY(tick);
+        auto* frame = bubble->findChild<QFrame*>(QStringLiteral("Sender"));
+        QVERIFY(frame);
+        const QImage shot = host.grab().toImage();
+        // The bubble's colour: the one most of its frame is drawn in.
+        QHash<QRgb, int> counts;
+        const QRect bubbleArea(frame->mapTo(&host, QPoint(0, 0)), frame->size());
+        for (int y = bubbleArea.top(); y <= bubbleArea.bottom(); ++y) {
+            for (int x = bubbleArea.left(); x <= bubbleArea.right(); ++x)
+                ++counts[shot.pixel(x, y)];
+        }
+        QRgb behind = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > counts.value(behind))
+                behind = it.key();
+        }
+        // The tick's picture only: the label may reach past the bubble's
+        // rounded corner.
+        const QRect picture = QStyle::alignedRect(tick->layoutDirection(), tick->alignment(),
+                                                  tick->pixmap()->size(), tick->contentsRect());
+        const QRect tickArea(tick->mapTo(&host, picture.topLeft()), picture.size());
+        double best = 1;
+        QColor drawn;
+        for (int y = tickArea.top(); y <= tickArea.bottom(); ++y) {
+            for (int x = tickArea.left(); x <= tickArea.right(); ++x) {
+                const double ratio = contrast(shot.pixelColor(x, y), QColor(behind));
+                if (ratio > best) {
+                    best = ratio;
+                    drawn = shot.pixelColor(x, y);
+                }
+            }
+        }
+        saveShot(&host, QStringLiteral("own-tick-%1.png").arg(state));
+        QVERIFY2(best >= 3.0, qPrintable(QStringLiteral("%1 on %2: %3")
+                                             .arg(drawn.name(), QColor(behind).name())
+                                             .arg(best, 0, 'f', 2)));
     }
 
     // A stored message refused for good reads so when its bubble is built

@@ -17,6 +17,7 @@
 #include "widgets/interfacescale.h"
 #include "widgets/phonetext.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -233,6 +234,72 @@ private slots:
     }
 
     // ---- group tab ----
+
+    // In the Persian interface a time or a date has the digits counts have:
+    // the row's time or date, the bubble's time, the day's heading above it
+    // and the last-seen line of the window's header all read in Persian
+    // digits, and say what the English interface says in Latin ones.
+    void timesAndDatesUseTheInterfaceDigits_data()
+    {
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<int>("lastSeenDaysAgo");
+        // Today's row shows the time; an older one a date.
+        QTest::newRow("today") << 0 << 3;
+        QTest::newRow("two weeks ago") << 14 << 40;
+    }
+
+    void timesAndDatesUseTheInterfaceDigits()
+    {
+        QFETCH(int, daysAgo);
+        QFETCH(int, lastSeenDaysAgo);
+        const QDateTime sent(QDate::currentDate().addDays(-daysAgo), QTime(0, 7));
+        const QDateTime lastSeen(QDate::currentDate().addDays(-lastSeenDaysAgo), QTime(21, 45));
+        QStringList english;
+        QStringList persian;
+        for (QStringList* texts : {&english, &persian}) {
+            if (texts == &persian)
+                QVERIFY(Catalogues::install());
+            ChatWidget row;
+            ChatRecipient recipient;
+            Contact contact;
+            contact.setNumber(peer);
+            contact.setNickName(QStringLiteral("Peer"));
+            recipient.setContact(contact);
+            row.setChatRecipient(recipient);
+            QWidget host;
+            host.resize(500, 600);
+            ChatWindow* window = row.getChatWindow();
+            window->setParent(&host);
+            window->setGeometry(host.rect());
+            window->setContact(contact);
+            showActive(&host);
+            window->showChatWindow();
+            const Message m = textMessage("t", me, "on time", sent.toMSecsSinceEpoch());
+            window->appendMessage(m);
+            row.processMessage(m);
+            window->setContactLastSeen(peer, lastSeen);
+            QVERIFY(window->bubble("t"));
+            QCOMPARE(window->containers().size(), 1);
+            *texts << row.timeText() << window->bubble("t")->timeText()
+                   << window->containers().at(0)->dateText() << window->title()->subtitleText();
+            if (texts == &persian)
+                saveShot(&host, QStringLiteral("chat-persiandigits-%1.png").arg(daysAgo));
+        }
+        static const QRegularExpression latin(QStringLiteral("[0-9]"));
+        static const QRegularExpression farsi(QStringLiteral("[\\x{06f0}-\\x{06f9}]"));
+        for (int i = 0; i < persian.size(); ++i) {
+            const QString& text = persian.at(i);
+            QVERIFY2(!text.contains(latin) && text.contains(farsi), qPrintable(text));
+            QString back = text;
+            for (QChar& c : back) {
+                if (c.unicode() >= 0x06f0 && c.unicode() <= 0x06f9)
+                    c = QChar('0' + c.unicode() - 0x06f0);
+            }
+            // The same numbers as in English, only the digits differ.
+            QCOMPARE(back.remove(QRegularExpression(QStringLiteral("[^0-9:/]"))),
+                     QString(english.at(i)).remove(QRegularExpression(QStringLiteral("[^0-9:/]"))));
+        }
+    }
 
     void groupTabOrdersAndRoutes()
     {

@@ -194,6 +194,22 @@ private slots:
         QVERIFY(form.mobileField()->isEmptyText());
     }
 
+    // The number and the names show their digits as typed, as the contact's
+    // row and profile show them: a digits family would draw 0912 as ۰۹۱۲.
+    void addContactFieldsShowDigitsAsTyped()
+    {
+        AddNewContact form(host);
+        form.show();
+        type(form.firstNameField(), "Sara2");
+        type(form.lastNameField(), "Moradi3");
+        type(form.mobileField(), "09121234567");
+        QCOMPARE(form.mobileField()->text(), QStringLiteral("09121234567"));
+        for (CustomLineEdit* field :
+             {form.firstNameField(), form.lastNameField(), form.mobileField()})
+            QVERIFY2(drawsDigitsAsTyped(field->font()), qPrintable(field->text()));
+        QVERIFY(saveShot(&form, "screens-addcontact-typed.png"));
+    }
+
     void addContactSubmitsOnEnter_data()
     {
         QTest::addColumn<int>("field");
@@ -479,7 +495,11 @@ private slots:
 
         QCOMPARE(profile.numberLabel()->text(), PhoneText::number("989120000042"));
         QVERIFY(profile.lastSeenLabel()->isVisible());
-        QList<QLabel*> numbers{profile.numberLabel(), profile.lastSeenLabel()};
+        // The last-seen line writes its time as counts are written, in the
+        // interface's digits: Persian ones here.
+        QVERIFY2(!hasAsciiDigit(profile.lastSeenLabel()->text()),
+                 qPrintable(profile.lastSeenLabel()->text()));
+        QList<QLabel*> numbers{profile.numberLabel()};
         if (hasAsciiDigit(profile.nameLabel()->text()))
             numbers << profile.nameLabel();
         for (QLabel* label : numbers) {

@@ -6,6 +6,10 @@
 #include "model/globalconstants.h"
 #include "model/notificationmessage.h"
 #include "screens/addnewcontact.h"
+#include "screens/createchannel.h"
+#include "screens/creategroup.h"
+#include "screens/editchannel.h"
+#include "screens/editgroup.h"
 #include "shell/contentpanel.h"
 #include "shell/imageviewer.h"
 #include "shell/menuitem.h"
@@ -29,7 +33,9 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDir>
 #include <QGraphicsEffect>
+#include <QIcon>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -285,6 +291,75 @@ private slots:
         QTRY_VERIFY(!w.window.getSlidingMenu()->isVisible());
         if (id == QLatin1String("ChannelList"))
             QCOMPARE(commandsOf(commands), QList<Command>({CMD_ChannelCategories}));
+    }
+
+    // A form's icons say what its fields and its picture are for: no form
+    // shows the menu's three bars where a field's icon or a picture to
+    // choose belongs, and each still shows its icons.
+    void formsShowIconsOfTheirFields_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("icons");
+        QTest::newRow("add contact") << "AddNewContact" << 2;
+        QTest::newRow("new group") << "CreateGroup" << 1;
+        QTest::newRow("new channel") << "CreateChannel" << 1;
+        QTest::newRow("group name") << "EditGroup" << 1;
+        QTest::newRow("channel edit") << "EditChannel" << 1;
+        QTest::newRow("profile") << "UserProfile" << 2;
+        QTest::newRow("profile, picture given up") << "UserProfile cancelled" << 2;
+    }
+
+    void formsShowIconsOfTheirFields()
+    {
+        QFETCH(QString, form);
+        QFETCH(int, icons);
+        QWidget host;
+        host.resize(600, 600);
+        QWidget* shown = nullptr;
+        if (form == QLatin1String("AddNewContact")) {
+            shown = new AddNewContact(&host);
+        } else if (form == QLatin1String("CreateGroup")) {
+            shown = new CreateGroup(&host);
+        } else if (form == QLatin1String("CreateChannel")) {
+            shown = new CreateChannel(&host);
+        } else if (form == QLatin1String("EditGroup")) {
+            shown = new EditGroup(&host);
+        } else if (form == QLatin1String("EditChannel")) {
+            shown = new EditChannel(&host);
+        } else {
+            auto* page = new UserProfile(&host);
+            if (form.endsWith(QLatin1String("cancelled")))
+                page->CancelClicked();
+            shown = page;
+        }
+        shown->show();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QString menu = QStringLiteral(":/Images/menu_black.png");
+        int seen = 0;
+        for (QLabel* label : shown->findChildren<QLabel*>()) {
+            const QPixmap* pixmap = label->pixmap();
+            if (!pixmap || pixmap->isNull())
+                continue;
+            const QImage drawn = pixmap->toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage bars =
+                QIcon(menu).pixmap(pixmap->size()).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage barsAsFile = QImage(menu).convertToFormat(QImage::Format_ARGB32);
+            QVERIFY2(drawn != bars && drawn != barsAsFile,
+                     qPrintable(label->metaObject()->className()));
+            // Something is drawn: not a blank picture instead of the bars.
+            int ink = 0;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x)
+                    ink += qAlpha(drawn.pixel(x, y)) > 128 ? 1 : 0;
+            }
+            if (ink > drawn.width())
+                ++seen;
+        }
+        QVERIFY2(seen >= icons, qPrintable(QString::number(seen)));
+        QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots"));
+        host.grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/form-icons-%1.png")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
     }
 
     // The top bar's logo is a picture with the program's name, not a button

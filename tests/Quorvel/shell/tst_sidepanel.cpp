@@ -77,6 +77,72 @@ class TestSidePanel : public QObject
     Q_OBJECT
 
 private slots:
+    // A list the keyboard reached by Tab or Shift+Tab shows a ring around
+    // it; one the mouse reached or clicked in does not.
+    void listsShowTheKeyboardFocusWhenTabbedTo_data()
+    {
+        QTest::addColumn<bool>("chats");
+        QTest::newRow("chats") << true;
+        QTest::newRow("contacts") << false;
+    }
+    void listsShowTheKeyboardFocusWhenTabbedTo()
+    {
+        QFETCH(bool, chats);
+        SidePanel panel;
+        panel.resize(360, 600);
+        panel.show();
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        panel.addChatRecipient(recipient(1));
+        Contact contact = recipient(2).getContact();
+        panel.setContactList({{contact.getNumber(), contact}});
+        QAbstractScrollArea* list =
+            chats ? static_cast<QAbstractScrollArea*>(panel.getChatTab()) : panel.getContactTab();
+        click(chats ? panel.getChatButton() : panel.getContactButton());
+        QVERIFY(list->isVisible());
+        // Pixels of the ring's orange inside the list, as drawn.
+        const auto ring = [&panel, list] {
+            const QImage shot = panel.grab().toImage();
+            const QRect area(list->mapTo(&panel, QPoint(0, 0)), list->size());
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (c.red() > 200 && c.green() > 90 && c.green() < 160 && c.blue() < 60)
+                        ++count;
+                }
+            }
+            return count;
+        };
+        // Below the rows: a click there opens nothing.
+        const QPoint empty(list->viewport()->width() / 2, list->viewport()->height() - 5);
+        panel.getSearchBar()->getInput()->setFocus(Qt::OtherFocusReason);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, empty);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(ring(), 0);
+        // Away by Tab and back by Shift+Tab: the ring goes round the list.
+        QTest::keyClick(list, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != list);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QVERIFY2(ring() > 2 * (list->width() + list->height()),
+                 qPrintable(QString::number(ring())));
+        QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots"));
+        panel.grab().save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/sidepanel-focus-%1.png")
+                              .arg(chats ? QStringLiteral("chats") : QStringLiteral("contacts")));
+        // A click in the list: the mouse has taken over.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, empty);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(ring(), 0);
+        // Leaving the list takes the ring with it.
+        QTest::keyClick(list, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(ring() > 0);
+        QTest::keyClick(list, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != list);
+        QCOMPARE(ring(), 0);
+    }
+
     // A long list holds every chat at once and makes the rows in view only,
     // the others as they are scrolled to; the badge counts every chat from
     // the start, a message for a chat without a row moves and counts it, and

@@ -366,11 +366,17 @@ void TestKitBasics::persianTexts()
     QCoreApplication::installTranslator(&persian);
     const QDateTime now(QDate(2021, 3, 24), QTime(15, 30));
     DateConverter dates;
-    // The words of a line carry their own spaces in the catalogue.
-    QCOMPARE(dates.lastSeenText(now.addSecs(-60), now), QStringLiteral("آخرین بازدید 1 "
+    // The words of a line carry their own spaces in the catalogue; the
+    // digits are the interface's, as counts write them.
+    QCOMPARE(dates.lastSeenText(now.addSecs(-60), now), QStringLiteral("آخرین بازدید ۱ "
                                                                        "دقیقه پیش"));
-    QCOMPARE(dates.jalaliDateText(QDate(2025, 3, 21)), QStringLiteral(" 1 فروردین 1404"));
+    QCOMPARE(dates.lastSeenText(now.addSecs(-2 * 3600), now),
+             QStringLiteral("آخرین بازدید ۲ ساعت پیش"));
+    QCOMPARE(dates.lastSeenText(now.addDays(-9), now), QStringLiteral("آخرین بازدید ۱۳۹۹/۱۲/۲۵"));
+    QCOMPARE(dates.jalaliDateText(QDate(2025, 3, 21)), QStringLiteral(" ۱ فروردین ۱۴۰۴"));
     QCOMPARE(dates.chatListTime(now.addDays(-1), now), QStringLiteral("دیروز"));
+    QCOMPARE(dates.chatListTime(now.addSecs(-3 * 3600 - 25 * 60), now), QStringLiteral("۱۲:۰۵"));
+    QCOMPARE(dates.chatListTime(now.addDays(-14), now), QStringLiteral("۱۳۹۹/۱۲/۲۰"));
     QCoreApplication::removeTranslator(&persian);
 }
 

@@ -32,6 +32,8 @@ private slots:
     void buttonsReportLeftReleaseOnly_data();
     void buttonsReportLeftReleaseOnly();
     void flatButtonTextIsPlain();
+    void flatButtonIgnoresADoubleClickBegunElsewhere_data();
+    void flatButtonIgnoresADoubleClickBegunElsewhere();
     void doubleStateButton();
 
     void lineEditShowsHintUntilTyping();
@@ -143,6 +145,60 @@ void TestKitWidgets::flatButtonTextIsPlain()
     QCOMPARE(entered.count(), 1);
     QCOMPARE(left.count(), 1);
     QVERIFY(!isBlank(&button));
+}
+
+namespace {
+// Stands over what lies behind it and goes at the first press, as a popup
+// closed by a click outside it does.
+class Cover : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { hide(); }
+};
+} // namespace
+
+// Clicks reach the button through the window, as the mouse's do. The second
+// press of a double-click whose first press closed a cover over the button
+// does not press it; a double-click all on the button acts as before.
+void TestKitWidgets::flatButtonIgnoresADoubleClickBegunElsewhere_data()
+{
+    QTest::addColumn<bool>("covered");
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("double-click begun on a cover") << true << true << 0;
+    QTest::newRow("click on a cover") << true << false << 0;
+    QTest::newRow("double-click on the button") << false << true << 2;
+    QTest::newRow("click on the button") << false << false << 1;
+}
+
+void TestKitWidgets::flatButtonIgnoresADoubleClickBegunElsewhere()
+{
+    QFETCH(bool, covered);
+    QFETCH(bool, doubleClick);
+    QFETCH(int, clicks);
+    QWidget window;
+    window.resize(200, 100);
+    auto* button = new FlatButton("ok", QSize(80, 30), &window);
+    button->move(60, 35);
+    auto* cover = new Cover(&window);
+    cover->setGeometry(window.rect());
+    cover->setVisible(covered);
+    QSignalSpy clicked(button, &FlatButton::onClick);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint at = button->geometry().center();
+    if (doubleClick)
+        QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    else
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(cover->isVisible(), false);
+    QCOMPARE(clicked.count(), clicks);
+    // Once uncovered, a click of its own presses it.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(clicked.count(), clicks + 1);
 }
 
 void TestKitWidgets::doubleStateButton()
