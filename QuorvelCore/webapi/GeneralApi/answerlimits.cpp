@@ -91,12 +91,22 @@ void AnswerLimits::watch(QNetworkReply* reply, qint64 cap)
 
 void AnswerLimits::limitReadAhead(QNetworkReply* reply, qint64 bytes)
 {
-    reply->setReadBufferSize(bytes);
     // The network layer takes the limit only once it has started the
-    // request, which it does after the reply is handed out: told before,
-    // it reads without one. Its head comes after the start.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
-                     [reply, bytes] { reply->setReadBufferSize(bytes); });
+    // request. A request without a body starts before the reply is handed
+    // out; one with a body starts on the next turn of the reply's thread,
+    // and a limit told before that is never heard of. So it is told now and
+    // once more right after that start, on that same turn: waiting for the
+    // answer's head instead would leave a thread that is busy when the head
+    // comes reading without a limit meanwhile.
+    const auto tell = [reply, bytes] { reply->setReadBufferSize(bytes); };
+    tell();
+    QMetaObject::invokeMethod(reply, tell, Qt::QueuedConnection);
+    // A redirect followed is a new request, which starts without the limit
+    // too; the head of the last answer is the latest moment to tell it.
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, tell] {
+        QMetaObject::invokeMethod(reply, tell, Qt::QueuedConnection);
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, tell);
 }
 
 QByteArray AnswerLimits::answer(QNetworkReply* reply)
