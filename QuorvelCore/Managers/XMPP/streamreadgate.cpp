@@ -119,7 +119,7 @@ void StreamReadGate::restart()
     state = State::Text;
     quote = 0;
     depth = 0;
-    names.clear();
+    names.truncate(0); // keeps its room
     nameStart = 0;
     matched = 0;
     cdataMatched = 0;
@@ -275,7 +275,7 @@ bool StreamReadGate::scan(const char* data, qint64 size)
                 // "<?xml ...?>" between stanzas: the server starts a new
                 // stream, whose header follows.
                 depth = 0;
-                names.clear();
+                names.truncate(0);
                 state = State::Instruction;
             } else if (c == '!') {
                 state = State::Bang;
@@ -540,8 +540,8 @@ void StreamReadGate::handOver()
         return;
     handing = false;
     // Well-formed as far as the scanner sees, but the parser found fault
-    // with it (an unknown entity, an undeclared prefix ...): the parser would
-    // keep it and parse it again with everything that follows, forever.
+    // with it (a bare "&", "]]>" in text ...): the parser would keep it and
+    // parse it again with everything that follows, forever.
     if (!parsed && !isBroken() && stream) {
         fail("not well-formed: the stream's parser could not read it", position);
         dropBroken();

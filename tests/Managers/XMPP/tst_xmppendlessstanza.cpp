@@ -19,13 +19,16 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+#include <QXmppLogger.h>
 #include <QXmppMessage.h>
+#include <QXmppOutgoingClient.h>
 #include <QXmppPresence.h>
 
 #include <cstdio>
@@ -268,8 +271,25 @@ void XmppEndlessStanzaTest::endlessInputIsDropped()
     QSignalSpy incoming(&alice, &XMPPManager::incommingMessage);
     QSignalSpy dropped(alice.getClient(), &QXmppClient::disconnected);
 
+    // The counts alice's stream answers the server with.
+    auto* stream = alice.getClient()->findChild<QXmppOutgoingClient*>();
+    QVERIFY(stream);
+    unsigned int answered = 0;
+    connect(stream, &QXmppLoggable::logMessage, this,
+            [&answered](QXmppLogger::MessageType type, const QString& text) {
+                static const QRegularExpression answer(
+                    QStringLiteral("<a [^>]*h=['\"](\\d+)['\"]"));
+                const QRegularExpressionMatch match = answer.match(text);
+                if (type == QXmppLogger::SentMessage && match.hasMatch())
+                    answered = qMax(answered, match.captured(1).toUInt());
+            });
+
     QVERIFY(sendFromBob(bob.get(), QStringLiteral("before")));
     QTRY_COMPARE_WITH_TIMEOUT(countWithText(incoming, QStringLiteral("before")), 1, 10000);
+    // The server has the count that includes it: a message still unanswered
+    // when a stream breaks is one the server sends again on the next.
+    const unsigned int handled = alice.getClient()->getHandledStanzaCount();
+    QTRY_VERIFY_WITH_TIMEOUT(answered >= handled, 10000);
 
     // The relay writes its endless input; the memory is watched until the
     // stream is dropped.
@@ -294,7 +314,8 @@ void XmppEndlessStanzaTest::endlessInputIsDropped()
     QVERIFY2(!dropped.isEmpty(), "the stream was not dropped");
     QVERIFY2(log.contains(QStringLiteral("the server's stream is broken (") + reason),
              qPrintable(CapturedLog::lines().filter(QStringLiteral("StreamReadGate")).join('\n')));
-    QVERIFY(!relay.injecting());
+    // The relay stops once it sees that connection end.
+    QTRY_VERIFY(!relay.injecting());
 
     // The usual reconnection, through the relay that now relays faithfully.
     QTRY_VERIFY_WITH_TIMEOUT(alice.getState() == QXmppClient::ConnectedState &&
