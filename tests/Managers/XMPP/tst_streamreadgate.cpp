@@ -1,15 +1,21 @@
 // Incoming stream data reaches QXmpp's parser in whole UTF-8 characters: a
 // stanza whose bytes arrive in two reads, split inside a character, keeps its
-// text; a character that never completes does not stall the stream.
+// text; a character that never completes does not stall the stream. The
+// parser gets data only up to a point between stanzas, however the reads cut
+// it; a stream that breaks the bounds (size, depth, well-formedness) is found
+// broken and its connection dropped.
 
+#include "../../webapi/capturedlog.h"
 #include "Managers/XMPP/quorvelxmppclient.h"
 #include "Managers/XMPP/streamreadgate.h"
 
 #include <QDomElement>
+#include <QSignalSpy>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QXmppLogger.h>
 #include <QXmppOutgoingClient.h>
 #include <QXmppStream.h>
 
@@ -27,6 +33,8 @@ public:
     }
     QSslSocket* plainSocket() const { return socket(); }
     QStringList bodies;
+    // The parts the stream parsed, as it logged them.
+    QStringList parts;
 
 protected:
     void handleStanza(const QDomElement& element) override
@@ -47,6 +55,39 @@ QByteArray messageStanza(const QString& body)
            body.toUtf8() + "</body></message>";
 }
 
+// A message stanza of exactly size bytes.
+QByteArray stanzaOfSize(int size)
+{
+    const QByteArray head = "<message type='chat'><body>";
+    const QByteArray tail = "</body></message>";
+    return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+}
+
+// A stanza with elements open inside each other, levels deep in all.
+QByteArray nestedStanza(int levels)
+{
+    return "<message>" + QByteArray("<a>").repeated(levels - 1) +
+           QByteArray("</a>").repeated(levels - 1) + "</message>";
+}
+
+// A comment of exactly size bytes.
+QByteArray commentOfSize(int size)
+{
+    return "<!--" + QByteArray(size - 7, 'c') + "-->";
+}
+
+// The scanner after the first n bytes: the last point up to n where a part
+// the stream may have ends.
+qint64 pointAt(const QList<qint64>& points, qint64 n)
+{
+    qint64 last = 0;
+    for (qint64 point : points) {
+        if (point <= n)
+            last = point;
+    }
+    return last;
+}
+
 } // namespace
 
 class StreamReadGateTest : public QObject
@@ -62,6 +103,11 @@ private slots:
     void stanzaSplitInsideCharacter();
     void characterThatNeverCompletesDoesNotStall();
     void clientStreamIsGated();
+    void elementBounds_data();
+    void elementBounds();
+    void streamGetsWholeStanzasOnce();
+    void brokenStreamIsDropped_data();
+    void brokenStreamIsDropped();
 
 private:
     void connectStream();
@@ -77,6 +123,11 @@ void StreamReadGateTest::init()
     QVERIFY(server.listen(QHostAddress::LocalHost));
     stream = new BodyStream;
     gate = new StreamReadGate(stream);
+    connect(stream, &QXmppLoggable::logMessage, stream,
+            [this](QXmppLogger::MessageType type, const QString& text) {
+                if (type == QXmppLogger::ReceivedMessage)
+                    stream->parts << text;
+            });
     connectStream();
 }
 
@@ -184,6 +235,236 @@ void StreamReadGateTest::clientStreamIsGated()
     auto* outgoing = client.findChild<QXmppOutgoingClient*>();
     QVERIFY(outgoing);
     QVERIFY(outgoing->findChild<StreamReadGate*>());
+}
+
+void StreamReadGateTest::elementBounds_data()
+{
+    // handed: the parts the stream may have, each ending where the scanner is
+    // between stanzas; rest: scanned after them and never handed over;
+    // broken: part of the reason the stream is broken for ("" when it is not).
+    QTest::addColumn<QList<QByteArray>>("handed");
+    QTest::addColumn<QByteArray>("rest");
+    QTest::addColumn<QString>("broken");
+    const QByteArray head = kStreamHead;
+    const QByteArray message = messageStanza(QStringLiteral("hi"));
+    const int max = StreamReadGate::maxElementBytes;
+    const QString tooLarge = QStringLiteral("more than 1 MiB in one stanza");
+    const QString notWellFormed = QStringLiteral("not well-formed");
+    using Parts = QList<QByteArray>;
+
+    QTest::newRow("stanzas") << Parts{head, message,
+                                      "<presence from='a@b/c'><show>away</show>"
+                                      "<status>out</status></presence>",
+                                      "<iq type='result' id='1'/>"}
+                             << QByteArray() << QString();
+    QTest::newRow("self-closing") << Parts{head, "<presence/>", "<r xmlns='urn:xmpp:sm:3'/>",
+                                           "<a xmlns=\"urn:xmpp:sm:3\" h = '3' />"}
+                                  << QByteArray() << QString();
+    QTest::newRow("> and quotes in attribute values")
+        << Parts{head, "<message id='a>b\"' to=\"x/>'y\"><body a='/>'>1 &gt; 0"
+                       "</body ></message>"}
+        << QByteArray() << QString();
+    QTest::newRow("multi-byte text and names")
+        << Parts{head, QStringLiteral("<message><body>\u0633\u0644\u0627\u0645 ").toUtf8() +
+                           QString::fromUcs4(U"\U0001F600").toUtf8() +
+                           QStringLiteral("</body><\u00fc\u0633 \u00e9='\u0627'>x</\u00fc\u0633>"
+                                          "</message>")
+                               .toUtf8()}
+        << QByteArray() << QString();
+    QTest::newRow("comments") << Parts{head, "<!-- between <stanzas> - -->",
+                                       "<message><!-- inside <b> -> --><body>x</body></message>"}
+                              << QByteArray() << QString();
+    QTest::newRow("CDATA") << Parts{head, "<message><body><![CDATA[<b></body>] ]] ]]]></body>"
+                                          "</message>"}
+                           << QByteArray() << QString();
+    QTest::newRow("white space between stanzas")
+        << Parts{head, " ", "\n", message, "\r", "\t", message, " "} << QByteArray() << QString();
+    QTest::newRow("unfinished stanza")
+        << Parts{head, message} << QByteArray("<message><body>never") << QString();
+    QTest::newRow("unfinished tag") << Parts{head} << QByteArray("<message id='a>b") << QString();
+    QTest::newRow("stream header alone") << Parts{head} << QByteArray() << QString();
+    QTest::newRow("unfinished stream header")
+        << Parts() << QByteArray("<?xml version='1.0'?><stream:stream xmlns='jabber:client'")
+        << QString();
+    QTest::newRow("stream end") << Parts{head, message, "</stream:stream>"} << QByteArray()
+                                << QString();
+    QTest::newRow("new stream after authentication")
+        << Parts{head, "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>",
+                 "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+                 "xmlns:stream='http://etherx.jabber.org/streams' id='s2'>",
+                 "<stream:features><bind/></stream:features>"}
+        << QByteArray() << QString();
+    QTest::newRow("new stream header without declaration")
+        << Parts{head, "<stream:stream xmlns='jabber:client' id='s3'>", message} << QByteArray()
+        << QString();
+    QTest::newRow("stanza of 1 MiB")
+        << Parts{head, stanzaOfSize(max), message} << QByteArray() << QString();
+    QTest::newRow("stanza of 1 MiB and a byte")
+        << Parts{head, message} << stanzaOfSize(max + 1) << tooLarge;
+    QTest::newRow("stanza without end")
+        << Parts{head} << QByteArray("<message><body>") + QByteArray(3 * max, 'x') << tooLarge;
+    QTest::newRow("start tag without end")
+        << Parts{head} << QByteArray("<message a='") + QByteArray(max, 'x') << tooLarge;
+    QTest::newRow("depth 256") << Parts{head, nestedStanza(256), message} << QByteArray()
+                               << QString();
+    QTest::newRow("depth 257") << Parts{head} << nestedStanza(257)
+                               << QStringLiteral("nested deeper than 256");
+    QTest::newRow("nesting without end") << Parts{head} << QByteArray("<a>").repeated(100000)
+                                         << QStringLiteral("nested deeper than 256");
+    Parts comments{head};
+    for (int i = 0; i < 8; ++i)
+        comments << commentOfSize(1000000);
+    QTest::newRow("8 MiB without a stanza ending")
+        << comments << commentOfSize(1000000) << QStringLiteral("8 MiB without a stanza ending");
+    QTest::newRow("end tag of another element")
+        << Parts{head} << QByteArray("<a><b>x</a></b>") << notWellFormed;
+    QTest::newRow("end tag longer than its start tag")
+        << Parts{head} << QByteArray("<a>x</ab>") << notWellFormed;
+    QTest::newRow("end tag shorter than its start tag")
+        << Parts{head} << QByteArray("<ab>x</a>") << notWellFormed;
+    QTest::newRow("text between stanzas")
+        << Parts{head, message} << QByteArray("hello") << notWellFormed;
+    QTest::newRow("< in an attribute value")
+        << Parts{head} << QByteArray("<a b='<'/>") << notWellFormed;
+    QTest::newRow("value without quotes") << Parts{head} << QByteArray("<a b=c/>") << notWellFormed;
+    QTest::newRow("stanza before the stream header")
+        << Parts() << QByteArray("<message/>") << notWellFormed;
+    QTest::newRow("document type") << Parts{head} << QByteArray("<!DOCTYPE x>") << notWellFormed;
+    QTest::newRow("CDATA between stanzas")
+        << Parts{head} << QByteArray("<![CDATA[x]]>") << notWellFormed;
+    QTest::newRow("-- in a comment")
+        << Parts{head} << QByteArray("<!-- a -- b -->") << notWellFormed;
+    QTest::newRow("end tag after the stream's end")
+        << Parts{head, "</stream:stream>"} << QByteArray("</stream:stream>") << notWellFormed;
+}
+
+void StreamReadGateTest::elementBounds()
+{
+    QFETCH(QList<QByteArray>, handed);
+    QFETCH(QByteArray, rest);
+    QFETCH(QString, broken);
+    QByteArray data;
+    QList<qint64> points;
+    for (const QByteArray& part : qAsConst(handed)) {
+        data += part;
+        points << data.size();
+    }
+    const qint64 handedSize = data.size();
+    data += rest;
+    const bool fine = broken.isEmpty();
+    StreamReadGate scanner(nullptr);
+
+    // However the reads cut the data, the scanner ends in the same place.
+    const auto checkEnd = [&](const QString& how) {
+        QVERIFY2(scanner.isBroken() != fine,
+                 qPrintable(how + QLatin1String(": ") + scanner.brokenReason()));
+        QVERIFY2(scanner.brokenReason().contains(broken),
+                 qPrintable(how + QLatin1String(": ") + scanner.brokenReason()));
+        QCOMPARE(scanner.handOverPoint(), handedSize);
+        if (fine)
+            QCOMPARE(scanner.scanned(), qint64(data.size()));
+    };
+
+    // In one read.
+    scanner.restart();
+    QCOMPARE(scanner.scan(data.constData(), data.size()), fine);
+    checkEnd(QStringLiteral("one read"));
+
+    // A byte at a time: the stream may have each part as soon as it is
+    // complete, and nothing of what follows.
+    scanner.restart();
+    for (int i = 0; i < data.size(); ++i) {
+        if (!scanner.scan(data.constData() + i, 1)) {
+            QVERIFY2(i >= handedSize, qPrintable(QString::number(i)));
+            break;
+        }
+        if (scanner.handOverPoint() != pointAt(points, i + 1))
+            QFAIL(qPrintable(
+                QStringLiteral("after %1 bytes: %2").arg(i + 1).arg(scanner.handOverPoint())));
+    }
+    checkEnd(QStringLiteral("byte by byte"));
+
+    // In two reads cut at every byte (short data), or in reads of an odd size.
+    if (data.size() < 4096) {
+        for (int cut = 1; cut < data.size(); ++cut) {
+            scanner.restart();
+            if (scanner.scan(data.constData(), cut))
+                QCOMPARE(scanner.handOverPoint(), pointAt(points, cut));
+            scanner.scan(data.constData() + cut, data.size() - cut);
+            checkEnd(QStringLiteral("cut at %1").arg(cut));
+        }
+    } else {
+        scanner.restart();
+        const int read = 4099;
+        for (int at = 0;
+             at < data.size() && scanner.scan(data.constData() + at, qMin(read, data.size() - at));
+             at += read) {
+        }
+        checkEnd(QStringLiteral("reads of %1").arg(read));
+    }
+}
+
+void StreamReadGateTest::streamGetsWholeStanzasOnce()
+{
+    // Three stanzas and the first half of a fourth in one write, its second
+    // half in another: the stream parses the three at once, the fourth once
+    // it is whole; nothing is parsed twice.
+    QTRY_COMPARE_WITH_TIMEOUT(stream->parts.size(), 1, 30000); // the header
+    const QByteArray first = messageStanza(QStringLiteral("one")) + "\n" +
+                             messageStanza(QStringLiteral("two")) +
+                             messageStanza(QStringLiteral("three"));
+    const QByteArray fourth = messageStanza(QStringLiteral("four"));
+    const int cut = fourth.indexOf("fo");
+    peer->write(first + fourth.left(cut));
+    QVERIFY(peer->waitForBytesWritten(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(stream->bodies.size(), 3, 30000);
+    QCOMPARE(stream->parts.size(), 2);
+    QCOMPARE(stream->parts.at(1).toUtf8(), first);
+    peer->write(fourth.mid(cut));
+    QVERIFY(peer->waitForBytesWritten(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(stream->bodies.size(), 4, 30000);
+    QCOMPARE(stream->bodies, QStringList({QStringLiteral("one"), QStringLiteral("two"),
+                                          QStringLiteral("three"), QStringLiteral("four")}));
+    QCOMPARE(stream->parts.size(), 3);
+    QCOMPARE(stream->parts.at(2).toUtf8(), fourth);
+    QVERIFY(!gate->isBroken());
+    QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
+}
+
+void StreamReadGateTest::brokenStreamIsDropped_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("stanza without end")
+        << QByteArray("<message><body>") + QByteArray(3 * StreamReadGate::maxElementBytes, 'x')
+        << QStringLiteral("more than 1 MiB in one stanza");
+    QTest::newRow("nesting without end")
+        << QByteArray("<a>").repeated(200000) << QStringLiteral("nested deeper than 256");
+    QTest::newRow("end tag of another element")
+        << QByteArray("<message><b>x</message></b>") << QStringLiteral("not well-formed");
+    // Well-formed as far as the scanner sees; the stream's parser refuses it.
+    QTest::newRow("bare ampersand") << QByteArray("<message><body>a & b</body></message>")
+                                    << QStringLiteral("parser could not read");
+    QTest::newRow("]]> in text") << QByteArray("<message><body>]]></body></message>")
+                                 << QStringLiteral("parser could not read");
+}
+
+void StreamReadGateTest::brokenStreamIsDropped()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, reason);
+    CapturedLog log;
+    QSignalSpy dropped(peer, &QAbstractSocket::disconnected);
+    peer->write(messageStanza(QStringLiteral("before")));
+    QTRY_COMPARE_WITH_TIMEOUT(stream->bodies.size(), 1, 30000);
+    peer->write(data);
+    QTRY_VERIFY_WITH_TIMEOUT(!dropped.isEmpty(), 30000);
+    QVERIFY2(gate->brokenReason().contains(reason), qPrintable(gate->brokenReason()));
+    QVERIFY2(log.contains(QStringLiteral("StreamReadGate: the server's stream is broken (") +
+                          gate->brokenReason()),
+             qPrintable(CapturedLog::lines().join(QLatin1Char('\n'))));
+    QCOMPARE(stream->bodies, QStringList{QStringLiteral("before")});
+    QCOMPARE(stream->plainSocket()->state(), QAbstractSocket::UnconnectedState);
 }
 
 QTEST_MAIN(StreamReadGateTest)
