@@ -84,6 +84,10 @@ QuorvelXMPPClient::QuorvelXMPPClient(QObject* parent) : QXmppClient(parent)
     connect(this, &QXmppClient::connected, this, &QuorvelXMPPClient::_connectedSlot);
     connect(this, &QXmppClient::connected, streamManagement, &StreamManagementExtention::connected);
     connect(this, &QXmppClient::disconnected, this, &QuorvelXMPPClient::streamEnded);
+    connect(this, &QXmppClient::disconnected, streamManagement,
+            &StreamManagementExtention::disconnected);
+    connect(streamManagement, &StreamManagementExtention::answering, this,
+            &QuorvelXMPPClient::answeringServer);
     connect(streamManagement, &StreamManagementExtention::receivedSMAnswer, this,
             &QuorvelXMPPClient::receivedSMAnswer);
     connect(streamManagement, &StreamManagementExtention::recievedSMEnable, this,

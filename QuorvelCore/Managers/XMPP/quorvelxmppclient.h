@@ -100,6 +100,9 @@ signals:
     void receivedBlock();
     // The server's count of the stanzas it has taken on this stream.
     void serverCount(uint count);
+    // The answer to the server's request for the handled count goes out
+    // next: what waits to be written may go before it, in the same write.
+    void answeringServer();
     // Stream management is settled for the current stream: on (counts start
     // at 0) or refused.
     void streamManagementReady();
