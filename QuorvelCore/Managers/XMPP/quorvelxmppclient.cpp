@@ -71,7 +71,11 @@ QuorvelXMPPClient::QuorvelXMPPClient(QObject* parent) : QXmppClient(parent)
                 [socket] { socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
     }
     // The stream's parser sees incoming text only in whole characters.
-    new StreamReadGate(findChild<QXmppOutgoingClient*>());
+    auto* gate = new StreamReadGate(findChild<QXmppOutgoingClient*>());
+    // A burst of arrivals is read a few stanzas at a time; an answer the
+    // client waits for (its message's count, the steps of signing in) is
+    // read at once.
+    gate->setGathers([this] { return isAuthenticated() && !lastSentMessage.isValid(); });
     lastSentMessage.clear();
     retryTimer.setSingleShot(true);
     connect(&retryTimer, &QTimer::timeout, this, &QuorvelXMPPClient::retrySend);

@@ -9,6 +9,9 @@ StreamReadGate::StreamReadGate(QXmppStream* value)
     : QObject(value), stream(value),
       socket(value ? value->findChild<QSslSocket*>(QString(), Qt::FindDirectChildrenOnly) : nullptr)
 {
+    gatherTimer.setSingleShot(true);
+    gatherTimer.setTimerType(Qt::PreciseTimer);
+    connect(&gatherTimer, &QTimer::timeout, this, &StreamReadGate::socketReadyRead);
     holdTimer.setSingleShot(true);
     connect(&holdTimer, &QTimer::timeout, this, [this] {
         L_WARN(
@@ -17,9 +20,14 @@ StreamReadGate::StreamReadGate(QXmppStream* value)
     });
     if (!socket)
         return;
+    const QMetaObject* streamType = stream->metaObject();
+    readSlot = streamType->method(streamType->indexOfSlot("_q_socketReadyRead()"));
     // The stream's own reading is started by this gate from now on.
     disconnect(socket, &QIODevice::readyRead, stream, nullptr);
     connect(socket, &QIODevice::readyRead, this, &StreamReadGate::socketReadyRead);
+    // What came last before the peer closed is read before the stream
+    // learns of the close.
+    connect(socket, &QIODevice::readChannelFinished, this, &StreamReadGate::handOver);
 }
 
 int StreamReadGate::incompleteTail(const QByteArray& data)
@@ -51,6 +59,12 @@ void StreamReadGate::socketReadyRead()
     const qint64 available = socket->bytesAvailable();
     if (available <= 0)
         return;
+    if (gatherTimer.isActive())
+        return;
+    if (handedOverAt.isValid() && handedOverAt.elapsed() < gatherMs && gathers && gathers()) {
+        gatherTimer.start(int(gatherMs - handedOverAt.elapsed()));
+        return;
+    }
     if (incompleteTail(socket->peek(available)) > 0) {
         if (!holdTimer.isActive())
             holdTimer.start(holdMs);
@@ -62,7 +76,12 @@ void StreamReadGate::socketReadyRead()
 void StreamReadGate::handOver()
 {
     holdTimer.stop();
+    gatherTimer.stop();
     if (!socket || !stream || socket->bytesAvailable() <= 0)
         return;
-    QMetaObject::invokeMethod(stream, "_q_socketReadyRead", Qt::DirectConnection);
+    handedOverAt.start();
+    if (readSlot.isValid())
+        readSlot.invoke(stream, Qt::DirectConnection);
+    else
+        QMetaObject::invokeMethod(stream, "_q_socketReadyRead", Qt::DirectConnection);
 }

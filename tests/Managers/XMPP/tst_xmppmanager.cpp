@@ -556,9 +556,11 @@ void XmppManagerTest::burstOfArrivalsIsAnsweredAFewTimesASecond()
     QVERIFY(sendNext());
     QTRY_COMPARE_WITH_TIMEOUT(incoming.count(), burst, 20000);
     // One answer and one write of receipts at the start, then at most one
-    // each per period; the server's count of the receipts may forget some
-    // of them in a write of its own every other period.
-    const int periods = int(took.elapsed() / StreamManagementExtention::kAnswerGatherMs) + 1;
+    // each per period (a timer may fire a little early, hence the margin);
+    // the server's count of the receipts may forget some of them in a write
+    // of its own every other period.
+    const int periods =
+        int(took.elapsed() * 10 / (9 * StreamManagementExtention::kAnswerGatherMs)) + 2;
     QVERIFY2(answers <= periods,
              qPrintable(QStringLiteral("%1 answers in %2 periods").arg(answers).arg(periods)));
     QVERIFY2(writes <= 2 * periods,
