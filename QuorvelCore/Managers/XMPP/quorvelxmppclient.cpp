@@ -121,6 +121,20 @@ QuorvelXMPPClient::QuorvelXMPPClient(QObject* parent) : QXmppClient(parent)
     addExtension(muc);
 }
 
+QuorvelXMPPClient::~QuorvelXMPPClient()
+{
+    answerWaitingRequest();
+    // No event loop writes it out any more.
+    if (QSslSocket* socket = findChild<QSslSocket*>())
+        socket->flush();
+}
+
+void QuorvelXMPPClient::answerWaitingRequest()
+{
+    // A stanza handled but not counted is handed out again by the server.
+    streamManagement->answerWaitingRequest();
+}
+
 void QuorvelXMPPClient::prepareTls(QXmppClient::State state)
 {
     if (state != QXmppClient::ConnectingState)

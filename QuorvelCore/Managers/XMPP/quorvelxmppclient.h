@@ -35,6 +35,12 @@ class QUORVELCORE_EXPORT QuorvelXMPPClient : public QXmppClient
     Q_OBJECT
 public:
     explicit QuorvelXMPPClient(QObject* parent = nullptr);
+    // A request of the server still waiting for its answer is answered
+    // first.
+    ~QuorvelXMPPClient() override;
+    // Answers a request of the server that waits for its answer now: called
+    // before the stream is ended on purpose.
+    void answerWaitingRequest();
 
     // False while another message is in flight; otherwise the message becomes
     // the one in flight and the cycle starts.

@@ -60,6 +60,16 @@ void StreamManagementExtention::connected()
     emit sendSMPacket(SMPacket(SMPacket::enable));
 }
 
+void StreamManagementExtention::answerWaitingRequest()
+{
+    if (!answerTimer.isActive())
+        return;
+    answerTimer.stop();
+    auto* owner = qobject_cast<QuorvelXMPPClient*>(client());
+    if (owner)
+        emit sendSMPacket(SMPacket(SMPacket::a, owner->getHandledStanzaCount()));
+}
+
 void StreamManagementExtention::disconnected()
 {
     answerTimer.stop();

@@ -28,6 +28,9 @@ public:
     static const int kAnswerGatherMs = 100;
 
     bool handleStanza(const QDomElement& element) override;
+    // A request still waiting for its answer is answered now, before the
+    // stream ends: what the server has not been told of it hands out again.
+    void answerWaitingRequest();
 
 signals:
     void receivedSMAnswer(uint count);

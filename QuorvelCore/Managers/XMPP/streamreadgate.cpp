@@ -59,10 +59,10 @@ void StreamReadGate::socketReadyRead()
     const qint64 available = socket->bytesAvailable();
     if (available <= 0)
         return;
-    if (gatherTimer.isActive())
-        return;
+    // Once the owner waits for an answer, what was gathered goes at once too.
     if (handedOverAt.isValid() && handedOverAt.elapsed() < gatherMs && gathers && gathers()) {
-        gatherTimer.start(int(gatherMs - handedOverAt.elapsed()));
+        if (!gatherTimer.isActive())
+            gatherTimer.start(int(gatherMs - handedOverAt.elapsed()));
         return;
     }
     if (incompleteTail(socket->peek(available)) > 0) {

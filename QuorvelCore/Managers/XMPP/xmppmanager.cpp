@@ -187,8 +187,10 @@ void XMPPManager::processReply(Procedure procedure, const QJsonObject& reply)
     if (procedure == PROC_Salam) {
         initializeClients(reply);
     } else if (procedure == PROC_DeactivateUser) {
-        if (client.state() != QXmppClient::DisconnectedState)
+        if (client.state() != QXmppClient::DisconnectedState) {
+            client.answerWaitingRequest();
             client.disconnectFromServer();
+        }
     }
 }
 
@@ -403,6 +405,7 @@ void XMPPManager::error(QXmppClient::Error error)
 void XMPPManager::newDeviceIdSet()
 {
     if (client.state() != QXmppClient::DisconnectedState) {
+        client.answerWaitingRequest();
         client.disconnectFromServer();
         L_INFO(QStringLiteral("XMPPManager::newDeviceIdSet | disconnected from server"));
     }
@@ -415,8 +418,10 @@ void XMPPManager::newDeviceIdSet()
 
 void XMPPManager::forceUpdate()
 {
-    if (client.state() != QXmppClient::DisconnectedState)
+    if (client.state() != QXmppClient::DisconnectedState) {
+        client.answerWaitingRequest();
         client.disconnectFromServer();
+    }
     stopped = true;
     reconnectTimer.stop();
     serversRetry.stop();
@@ -773,6 +778,7 @@ void XMPPManager::probeDisk()
         lastHeldReconnectAt = now;
         ++heldReconnects;
         reconnectForHeld = true;
+        client.answerWaitingRequest();
         client.disconnectFromServer();
     }
 }

@@ -175,6 +175,7 @@ private slots:
     void burstOfArrivalsSharesCountRequests();
     void receiptsOfOneTurnAreKeptInOneWriteBeforeTheyGo();
     void burstOfArrivalsIsAnsweredAFewTimesASecond();
+    void clientEndedBeforeItsAnswerAnswersFirst();
     void outboxWhileServerDown();
     void outboxSurvivesProcessRestart();
     void unreadableQueueEntryIsSkipped();
@@ -571,6 +572,34 @@ void XmppManagerTest::burstOfArrivalsIsAnsweredAFewTimesASecond()
     // The last request of the burst is answered too, with every stanza.
     QTRY_COMPARE_WITH_TIMEOUT(lastAnswered, alice->getClient()->getHandledStanzaCount(), 5000);
     QVERIFY(lastAnswered >= uint(burst));
+}
+
+// A client that ends while the server's request for the count waits for its
+// gathered answer answers it first: the server hands out nothing again on
+// the next stream.
+void XmppManagerTest::clientEndedBeforeItsAnswerAnswersFirst()
+{
+    auto alice = newManager();
+    QVERIFY(alice);
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    QTRY_VERIFY_WITH_TIMEOUT(bob->streamManagementEnabled(), 10000);
+    QSignalSpy atBob(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
+    // The second comes right after the answer to the first, so its answer
+    // waits for the gathering time.
+    Message first = textTo("bob", QStringLiteral("first"));
+    Message second = textTo("bob", QStringLiteral("second"));
+    QVERIFY(alice->sendMessage(&first));
+    QVERIFY(alice->sendMessage(&second));
+    QTRY_COMPARE_WITH_TIMEOUT(atBob.count(), 2, 10000);
+    bob.reset();
+    bob = loginBob();
+    QVERIFY(bob);
+    QSignalSpy again(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
+    Message third = textTo("bob", QStringLiteral("third"));
+    QVERIFY(alice->sendMessage(&third));
+    QTRY_VERIFY_WITH_TIMEOUT(idsOf(again).contains(third.getMessageId()), 10000);
+    QCOMPARE(idsOf(again), QStringList{third.getMessageId()});
 }
 
 // The receipts owed for the arrivals handled in one turn of the event loop
