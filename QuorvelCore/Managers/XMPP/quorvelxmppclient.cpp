@@ -16,6 +16,7 @@
 #include <QDomElement>
 #include <QPointer>
 #include <QSslConfiguration>
+#include <QSignalBlocker>
 #include <QSslSocket>
 #include <QXmppDataForm.h>
 #include <QXmppElement.h>
@@ -71,7 +72,11 @@ QuorvelXMPPClient::QuorvelXMPPClient(QObject* parent) : QXmppClient(parent)
                 [socket] { socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
     }
     // The stream's parser sees incoming text only in whole characters.
-    new StreamReadGate(findChild<QXmppOutgoingClient*>());
+    auto* gate = new StreamReadGate(findChild<QXmppOutgoingClient*>());
+    // A burst of arrivals is read a few stanzas at a time; an answer the
+    // client waits for (its message's count, the steps of signing in) is
+    // read at once.
+    gate->setGathers([this] { return isAuthenticated() && !lastSentMessage.isValid(); });
     lastSentMessage.clear();
     retryTimer.setSingleShot(true);
     connect(&retryTimer, &QTimer::timeout, this, &QuorvelXMPPClient::retrySend);
@@ -84,6 +89,10 @@ QuorvelXMPPClient::QuorvelXMPPClient(QObject* parent) : QXmppClient(parent)
     connect(this, &QXmppClient::connected, this, &QuorvelXMPPClient::_connectedSlot);
     connect(this, &QXmppClient::connected, streamManagement, &StreamManagementExtention::connected);
     connect(this, &QXmppClient::disconnected, this, &QuorvelXMPPClient::streamEnded);
+    connect(this, &QXmppClient::disconnected, streamManagement,
+            &StreamManagementExtention::disconnected);
+    connect(streamManagement, &StreamManagementExtention::answering, this,
+            &QuorvelXMPPClient::answeringServer);
     connect(streamManagement, &StreamManagementExtention::receivedSMAnswer, this,
             &QuorvelXMPPClient::receivedSMAnswer);
     connect(streamManagement, &StreamManagementExtention::recievedSMEnable, this,
@@ -111,6 +120,24 @@ QuorvelXMPPClient::QuorvelXMPPClient(QObject* parent) : QXmppClient(parent)
 
     muc = new MUCExtention;
     addExtension(muc);
+}
+
+QuorvelXMPPClient::~QuorvelXMPPClient()
+{
+    answerWaitingRequest();
+    // No event loop writes it out any more. Written quietly: what the
+    // socket would say of it (bytes written, a close it then finishes) would
+    // reach an owner that is partly gone already.
+    if (QSslSocket* socket = findChild<QSslSocket*>()) {
+        const QSignalBlocker quiet(socket);
+        socket->flush();
+    }
+}
+
+void QuorvelXMPPClient::answerWaitingRequest()
+{
+    // A stanza handled but not counted is handed out again by the server.
+    streamManagement->answerWaitingRequest();
 }
 
 void QuorvelXMPPClient::prepareTls(QXmppClient::State state)

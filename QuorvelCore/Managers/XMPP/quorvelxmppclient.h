@@ -35,6 +35,12 @@ class QUORVELCORE_EXPORT QuorvelXMPPClient : public QXmppClient
     Q_OBJECT
 public:
     explicit QuorvelXMPPClient(QObject* parent = nullptr);
+    // A request of the server still waiting for its answer is answered
+    // first.
+    ~QuorvelXMPPClient() override;
+    // Answers a request of the server that waits for its answer now: called
+    // before the stream is ended on purpose.
+    void answerWaitingRequest();
 
     // False while another message is in flight; otherwise the message becomes
     // the one in flight and the cycle starts.
@@ -100,6 +106,9 @@ signals:
     void receivedBlock();
     // The server's count of the stanzas it has taken on this stream.
     void serverCount(uint count);
+    // The answer to the server's request for the handled count goes out
+    // next: what waits to be written may go before it, in the same write.
+    void answeringServer();
     // Stream management is settled for the current stream: on (counts start
     // at 0) or refused.
     void streamManagementReady();

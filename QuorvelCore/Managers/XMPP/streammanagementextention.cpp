@@ -5,6 +5,12 @@
 
 #include <QDomElement>
 
+StreamManagementExtention::StreamManagementExtention()
+{
+    answerTimer.setSingleShot(true);
+    connect(&answerTimer, &QTimer::timeout, this, &StreamManagementExtention::answer);
+}
+
 bool StreamManagementExtention::handleStanza(const QDomElement& element)
 {
     if (element.namespaceURI() != QLatin1String(SMPacket::ns))
@@ -39,6 +45,10 @@ bool StreamManagementExtention::handleStanza(const QDomElement& element)
 
 void StreamManagementExtention::connected()
 {
+    // An answer planned on the stream before would tell the new one a count
+    // it did not ask for.
+    answerTimer.stop();
+    answeredAt.invalidate();
     auto* owner = qobject_cast<QuorvelXMPPClient*>(client());
     if (owner)
         owner->resetStanzaCounters();
@@ -50,20 +60,42 @@ void StreamManagementExtention::connected()
     emit sendSMPacket(SMPacket(SMPacket::enable));
 }
 
+void StreamManagementExtention::answerWaitingRequest()
+{
+    if (!answerTimer.isActive())
+        return;
+    answerTimer.stop();
+    auto* owner = qobject_cast<QuorvelXMPPClient*>(client());
+    if (owner)
+        emit sendSMPacket(SMPacket(SMPacket::a, owner->getHandledStanzaCount()));
+}
+
+void StreamManagementExtention::disconnected()
+{
+    answerTimer.stop();
+}
+
 void StreamManagementExtention::receivedSMRequest()
 {
     // A request is read before the stanzas of its chunk are handled: it is
     // answered once they have been (each handled on this turn of the event
     // loop, a message only once it is stored), with the count of those
-    // handled then, so a stanza counts only after its handler kept it.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            auto* owner = qobject_cast<QuorvelXMPPClient*>(client());
-            if (owner)
-                emit sendSMPacket(SMPacket(SMPacket::a, owner->getHandledStanzaCount()));
-        },
-        Qt::QueuedConnection);
+    // handled then, so a stanza counts only after its handler kept it. An
+    // answer already planned covers this request too.
+    if (answerTimer.isActive())
+        return;
+    const qint64 since = answeredAt.isValid() ? answeredAt.elapsed() : kAnswerGatherMs;
+    answerTimer.start(int(qBound<qint64>(0, kAnswerGatherMs - since, kAnswerGatherMs)));
+}
+
+void StreamManagementExtention::answer()
+{
+    auto* owner = qobject_cast<QuorvelXMPPClient*>(client());
+    if (!owner)
+        return;
+    answeredAt.start();
+    emit answering();
+    emit sendSMPacket(SMPacket(SMPacket::a, owner->getHandledStanzaCount()));
 }
 
 void StreamManagementExtention::_receivedSMAnswer(const SMPacket& packet)

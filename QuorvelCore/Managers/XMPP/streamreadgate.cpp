@@ -70,8 +70,16 @@ StreamReadGate::StreamReadGate(QXmppStream* value)
         L_WARN(
             QStringLiteral("StreamReadGate: a character stayed incomplete for %1 ms").arg(holdMs));
     });
+    gatherTimer.setSingleShot(true);
+    gatherTimer.setTimerType(Qt::PreciseTimer);
+    connect(&gatherTimer, &QTimer::timeout, this, &StreamReadGate::handOver);
     if (!socket)
         return;
+    const QMetaObject* streamType = stream->metaObject();
+    readSlot = streamType->method(streamType->indexOfSlot("_q_socketReadyRead()"));
+    // What came last before the server closed goes to the stream before it
+    // learns of the close.
+    connect(socket, &QIODevice::readChannelFinished, this, &StreamReadGate::handOver);
     // The stream's own reading is started by this gate from now on.
     disconnect(socket, &QIODevice::readyRead, stream, nullptr);
     connect(socket, &QIODevice::readyRead, this, &StreamReadGate::socketReadyRead);
@@ -81,6 +89,7 @@ StreamReadGate::StreamReadGate(QXmppStream* value)
         pending.clear();
         pendingStart = position;
         holdTimer.stop();
+        gatherTimer.stop();
     });
     // The stream logs each part it could parse before it handles it.
     connect(stream, &QXmppLoggable::logMessage, this,
@@ -510,7 +519,14 @@ void StreamReadGate::socketReadyRead()
             return;
         }
     }
-    handOver();
+    // Soon after the last hand-over, stanzas wait a moment for those
+    // that follow them.
+    if (handedOverAt.isValid() && handedOverAt.elapsed() < gatherMs && gathers && gathers()) {
+        if (!gatherTimer.isActive())
+            gatherTimer.start(int(gatherMs - handedOverAt.elapsed()));
+    } else {
+        handOver();
+    }
     if (!pending.isEmpty() && incompleteTail(pending) > 0) {
         if (!holdTimer.isActive())
             holdTimer.start(holdMs);
@@ -521,6 +537,7 @@ void StreamReadGate::socketReadyRead()
 
 void StreamReadGate::handOver()
 {
+    gatherTimer.stop();
     const qint64 ready = boundary - pendingStart;
     if (ready <= 0 || !socket || !stream)
         return;
@@ -534,8 +551,12 @@ void StreamReadGate::handOver()
 
     parsed = false;
     handing = true;
+    handedOverAt.start();
     const QPointer<StreamReadGate> self(this);
-    QMetaObject::invokeMethod(stream, "_q_socketReadyRead", Qt::DirectConnection);
+    if (readSlot.isValid())
+        readSlot.invoke(stream, Qt::DirectConnection);
+    else
+        QMetaObject::invokeMethod(stream, "_q_socketReadyRead", Qt::DirectConnection);
     if (!self)
         return;
     handing = false;

@@ -4,12 +4,15 @@
 #include "foundation/quorvelcore_export.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <array>
+#include <functional>
 
 class QSslSocket;
 class QXmppStream;
@@ -33,6 +36,13 @@ class QXmppStream;
 // The stream starts again at a new connection, when TLS starts, and when the
 // server opens a new stream after authentication (a "<?xml ...?>" or a
 // stream header where a stanza could begin).
+//
+// Stanzas that come within gatherMs of the last hand-over wait until that
+// time is up and go to the stream with what follows meanwhile: a burst of
+// stanzas, each in a segment of its own, is parsed a few at a time instead
+// of one per read. What comes after a quiet while is handed over at once,
+// and so is everything while the owner awaits an answer (data is gathered
+// only while setGathers' test holds).
 class QUORVELCORE_EXPORT StreamReadGate : public QObject
 {
     Q_OBJECT
@@ -45,6 +55,7 @@ public:
     // What may arrive while no stanza ends (white space, comments, the
     // stream header).
     static const int maxBytesWithoutStanza = 8 << 20;
+    static const int gatherMs = 10;
 
     // Takes over the readyRead of the stream's socket (its child); the gate
     // lives as long as the stream. Without a stream it only scans (scan()).
@@ -53,6 +64,8 @@ public:
     // How many bytes at the end of data begin a UTF-8 character that is not
     // complete yet (0 to 3).
     static int incompleteTail(const QByteArray& data);
+    // Stanzas are gathered only while the test holds (never without one).
+    void setGathers(const std::function<bool()>& test) { gathers = test; }
     // Whether the data held ends in a part of a character that may still
     // complete; after holdMs the gate stops waiting for it (and logs it).
     bool holding() const { return holdTimer.isActive(); }
@@ -116,6 +129,11 @@ private:
     QPointer<QXmppStream> stream;
     QPointer<QSslSocket> socket;
     QTimer holdTimer;
+    QTimer gatherTimer;
+    QElapsedTimer handedOverAt;
+    std::function<bool()> gathers;
+    // The stream's slot that reads its socket.
+    QMetaMethod readSlot;
     // Read from the socket, not yet handed to the stream; its first byte is
     // byte pendingStart of the stream.
     QByteArray pending;

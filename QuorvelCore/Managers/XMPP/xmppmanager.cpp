@@ -82,11 +82,7 @@ XMPPManager::XMPPManager(QObject* parent) : AbstractManager(parent), client(this
             client.sendSMPacket(SMPacket(SMPacket::r));
     });
     receiptKeep.setSingleShot(true);
-    receiptKeep.setInterval(0);
-    connect(&receiptKeep, &QTimer::timeout, this, [this] {
-        keepOwedReceipts();
-        sendOwedReceipts();
-    });
+    connect(&receiptKeep, &QTimer::timeout, this, &XMPPManager::keepAndSendReceipts);
     parkedReplay.setSingleShot(true);
     connect(&parkedReplay, &QTimer::timeout, this, &XMPPManager::replayParked);
     connect(&db, &QLevelDB::openedAgain, this, &XMPPManager::storeOpenedAgain);
@@ -116,6 +112,8 @@ void XMPPManager::startLoading()
     connect(&client, &QuorvelXMPPClient::streamManagementReady, this,
             &XMPPManager::sendOwedReceipts);
     connect(&client, &QuorvelXMPPClient::serverCount, this, &XMPPManager::receiptsCounted);
+    // The receipts owed go in the same write to the stream as the answer.
+    connect(&client, &QuorvelXMPPClient::answeringServer, this, &XMPPManager::keepAndSendReceipts);
     connect(&client, &QXmppClient::error, this, &XMPPManager::error);
     connect(&client, &QXmppClient::connected, this, &XMPPManager::chatClientConnected);
     connect(&client, &QXmppClient::disconnected, this, &XMPPManager::chatClientDisconnected);
@@ -189,8 +187,10 @@ void XMPPManager::processReply(Procedure procedure, const QJsonObject& reply)
     if (procedure == PROC_Salam) {
         initializeClients(reply);
     } else if (procedure == PROC_DeactivateUser) {
-        if (client.state() != QXmppClient::DisconnectedState)
+        if (client.state() != QXmppClient::DisconnectedState) {
+            client.answerWaitingRequest();
             client.disconnectFromServer();
+        }
     }
 }
 
@@ -405,6 +405,7 @@ void XMPPManager::error(QXmppClient::Error error)
 void XMPPManager::newDeviceIdSet()
 {
     if (client.state() != QXmppClient::DisconnectedState) {
+        client.answerWaitingRequest();
         client.disconnectFromServer();
         L_INFO(QStringLiteral("XMPPManager::newDeviceIdSet | disconnected from server"));
     }
@@ -417,8 +418,10 @@ void XMPPManager::newDeviceIdSet()
 
 void XMPPManager::forceUpdate()
 {
-    if (client.state() != QXmppClient::DisconnectedState)
+    if (client.state() != QXmppClient::DisconnectedState) {
+        client.answerWaitingRequest();
         client.disconnectFromServer();
+    }
     stopped = true;
     reconnectTimer.stop();
     serversRetry.stop();
@@ -775,6 +778,7 @@ void XMPPManager::probeDisk()
         lastHeldReconnectAt = now;
         ++heldReconnects;
         reconnectForHeld = true;
+        client.answerWaitingRequest();
         client.disconnectFromServer();
     }
 }
@@ -845,7 +849,21 @@ void XMPPManager::sendDelivery(const Message& msg)
     const QString to =
         QuorvelXMPPMessage::userAddress(msg.getChatId(), QuorvelXMPPMessage::chatDomain());
     if (oweReceipt(to, msg.getMessageId()) && !receiptKeep.isActive())
-        receiptKeep.start();
+        scheduleReceipts();
+}
+
+void XMPPManager::scheduleReceipts()
+{
+    const qint64 since = receiptsKeptAt.isValid() ? receiptsKeptAt.elapsed() : kReceiptGatherMs;
+    receiptKeep.start(int(qBound<qint64>(0, kReceiptGatherMs - since, kReceiptGatherMs)));
+}
+
+void XMPPManager::keepAndSendReceipts()
+{
+    if (owedUnkept > 0)
+        receiptsKeptAt.start();
+    keepOwedReceipts();
+    sendOwedReceipts();
 }
 
 QString XMPPManager::owedEntryKey(qint64 position)

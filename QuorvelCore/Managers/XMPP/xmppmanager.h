@@ -9,6 +9,7 @@
 #include "model/message.h"
 #include "webapi/GeneralApi/procedure.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -79,6 +80,11 @@ public:
     // Messages kept aside for a store that could not open.
     int parkedArrivals() const { return parked.count(); }
     bool arrivalsWaitForDisk() const { return waitingForDisk; }
+    // Receipts owed within this time of the last ones kept are kept and sent
+    // together (and with the answer to the server's request for the count,
+    // should that go first): a burst of arrivals writes the connection's
+    // store and the stream a few times a second instead of once per message.
+    static const int kReceiptGatherMs = 100;
     // Keeps owed receipts in memory only, never in the store (to measure
     // what keeping them costs).
     void setReceiptsInMemoryOnly(bool inMemory) { receiptsInMemory = inMemory; }
@@ -162,6 +168,10 @@ private:
     bool oweReceipt(const QString& to, const QString& id);
     // Keeps the receipts owed this turn in the store, in one write.
     void keepOwedReceipts();
+    // Keeps the receipts owed so far and sends them: at once for the first
+    // arrival after a quiet while, then at most every kReceiptGatherMs.
+    void scheduleReceipts();
+    void keepAndSendReceipts();
     // Forgets the first n owed receipts, in memory and in the store.
     void dropOwedReceipts(int n);
     static QString owedEntryKey(qint64 position);
@@ -232,8 +242,9 @@ private:
     // "delivered" means stored, and a receipt lost to a restart would never
     // go.
     int owedUnkept = 0;
-    // Keeps the receipts owed in one turn together, then writes them.
+    // Keeps the receipts owed meanwhile together, then writes them.
     QTimer receiptKeep;
+    QElapsedTimer receiptsKeptAt;
     bool receiptsInMemory = false;
     // Asks the server for its count once the receipts written meanwhile are
     // out.

@@ -3,18 +3,21 @@
 // text; a character that never completes does not stall the stream. The
 // parser gets data only up to a point between stanzas, however the reads cut
 // it; a stream that breaks the bounds (size, depth, well-formedness) is found
-// broken and its connection dropped.
+// broken and its connection dropped. Stanzas that come close together are
+// read a few at a time.
 
 #include "../../webapi/capturedlog.h"
 #include "Managers/XMPP/quorvelxmppclient.h"
 #include "Managers/XMPP/streamreadgate.h"
 
 #include <QDomElement>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QXmppLogger.h>
 #include <QXmppOutgoingClient.h>
 #include <QXmppStream.h>
@@ -102,6 +105,7 @@ private slots:
     void stanzaSplitInsideCharacter_data();
     void stanzaSplitInsideCharacter();
     void characterThatNeverCompletesDoesNotStall();
+    void stanzasCloseTogetherAreReadTogether();
     void clientStreamIsGated();
     void elementBounds_data();
     void elementBounds();
@@ -226,6 +230,43 @@ void StreamReadGateTest::characterThatNeverCompletesDoesNotStall()
     QTRY_COMPARE_WITH_TIMEOUT(stream->bodies.size(), 1, 30000);
     QVERIFY(stream->bodies.first().startsWith(QLatin1Char('a')));
     QVERIFY(stream->bodies.first().endsWith(QLatin1Char('z')));
+}
+
+void StreamReadGateTest::stanzasCloseTogetherAreReadTogether()
+{
+    gate->setGathers([] { return true; });
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> reads;
+    connect(stream, &QXmppLoggable::logMessage, this,
+            [&](QXmppLogger::MessageType type, const QString&) {
+                if (type == QXmppLogger::ReceivedMessage)
+                    reads << clock.elapsed();
+            });
+    // A stanza every 2 ms, each written on its own.
+    const int count = 40;
+    int written = 0;
+    QTimer writer;
+    writer.setTimerType(Qt::PreciseTimer);
+    connect(&writer, &QTimer::timeout, this, [&] {
+        peer->write(messageStanza(QString::number(written++)));
+        peer->flush();
+        if (written == count)
+            writer.stop();
+    });
+    writer.start(2);
+    QTRY_COMPARE_WITH_TIMEOUT(stream->bodies.size(), count, 30000);
+    QStringList expected;
+    for (int i = 0; i < count; ++i)
+        expected << QString::number(i);
+    QCOMPARE(stream->bodies, expected);
+    // After the first, each read waits for the gathering time since the one
+    // before (the clock counts whole milliseconds).
+    for (int i = 1; i < reads.size(); ++i)
+        QVERIFY2(reads.at(i) - reads.at(i - 1) >= StreamReadGate::gatherMs - 1,
+                 qPrintable(QStringLiteral("read %1 came %2 ms after the one before")
+                                .arg(i)
+                                .arg(reads.at(i) - reads.at(i - 1))));
 }
 
 void StreamReadGateTest::clientStreamIsGated()

@@ -8,6 +8,7 @@
 // receipts of bob's messages to itself.
 
 #include "Managers/XMPP/quorvelxmppclient.h"
+#include "Managers/XMPP/streammanagementextention.h"
 #include "Managers/XMPP/xmppmanager.h"
 #include "foundation/database.h"
 #include "foundation/htmlmanager.h"
@@ -173,6 +174,8 @@ private slots:
     void messagesReceiptsAndHtml();
     void burstOfArrivalsSharesCountRequests();
     void receiptsOfOneTurnAreKeptInOneWriteBeforeTheyGo();
+    void burstOfArrivalsIsAnsweredAFewTimesASecond();
+    void clientEndedBeforeItsAnswerAnswersFirst();
     void outboxWhileServerDown();
     void outboxSurvivesProcessRestart();
     void unreadableQueueEntryIsSkipped();
@@ -504,6 +507,99 @@ void XmppManagerTest::burstOfArrivalsSharesCountRequests()
     QTRY_COMPARE_WITH_TIMEOUT(receiptsAtBob.count(), burst, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(alice->owedReceiptIds().isEmpty(), 10000);
     QVERIFY2(requests >= 1 && requests <= burst / 5, qPrintable(QString::number(requests)));
+}
+
+// A burst of arrivals, each followed by the server's request for the count,
+// gets an answer and a write of the receipts owed a few times a second, not
+// one for every message; every receipt still arrives, and the answers count
+// every message.
+void XmppManagerTest::burstOfArrivalsIsAnsweredAFewTimesASecond()
+{
+    auto alice = newManager();
+    QVERIFY(alice);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->getClient()->streamManagementEnabled(), 10000);
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    auto* stream = alice->getClient()->findChild<QXmppOutgoingClient*>();
+    QVERIFY(stream);
+    QSignalSpy receiptsAtBob(bob.get(), &QuorvelXMPPClient::delivery);
+    QSignalSpy incoming(alice.get(), &XMPPManager::incommingMessage);
+    const int burst = 60;
+    int answers = 0;
+    int writes = 0;
+    uint lastAnswered = 0;
+    connect(stream, &QXmppLoggable::logMessage, this,
+            [&](QXmppLogger::MessageType type, const QString& text) {
+                if (type != QXmppLogger::SentMessage || !text.startsWith(QLatin1String("<a ")))
+                    return;
+                lastAnswered = text.section(QLatin1Char('"'), -2, -2).toUInt();
+                if (incoming.count() < burst)
+                    ++answers;
+            });
+    const QString store = DataBase::pathForName(QStringLiteral("xmppManagerDBname"));
+    QLevelDB::setWriteObserver([&](const QLevelDB& database) {
+        if (database.filename() == store && incoming.count() < burst)
+            ++writes;
+    });
+    int sentByBob = 0;
+    const auto sendNext = [&bob, &sentByBob] {
+        Message m(MessageBase::MsgMajorType_SimpleChat, "bob", "alice",
+                  QStringLiteral("gathered %1").arg(sentByBob++));
+        m.generateMessageId();
+        return bob->SendMessage(&m);
+    };
+    connect(bob.get(), &QuorvelXMPPClient::messageSent, this, [&] {
+        if (sentByBob < burst)
+            sendNext();
+    });
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(sendNext());
+    QTRY_COMPARE_WITH_TIMEOUT(incoming.count(), burst, 20000);
+    // One answer and one write of receipts at the start, then at most one
+    // each per period (a timer may fire a little early, hence the margin);
+    // the server's count of the receipts may forget some of them in a write
+    // of its own every other period.
+    const int periods =
+        int(took.elapsed() * 10 / (9 * StreamManagementExtention::kAnswerGatherMs)) + 2;
+    QVERIFY2(answers <= periods,
+             qPrintable(QStringLiteral("%1 answers in %2 periods").arg(answers).arg(periods)));
+    QVERIFY2(writes <= 2 * periods,
+             qPrintable(QStringLiteral("%1 writes in %2 periods").arg(writes).arg(periods)));
+    QTRY_COMPARE_WITH_TIMEOUT(receiptsAtBob.count(), burst, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->owedReceiptIds().isEmpty(), 10000);
+    QLevelDB::setWriteObserver(nullptr);
+    // The last request of the burst is answered too, with every stanza.
+    QTRY_COMPARE_WITH_TIMEOUT(lastAnswered, alice->getClient()->getHandledStanzaCount(), 5000);
+    QVERIFY(lastAnswered >= uint(burst));
+}
+
+// A client that ends while the server's request for the count waits for its
+// gathered answer answers it first: the server hands out nothing again on
+// the next stream.
+void XmppManagerTest::clientEndedBeforeItsAnswerAnswersFirst()
+{
+    auto alice = newManager();
+    QVERIFY(alice);
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    QTRY_VERIFY_WITH_TIMEOUT(bob->streamManagementEnabled(), 10000);
+    QSignalSpy atBob(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
+    // The second comes right after the answer to the first, so its answer
+    // waits for the gathering time.
+    Message first = textTo("bob", QStringLiteral("first"));
+    Message second = textTo("bob", QStringLiteral("second"));
+    QVERIFY(alice->sendMessage(&first));
+    QVERIFY(alice->sendMessage(&second));
+    QTRY_COMPARE_WITH_TIMEOUT(atBob.count(), 2, 10000);
+    bob.reset();
+    bob = loginBob();
+    QVERIFY(bob);
+    QSignalSpy again(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
+    Message third = textTo("bob", QStringLiteral("third"));
+    QVERIFY(alice->sendMessage(&third));
+    QTRY_VERIFY_WITH_TIMEOUT(idsOf(again).contains(third.getMessageId()), 10000);
+    QCOMPARE(idsOf(again), QStringList{third.getMessageId()});
 }
 
 // The receipts owed for the arrivals handled in one turn of the event loop
