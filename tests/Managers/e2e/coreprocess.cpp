@@ -58,11 +58,18 @@ bool CoreProcess::waitForEnd(int timeoutMs)
         QTest::qWait(50);
     readOutput();
     if (isRunning()) {
+        qWarning("core %s did not end within %d ms; its last lines:\n%s", qPrintable(label),
+                 timeoutMs, qPrintable(tail()));
         process.kill();
         process.waitForFinished(5000);
         return false;
     }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    qWarning("core %s ended %s %d; its last lines:\n%s", qPrintable(label),
+             process.exitStatus() == QProcess::NormalExit ? "with code" : "by signal",
+             process.exitCode(), qPrintable(tail()));
+    return false;
 }
 
 int CoreProcess::waitForExit(int timeoutMs)
