@@ -14,6 +14,7 @@
 #include "chat/sendername.h"
 #include "chatfixtures.h"
 #include "chatviewfixture.h"
+#include "colourcontrast.h"
 #include "foundation/desktopopener.h"
 #include "foundation/htmlmanager.h"
 #include "foundation/linkgenerator.h"
@@ -38,23 +39,6 @@
 
 #include <cmath>
 #include <functional>
-
-namespace {
-// Contrast of two colours as the ratio of their relative luminances (1 to 21).
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
-} // namespace
 
 class TestChatBubbles : public QObject
 {
@@ -176,7 +160,7 @@ private slots:
         QColor drawn;
         for (int y = tickArea.top(); y <= tickArea.bottom(); ++y) {
             for (int x = tickArea.left(); x <= tickArea.right(); ++x) {
-                const double ratio = contrast(shot.pixelColor(x, y), QColor(behind));
+                const double ratio = colourContrast(shot.pixelColor(x, y), QColor(behind));
                 if (ratio > best) {
                     best = ratio;
                     drawn = shot.pixelColor(x, y);

@@ -1,4 +1,5 @@
 #include "catalogue.h"
+#include "colourcontrast.h"
 
 #include <cmath>
 
@@ -481,21 +482,6 @@ void TestResources::styleSheetIsWellFormed()
 
 namespace {
 
-// Contrast of two colours as the ratio of their relative luminances (1 to 21).
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
-
 QColor averageColour(const QImage& image)
 {
     double r = 0, g = 0, b = 0;
@@ -556,7 +542,7 @@ void TestResources::textStandsOutFromWhatIsBehindIt()
     } else {
         other = label->palette().color(QPalette::WindowText);
     }
-    const double ratio = contrast(other, bubbleColour);
+    const double ratio = colourContrast(other, bubbleColour);
     QVERIFY2(ratio >= least, qPrintable(QStringLiteral("%1 on %2: %3")
                                             .arg(other.name(), bubbleColour.name())
                                             .arg(ratio, 0, 'f', 2)));
