@@ -15,8 +15,8 @@
 
 #include <QDomElement>
 #include <QPointer>
-#include <QSslConfiguration>
 #include <QSignalBlocker>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QXmppDataForm.h>
 #include <QXmppElement.h>
