@@ -123,11 +123,15 @@ void ChatHistory::takePage(const MessageReply& reply)
     // the board at its old height, moving every bubble of every day, before
     // the board grows and moves them all back.
     messageBoard->beginBatch();
-    for (const Message& message : messages) {
+    // Newest first, each before the bubbles of its send time: messages of
+    // one moment keep their order.
+    const QList<Message> page = oldestFirst(messages);
+    for (auto it = page.crbegin(); it != page.crend(); ++it) {
+        const Message& message = *it;
         if (!messageBoard->holds(message.getMessageId()))
             ++added;
         messageBoard->takeEarlier(message.getMessageId());
-        addFromReply(reply, message);
+        addFromReply(reply, message, false);
     }
     trimBoard();
     settleBoard();
@@ -143,13 +147,26 @@ void ChatHistory::takePage(const MessageReply& reply)
         loadOlderMessages();
 }
 
-void ChatHistory::addFromReply(const MessageReply& reply, const Message& message)
+QList<Message> ChatHistory::oldestFirst(const QList<Message>& page)
+{
+    // The core's pages run from the oldest message; one that runs the other
+    // way is turned round.
+    if (page.size() < 2 || page.first().getSendTimeInGMT() <= page.last().getSendTimeInGMT())
+        return page;
+    QList<Message> turned;
+    turned.reserve(page.size());
+    for (auto it = page.crbegin(); it != page.crend(); ++it)
+        turned << *it;
+    return turned;
+}
+
+void ChatHistory::addFromReply(const MessageReply& reply, const Message& message, bool cameLater)
 {
     Message replied;
     if (message.isReply() && reply.getReplyMessage(message.getReplyOnMessageId(), &replied))
-        addMessageWidget(message, true, replied);
+        addMessageWidget(message, true, replied, cameLater);
     else
-        addMessageWidget(message, false, Message());
+        addMessageWidget(message, false, Message(), cameLater);
 }
 
 void ChatHistory::fillLater(const MessageReply& reply)
@@ -169,14 +186,15 @@ void ChatHistory::fillLater(const MessageReply& reply)
     messageBoard->beginBatch();
     int taken = 0;
     int through = -1;
-    for (const Message& message : reply.getMsgs()) {
+    // Oldest first, each after the bubbles of its send time.
+    for (const Message& message : oldestFirst(reply.getMsgs())) {
         if (!messageBoard->isLater(message.getMessageId()))
             continue;
         const int at = indexOf(message.getMessageId());
         if (at < 0)
             continue;
         through = qMax(through, at);
-        addFromReply(reply, message);
+        addFromReply(reply, message, true);
         ++taken;
     }
     // What was asked for and did not come is not asked for again: the core
@@ -350,10 +368,11 @@ ChatMessageContainer* ChatHistory::containerFor(const Message& msg)
                                           : QString());
 }
 
-bool ChatHistory::addMessageWidget(const Message& msg, bool hasReply, const Message& replied)
+bool ChatHistory::addMessageWidget(const Message& msg, bool hasReply, const Message& replied,
+                                   bool cameLater)
 {
     ChatMessageContainer* container = containerFor(msg);
-    const bool ok = container->insertMessage(msg, hasReply, replied);
+    const bool ok = container->insertMessage(msg, hasReply, replied, cameLater);
     if (!ok)
         return false;
     messageBoard->indexMessage(msg.getMessageId(), container);
@@ -430,7 +449,7 @@ bool ChatHistory::arrive(const Message& msg, bool hasReply, const Message& repli
     if (!messageBoard->batchOpen())
         messageBoard->beginBatch();
     endTurnSoon();
-    return addMessageWidget(msg, hasReply, replied);
+    return addMessageWidget(msg, hasReply, replied, true);
 }
 
 ChatMessageWidget* ChatHistory::addUpload(const UploadRequest& request, const QString& caption,

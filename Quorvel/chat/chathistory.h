@@ -108,8 +108,13 @@ private:
     void requestMessage(int number, const QString& messageId);
     void rangeChanged(int min, int max);
     void vScrollChanged(int value);
-    bool addMessageWidget(const Message& msg, bool hasReply, const Message& replied);
-    void addFromReply(const MessageReply& reply, const Message& message);
+    // cameLater: after the bubbles of the same send time (see
+    // ChatMessageContainer::insertMessage).
+    bool addMessageWidget(const Message& msg, bool hasReply, const Message& replied,
+                          bool cameLater);
+    void addFromReply(const MessageReply& reply, const Message& message, bool cameLater);
+    // A page's messages from the oldest on.
+    static QList<Message> oldestFirst(const QList<Message>& page);
     void showNotice(const QString& msgId);
     // The board's later messages came back from the core.
     void fillLater(const MessageReply& reply);

@@ -39,7 +39,8 @@ QString ChatMessageContainer::dateText() const
     return dateLabel->text();
 }
 
-bool ChatMessageContainer::insertMessage(const Message& msg, bool hasReply, const Message& replied)
+bool ChatMessageContainer::insertMessage(const Message& msg, bool hasReply, const Message& replied,
+                                         bool cameLater)
 {
     if (ChatMessageWidget* existing = bubbles.value(msg.getMessageId())) {
         // The same id again is an edit: the text and its mark are refreshed.
@@ -52,7 +53,7 @@ bool ChatMessageContainer::insertMessage(const Message& msg, bool hasReply, cons
     connectBubble(bubble);
     bubble->setObjectName(QStringLiteral("ChatMessage"));
     bubble->setSenderLabel(channelName);
-    placeMessageWidget(bubble);
+    placeMessageWidget(bubble, cameLater);
     bubbles.insert(msg.getMessageId(), bubble);
     return true;
 }
@@ -69,7 +70,7 @@ ChatMessageWidget* ChatMessageContainer::appendMessage(const UploadRequest& requ
     if (out)
         *out = sent;
     bubble->setObjectName(QStringLiteral("ChatMessage"));
-    placeMessageWidget(bubble);
+    placeMessageWidget(bubble, true);
     bubbles.insert(sent.getMessageId(), bubble);
     return bubble;
 }
@@ -88,14 +89,20 @@ void ChatMessageContainer::connectBubble(ChatMessageWidget* bubble)
     connect(bubble, &ChatMessageWidget::command, this, &ChatMessageContainer::command);
 }
 
-void ChatMessageContainer::placeMessageWidget(ChatMessageWidget* bubble)
+void ChatMessageContainer::placeMessageWidget(ChatMessageWidget* bubble, bool cameLater)
 {
-    // Before the first bubble not earlier than this one; a new message at
-    // the end of the day, the common case, costs no walk over the day.
+    // Messages of a burst share their send time: one that came later goes
+    // after the bubbles of its time, one of an older page (taken newest
+    // first) before them.
     const qint64 time = bubble->getSendTime();
-    const auto at = std::lower_bound(
-        ordered.begin(), ordered.end(), time,
-        [](const ChatMessageWidget* other, qint64 t) { return other->getSendTime() < t; });
+    const auto at = cameLater ? std::upper_bound(ordered.begin(), ordered.end(), time,
+                                                 [](qint64 t, const ChatMessageWidget* other) {
+                                                     return t < other->getSendTime();
+                                                 })
+                              : std::lower_bound(ordered.begin(), ordered.end(), time,
+                                                 [](const ChatMessageWidget* other, qint64 t) {
+                                                     return other->getSendTime() < t;
+                                                 });
     const int index = int(at - ordered.begin());
     ordered.insert(index, bubble);
     column->insertWidget(index + 1, bubble);

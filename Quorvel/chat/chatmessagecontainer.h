@@ -29,7 +29,11 @@ public:
     void setDate(const QDate& value);
     QDate getDate() const { return date; }
     void setChannelName(const QString& name) { channelName = name; }
-    bool insertMessage(const Message& msg, bool hasReply, const Message& replied);
+    // Among bubbles of the same send time, a message that came later (an
+    // arrival, or the board's later messages) goes after them; one from a
+    // page of older messages goes before them.
+    bool insertMessage(const Message& msg, bool hasReply, const Message& replied,
+                       bool cameLater = false);
     // The bubble of a file being sent now; out receives the message it sends.
     ChatMessageWidget* appendMessage(const UploadRequest& request, const QString& chatId,
                                      MessageBase::MsgMajorType majorType, const QString& body,
@@ -75,7 +79,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void placeMessageWidget(ChatMessageWidget* bubble);
+    void placeMessageWidget(ChatMessageWidget* bubble, bool cameLater);
     void connectBubble(ChatMessageWidget* bubble);
     void applyProfile(ChatMessageWidget* bubble, const QString& userId, const QString& nickName,
                       const QPixmap& avatar, const QString& repliedUserId,

@@ -165,6 +165,53 @@ private slots:
         saveShot(&host, QStringLiteral("chat-paged.png"));
     }
 
+    // Messages of a burst share their send time: the board shows them in
+    // the order they came, in pages and as they arrive, and the view at the
+    // newest message has the last of them in sight.
+    void messagesOfOneMomentKeepTheirOrder_data()
+    {
+        QTest::addColumn<int>("storedTied");
+        QTest::addColumn<int>("arriving");
+        QTest::newRow("arrivals") << 0 << 12;
+        QTest::newRow("pages") << 8 << 0;
+        QTest::newRow("pages, then arrivals") << 8 << 6;
+    }
+    void messagesOfOneMomentKeepTheirOrder()
+    {
+        QFETCH(int, storedTied);
+        QFETCH(int, arriving);
+        QWidget host;
+        loadStyleSheet(&host);
+        host.resize(420, 500);
+        ChatWindow* window = openWindow(&host);
+        QList<Message> stored = makeHistory(peer, 30, me, peer);
+        const qint64 moment = stored.last().getSendTimeInGMT() + 60000;
+        for (int i = stored.size() - storedTied; i < stored.size(); ++i)
+            stored[i].setSendTimeInGMT(moment);
+        QStringList chat;
+        for (const Message& m : qAsConst(stored))
+            chat << m.getMessageId();
+        HistoryStub history(window, stored);
+        showActive(&host);
+        window->showChatWindow();
+        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
+        QVERIFY(runUntil([&] { return bar->maximum() > 0 && history.requests.size() > 1; }));
+        QTest::qWait(50);
+        // One turn of the event loop brings them all, as a burst does.
+        for (int i = 0; i < arriving; ++i) {
+            const Message m = textMessage(QStringLiteral("burst%1").arg(i, 2, 10, QLatin1Char('0')),
+                                          peer, QStringLiteral("burst %1").arg(i), moment);
+            chat << m.getMessageId();
+            history.deliver(m);
+        }
+        QVERIFY(runUntil([&] { return window->bubble(chat.last()) != nullptr; }));
+        const QStringList board = window->boardMessageIds();
+        QCOMPARE(board, chat.mid(chat.size() - board.size()));
+        ChatMessageWidget* newest = window->bubble(chat.last());
+        QVERIFY(runUntil([&] { return !newest->visibleRegion().isEmpty(); }));
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
     void anOlderDayGoesInAboveWithoutMovingTheShownDays()
     {
         QWidget host;
@@ -238,12 +285,13 @@ private slots:
         window->appendMessage(textMessage("d2b", peer, "second day, later", at(21, 12)));
         window->appendMessage(textMessage("d1", me, "first day", at(20, 9)));
         window->appendMessage(textMessage("d2a", peer, "second day, earlier", at(21, 8)));
-        window->appendMessage(textMessage("d2c", me, "same time, inserted last", at(21, 8)));
+        // Of one moment, what came later goes after.
+        window->appendMessage(textMessage("d2c", me, "same time, came last", at(21, 8)));
         const QList<ChatMessageContainer*> days = window->containers();
         QCOMPARE(days.size(), 2);
         QCOMPARE(days.at(0)->getDate(), QDate(2024, 3, 20));
         QCOMPARE(days.at(1)->getDate(), QDate(2024, 3, 21));
-        QCOMPARE(days.at(1)->messageIds(), QStringList({"d2c", "d2a", "d2b"}));
+        QCOMPARE(days.at(1)->messageIds(), QStringList({"d2a", "d2c", "d2b"}));
         // Jalali date text: 1 Farvardin 1403 is 20 March 2024.
         QCOMPARE(days.at(0)->dateText(), DateConverter().jalaliDateText(QDate(2024, 3, 20)));
 
