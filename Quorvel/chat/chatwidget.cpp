@@ -493,9 +493,11 @@ void ChatWidget::updateLastMessage(const Message& message)
 {
     if (message.isEmpty() || kind == NoKind)
         return;
+    // Messages of one moment come in their order: a later one of the same
+    // time is the newest, as the board shows it.
     const Message last = lastMessage();
     if (message.getMessageId() != last.getMessageId() &&
-        message.getSendTimeInGMT() <= last.getSendTimeInGMT())
+        message.getSendTimeInGMT() < last.getSendTimeInGMT())
         return;
     storeLastMessage(message);
     emit lastMessageTimeChanged(getId());

@@ -204,20 +204,25 @@ private slots:
         QSignalSpy moved(&row, &ChatWidget::lastMessageTimeChanged);
         Message same = textMessage("other", peer, "same time", at(20, 9));
         same.setChatId(QStringLiteral("room"));
+        // Messages of one moment come in their order: the later is the newest.
         row.updateLastMessage(same);
-        QCOMPARE(moved.size(), 0);
-        Message earlierSameId = textMessage("last", peer, "corrected", at(20, 8));
-        row.updateLastMessage(earlierSameId);
         QCOMPARE(moved.size(), 1);
+        QCOMPARE(row.lastMessageText(), QStringLiteral("same time"));
+        Message earlierSameId = textMessage("other", peer, "corrected", at(20, 8));
+        row.updateLastMessage(earlierSameId);
+        QCOMPARE(moved.size(), 2);
         QCOMPARE(row.lastMessageText(), QStringLiteral("corrected"));
+        // An earlier message than the one shown changes nothing.
+        row.updateLastMessage(textMessage("early", peer, "early", at(19, 9)));
+        QCOMPARE(moved.size(), 2);
         // A history page with nothing newer changes nothing.
         MessageReply page;
         page.setMsgs({textMessage("a", peer, "older", at(19, 9))});
         row.processMessageReply(page);
-        QCOMPARE(moved.size(), 1);
+        QCOMPARE(moved.size(), 2);
         page.setMsgs({textMessage("b", peer, "newer", at(21, 9))});
         row.processMessageReply(page);
-        QCOMPARE(moved.size(), 2);
+        QCOMPARE(moved.size(), 3);
         QCOMPARE(row.lastMessageText(), QStringLiteral("newer"));
         QCOMPARE(row.unreadBadgeText(), QStringLiteral("1"));
         // A video without words is named by its kind.

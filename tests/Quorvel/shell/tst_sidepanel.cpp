@@ -270,6 +270,10 @@ private slots:
         // A new post in the third row puts it on top; others keep their order.
         panel.processMessage(post("c", "c1", 4000));
         QCOMPARE(tab->rowIds(), QStringList({"c", "a", "b"}));
+        // Posts of one moment come in their order: the later is the newest.
+        panel.processMessage(post("c", "c2", 4000));
+        QCOMPARE(tab->row("c")->lastMessageText(), QStringLiteral("text of c2"));
+        QCOMPARE(tab->rowIds(), QStringList({"c", "a", "b"}));
         panel.processMessage(post("nobody", "x", 9000));
         QCOMPARE(tab->rowIds(), QStringList({"c", "a", "b"}));
 
