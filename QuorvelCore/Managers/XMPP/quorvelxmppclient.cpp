@@ -124,7 +124,8 @@ QuorvelXMPPClient::QuorvelXMPPClient(QObject* parent) : QXmppClient(parent)
 
 QuorvelXMPPClient::~QuorvelXMPPClient()
 {
-    answerWaitingRequest();
+    // A stanza handled but not counted is handed out again by the server.
+    streamManagement->answerWaitingRequest();
     // No event loop writes it out any more. Written quietly: what the
     // socket would say of it (bytes written, a close it then finishes) would
     // reach an owner that is partly gone already.
@@ -134,10 +135,10 @@ QuorvelXMPPClient::~QuorvelXMPPClient()
     }
 }
 
-void QuorvelXMPPClient::answerWaitingRequest()
+void QuorvelXMPPClient::signOff()
 {
-    // A stanza handled but not counted is handed out again by the server.
     streamManagement->answerWaitingRequest();
+    disconnectFromServer();
 }
 
 void QuorvelXMPPClient::prepareTls(QXmppClient::State state)

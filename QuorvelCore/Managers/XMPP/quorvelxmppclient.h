@@ -38,9 +38,10 @@ public:
     // A request of the server still waiting for its answer is answered
     // first.
     ~QuorvelXMPPClient() override;
-    // Answers a request of the server that waits for its answer now: called
-    // before the stream is ended on purpose.
-    void answerWaitingRequest();
+    // Ends the stream on purpose: a request of the server still waiting for
+    // its answer is answered first, or the server hands out again what was
+    // already taken.
+    void signOff();
 
     // False while another message is in flight; otherwise the message becomes
     // the one in flight and the cycle starts.

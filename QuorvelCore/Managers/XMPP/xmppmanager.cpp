@@ -187,10 +187,8 @@ void XMPPManager::processReply(Procedure procedure, const QJsonObject& reply)
     if (procedure == PROC_Salam) {
         initializeClients(reply);
     } else if (procedure == PROC_DeactivateUser) {
-        if (client.state() != QXmppClient::DisconnectedState) {
-            client.answerWaitingRequest();
-            client.disconnectFromServer();
-        }
+        if (client.state() != QXmppClient::DisconnectedState)
+            client.signOff();
     }
 }
 
@@ -405,8 +403,7 @@ void XMPPManager::error(QXmppClient::Error error)
 void XMPPManager::newDeviceIdSet()
 {
     if (client.state() != QXmppClient::DisconnectedState) {
-        client.answerWaitingRequest();
-        client.disconnectFromServer();
+        client.signOff();
         L_INFO(QStringLiteral("XMPPManager::newDeviceIdSet | disconnected from server"));
     }
     // The next connection already uses the new resource.
@@ -418,10 +415,8 @@ void XMPPManager::newDeviceIdSet()
 
 void XMPPManager::forceUpdate()
 {
-    if (client.state() != QXmppClient::DisconnectedState) {
-        client.answerWaitingRequest();
-        client.disconnectFromServer();
-    }
+    if (client.state() != QXmppClient::DisconnectedState)
+        client.signOff();
     stopped = true;
     reconnectTimer.stop();
     serversRetry.stop();
@@ -778,8 +773,7 @@ void XMPPManager::probeDisk()
         lastHeldReconnectAt = now;
         ++heldReconnects;
         reconnectForHeld = true;
-        client.answerWaitingRequest();
-        client.disconnectFromServer();
+        client.signOff();
     }
 }
 
