@@ -205,24 +205,27 @@ void TestNetworkHandler::brokenAnswersAreErrors_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("holdMs");
-    QTest::newRow("cut mid-way") << "cut" << 0;
-    QTest::newRow("without end") << "endless" << 0;
+    QTest::addColumn<bool>("get");
+    QTest::newRow("cut mid-way") << "cut" << 0 << false;
+    QTest::newRow("without end") << "endless" << 0 << false;
     // The handler's thread busy for a while once the answer streams in:
     // what the network layer reads meanwhile must wait for it, not pile up.
-    QTest::newRow("without end, the handler's thread held up") << "endless" << 3000;
-    QTest::newRow("compressed 1000 to 1") << "compressed" << 0;
+    QTest::newRow("without end, the handler's thread held up") << "endless" << 3000 << false;
+    QTest::newRow("compressed 1000 to 1") << "compressed" << 0 << false;
+    QTest::newRow("GET without end, the handler's thread held up") << "endless" << 3000 << true;
 }
 
 void TestNetworkHandler::brokenAnswersAreErrors()
 {
     QFETCH(QString, kind);
     QFETCH(int, holdMs);
+    QFETCH(bool, get);
     // None of these is an answer: each ends as an error, the program holds
     // little more than the largest answer it takes, and nothing half-read is
     // handed on as if it were the whole. The handler lives on a thread of
     // its own, as in the program.
     auto counter = std::make_shared<qint64>(0);
-    const QString path = "broken-" + kind + QString::number(holdMs) + "/";
+    const QString path = "broken-" + kind + QString::number(holdMs) + (get ? "g" : "") + "/";
     if (kind == "cut")
         service.enqueueReply(path, cutAnswer());
     else if (kind == "endless")
@@ -256,8 +259,12 @@ void TestNetworkHandler::brokenAnswersAreErrors()
             QMetaObject::invokeMethod(handler, [handler] { handler->abortRequests(); });
     });
     sampler.start(5);
-    QMetaObject::invokeMethod(handler,
-                              [handler, path] { handler->postRequest(path, QByteArray("{}")); });
+    QMetaObject::invokeMethod(handler, [handler, path, get] {
+        if (get)
+            handler->getRequest(path);
+        else
+            handler->postRequest(path, QByteArray("{}"));
+    });
     QTRY_VERIFY_WITH_TIMEOUT(errors > 0 || replies > 0 || peak - before > bound, 20000);
     QTest::qWait(200);
     sampler.stop();

@@ -107,6 +107,9 @@ private slots:
     void characterThatNeverCompletesDoesNotStall();
     void stanzasCloseTogetherAreReadTogether();
     void clientStreamIsGated();
+    void awkwardSplits_data();
+    void awkwardSplits();
+    void lastOfBurstIsNotLeftWaiting();
     void elementBounds_data();
     void elementBounds();
     void streamGetsWholeStanzasOnce();
@@ -267,6 +270,57 @@ void StreamReadGateTest::stanzasCloseTogetherAreReadTogether()
                  qPrintable(QStringLiteral("read %1 came %2 ms after the one before")
                                 .arg(i)
                                 .arg(reads.at(i) - reads.at(i - 1))));
+}
+
+void StreamReadGateTest::awkwardSplits_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("bodies");
+    QTest::newRow("'>' in an attribute")
+        << QByteArray("<message id='a>b' to='me@chat.test'><body>one</body></message>"
+                      "<message id=\"c>/d\"><body>two</body></message>")
+        << QStringList({"one", "two"});
+    QTest::newRow("CDATA holding ']]' and '>'")
+        << QByteArray("<message><body><![CDATA[x]>]]y<z>]]></body></message>"
+                      "<message><body>two</body></message>")
+        << QStringList({"x]>]]y<z>", "two"});
+}
+
+void StreamReadGateTest::awkwardSplits()
+{
+    // Every byte in a read of its own.
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, bodies);
+    QTRY_COMPARE_WITH_TIMEOUT(stream->parts.size(), 1, 30000); // the header
+    for (int i = 0; i < data.size(); ++i) {
+        peer->write(data.mid(i, 1));
+        QVERIFY2(peer->waitForBytesWritten(30000),
+                 qPrintable(QStringLiteral("at byte %1: %2").arg(i).arg(gate->brokenReason())));
+        QTest::qWait(1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(stream->bodies.size(), bodies.size(), 5000);
+    QCOMPARE(stream->bodies, bodies);
+    QVERIFY(!gate->isBroken());
+}
+
+void StreamReadGateTest::lastOfBurstIsNotLeftWaiting()
+{
+    // The last stanza of a burst, held for the gathering time, goes to the
+    // stream when that time is up though nothing follows it.
+    gate->setGathers([] { return true; });
+    QTRY_COMPARE_WITH_TIMEOUT(stream->parts.size(), 1, 30000);
+    peer->write(messageStanza(QStringLiteral("first")));
+    QVERIFY(peer->waitForBytesWritten(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(stream->bodies.size(), 1, 30000);
+    QElapsedTimer clock;
+    clock.start();
+    peer->write(messageStanza(QStringLiteral("last")));
+    QVERIFY(peer->waitForBytesWritten(30000));
+    while (stream->bodies.size() < 2 && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    QCOMPARE(stream->bodies.size(), 2);
+    QVERIFY2(clock.elapsed() <= 5 * StreamReadGate::gatherMs,
+             qPrintable(QStringLiteral("the last came after %1 ms").arg(clock.elapsed())));
 }
 
 void StreamReadGateTest::clientStreamIsGated()

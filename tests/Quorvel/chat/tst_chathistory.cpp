@@ -307,6 +307,31 @@ private slots:
         QVERIFY(empty.getFirstMessageId().isNull());
     }
 
+    void restampedMessageKeepsTheDayInTimeOrder()
+    {
+        // An own message the server stamped later than it was written comes
+        // again with its new time: the day stays in time order, and what
+        // comes after goes where its time says.
+        QWidget host;
+        host.resize(500, 800);
+        ChatWindow* window = openWindow(&host);
+        host.show();
+        window->showChatWindow();
+        window->appendMessage(textMessage("own", me, "written first", at(21, 8)));
+        window->appendMessage(textMessage("peer", peer, "answer", at(21, 9)));
+        window->appendMessage(textMessage("own", me, "written first", at(21, 11)));
+        window->appendMessage(textMessage("late", peer, "later still", at(21, 10)));
+        const QList<ChatMessageContainer*> days = window->containers();
+        QCOMPARE(days.size(), 1);
+        const QStringList ids = days.first()->messageIds();
+        qint64 last = 0;
+        for (const QString& id : ids) {
+            const qint64 time = window->bubble(id)->getSendTime();
+            QVERIFY2(time >= last, qPrintable(ids.join(QLatin1Char(' '))));
+            last = time;
+        }
+    }
+
     // A chat of 10,000 messages read from the newest to the oldest and back
     // while messages keep coming: the board keeps at most its limit of
     // bubbles and an unbroken stretch of the chat; a reply's original, the

@@ -92,6 +92,43 @@ private slots:
         QCOMPARE(row.lastMessageText(), QStringLiteral("new words"));
     }
 
+    void rowKeepsNewestOfOneMomentThroughEdits()
+    {
+        // Two messages of one moment: the second is the newest. An edit of
+        // the first keeps its send time and must not take the row back.
+        ChatWidget row;
+        GroupInfo group;
+        group.setJid(QStringLiteral("room"));
+        group.setName(QStringLiteral("Room"));
+        group.setLastMessage(textMessage("first", peer, "first", at(20, 9)));
+        row.setGroupInfo(group);
+        Message second = textMessage("second", peer, "second", at(20, 9));
+        second.setChatId(QStringLiteral("room"));
+        row.updateLastMessage(second);
+        QCOMPARE(row.lastMessageText(), QStringLiteral("second"));
+        Message edit = textMessage("first", peer, "first, corrected", at(20, 9));
+        edit.setChatId(QStringLiteral("room"));
+        edit.setEdited(true);
+        row.updateLastMessage(edit);
+        QCOMPARE(row.lastMessageText(), QStringLiteral("second"));
+    }
+
+    void rowTakesTheLastOfOneMomentFromAPage()
+    {
+        // A page that ends on the second of a moment's messages shows it.
+        ChatWidget other;
+        GroupInfo group;
+        group.setJid(QStringLiteral("room"));
+        group.setName(QStringLiteral("Room"));
+        group.setLastMessage(textMessage("first", peer, "first", at(20, 9)));
+        other.setGroupInfo(group);
+        MessageReply page;
+        page.setMsgs({textMessage("first", peer, "first", at(20, 9)),
+                      textMessage("second", peer, "second", at(20, 9))});
+        other.processMessageReply(page);
+        QCOMPARE(other.lastMessageText(), QStringLiteral("second"));
+    }
+
     void rowMakesItsWindowWhenFirstOpened()
     {
         ChatWidget row;

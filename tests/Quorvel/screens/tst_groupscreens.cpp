@@ -820,6 +820,23 @@ private slots:
         QVERIFY(form.isHidden());
     }
 
+    void createGroupErrorLeavesWithTheForm()
+    {
+        // A form marked wrong and then reset (opened anew) shows its hint
+        // grey again, not in the error's red.
+        CreateGroup form(host);
+        form.resetForm();
+        form.show();
+        click(form.nextButton());
+        QCOMPARE(form.nameField()->objectName(), QStringLiteral("Error"));
+        type(form.nameField(), "Friends");
+        form.hide();
+        form.resetForm();
+        form.show();
+        QVERIFY(form.nameField()->isEmptyText());
+        QVERIFY(form.nameField()->objectName() != QLatin1String("Error"));
+    }
+
     void createGroupPicture()
     {
         CreateGroup form(host);

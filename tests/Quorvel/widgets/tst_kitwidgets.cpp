@@ -40,6 +40,8 @@ private slots:
     void lineEditHintComesBackWhenEmptied();
     void lineEditKeepsCaretAndKeysAtHint();
     void lineEditPasteReplacingHint();
+    void lineEditKeepsTextHoldingItsHint_data();
+    void lineEditKeepsTextHoldingItsHint();
 
     void checkBoxClicksAndImages();
     void checkBoxDisabled();
@@ -296,6 +298,31 @@ void TestKitWidgets::lineEditPasteReplacingHint()
     QCOMPARE(edit.text(), QString("pasted words"));
     QVERIFY(!edit.isEmptyText());
     QCOMPARE(changed.last().at(0).toString(), QString("pasted words"));
+}
+
+void TestKitWidgets::lineEditKeepsTextHoldingItsHint_data()
+{
+    QTest::addColumn<bool>("pasted");
+    QTest::newRow("set by a form") << false;
+    QTest::newRow("pasted over the hint") << true;
+}
+
+void TestKitWidgets::lineEditKeepsTextHoldingItsHint()
+{
+    // A group's name, set by the edit form or pasted, that has the hint's
+    // words in it is kept whole.
+    QFETCH(bool, pasted);
+    CustomLineEdit edit("Group name");
+    edit.show();
+    const QString name("Old Group name");
+    if (pasted) {
+        QGuiApplication::clipboard()->setText(name);
+        edit.selectAll();
+        edit.paste();
+    } else {
+        edit.setText(name);
+    }
+    QCOMPARE(edit.text(), name);
 }
 
 void TestKitWidgets::checkBoxClicksAndImages()

@@ -83,6 +83,7 @@ private slots:
     void strangersHostIsNeverAsked();
     void endlessPictureStopsAtItsCap_data();
     void endlessPictureStopsAtItsCap();
+    void heldUpDownloaderStillStopsAtItsCap_data();
     void heldUpDownloaderStillStopsAtItsCap();
     void fileStopsAtItsDeclaredSize_data();
     void fileStopsAtItsDeclaredSize();
@@ -742,13 +743,24 @@ void TestDownloads::endlessPictureStopsAtItsCap()
     QCOMPARE(partialFiles(file.getStoragePath()), QStringList());
 }
 
+void TestDownloads::heldUpDownloaderStillStopsAtItsCap_data()
+{
+    QTest::addColumn<bool>("redirected");
+    QTest::newRow("asked directly") << false;
+    QTest::newRow("redirected on the same host") << true;
+}
+
 void TestDownloads::heldUpDownloaderStillStopsAtItsCap()
 {
+    QFETCH(bool, redirected);
     // The downloader on a thread of its own, as on the program's core
     // thread, and that thread busy for a while once the picture streams in:
     // what the network layer reads meanwhile must wait for it, not pile up.
-    const QString name = "endless-held";
+    const QString name = redirected ? "endless-held-target" : "endless-held";
     host->addEndlessFile(name);
+    const QString asked = redirected ? QStringLiteral("endless-held-redirect") : name;
+    if (redirected)
+        host->addRedirect(asked, host->fileUrl(name));
     const qint64 bound = 4 * StaticFile::kPictureCap + 64 * 1024 * 1024;
     QThread worker;
     worker.start();
@@ -756,7 +768,7 @@ void TestDownloads::heldUpDownloaderStillStopsAtItsCap()
     home.moveToThread(&worker);
     Downloader* downloader = nullptr;
     int ended = 0;
-    QNetworkRequest request = FileHost::request(QUrl(host->fileUrl(name)));
+    QNetworkRequest request = FileHost::request(QUrl(host->fileUrl(asked)));
     request.setAttribute(Downloader::MaxBytesAttribute, StaticFile::kPictureCap);
     QMetaObject::invokeMethod(
         &home,

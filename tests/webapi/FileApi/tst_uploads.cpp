@@ -7,6 +7,7 @@
 #include "fakewebservice.h"
 #include "gifwriter.h"
 #include "model/globalconstants.h"
+#include "residentmemory.h"
 #include "testcertificates.h"
 #include "webapi/FileApi/uploadfile.h"
 #include "webapi/FileApi/uploadmanager.h"
@@ -49,6 +50,8 @@ private slots:
     void failures();
     void heldAndEndlessAnswersFail_data();
     void heldAndEndlessAnswersFail();
+    void endlessAnswerWhileHeldUpStaysSmall_data();
+    void endlessAnswerWhileHeldUpStaysSmall();
     void unreadableFileFailsAtOnce();
     void hashingLeavesTheCallingThreadFree();
     void fileNameIsQuotedBaseName();
@@ -388,6 +391,45 @@ void TestUploads::heldAndEndlessAnswersFail()
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.first().first().toString(), next);
     qInfo("%s: the next upload was done after %lld ms", QTest::currentDataTag(), clock.elapsed());
+}
+
+void TestUploads::endlessAnswerWhileHeldUpStaysSmall_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("existence check") << "file_exists/";
+    QTest::newRow("upload") << "upload_file";
+}
+
+void TestUploads::endlessAnswerWhileHeldUpStaysSmall()
+{
+    // The thread the upload lives on is busy for a while once its endless
+    // answer streams in: the network layer must not read on meanwhile.
+    QFETCH(QString, path);
+    auto counter = std::make_shared<qint64>(0);
+    service.enqueueReply(path, FakeFileHost::endlessReply(counter));
+    const QString failing = makeFile("endless-held.txt", QByteArray("held ") + path.toUtf8());
+    UploadManager* manager = UploadManager::getInstance();
+    QSignalSpy failed(manager, &UploadManager::uploadFailed);
+    const qint64 bound = 4 * UploadFile::kMaxAnswerBytes + 64 * 1024 * 1024;
+    const qint64 before = residentBytes();
+    qint64 peak = before;
+    bool held = false;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] {
+        if (!held && *counter > 1024 * 1024) {
+            held = true;
+            QThread::msleep(3000);
+        }
+        peak = qMax(peak, residentBytes());
+    });
+    sampler.start(5);
+    manager->uploadFileMessage(failing);
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 30000);
+    sampler.stop();
+    qInfo("%s: resident memory grew by %lld KiB at most (bound %lld KiB), %lld KiB sent",
+          qPrintable(path), (peak - before) / 1024, bound / 1024, *counter / 1024);
+    QVERIFY(held);
+    QVERIFY2(peak - before <= bound, "the answer was held past the bound");
 }
 
 void TestUploads::unreadableFileFailsAtOnce()
