@@ -44,8 +44,16 @@ bool ChatMessageContainer::insertMessage(const Message& msg, bool hasReply, cons
 {
     if (ChatMessageWidget* existing = bubbles.value(msg.getMessageId())) {
         // The same id again is an edit: the text and its mark are refreshed.
+        // A new time (the server's, for one's own message) moves the bubble
+        // to its place in the day.
+        const qint64 before = existing->getSendTime();
         existing->setMessage(msg);
         existing->showEditedIcon(msg.getUserId(), msg.getEdited());
+        if (existing->getSendTime() != before) {
+            ordered.removeOne(existing);
+            column->removeWidget(existing);
+            placeMessageWidget(existing, cameLater);
+        }
         return true;
     }
     const int side = msg.getUserId() == currentUserName ? 0 : 1;

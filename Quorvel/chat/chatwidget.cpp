@@ -494,10 +494,13 @@ void ChatWidget::updateLastMessage(const Message& message)
     if (message.isEmpty() || kind == NoKind)
         return;
     // Messages of one moment come in their order: a later one of the same
-    // time is the newest, as the board shows it.
+    // time is the newest, as the board shows it. An edit is no later
+    // message: it keeps the place of the message it changes.
     const Message last = lastMessage();
+    const qint64 time = message.getSendTimeInGMT();
+    const qint64 lastTime = last.getSendTimeInGMT();
     if (message.getMessageId() != last.getMessageId() &&
-        message.getSendTimeInGMT() < last.getSendTimeInGMT())
+        (time < lastTime || (time == lastTime && message.getEdited())))
         return;
     storeLastMessage(message);
     emit lastMessageTimeChanged(getId());
@@ -523,13 +526,19 @@ void ChatWidget::processMessageReply(const MessageReply& reply)
         chatWindow->chatMessageResponse(reply);
     if (kind == NoKind)
         return;
+    // A page runs from its oldest message: one of the same time as the row's
+    // message is later only where it comes after that message in the page.
     Message candidate = lastMessage();
     bool found = false;
+    bool passed = false;
     for (const Message& message : reply.getMsgs()) {
-        if (message.getSendTimeInGMT() > candidate.getSendTimeInGMT()) {
+        const qint64 time = message.getSendTimeInGMT();
+        if (time > candidate.getSendTimeInGMT() ||
+            (passed && time == candidate.getSendTimeInGMT())) {
             candidate = message;
             found = true;
         }
+        passed = passed || message.getMessageId() == candidate.getMessageId();
     }
     if (!found)
         return;

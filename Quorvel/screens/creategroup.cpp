@@ -80,6 +80,8 @@ CreateGroup::CreateGroup(QWidget* parent)
     connect(create, &FlatButton::onClick, this, &CreateGroup::createClicked);
     connect(back, &FlatButton::onClick, this, &CreateGroup::backClicked);
     connect(name, &QLineEdit::returnPressed, this, &CreateGroup::nextClicked);
+    // A name typed is no longer missing.
+    connect(name, &QLineEdit::textEdited, this, [this] { markName(false); });
     resetForm();
 }
 
@@ -89,7 +91,19 @@ void CreateGroup::resetForm()
     // it is dropped with its addresses, and the form shows no picture.
     forgetUpload();
     name->onTextChanged(QString());
+    markName(false);
     showStep(true);
+}
+
+void CreateGroup::markName(bool wrong)
+{
+    const QString mark = wrong ? QStringLiteral("Error") : QString();
+    if (name->objectName() == mark)
+        return;
+    name->setObjectName(mark);
+    name->setStyleSheet(QString());
+    name->style()->unpolish(name);
+    name->style()->polish(name);
 }
 
 void CreateGroup::forgetUpload()
@@ -116,10 +130,7 @@ void CreateGroup::showStep(bool one)
 void CreateGroup::nextClicked()
 {
     if (name->isEmptyText()) {
-        name->setObjectName(QStringLiteral("Error"));
-        name->setStyleSheet(QString());
-        name->style()->unpolish(name);
-        name->style()->polish(name);
+        markName(true);
         return;
     }
     showStep(false);

@@ -50,6 +50,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Marks the name field as missing (red) or not.
+    void markName(bool wrong);
     void showStep(bool one);
     void forgetUpload();
 

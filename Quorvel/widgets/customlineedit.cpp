@@ -58,7 +58,9 @@ void CustomLineEdit::onTextChanged(const QString& text)
         }
         showingHint = false;
         tintText();
-        const int at = text.lastIndexOf(hintText);
+        // Typed in front of the hint, the hint goes; a text set whole (a
+        // name to edit) is kept whole, even where it holds the hint's words.
+        const int at = isModified() ? text.lastIndexOf(hintText) : -1;
         const QString typed = at >= 0 && !hintText.isEmpty() ? text.left(at) : text;
         setEchoMode(echoModeWhenFilled);
         setText(typed);
