@@ -50,6 +50,10 @@ void Manager::startLoading()
     xmppManager = new XMPPManager(this);
     groupManager = new GroupManager(this);
     channelManager = new ChannelManager(this);
+    // A catch-up's messages that their store did not take wait aside with
+    // the chat connection's, so that the catch-up moves on.
+    groupManager->setArrivalsAside(xmppManager);
+    channelManager->setArrivalsAside(xmppManager);
     likeManager = new LikeManager(this);
     // They all read the user's name from this core's one identity.
     for (AbstractManager* child : std::initializer_list<AbstractManager*>{

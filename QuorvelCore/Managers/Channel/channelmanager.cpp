@@ -60,7 +60,7 @@ void ChannelManager::startLoading()
 bool ChannelManager::isBookkeepingKey(const QString& id)
 {
     return id.isEmpty() || id == kChannelIds || id == kLastTimeNewMessagesCalled ||
-           id == ChannelOutbox::kKey || id.startsWith(kMessagingPrefix);
+           ChannelOutbox::isOwnKey(id) || id.startsWith(kMessagingPrefix);
 }
 
 void ChannelManager::loadAllChannels()

@@ -3,6 +3,7 @@
 
 #include "Managers/Channel/channel.h"
 #include "Managers/Channel/channeloutbox.h"
+#include "Managers/arrivalsaside.h"
 #include "Managers/command.h"
 #include "Managers/conversationkeeper.h"
 #include "foundation/abstractmanager.h"
@@ -68,6 +69,9 @@ public:
 
     // ---- Directory, administration and members ----
     void onInitialize();
+    // Where the catch-up's posts that their channel's store did not take
+    // are kept (none: they are asked for again).
+    void setArrivalsAside(ArrivalsAside* aside) { arrivalsAside = aside; }
     void startChannelList();
     void startChannelCategories();
     void startBrowseChannelCategories(const QString& categoryId);
@@ -254,6 +258,7 @@ private:
     // pause that grows with each such pull, until they are.
     QTimer newMessagesRetry;
     int newMessagesUnstored = 0;
+    ArrivalsAside* arrivalsAside = nullptr;
 };
 
 #endif // CHANNELMANAGER_H

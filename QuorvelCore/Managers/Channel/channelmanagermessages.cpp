@@ -128,7 +128,7 @@ void ChannelManager::finishSend(int resultCode)
 
 void ChannelManager::sendNextMessageOnQueue()
 {
-    if (!loaded || currentMessage.isValid() || retryTimer.isActive())
+    if (!loaded || currentMessage.isValid() || retryTimer.isActive() || !outbox.ensureRead())
         return;
     // Posts to a channel the user no longer follows have nowhere to go.
     while (!outbox.isEmpty() && !contains(outbox.head().getChatId())) {
@@ -363,12 +363,24 @@ QList<Message> ChannelManager::readMessages(const QJsonObject& reply,
 
 void ChannelManager::decomposeNewMessages(const QJsonObject& reply)
 {
-    // The mark moves past the posts only once they are all stored: a post the
-    // disk did not take is asked for again, never skipped.
-    const quint64 failedBefore = DataBase::writeFailures();
-    for (const Message& message : readMessages(reply, MessageBase::MsgState_Delivered))
+    // The mark moves past the posts only once they are all kept: a post its
+    // channel's store did not take waits aside and is stored when that
+    // store takes it; one that could not be kept at all is asked for again,
+    // never skipped.
+    bool unkept = false;
+    for (const Message& message : readMessages(reply, MessageBase::MsgState_Delivered)) {
+        const quint64 failedBefore = DataBase::writeFailures();
         addMessagePair(message);
-    if (DataBase::writeFailures() != failedBefore) {
+        if (DataBase::writeFailures() == failedBefore)
+            continue;
+        const bool post = message.getMajorType() == MessageBase::MsgMajorType_ChannelChat ||
+                          message.getMajorType() == MessageBase::MsgMajorType_ChannelChatReply;
+        if (post && arrivalsAside &&
+            arrivalsAside->keepAside(message, DataBase::lastWriteFailure()))
+            continue;
+        unkept = true;
+    }
+    if (unkept) {
         const int wait =
             qMin(kNewMessagesRetryMaxMs, kNewMessagesRetryMs << qMin(newMessagesUnstored, 5));
         ++newMessagesUnstored;

@@ -3,6 +3,7 @@
 
 #include "Managers/Group/group.h"
 #include "Managers/Group/grouplookupqueue.h"
+#include "Managers/arrivalsaside.h"
 #include "Managers/command.h"
 #include "Managers/conversationkeeper.h"
 #include "foundation/abstractmanager.h"
@@ -49,6 +50,9 @@ public:
     static const int kRoomFetchDelayMs = 500;
 
     void onInitialize();
+    // Where the catch-up's messages that their group's store did not take
+    // are kept (none: they are asked for again).
+    void setArrivalsAside(ArrivalsAside* aside) { arrivalsAside = aside; }
     void processReply(Procedure procedure, const QJsonObject& reply);
 
     // ---- the group list ----
@@ -206,7 +210,7 @@ private:
     // Archives and pages.
     void decomposeNewMessages(const QJsonObject& reply);
     void decomposeArchiveMessages(const QJsonObject& reply);
-    void addNewMessages(const QList<Message>& messages);
+    void addNewMessage(const Message& message);
     void archiveFinished(const QList<Message>& messages);
     void proceedToMessageRequests(const QList<Message>& messages);
     void addReplyMessages(MessageReply* reply);
@@ -262,6 +266,7 @@ private:
     // take: the time the next request starts from stays before them.
     QTimer* unstoredRetry = nullptr;
     int unstoredAnswers = 0;
+    ArrivalsAside* arrivalsAside = nullptr;
     // Rooms whose messages are to be asked for, each with the earliest time
     // it was asked from (-1: since its newest stored message).
     QHash<QString, qint64> roomFetches;

@@ -197,10 +197,21 @@ void GroupManager::decomposeNewMessages(const QJsonObject& reply)
     std::stable_sort(messages.begin(), messages.end(), [](const Message& a, const Message& b) {
         return a.getSendTimeInGMT() < b.getSendTimeInGMT();
     });
-    const quint64 failedBefore = DataBase::writeFailures();
-    addNewMessages(messages);
-    if (DataBase::writeFailures() != failedBefore) {
-        // The mark stays before what the disk did not take.
+    bool unkept = false;
+    for (const Message& message : qAsConst(messages)) {
+        const quint64 failedBefore = DataBase::writeFailures();
+        addNewMessage(message);
+        if (DataBase::writeFailures() == failedBefore)
+            continue;
+        // A message its group's store did not take waits aside and is
+        // stored when that store takes it: the catch-up moves on.
+        if (message.getMajorType() == MessageBase::MsgMajorType_GroupChat && arrivalsAside &&
+            arrivalsAside->keepAside(message, DataBase::lastWriteFailure()))
+            continue;
+        unkept = true;
+    }
+    if (unkept) {
+        // The mark stays before what could not be kept at all.
         askAgainForUnstored(fetch.from);
         return;
     }
@@ -236,25 +247,21 @@ void GroupManager::askAgainForUnstored(qint64 from)
     unstoredRetry->start(wait);
 }
 
-void GroupManager::addNewMessages(const QList<Message>& messages)
+void GroupManager::addNewMessage(const Message& message)
 {
-    const QString me = getUserName();
-    for (const Message& message : messages) {
-        if (message.getMajorType() == MessageBase::MsgMajorType_GroupChat) {
-            if (!addMessagePair(message, false, true) || message.getUserId() != me)
-                continue;
-            respondMessageStateChange(message.getChatId(),
-                                      changeMessageState(message.getChatId(),
-                                                         message.getMessageId(),
-                                                         MessageBase::MsgState_Seen),
-                                      MessageBase::MsgState_Seen);
-        } else if (GroupNoticeKind::isNotice(message)) {
-            // The service's record holds what members said in the room: a
-            // member's notice there is a reason to ask the service again.
-            processRoomHistory(message);
-        } else if (message.isControlMessage()) {
-            processControlMessage(message);
-        }
+    if (message.getMajorType() == MessageBase::MsgMajorType_GroupChat) {
+        if (!addMessagePair(message, false, true) || message.getUserId() != getUserName())
+            return;
+        respondMessageStateChange(message.getChatId(),
+                                  changeMessageState(message.getChatId(), message.getMessageId(),
+                                                     MessageBase::MsgState_Seen),
+                                  MessageBase::MsgState_Seen);
+    } else if (GroupNoticeKind::isNotice(message)) {
+        // The service's record holds what members said in the room: a
+        // member's notice there is a reason to ask the service again.
+        processRoomHistory(message);
+    } else if (message.isControlMessage()) {
+        processControlMessage(message);
     }
 }
 

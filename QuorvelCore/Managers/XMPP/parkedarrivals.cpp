@@ -4,60 +4,54 @@
 
 #include <QJsonDocument>
 
-namespace {
-const char* const kHeadKey = "_parkedHead";
-const char* const kTailKey = "_parkedTail";
-const char* const kEntryPrefix = "_parkedEntry";
-} // namespace
-
-QString ParkedArrivals::entryKey(qint64 position)
+ParkedArrivals::ParkedArrivals(DataBase* store)
+    : queue(store, QStringLiteral("_parkedHead"), QStringLiteral("_parkedTail"),
+            QStringLiteral("_parkedEntry"))
 {
-    return QLatin1String(kEntryPrefix) + QString::number(position);
 }
 
-void ParkedArrivals::load()
+bool ParkedArrivals::load()
+{
+    const bool read = queue.load();
+    readEntries();
+    return read;
+}
+
+void ParkedArrivals::readEntries()
 {
     entries.clear();
-    if (!db->get(QLatin1String(kHeadKey), &head))
-        head = 0;
-    if (!db->get(QLatin1String(kTailKey), &tail) || tail < head)
-        tail = head;
-    for (qint64 position = head; position < tail; ++position) {
-        QByteArray json;
-        if (!db->getUtf8(entryKey(position), &json)) {
-            if (db->lastReadStatus() != QLevelDB::NotFound)
-                L_ERROR(QStringLiteral("ParkedArrivals::load | cannot read the message kept "
-                                       "aside at %1: %2")
-                            .arg(position)
-                            .arg(db->lastError()));
-            continue;
-        }
+    for (const DurableQueue::Entry& entry : queue.entries()) {
         Message message;
-        const QJsonDocument document = QJsonDocument::fromJson(json);
+        const QJsonDocument document = QJsonDocument::fromJson(entry.value);
         if (!document.isObject() || !message.fromDBJson(document.object()) || !message.isValid()) {
             L_ERROR(QStringLiteral("ParkedArrivals::load | the message kept aside at %1 is "
-                                   "damaged")
-                        .arg(position));
+                                   "damaged; it is left where it is")
+                        .arg(entry.position));
             continue;
         }
-        entries.append({position, message});
+        entries.append({entry.position, message});
     }
 }
 
 bool ParkedArrivals::park(const Message& msg)
 {
+    // A list that could not be read is read again first: what it holds is
+    // never written over.
+    if (!queue.isOpen()) {
+        if (!queue.load())
+            return false;
+        readEntries();
+    }
     for (const Entry& entry : qAsConst(entries)) {
         if (entry.message.getMessageId() == msg.getMessageId() &&
             entry.message.getChatId() == msg.getChatId())
             return true;
     }
-    db->beginBatch();
-    db->putUtf8(entryKey(tail), QJsonDocument(msg.toDBJson()).toJson(QJsonDocument::Compact));
-    db->put(QLatin1String(kTailKey), tail + 1);
-    if (!db->commitBatch())
+    const qint64 position =
+        queue.append(QJsonDocument(msg.toDBJson()).toJson(QJsonDocument::Compact));
+    if (position < 0)
         return false;
-    entries.append({tail, msg});
-    ++tail;
+    entries.append({position, msg});
     return true;
 }
 
@@ -69,17 +63,8 @@ void ParkedArrivals::release(qint64 position)
             break;
         }
     }
-    // The head moves past what is released from the front; one released in
-    // the middle is deleted and skipped when read again.
-    const qint64 newHead = entries.isEmpty() ? tail : entries.first().position;
-    db->beginBatch();
-    db->del(entryKey(position));
-    if (newHead != head)
-        db->put(QLatin1String(kHeadKey), newHead);
-    if (db->commitBatch())
-        head = newHead;
-    else
+    if (!queue.remove({position}))
         L_WARN(QStringLiteral("ParkedArrivals::release | cannot forget the message kept aside "
-                              "at %1; it is handed on again later")
+                              "at %1 yet; tried again with the next change")
                    .arg(position));
 }

@@ -1,10 +1,13 @@
 #ifndef XMPPMANAGER_H
 #define XMPPMANAGER_H
 
+#include "Managers/XMPP/owedreceipts.h"
 #include "Managers/XMPP/parkedarrivals.h"
 #include "Managers/XMPP/quorvelxmppclient.h"
+#include "Managers/arrivalsaside.h"
 #include "foundation/abstractmanager.h"
 #include "foundation/database.h"
+#include "foundation/durablequeue.h"
 #include "foundation/quorvelcore_export.h"
 #include "model/message.h"
 #include "webapi/GeneralApi/procedure.h"
@@ -36,8 +39,13 @@
 // write again, and a new stream then brings the held messages back in order,
 // a stream being dropped for them at most once per back-off period. The
 // connection's own store, when it could not open, is tried again by itself;
-// the outbox and the receipts are read once it opens.
-class QUORVELCORE_EXPORT XMPPManager : public AbstractManager
+// the outbox and the receipts are read once it opens. The outbox, the
+// receipts and the arrivals kept aside are durable queues: one that cannot
+// be read waits, and nothing in it is written over or passed.
+//
+// The servers and reconnection are in xmppmanager.cpp, the outbox and the
+// receipts in xmppoutbox.cpp, the arrivals not kept in xmpparrivals.cpp.
+class QUORVELCORE_EXPORT XMPPManager : public AbstractManager, public ArrivalsAside
 {
     Q_OBJECT
 public:
@@ -48,7 +56,7 @@ public:
     // or the outbox; false when it could not be kept there (nothing is sent).
     bool sendMessage(Message* msg);
     // Whether the message waits in the outbox or is in flight.
-    bool holdsMessage(const QString& id) const { return id == currentId || queue.contains(id); }
+    bool holdsMessage(const QString& id) const;
     // The outbox's store, when its open failed, is tried again now rather
     // than at its own next try: messages wait for it.
     void tryStoreAgain();
@@ -77,7 +85,11 @@ public:
     // that store takes writes again.
     void arrivalNotKept(const Message& msg,
                         const QLevelDB::WriteFailure& failure = QLevelDB::WriteFailure());
-    // Messages kept aside for a store that could not open.
+    // Keeps a message its conversation's store did not take aside (in the
+    // connection's store) and hands it on again later; false when the
+    // connection's store did not take it either.
+    bool keepAside(const Message& msg, const QLevelDB::WriteFailure& failure) override;
+    // Messages kept aside for a store that could not take them.
     int parkedArrivals() const { return parked.count(); }
     bool arrivalsWaitForDisk() const { return waitingForDisk; }
     // Receipts owed within this time of the last ones kept are kept and sent
@@ -87,7 +99,7 @@ public:
     static const int kReceiptGatherMs = 100;
     // Keeps owed receipts in memory only, never in the store (to measure
     // what keeping them costs).
-    void setReceiptsInMemoryOnly(bool inMemory) { receiptsInMemory = inMemory; }
+    void setReceiptsInMemoryOnly(bool inMemory) { owed.setInMemoryOnly(inMemory); }
 
     QuorvelXMPPClient* getClient() { return &client; }
     QXmppClient::State getState() const { return client.state(); }
@@ -163,19 +175,12 @@ private:
     void sendOwedReceipts();
     void receiptsCounted(uint count);
     void loadOwedReceipts();
-    // Appends a receipt to the log; false when it is owed already. It is
-    // kept in the store, and then written, with the others of the same turn.
-    bool oweReceipt(const QString& to, const QString& id);
-    // Keeps the receipts owed this turn in the store, in one write.
-    void keepOwedReceipts();
     // Keeps the receipts owed so far and sends them: at once for the first
     // arrival after a quiet while, then at most every kReceiptGatherMs.
     void scheduleReceipts();
     void keepAndSendReceipts();
     // Forgets the first n owed receipts, in memory and in the store.
     void dropOwedReceipts(int n);
-    static QString owedEntryKey(qint64 position);
-    static QString owedKey(const QString& to, const QString& id);
     void probeDisk();
     // Hands the messages kept aside on again; those whose store still
     // cannot take them stay.
@@ -187,12 +192,23 @@ private:
     // The connection's store opened after it could not: what it holds is
     // read, and what waits in it goes out.
     void storeOpenedAgain();
-    bool loadMessage(const QString& id, Message* out);
-    // Reads the outbox; false when its positions or entries could not be
-    // read, and then nothing may be written to it until a later read works.
+    // How reading a stored message went: a message that is there but cannot
+    // be read now is never taken for one that is gone.
+    enum class Outcome
+    {
+        Read,
+        Missing,
+        Unreadable
+    };
+    Outcome loadMessage(const QString& id, Message* out);
+    // Reads the outbox; false when the message in flight or the queue could
+    // not be read, and then nothing may be written to it until a later read
+    // works.
     bool loadQueue();
     bool queueReadable();
-    static QString queueEntryKey(qint64 position);
+    QStringList queuedIds() const;
+    // Keeps what is owed on the way out.
+    void closeOutbox();
     static QString resourceName();
 
     QuorvelXMPPClient client;
@@ -213,39 +229,19 @@ private:
     bool usingSavedServer = false;
     int streamErrors = 0;
     // The outbox as stored: the message in flight (empty when none) and the
-    // queue's ids with the positions of its first and past-the-last entry.
+    // queue's ids, "_queueEntry<n>".
     QString currentId;
-    QStringList queue;
+    DurableQueue outbox{&db, QStringLiteral("_queueHead"), QStringLiteral("_queueTail"),
+                        QStringLiteral("_queueEntry")};
     // The stored JSON of the first queued messages, by id.
     QHash<QString, QByteArray> queuedJson;
-    qint64 queueHead = 0;
-    qint64 queueTail = 0;
     bool queueKnown = false;
-    // Receipts owed: to whom, for which message, and the stream's sent count
-    // once written on the current stream (0: not yet).
-    struct OwedReceipt
-    {
-        QString to;
-        QString id;
-        uint sentAt = 0;
-        // Where its record is kept.
-        qint64 position = 0;
-    };
-    QList<OwedReceipt> owedReceipts;
-    // owedKey of each owed receipt, for the duplicate check.
-    QSet<QString> owedKeys;
+    OwedReceipts owed{&db};
     // Receipts from this index on are not written on the current stream.
     int firstUnsentReceipt = 0;
-    // Store position past the last owed receipt.
-    qint64 owedTail = 0;
-    // The last owed receipts not yet kept in the store, so not yet written:
-    // "delivered" means stored, and a receipt lost to a restart would never
-    // go.
-    int owedUnkept = 0;
     // Keeps the receipts owed meanwhile together, then writes them.
     QTimer receiptKeep;
     QElapsedTimer receiptsKeptAt;
-    bool receiptsInMemory = false;
     // Asks the server for its count once the receipts written meanwhile are
     // out.
     QTimer receiptCount;
