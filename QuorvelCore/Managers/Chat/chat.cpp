@@ -40,7 +40,8 @@ bool Chat::addMessage(const Message& message, bool* isNewest, bool onlyNew)
     if (!storeWritable()) {
         L_WARN(QStringLiteral("Chat::addMessage | store of %1 is not open; refused %2")
                    .arg(chatId, id));
-        return writeFailed(QStringLiteral("store not open"));
+        return writeFailed(positionsUnreadable ? QStringLiteral("its positions cannot be read")
+                                               : QStringLiteral("store not open"));
     }
     trimCache();
 

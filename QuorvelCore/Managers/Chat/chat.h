@@ -175,6 +175,18 @@ private:
     void readChatData();
     void loadChatDataFromJson(const QJsonObject& object);
     void findPositionsPastCounters();
+    // Whether a position is stored; one that cannot be read is neither.
+    enum class Position
+    {
+        Present,
+        Absent,
+        Unreadable
+    };
+    Position storedPosition(int counter) const;
+    // Moves *counter by step while the next position is stored; false (and
+    // the conversation closed) at one that cannot be read.
+    bool walkPast(int* counter, int step);
+    void closeUnreadable(int counter);
     void closeStore();
     bool loadMessage(int counter);
     bool loadMessage(const QString& messageId);
@@ -201,6 +213,8 @@ private:
     int unreadCount = kUnknownUnread;
     // Messages placed since the counters record was last written.
     int unsavedPlacements = 0;
+    // The last walk met a position that could not be read.
+    bool positionsUnreadable = false;
     QHash<int, QString> counters;
     QHash<QString, int> counterOfId;
     QHash<QString, Message> messages;

@@ -81,7 +81,9 @@ void Chat::openAndLoad()
         return;
     if (openDB()) {
         loadChatData();
-        loadLastMessages(1);
+        // Its positions could not be read: the store was closed.
+        if (isOpen())
+            loadLastMessages(1);
     }
 }
 
@@ -108,6 +110,8 @@ bool Chat::storeWritable()
         return false;
     resetCounters();
     loadChatData();
+    if (!isOpen())
+        return false;
     loadLastMessages(1);
     return true;
 }
@@ -121,6 +125,12 @@ QString Chat::chooseStoreName()
     if (QDir(pathForName(legacy)).exists()) {
         setDBName(legacy);
         if (isOpen() && storeBelongsToChat()) {
+            resetCounters();
+            return legacy;
+        }
+        // Whose it is cannot be told while its positions cannot be read: it
+        // is not taken for another chat's.
+        if (positionsUnreadable) {
             resetCounters();
             return legacy;
         }
@@ -228,24 +238,73 @@ void Chat::loadChatDataFromJson(const QJsonObject& object)
     firstSentTime = object.value(kFirstSentTime).toVariant().toLongLong();
 }
 
+Chat::Position Chat::storedPosition(int counter) const
+{
+    QString id;
+    if (DataBase::get(counterKey(counter), &id))
+        return id.isEmpty() ? Position::Absent : Position::Present;
+    // Only a store that says the record is not there has no such position.
+    return isOpen() && lastReadStatus() == NotFound ? Position::Absent : Position::Unreadable;
+}
+
+bool Chat::walkPast(int* counter, int step)
+{
+    for (;;) {
+        switch (storedPosition(*counter + step)) {
+        case Position::Present:
+            *counter += step;
+            break;
+        case Position::Absent:
+            return true;
+        case Position::Unreadable:
+            closeUnreadable(*counter + step);
+            return false;
+        }
+    }
+}
+
+void Chat::closeUnreadable(int counter)
+{
+    // Taking it for the end of the history would give the next arrivals
+    // positions that hold stored messages: the conversation is closed
+    // instead, as a store that will not open, and its arrivals wait aside
+    // until its positions read again.
+    L_ERROR(QStringLiteral("Chat | position %1 of %2 cannot be read (%3); the conversation is "
+                           "closed until it can")
+                .arg(counter)
+                .arg(chatId, lastError()));
+    positionsUnreadable = true;
+    counters.clear();
+    counterOfId.clear();
+    messages.clear();
+    unsavedPlacements = 0;
+    DataBase::close();
+}
+
 void Chat::findPositionsPastCounters()
 {
     // The positions of a chat always include 1 and run without gaps, and the
     // counters record is written with the positions it counts: positions
     // placed after its last write (or all of them, when it is missing or
     // damaged) lie past either end of what it says.
+    positionsUnreadable = false;
     const int storedMax = maxCounter;
     const int storedMin = minCounter;
     if (isEmpty()) {
-        if (!DataBase::contains(counterKey(1)))
+        switch (storedPosition(1)) {
+        case Position::Absent:
             return;
+        case Position::Unreadable:
+            closeUnreadable(1);
+            return;
+        case Position::Present:
+            break;
+        }
         maxCounter = 1;
         minCounter = 1;
     }
-    while (DataBase::contains(counterKey(maxCounter + 1)))
-        ++maxCounter;
-    while (DataBase::contains(counterKey(minCounter - 1)))
-        --minCounter;
+    if (!walkPast(&maxCounter, 1) || !walkPast(&minCounter, -1))
+        return;
     if (maxCounter == storedMax && minCounter == storedMin)
         return;
     qint64 time = 0;

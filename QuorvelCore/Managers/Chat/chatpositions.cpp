@@ -19,7 +19,8 @@ void Chat::addMessages(const QList<Message>& list)
         L_WARN(QStringLiteral("Chat::addMessages | store of %1 is not open; refused %2 messages")
                    .arg(chatId)
                    .arg(list.size()));
-        writeFailed(QStringLiteral("store not open"));
+        writeFailed(positionsUnreadable ? QStringLiteral("its positions cannot be read")
+                                        : QStringLiteral("store not open"));
         return;
     }
     trimCache();
