@@ -4,6 +4,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <dlfcn.h>
+
 // What a child process's file operations under one folder should suffer: the
 // environment of the preload library built with the tests (failfs/failfs.c).
 // A child started with apply()'s environment fails the chosen operations with
@@ -86,7 +88,41 @@ public:
         return env;
     }
 
+    // For a test that preloads the library into itself: these faults hold
+    // for this very process from now on (files opened before are followed
+    // only when they lie under the folder named then). False when the
+    // library is not loaded.
+    bool applyHere() const
+    {
+        const QProcessEnvironment env = apply(QProcessEnvironment());
+        for (const char* name :
+             {"QUORVEL_FAILFS_DIR", "QUORVEL_FAILFS_OPS", "QUORVEL_FAILFS_ERRNO",
+              "QUORVEL_FAILFS_MATCH", "QUORVEL_FAILFS_RDONLY", "QUORVEL_FAILFS_FOR_MS",
+              "QUORVEL_FAILFS_COUNT", "QUORVEL_FAILFS_SWITCH", "QUORVEL_FAILFS_LOG"}) {
+            const QString value = env.value(QLatin1String(name));
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value.toLocal8Bit());
+        }
+        return reloadHere();
+    }
+    // Ends the faults of this process.
+    static void clearHere()
+    {
+        qunsetenv("QUORVEL_FAILFS_DIR");
+        reloadHere();
+    }
+
 private:
+    static bool reloadHere()
+    {
+        auto reload = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "quorvel_failfs_reload"));
+        if (reload)
+            reload();
+        return reload != nullptr;
+    }
+
     static void set(QProcessEnvironment& env, const char* name, const QString& value)
     {
         if (value.isEmpty())

@@ -21,37 +21,11 @@
 
 #include <leveldb/db.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <memory>
 
 namespace {
-
-void setFaults(const FailFs& faults)
-{
-    const QProcessEnvironment env = faults.apply(QProcessEnvironment());
-    for (const char* name :
-         {"QUORVEL_FAILFS_DIR", "QUORVEL_FAILFS_OPS", "QUORVEL_FAILFS_ERRNO",
-          "QUORVEL_FAILFS_MATCH", "QUORVEL_FAILFS_RDONLY", "QUORVEL_FAILFS_FOR_MS",
-          "QUORVEL_FAILFS_COUNT", "QUORVEL_FAILFS_SWITCH", "QUORVEL_FAILFS_LOG"}) {
-        const QString value = env.value(QLatin1String(name));
-        if (value.isEmpty())
-            qunsetenv(name);
-        else
-            qputenv(name, value.toLocal8Bit());
-    }
-    auto reload = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "quorvel_failfs_reload"));
-    QVERIFY2(reload, "the failing-file library is not loaded");
-    reload();
-}
-
-void clearFaults()
-{
-    qunsetenv("QUORVEL_FAILFS_DIR");
-    if (auto reload = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "quorvel_failfs_reload")))
-        reload();
-}
 
 QStringList tablesOf(const QString& dir)
 {
@@ -282,7 +256,7 @@ class TestDurableQueues : public QObject
 
 private slots:
     void initTestCase();
-    void cleanup() { clearFaults(); }
+    void cleanup() { FailFs::clearHere(); }
     void unreadableForOneLoad_data();
     void unreadableForOneLoad();
     void queueRemovalsAndPositions();
@@ -337,12 +311,14 @@ void TestDurableQueues::unreadableForOneLoad()
     QFile flag(faulty);
     QVERIFY(flag.open(QIODevice::WriteOnly));
     flag.close();
-    setFaults(FailFs(dir)
-                  .operations(QStringLiteral("open"))
-                  .error(QStringLiteral("EIO"))
-                  .matching(tables.last())
-                  .readOpensOnly()
-                  .whileExists(faulty));
+    QVERIFY2(FailFs(dir)
+                 .operations(QStringLiteral("open"))
+                 .error(QStringLiteral("EIO"))
+                 .matching(tables.last())
+                 .readOpensOnly()
+                 .whileExists(faulty)
+                 .applyHere(),
+             "the failing-file library is not loaded");
     subject->open();
     if (kind == QLatin1String("owed")) {
         QCOMPARE(subject->count(), 0);
@@ -357,7 +333,7 @@ void TestDurableQueues::unreadableForOneLoad()
     QVERIFY(QFile::remove(faulty));
     QVERIFY(subject->add(QStringLiteral("i3")));
     subject->close();
-    clearFaults();
+    FailFs::clearHere();
 
     subject->open();
     QCOMPARE(subject->items(), expected);

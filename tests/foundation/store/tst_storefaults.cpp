@@ -31,27 +31,12 @@ namespace {
 // Sets the faults of this process (the library is preloaded, see main).
 void setFaults(const FailFs& faults)
 {
-    const QProcessEnvironment env = faults.apply(QProcessEnvironment());
-    for (const char* name :
-         {"QUORVEL_FAILFS_DIR", "QUORVEL_FAILFS_OPS", "QUORVEL_FAILFS_ERRNO",
-          "QUORVEL_FAILFS_MATCH", "QUORVEL_FAILFS_RDONLY", "QUORVEL_FAILFS_FOR_MS",
-          "QUORVEL_FAILFS_COUNT", "QUORVEL_FAILFS_SWITCH", "QUORVEL_FAILFS_LOG"}) {
-        const QString value = env.value(QLatin1String(name));
-        if (value.isEmpty())
-            qunsetenv(name);
-        else
-            qputenv(name, value.toLocal8Bit());
-    }
-    auto reload = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "quorvel_failfs_reload"));
-    QVERIFY2(reload, "the failing-file library is not loaded");
-    reload();
+    QVERIFY2(faults.applyHere(), "the failing-file library is not loaded");
 }
 
 void clearFaults()
 {
-    qunsetenv("QUORVEL_FAILFS_DIR");
-    if (auto reload = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "quorvel_failfs_reload")))
-        reload();
+    FailFs::clearHere();
 }
 
 // The key under which a store keeps a value's record.
