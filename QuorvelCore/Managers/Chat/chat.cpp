@@ -52,9 +52,13 @@ bool Chat::addMessage(const Message& message, bool* isNewest, bool onlyNew)
     if (isStored())
         beginBatch();
     if (!messageExists(message)) {
+        // The position first: one that cannot be read closes the
+        // conversation before anything is written.
+        counter = setCounterForNewMessage(message.getSendTimeInGMT());
+        if (counter == kNoCounter)
+            return writeFailed(QStringLiteral("its positions cannot be read"));
         if (isStored())
             putUtf8(id, compact(toStore.toDBJson()));
-        counter = setCounterForNewMessage(message.getSendTimeInGMT());
         insertCounter(counter, id);
         added = true;
     } else {

@@ -161,12 +161,14 @@ private:
     // messages held that come again.
     void sortOutBatch(const QList<Message>& list, QVector<Message>* placed,
                       QVector<BatchPlacement::Entry>* entries, QVector<Message>* updated);
-    void placeBatch(const BatchPlacement& placement, const QVector<BatchPlacement::Entry>& entries,
+    bool placeBatch(const BatchPlacement& placement, const QVector<BatchPlacement::Entry>& entries,
                     const QVector<Message>& placed);
     int unreadAfterBatch(int history, const BatchPlacement& placement,
                          const QVector<BatchPlacement::Entry>& entries,
                          const QVector<Message>& placed) const;
-    void moveCounters(int from, int to, int step);
+    // False (and the conversation closed, nothing written) when a position
+    // that moves cannot be read.
+    bool moveCounters(int from, int to, int step);
     void removePosition(int counter);
     bool insertCounter(int counter, const QString& messageId);
     bool saveMessage(const Message& message);
@@ -182,7 +184,10 @@ private:
         Absent,
         Unreadable
     };
-    Position storedPosition(int counter) const;
+    Position storedPosition(int counter, QString* id = nullptr) const;
+    // The message id at a position (empty for none); false when the
+    // position cannot be read.
+    bool positionId(int counter, QString* id) const;
     // Moves *counter by step while the next position is stored; false (and
     // the conversation closed) at one that cannot be read.
     bool walkPast(int* counter, int step);

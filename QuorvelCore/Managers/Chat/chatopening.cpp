@@ -238,11 +238,14 @@ void Chat::loadChatDataFromJson(const QJsonObject& object)
     firstSentTime = object.value(kFirstSentTime).toVariant().toLongLong();
 }
 
-Chat::Position Chat::storedPosition(int counter) const
+Chat::Position Chat::storedPosition(int counter, QString* id) const
 {
-    QString id;
-    if (DataBase::get(counterKey(counter), &id))
-        return id.isEmpty() ? Position::Absent : Position::Present;
+    QString stored;
+    if (DataBase::get(counterKey(counter), &stored)) {
+        if (id)
+            *id = stored;
+        return stored.isEmpty() ? Position::Absent : Position::Present;
+    }
     // Only a store that says the record is not there has no such position.
     return isOpen() && lastReadStatus() == NotFound ? Position::Absent : Position::Unreadable;
 }

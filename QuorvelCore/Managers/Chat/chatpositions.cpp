@@ -41,8 +41,12 @@ void Chat::addMessages(const QList<Message>& list)
     // write: the positions first, as placing reads the ones that move.
     if (isStored())
         beginBatch();
-    if (!placed.isEmpty())
-        placeBatch(placement, entries, placed);
+    if (!placed.isEmpty() && !placeBatch(placement, entries, placed)) {
+        // A position that moves could not be read: the conversation is
+        // closed and nothing was written.
+        writeFailed(QStringLiteral("its positions cannot be read"));
+        return;
+    }
     for (const QVector<Message>* part : {&placed, &updated}) {
         for (const Message& message : *part) {
             if (isStored())
@@ -107,7 +111,7 @@ void Chat::sortOutBatch(const QList<Message>& list, QVector<Message>* placed,
     }
 }
 
-void Chat::placeBatch(const BatchPlacement& placement,
+bool Chat::placeBatch(const BatchPlacement& placement,
                       const QVector<BatchPlacement::Entry>& entries, const QVector<Message>& placed)
 {
     const bool wasEmpty = isEmpty();
@@ -119,10 +123,14 @@ void Chat::placeBatch(const BatchPlacement& placement,
     // messages below them than the bottom moved down, and those with more.
     // Their ids are read before any position is written.
     QVector<QPair<int, QString>> moved;
+    int unreadable = kNoCounter;
     const auto collect = [&](int fromRank, int toRank) {
-        for (int rank = fromRank; rank < toRank; ++rank)
-            moved.append(
-                {newMin + rank + placement.entriesBelowHistory(rank), getMessageId(oldMin + rank)});
+        for (int rank = fromRank; rank < toRank && unreadable == kNoCounter; ++rank) {
+            QString id;
+            if (!positionId(oldMin + rank, &id))
+                unreadable = oldMin + rank;
+            moved.append({newMin + rank + placement.entriesBelowHistory(rank), id});
+        }
     };
     int low = 0;
     while (low < history && placement.entriesBelowHistory(low) < placement.movedDown())
@@ -132,6 +140,10 @@ void Chat::placeBatch(const BatchPlacement& placement,
         --high;
     collect(0, low);
     collect(high, history);
+    if (unreadable != kNoCounter) {
+        closeUnreadable(unreadable);
+        return false;
+    }
     for (const auto& position : qAsConst(moved))
         insertCounter(position.first, position.second);
     const QVector<int>& order = placement.order();
@@ -144,6 +156,7 @@ void Chat::placeBatch(const BatchPlacement& placement,
         lastSentTime = entries[order.last()].time;
     minCounter = newMin;
     maxCounter = (wasEmpty ? 0 : maxCounter) + placement.movedUp();
+    return true;
 }
 
 int Chat::historyNotNewerThan(qint64 time)
@@ -237,22 +250,35 @@ int Chat::searchForCorrectCounter(qint64 time)
     // Make room on the shorter side: older messages usually land near the
     // bottom, so only the few positions below them move.
     if (maxCounter - below <= below - minCounter + 1) {
-        moveCounters(below + 1, maxCounter, 1);
+        if (!moveCounters(below + 1, maxCounter, 1))
+            return kNoCounter;
         ++maxCounter;
         return below + 1;
     }
-    moveCounters(minCounter, below, -1);
+    if (!moveCounters(minCounter, below, -1))
+        return kNoCounter;
     --minCounter;
     return below;
 }
 
-void Chat::moveCounters(int from, int to, int step)
+bool Chat::moveCounters(int from, int to, int step)
 {
+    // Every position that moves is read before any is written: one that
+    // cannot be read is never taken for an empty one and written over.
+    QHash<int, QString> ids;
+    for (int counter = from; counter <= to; ++counter) {
+        QString id;
+        if (!positionId(counter, &id)) {
+            closeUnreadable(counter);
+            return false;
+        }
+        ids.insert(counter, id);
+    }
     const int first = step > 0 ? to : from;
     const int last = step > 0 ? from : to;
     const int direction = step > 0 ? -1 : 1;
     for (int counter = first;; counter += direction) {
-        const QString id = getMessageId(counter);
+        const QString id = ids.value(counter);
         const int target = counter + step;
         if (id.isEmpty()) {
             counters.remove(target);
@@ -267,6 +293,7 @@ void Chat::moveCounters(int from, int to, int step)
         if (counter == last)
             break;
     }
+    return true;
 }
 
 bool Chat::insertCounter(int counter, const QString& messageId)
@@ -281,6 +308,26 @@ void Chat::rememberCounter(int counter, const QString& messageId)
 {
     counters.insert(counter, messageId);
     counterOfId.insert(messageId, counter);
+}
+
+bool Chat::positionId(int counter, QString* id) const
+{
+    const auto it = counters.constFind(counter);
+    if (it != counters.constEnd()) {
+        *id = it.value();
+        return true;
+    }
+    id->clear();
+    if (!isStored())
+        return true;
+    switch (storedPosition(counter, id)) {
+    case Position::Present:
+    case Position::Absent:
+        return true;
+    case Position::Unreadable:
+        break;
+    }
+    return false;
 }
 
 QString Chat::getMessageId(int counter) const

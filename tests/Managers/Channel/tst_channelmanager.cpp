@@ -693,18 +693,28 @@ void TestChannelManager::postsKeptUntilTheServiceHasThem()
     }
     QVERIFY(stack->start());
     QCOMPARE(stack->posts("mine").size(), 0);
+    {
+        Harness h(stack.get());
+        QCOMPARE(h.manager.pendingSends(), 2);
+        h.manager.onInitialize();
+        QTRY_COMPARE_WITH_TIMEOUT(h.manager.pendingSends(), 0, 30000);
+        // Each arrives once, in order, and shows as sent.
+        QStringList posted;
+        for (const QJsonObject& post : stack->posts("mine"))
+            posted << post.value("MESSAGE_ID").toString();
+        QCOMPARE(posted, idsOf(sent));
+        Message stored;
+        QVERIFY(h.channel("mine").getMessage(sent.at(1).getMessageId(), &stored));
+        QCOMPARE(stored.getState(), MessageBase::MsgState_Seen);
+    }
+    // What the service took has left the outbox for good: the next start
+    // sends nothing again.
     Harness h(stack.get());
-    QCOMPARE(h.manager.pendingSends(), 2);
+    QCOMPARE(h.manager.pendingSends(), 0);
     h.manager.onInitialize();
-    QTRY_COMPARE_WITH_TIMEOUT(h.manager.pendingSends(), 0, 30000);
-    // Each arrives once, in order, and shows as sent.
-    QStringList posted;
-    for (const QJsonObject& post : stack->posts("mine"))
-        posted << post.value("MESSAGE_ID").toString();
-    QCOMPARE(posted, idsOf(sent));
-    Message stored;
-    QVERIFY(h.channel("mine").getMessage(sent.at(1).getMessageId(), &stored));
-    QCOMPARE(stored.getState(), MessageBase::MsgState_Seen);
+    h.settle();
+    QCOMPARE(h.requestsOf(PROC_ChannelSendMessage).size(), 0);
+    QCOMPARE(stack->posts("mine").size(), sent.size());
 }
 
 void TestChannelManager::postRefusedForGoodLeavesTheOutbox()
