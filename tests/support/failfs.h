@@ -4,7 +4,10 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <QByteArray>
+
 #include <dlfcn.h>
+#include <unistd.h>
 
 // What a child process's file operations under one folder should suffer: the
 // environment of the preload library built with the tests (failfs/failfs.c).
@@ -86,6 +89,21 @@ public:
         set(env, "QUORVEL_FAILFS_SWITCH", switchFile);
         set(env, "QUORVEL_FAILFS_LOG", logFile);
         return env;
+    }
+
+    // Starts this program again with the library preloaded, unless it is
+    // already (called first thing in main, for tests that set their faults
+    // with applyHere). Returns only when the library is loaded.
+    static void preloadIntoSelf(char** argv)
+    {
+        const QByteArray library = QByteArrayLiteral(QUORVEL_FAILFS_LIBRARY);
+        if (qgetenv("LD_PRELOAD").contains(library))
+            return;
+        const QByteArray preload = qgetenv("LD_PRELOAD");
+        qputenv("LD_PRELOAD", preload.isEmpty() ? library : library + ':' + preload);
+        qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        execv("/proc/self/exe", argv);
+        _exit(1);
     }
 
     // For a test that preloads the library into itself: these faults hold

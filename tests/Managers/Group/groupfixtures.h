@@ -11,6 +11,14 @@
 namespace GroupFixtures {
 using Bodies = QList<QPair<QString, QString>>;
 
+// A web-service reply that succeeded, with the fields given.
+inline QJsonObject replyOf(const QJsonObject& fields)
+{
+    QJsonObject reply = fields;
+    reply.insert("ResultCode", 200);
+    return reply;
+}
+
 // A web-service group description.
 inline QJsonObject groupJson(const QString& id, const QString& name = QStringLiteral("Friends"))
 {

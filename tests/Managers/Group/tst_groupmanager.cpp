@@ -22,13 +22,6 @@ const QString B = QStringLiteral("pri_me_2");
 const QString C = QStringLiteral("pri_me_3");
 const QStringList AllGroups{A, B, C, QStringLiteral("broken")};
 
-QJsonObject replyOf(const QJsonObject& fields)
-{
-    QJsonObject reply = fields;
-    reply.insert("ResultCode", 200);
-    return reply;
-}
-
 QJsonObject stanzaReply(const QStringList& stanzas, bool encoded = false)
 {
     QJsonArray array;

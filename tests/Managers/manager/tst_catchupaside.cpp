@@ -24,8 +24,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 
@@ -37,13 +35,6 @@ const QString kBrokenGroup = QStringLiteral("brokengroup");
 const QString kGroup = QStringLiteral("finegroup");
 const QString kBrokenChannel = QStringLiteral("brokennews");
 const QString kChannel = QStringLiteral("finenews");
-
-QJsonObject replyOf(const QJsonObject& fields)
-{
-    QJsonObject reply = fields;
-    reply.insert("ResultCode", 200);
-    return reply;
-}
 
 QJsonObject channelJson(const QString& id)
 {
@@ -64,6 +55,20 @@ QJsonObject channelPost(const QString& channel, const QString& id, qint64 time)
 }
 
 // A file whose presence makes the faults hold.
+QString faultSwitch();
+
+// Writes under the conversation's store fail while the switch is there; its
+// files are followed from their next open on.
+bool failWritesOf(const QString& conversation)
+{
+    return FailFs(QFileInfo(DataBase::pathForName(QStringLiteral("any"))).path())
+        .operations(QStringLiteral("write"))
+        .error(QStringLiteral("EIO"))
+        .matching(QFileInfo(DataBase::pathForName(Chat::storeName(conversation))).fileName())
+        .whileExists(faultSwitch())
+        .applyHere();
+}
+
 QString faultSwitch()
 {
     return QDir::temp().filePath(
@@ -108,14 +113,7 @@ void TestCatchUpAside::initTestCase()
     // Writes under the two broken conversations' stores fail while the switch
     // is there; their files are followed from the first open on.
     QVERIFY(setSwitch(false) || !QFile::exists(faultSwitch()));
-    QVERIFY2(
-        FailFs(QFileInfo(DataBase::pathForName(QStringLiteral("any"))).path())
-            .operations(QStringLiteral("write"))
-            .error(QStringLiteral("EIO"))
-            .matching(QFileInfo(DataBase::pathForName(Chat::storeName(kBrokenGroup))).fileName())
-            .whileExists(faultSwitch())
-            .applyHere(),
-        "the failing-file library is not loaded");
+    QVERIFY2(failWritesOf(kBrokenGroup), "the failing-file library is not loaded");
 
     manager = std::make_unique<Manager>();
     manager->setUserIdentity(UserIdentityPtr::create(kMe));
@@ -241,14 +239,7 @@ void TestCatchUpAside::channelCatchUpKeepsAsideAndMovesOn()
     ChannelManager* channels = manager->getChannelManager();
     XMPPManager* xmpp = manager->getXmppManager();
     // The broken channel's store fails as the broken group's did.
-    QVERIFY2(
-        FailFs(QFileInfo(DataBase::pathForName(QStringLiteral("any"))).path())
-            .operations(QStringLiteral("write"))
-            .error(QStringLiteral("EIO"))
-            .matching(QFileInfo(DataBase::pathForName(Chat::storeName(kBrokenChannel))).fileName())
-            .whileExists(faultSwitch())
-            .applyHere(),
-        "the failing-file library is not loaded");
+    QVERIFY2(failWritesOf(kBrokenChannel), "the failing-file library is not loaded");
     channels->processReply(
         PROC_ChannelList,
         replyOf({{"Channels", QJsonArray{channelJson(kChannel), channelJson(kBrokenChannel)}}}));
@@ -299,14 +290,7 @@ void TestCatchUpAside::channelCatchUpKeepsAsideAndMovesOn()
 
 int main(int argc, char** argv)
 {
-    const QByteArray library = QByteArrayLiteral(QUORVEL_FAILFS_LIBRARY);
-    if (!qgetenv("LD_PRELOAD").contains(library)) {
-        const QByteArray preload = qgetenv("LD_PRELOAD");
-        qputenv("LD_PRELOAD", preload.isEmpty() ? library : library + ':' + preload);
-        qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-        execv("/proc/self/exe", argv);
-        return 1;
-    }
+    FailFs::preloadIntoSelf(argv);
     QCoreApplication app(argc, argv);
     TestCatchUpAside test;
     return QTest::qExec(&test, argc, argv);

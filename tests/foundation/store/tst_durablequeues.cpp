@@ -21,8 +21,6 @@
 
 #include <leveldb/db.h>
 
-#include <unistd.h>
-
 #include <memory>
 
 namespace {
@@ -461,14 +459,7 @@ void TestDurableQueues::channelOutboxOfEarlierVersionsMovesOnce()
 
 int main(int argc, char** argv)
 {
-    const QByteArray library = QByteArrayLiteral(QUORVEL_FAILFS_LIBRARY);
-    if (!qgetenv("LD_PRELOAD").contains(library)) {
-        const QByteArray preload = qgetenv("LD_PRELOAD");
-        qputenv("LD_PRELOAD", preload.isEmpty() ? library : library + ':' + preload);
-        qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-        execv("/proc/self/exe", argv);
-        return 1;
-    }
+    FailFs::preloadIntoSelf(argv);
     QCoreApplication app(argc, argv);
     TestDurableQueues test;
     return QTest::qExec(&test, argc, argv);

@@ -669,14 +669,7 @@ void TestStoreFaults::anOutboxWhosePlaceCannotBeReadIsNeverWrittenOver()
 // anything opens a file: the program starts itself again with it.
 int main(int argc, char** argv)
 {
-    const QByteArray library = QByteArrayLiteral(QUORVEL_FAILFS_LIBRARY);
-    if (!qgetenv("LD_PRELOAD").contains(library)) {
-        const QByteArray preload = qgetenv("LD_PRELOAD");
-        qputenv("LD_PRELOAD", preload.isEmpty() ? library : library + ':' + preload);
-        qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-        execv("/proc/self/exe", argv);
-        return 1;
-    }
+    FailFs::preloadIntoSelf(argv);
     QCoreApplication app(argc, argv);
     TestStoreFaults test;
     return QTest::qExec(&test, argc, argv);
