@@ -445,7 +445,30 @@ QLevelDB::WriteObserver& writeObserver()
     return observer;
 }
 
+QLevelDB::RoomMaker& roomMaker()
+{
+    static QLevelDB::RoomMaker maker;
+    return maker;
+}
+
+bool isNoSpace(const leveldb::Status& s)
+{
+    return s.IsIOError() && s.ToString().find(std::strerror(ENOSPC)) != std::string::npos;
+}
+
+// Asks the owner of the process's reserve of disk space to give it back;
+// true when it did, and the failed step may be tried once more.
+bool makeRoom()
+{
+    return roomMaker() && roomMaker()();
+}
+
 } // namespace
+
+void QLevelDB::setRoomMaker(RoomMaker maker)
+{
+    roomMaker() = std::move(maker);
+}
 
 void QLevelDB::setWriteObserver(WriteObserver observer)
 {
@@ -590,6 +613,11 @@ QLevelDB::Status QLevelDB::openFiles()
     m_repairedAtOpen = false;
     leveldb::DB* db = nullptr;
     leveldb::Status s = leveldb::DB::Open(options(), path, &db);
+    if (isNoSpace(s) && makeRoom()) {
+        delete db;
+        db = nullptr;
+        s = leveldb::DB::Open(options(), path, &db);
+    }
     if (s.IsCorruption()) {
         const QString damage = QString::fromStdString(s.ToString());
         const QString copy = repairFiles(damage);
@@ -900,7 +928,7 @@ bool QLevelDB::unavailableForWrite() const
 
 bool QLevelDB::reopenAfterFailure()
 {
-    if (!hasRoomToReopen(m_filename))
+    if (!hasRoomToReopen(m_filename) && !(makeRoom() && hasRoomToReopen(m_filename)))
         return writeFailed(QStringLiteral("no room on the disk to write again"));
     rest();
     const Status status = open();
@@ -925,6 +953,15 @@ bool QLevelDB::write(leveldb::WriteBatch* batch)
     // repaired (its files kept beside it) and the write goes in.
     if (s.IsCorruption() && repairWhileOpen(QString::fromStdString(s.ToString())))
         s = m_db->Write(leveldb::WriteOptions(), batch);
+    // A full disk: the reserve is given back and the write goes in once
+    // more, after the database is opened again (the failed write may have
+    // left half a record at the end of its log).
+    if (isNoSpace(s) && makeRoom()) {
+        m_reopenBeforeWrite = true;
+        if (!reopenAfterFailure())
+            return false;
+        s = m_db->Write(leveldb::WriteOptions(), batch);
+    }
     if (!s.ok()) {
         m_reopenBeforeWrite = true;
         return writeFailed(QString::fromStdString(s.ToString()));

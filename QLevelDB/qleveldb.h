@@ -153,6 +153,13 @@ public:
     using WriteObserver = std::function<void(const QLevelDB& database)>;
     static void setWriteObserver(WriteObserver observer);
 
+    // Called when a write or an open of any database fails because the disk
+    // is full: it frees space it holds in reserve and answers true, and the
+    // write or open is tried once more; false when it had nothing to give.
+    // Called on the failing thread; set it while no database writes.
+    using RoomMaker = std::function<bool()>;
+    static void setRoomMaker(RoomMaker maker);
+
     // Deletes the database at the given path with all its files.
     static Status destroyDB(const QString& filename);
 

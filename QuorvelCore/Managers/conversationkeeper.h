@@ -46,10 +46,9 @@ public:
     // already set, as not sent, and answers the GUI when it is kept; true
     // when it is kept (refused and not written are told apart by the Manager).
     virtual bool storeOwnMessage(const Message& message) = 0;
-    // The user's own messages stored as not sent for a reason that can pass
-    // (none recorded, or no space), to go again: among the perConversation
-    // newest of each conversation whose newest message is such a one.
-    virtual QList<Message> unsentOwnMessages(int perConversation) = 0;
+    // A stored message of one of this keeper's conversations, by its id;
+    // false when it is not there or cannot be read now.
+    virtual bool storedMessage(const QString& id, const QString& messageId, Message* out) = 0;
     // Whether a stored message is the user's own and not sent for a reason
     // that can pass.
     static bool isUnsentOwn(const Message& message, const QString& self)
@@ -57,17 +56,6 @@ public:
         return !self.isEmpty() && message.getUserId() == self &&
                message.getState() == MessageBase::MsgState_NotSent &&
                message.getSendFailure() != MessageBase::SendFailure_Refused;
-    }
-    // Those of a conversation's newest messages (newest first) that are the
-    // user's own and not sent, appended oldest first: messages written in
-    // the same millisecond keep their order.
-    static void collectUnsentOwn(const QList<Message>& newestFirst, const QString& self,
-                                 QList<Message>* unsent)
-    {
-        for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
-            if (isUnsentOwn(*it, self))
-                unsent->append(*it);
-        }
     }
     // Sends a stored own message through this keeper's own path.
     virtual Posting postOwnMessage(const Message& message)

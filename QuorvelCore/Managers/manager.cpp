@@ -25,6 +25,8 @@
 #include "model/userlookup.h"
 #include "webapi/GeneralApi/settingstorage.h"
 
+#include <qleveldbevents.h>
+
 #include <QDateTime>
 #include <QMetaMethod>
 
@@ -96,6 +98,7 @@ void Manager::loadingFinishedSLOT()
     L_DEBUG(QStringLiteral("Manager::loadingFinishedSLOT | %1 commands kept during loading")
                 .arg(pendingCommands.size()));
     loaded = true;
+    unsentIndex.open();
     // A kept command may send more commands; they queue behind the rest.
     while (!pendingCommands.isEmpty()) {
         const QPair<Command, QVariant> next = pendingCommands.takeFirst();
@@ -208,6 +211,15 @@ void Manager::onInitialize()
     contactManager->onInitialize(chatManager->getRecipients());
     step("contactManager");
     resendStoredUnsent();
+    // A conversation's store (or the index) that could not open at start
+    // opens: what it holds unsent goes then.
+    connect(
+        QLevelDB::events(), &QLevelDBEvents::storeOpenedAgain, this,
+        [this] {
+            if (!unsentIndex.isEmpty() || !unsentIndex.isRead())
+                resendStoredUnsent();
+        },
+        Qt::QueuedConnection);
     step("unsent");
     step("END");
     setupXmppStateReporting();

@@ -5,6 +5,7 @@
 #include "Managers/Contact/contact.h"
 #include "Managers/command.h"
 #include "Managers/conversationkeeper.h"
+#include "Managers/unsentindex.h"
 #include "foundation/abstractmanager.h"
 #include "foundation/quorvelcore_export.h"
 #include "model/browsecategoryresult.h"
@@ -172,7 +173,8 @@ private:
     void holdUnkept(ConversationKeeper* keeper, const Message& msg, bool stored);
     void startUnkeptRetry();
     void retryUnkept();
-    // Own messages stored as not sent in an earlier run go again.
+    // Own messages stored as not sent that no outbox holds go again: at
+    // start, and when a store that could not open opens.
     void resendStoredUnsent();
     void processControlMsg(const Message& msg);
     void processSentControlMessages(const Message& msg);
@@ -212,6 +214,7 @@ private:
         bool stored = false;
     };
     QList<UnkeptSend> unkeptSends;
+    UnsentIndex unsentIndex;
     // Made on the core thread with the first message held.
     QTimer* unkeptRetry = nullptr;
     QString token;

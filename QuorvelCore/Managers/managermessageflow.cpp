@@ -12,6 +12,7 @@
 #include "foundation/datetime.h"
 #include "foundation/htmlmanager.h"
 #include "foundation/simpleqtlogger.h"
+#include "foundation/spacereserve.h"
 #include "model/editmessage.h"
 #include "model/globalconstants.h"
 #include "model/messagebreaker.h"
@@ -29,9 +30,6 @@
 namespace {
 // How often messages waiting for disk space are tried again.
 const int kUnkeptRetryMs = 2000;
-// How many of the newest messages of a conversation are looked through for
-// own messages not sent in an earlier run.
-const int kUnsentLookBack = 200;
 } // namespace
 
 void Manager::addMessageCommands(CommandTable* table)
@@ -99,6 +97,8 @@ void Manager::respondSendMessage(const Message& message)
 {
     if (!message.isValidForSending())
         return;
+    // What the person wrote is stored even on a full disk.
+    const SpaceReserve::PersonsWrite persons;
     const QList<Message> parts = MessageBreaker::breakBigMessage(message);
     L_DEBUG(QStringLiteral("Manager::respondSendMessage | %1 parts").arg(parts.size()));
     for (const Message& part : parts)
@@ -167,6 +167,12 @@ void Manager::markOwnMessage(ConversationKeeper* keeper, const Message& msg,
                              MessageBase::SendFailure why)
 {
     keeper->markNotSent(msg.getChatId(), msg.getMessageId(), why);
+    // Not sent for a reason that can pass: found again at the next start
+    // wherever it stands; on its way (or refused for good): no longer.
+    if (why == MessageBase::SendFailure_None || why == MessageBase::SendFailure_Refused)
+        unsentIndex.remove(msg.getMessageId());
+    else
+        unsentIndex.add(msg);
     respondMessageStateChange(msg.getChatId(), msg.getMessageId(), MessageBase::MsgState_NotSent,
                               why);
 }
@@ -220,6 +226,7 @@ void Manager::startUnkeptRetry()
 
 void Manager::retryUnkept()
 {
+    const SpaceReserve::PersonsWrite persons;
     // The outbox's store is asked itself: waiting for its own next try
     // could hold what was written for half a minute after it can open.
     if (xmppManager)
@@ -228,11 +235,13 @@ void Manager::retryUnkept()
         UnkeptSend& next = unkeptSends.first();
         const Message& msg = next.message;
         ConversationKeeper* keeper = keeperOf(msg.getMajorType());
+        bool storedNow = false;
         if (keeper && !next.stored) {
             const ConversationKeeper::Keeping kept = keepOwnMessage(keeper, msg);
             if (kept == ConversationKeeper::Keeping::NotWritten)
                 break;
             next.stored = kept == ConversationKeeper::Keeping::Kept;
+            storedNow = next.stored;
         }
         if (!keeper || !next.stored || !keeper->keepsConversation(msg.getChatId())) {
             // Its conversation is gone meanwhile: it will not go out.
@@ -244,8 +253,13 @@ void Manager::retryUnkept()
             unkeptSends.removeFirst();
             continue;
         }
-        if (!queueOwnMessage(keeper, msg))
+        if (!queueOwnMessage(keeper, msg)) {
+            // Stored at last but not yet on its way: marked, so that the
+            // next start finds it should the program end first.
+            if (storedNow)
+                markOwnMessage(keeper, msg, MessageBase::SendFailure_NoSpace);
             break;
+        }
         L_INFO(QStringLiteral("Manager::retryUnkept | %1 is on its way").arg(msg.getMessageId()));
         markOwnMessage(keeper, msg, MessageBase::SendFailure_None);
         unkeptSends.removeFirst();
@@ -256,28 +270,44 @@ void Manager::retryUnkept()
 
 void Manager::resendStoredUnsent()
 {
-    // Own messages stored as not sent in an earlier run (the disk was full,
-    // a store would not open, the program ended first) go again, oldest
-    // first, unless the chat server's queue still holds them.
-    QList<Message> unsent;
-    for (ConversationKeeper* keeper : keepers())
-        unsent += keeper->unsentOwnMessages(kUnsentLookBack);
-    std::stable_sort(unsent.begin(), unsent.end(), [](const Message& a, const Message& b) {
-        return a.getSendTimeInGMT() < b.getSendTimeInGMT();
-    });
+    // Own messages stored as not sent that no outbox holds (the disk was
+    // full, a store would not open, the program ended first) go again,
+    // oldest first, wherever they stand in their conversations.
+    const SpaceReserve::PersonsWrite persons;
+    const QString self = getUserName();
     QSet<QString> held;
     for (const UnkeptSend& send : qAsConst(unkeptSends))
         held.insert(send.message.getMessageId());
-    int added = 0;
-    for (const Message& msg : qAsConst(unsent)) {
-        if (held.contains(msg.getMessageId()) || xmppManager->holdsMessage(msg.getMessageId()))
+    QList<Message> unsent;
+    const QList<UnsentIndex::Entry> entries = unsentIndex.entries();
+    for (const UnsentIndex::Entry& entry : entries) {
+        if (held.contains(entry.messageId))
             continue;
-        unkeptSends.append({msg, true});
-        ++added;
+        ConversationKeeper* keeper = keeperOf(entry.kind);
+        if (!keeper || !keeper->keepsConversation(entry.chatId)) {
+            unsentIndex.remove(entry.messageId);
+            continue;
+        }
+        Message msg;
+        // One that cannot be read now stays in the index for the next try.
+        if (!keeper->storedMessage(entry.chatId, entry.messageId, &msg))
+            continue;
+        if (!ConversationKeeper::isUnsentOwn(msg, self) ||
+            xmppManager->holdsMessage(msg.getMessageId())) {
+            unsentIndex.remove(entry.messageId);
+            continue;
+        }
+        unsent.append(msg);
     }
-    if (added == 0)
+    std::stable_sort(unsent.begin(), unsent.end(), [](const Message& a, const Message& b) {
+        return a.getSendTimeInGMT() < b.getSendTimeInGMT();
+    });
+    for (const Message& msg : qAsConst(unsent))
+        unkeptSends.append({msg, true});
+    if (unsent.isEmpty())
         return;
-    L_INFO(QStringLiteral("Manager::resendStoredUnsent | %1 stored messages go again").arg(added));
+    L_INFO(QStringLiteral("Manager::resendStoredUnsent | %1 stored messages go again")
+               .arg(unsent.size()));
     retryUnkept();
     if (!unkeptSends.isEmpty())
         startUnkeptRetry();

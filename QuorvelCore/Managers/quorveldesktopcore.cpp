@@ -13,6 +13,7 @@
 #include "foundation/filereader.h"
 #include "foundation/pttplayer.h"
 #include "foundation/simpleqtlogger.h"
+#include "foundation/spacereserve.h"
 #include "model/globalconstants.h"
 #include "model/metatypes.h"
 #include "webapi/FileApi/downloadmanager.h"
@@ -83,6 +84,12 @@ QString QuorvelDesktopCore::dataFolder()
 void QuorvelDesktopCore::startLoading()
 {
     L_DEBUG(QStringLiteral("Start Loading"));
+    // Room kept for what the person writes when the disk runs full.
+    if (!reserve) {
+        reserve = new SpaceReserve(dataFolder(), SpaceReserve::kDefaultSize, this);
+        reserve->take();
+        reserve->install();
+    }
     webApi.checkForDeviceIdCorrection();
     manager->startLoading();
     connect(&webApi, &QuorvelWebApi::newDeviceIdSet, manager->getXmppManager(),

@@ -10,6 +10,7 @@
 #include <QXmppClient.h>
 
 class Manager;
+class SpaceReserve;
 
 // The object through which the GUI brings the core to life. The GUI moves it
 // to the core thread; it then loads the managers one after another, connects
@@ -66,6 +67,7 @@ private:
     QuorvelWebApi webApi;
     Manager* manager;
     DateTimeCalibrator calibrator;
+    SpaceReserve* reserve = nullptr;
     bool shutDown = false;
 };
 

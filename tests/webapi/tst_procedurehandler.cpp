@@ -48,6 +48,7 @@ private slots:
     void brokenAnswersAreTriedAgain();
     void vitalProcedureGoesBackToTheEndOfTheQueue();
     void salamIsUnique();
+    void personsRequestGoesBeforeManyLookUps();
     void unbuildableRequestsDoNotBlockTheQueue();
     void clientCountryIsFetched();
     void browseCategoryPathIsEncoded();
@@ -381,6 +382,49 @@ void TestProcedureHandler::salamIsUnique()
     QTRY_COMPARE_WITH_TIMEOUT(result.size(), 2, 5000);
     QTest::qWait(100);
     QCOMPARE(service.requestsFor("salam/").size(), 1);
+}
+
+void TestProcedureHandler::personsRequestGoesBeforeManyLookUps()
+{
+    // 500 new peers' profile look-ups wait in the queue; a group the person
+    // creates meanwhile (and a vote after it) is answered within seconds,
+    // right after the look-up in flight, and every look-up is still made.
+    const int lookUps = 500;
+    auto handler = makeHandler();
+    handler->setTimeoutInterval(5000);
+    QSignalSpy result(handler.get(), &ProcedureHandler::result);
+    for (int i = 0; i < lookUps; ++i)
+        service.enqueueReply("members/", FakeReply::result(200, {{"ContactList", QJsonArray()}}));
+    for (int i = 0; i < lookUps; ++i)
+        handler->start(PROC_Members, {{"ContactList", QJsonArray{QString::number(9891000 + i)}}});
+    QTRY_VERIFY_WITH_TIMEOUT(result.size() >= 2, 5000);
+    const int before = result.size();
+    QElapsedTimer asked;
+    asked.start();
+    handler->start(PROC_GroupCreate, {{"GroupName", "Family"}, {"MembersList", QJsonArray()}});
+    handler->start(PROC_PollVote, {{"PollId", "p1"}, {"Options", QJsonArray{1}}});
+    const auto answered = [&](Procedure procedure) {
+        for (const QList<QVariant>& args : qAsConst(result))
+            if (args.at(0).value<Procedure>() == procedure)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answered(PROC_GroupCreate) && answered(PROC_PollVote), 5000);
+    qInfo("the group was answered after %lld ms", asked.elapsed());
+    // In the order the person asked, before the look-ups still waiting.
+    int group = -1, vote = -1;
+    for (int i = 0; i < result.size(); ++i) {
+        const Procedure procedure = result.at(i).at(0).value<Procedure>();
+        group = procedure == PROC_GroupCreate ? i : group;
+        vote = procedure == PROC_PollVote ? i : vote;
+    }
+    QVERIFY(group < vote);
+    QVERIFY2(group <= before + 1, qPrintable(QStringLiteral("the group was answered %1th, "
+                                                            "asked after %2 answers")
+                                                 .arg(group + 1)
+                                                 .arg(before)));
+    QTRY_COMPARE_WITH_TIMEOUT(result.size(), lookUps + 2, 60000);
+    QCOMPARE(service.requestsFor("members/").size(), lookUps);
 }
 
 void TestProcedureHandler::unbuildableRequestsDoNotBlockTheQueue()

@@ -33,16 +33,10 @@ bool ChannelManager::storeOwnMessage(const Message& message)
     return true;
 }
 
-QList<Message> ChannelManager::unsentOwnMessages(int perConversation)
+bool ChannelManager::storedMessage(const QString& id, const QString& messageId, Message* out)
 {
-    QList<Message> unsent;
-    const QString self = getUserName();
-    for (auto it = channels.begin(); it != channels.end(); ++it) {
-        Message last;
-        if (it->getLastMessage(&last) && isUnsentOwn(last, self))
-            collectUnsentOwn(it->getLastMessages(0, perConversation), self, &unsent);
-    }
-    return unsent;
+    auto it = channels.find(id);
+    return it != channels.end() && it->getMessage(messageId, out);
 }
 
 ConversationKeeper::Posting ChannelManager::postOwnMessage(const Message& message)

@@ -809,18 +809,10 @@ bool ChatManager::storeOwnMessage(const Message& message)
     return addMessagePair(message);
 }
 
-QList<Message> ChatManager::unsentOwnMessages(int perConversation)
+bool ChatManager::storedMessage(const QString& id, const QString& messageId, Message* out)
 {
-    QList<Message> unsent;
-    const QString self = getUserName();
-    for (const QString& id : getRecipients()) {
-        Message last;
-        if (!getLastMsg(id, &last) || !isUnsentOwn(last, self))
-            continue;
-        if (Chat* chat = openChat(id))
-            collectUnsentOwn(chat->getLastMessages(0, perConversation), self, &unsent);
-    }
-    return unsent;
+    Chat* chat = keepsConversation(id) ? openChat(id) : nullptr;
+    return chat && chat->getMessage(messageId, out);
 }
 
 bool ChatManager::markNotSent(const QString& id, const QString& messageId,

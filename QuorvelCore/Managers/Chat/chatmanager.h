@@ -62,7 +62,7 @@ public:
     // The one-to-one kind in the Manager's message flow.
     bool keepsConversation(const QString& id) const override { return contains(id); }
     bool storeOwnMessage(const Message& message) override;
-    QList<Message> unsentOwnMessages(int perConversation) override;
+    bool storedMessage(const QString& id, const QString& messageId, Message* out) override;
     bool markNotSent(const QString& id, const QString& messageId,
                      MessageBase::SendFailure why) override;
     bool storeArrivedMessage(const Message& message) override;

@@ -434,17 +434,11 @@ bool GroupManager::storeOwnMessage(const Message& message)
     return addMessagePair(message, false, true);
 }
 
-QList<Message> GroupManager::unsentOwnMessages(int perConversation)
+bool GroupManager::storedMessage(const QString& id, const QString& messageId, Message* out)
 {
-    QList<Message> unsent;
-    const QString self = getUserName();
-    for (auto it = groups.begin(); it != groups.end(); ++it) {
-        Message last;
-        Chat* store = it->messageStore();
-        if (store && it->getLastMessage(&last) && isUnsentOwn(last, self))
-            collectUnsentOwn(store->getLastMessages(0, perConversation), self, &unsent);
-    }
-    return unsent;
+    auto it = groups.find(id);
+    Chat* store = it == groups.end() ? nullptr : it->messageStore();
+    return store && store->getMessage(messageId, out);
 }
 
 bool GroupManager::markNotSent(const QString& id, const QString& messageId,

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <QTextBoundaryFinder>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -16,7 +17,40 @@ const char* const LocalFiles::kPartialPrefix = ".partial-";
 
 namespace {
 
-const int kMaxNameLength = 200;
+// What file systems allow for one name: 255 bytes of its UTF-8 form (ext4,
+// tmpfs...), which is also within 255 UTF-16 units (NTFS).
+const int kMaxNameBytes = 255;
+
+// The longest start of text whose UTF-8 form takes at most maxBytes, ending
+// between two characters as shown (never inside a letter and its marks, nor
+// inside a character that takes two code units).
+QString fitBytes(const QString& text, int maxBytes)
+{
+    if (maxBytes <= 0)
+        return QString();
+    if (text.toUtf8().size() <= maxBytes)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int fit = 0;
+    int bytes = 0;
+    for (int next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+        bytes += text.midRef(fit, next - fit).toUtf8().size();
+        if (bytes > maxBytes)
+            break;
+        fit = next;
+    }
+    return text.left(fit);
+}
+
+// base + tail + extension, base cut so that the whole fits in one name.
+QString fitName(const QString& base, const QString& tail, const QString& extension)
+{
+    QString cut = fitBytes(base, kMaxNameBytes - (tail + extension).toUtf8().size());
+    // A cut may end on a blank, which no name of ours ends its base with.
+    while (cut.endsWith(QLatin1Char(' ')) && cut.size() < base.size())
+        cut.chop(1);
+    return cut + tail + extension;
+}
 
 bool isForbidden(uint c)
 {
@@ -93,13 +127,10 @@ QString LocalFiles::safeFileName(const QString& name, const QString& fallback)
         clean.remove(0, 1);
     while (clean.endsWith(QLatin1Char('.')) || clean.endsWith(QLatin1Char(' ')))
         clean.chop(1);
-    if (clean.size() > kMaxNameLength) {
+    if (clean.toUtf8().size() > kMaxNameBytes) {
+        // Cut to what the file system takes, the extension kept.
         const QString extension = safeExtension(QStringLiteral(".") + QFileInfo(clean).suffix());
-        int keep = kMaxNameLength - extension.size();
-        // Never half of a character that takes two code units.
-        if (clean.at(keep - 1).isHighSurrogate())
-            --keep;
-        clean = clean.left(keep) + extension;
+        clean = fitName(clean.left(clean.size() - extension.size()), QString(), extension);
     }
     if (clean.isEmpty())
         return fallback;
@@ -133,8 +164,9 @@ QString LocalFiles::uniquePath(const QString& folder, const QString& name)
     const QString base = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
     for (int n = 1;; ++n) {
+        // The number never takes the name over what the file system allows.
         const QString candidate =
-            dir.filePath(QStringLiteral("%1 (%2)%3").arg(base, QString::number(n), extension));
+            dir.filePath(fitName(base, QStringLiteral(" (%1)").arg(n), extension));
         if (!QFileInfo::exists(candidate))
             return candidate;
     }

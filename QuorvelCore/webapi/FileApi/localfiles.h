@@ -18,8 +18,9 @@ public:
     // characters, invisible format characters (direction controls, isolates,
     // marks, zero-width characters and their kin), line and paragraph
     // separators, characters that are not allowed in file names on common
-    // systems, leading dots and trailing dots or blanks, at most 200
-    // characters. An empty result (including "." and "..") becomes fallback.
+    // systems, leading dots and trailing dots or blanks, at most 255 bytes
+    // in UTF-8 (cut between characters, the extension kept). An empty result
+    // (including "." and "..") becomes fallback.
     static QString safeFileName(const QString& name,
                                 const QString& fallback = QStringLiteral("file"));
 
@@ -28,7 +29,7 @@ public:
     static QString safeExtension(const QString& extension);
 
     // folder/name when no such file exists, else folder/"base (n).ext" with the
-    // lowest free n.
+    // lowest free n, base cut so that the name stays within 255 bytes.
     static QString uniquePath(const QString& folder, const QString& name);
 
     // Writes data to a new file beside path and moves it to path. False (and

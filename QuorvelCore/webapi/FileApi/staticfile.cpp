@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -208,9 +209,35 @@ bool StaticFile::fileExists(const QString& url, const QString& id, StoragePath p
     return QFileInfo::exists(generateFileName(url, id, path));
 }
 
-bool StaticFile::isFileDownloaded(const FileMessage& message, StoragePath path) const
+namespace {
+// Where each attachment downloaded whole in this run was kept, by folder
+// kind and address: a bubble made again for the same message, whose copy
+// of the message does not carry the new path yet, finds it there.
+QHash<QString, QString>& keptDownloads()
+{
+    static QHash<QString, QString> kept;
+    return kept;
+}
+
+QString keptKey(StaticFile::StoragePath path, const QString& remote)
+{
+    return QString::number(int(path)) + QLatin1Char(' ') + remote;
+}
+} // namespace
+
+QString StaticFile::keptPath(const FileMessage& message, StoragePath path)
 {
     if (!message.getFilePath().isEmpty() && QFileInfo::exists(message.getFilePath()))
+        return message.getFilePath();
+    const QString kept = keptDownloads().value(keptKey(path, message.getFileUrl()));
+    if (!kept.isEmpty() && QFileInfo::exists(kept))
+        return kept;
+    return QString();
+}
+
+bool StaticFile::isFileDownloaded(const FileMessage& message, StoragePath path) const
+{
+    if (!keptPath(message, path).isEmpty())
         return true;
     return fileExists(message.getFileUrl(), message.isStatic() ? QString() : message.getFileId(),
                       path);
@@ -301,9 +328,11 @@ bool StaticFile::setFileMessage(const FileMessage& message, StaticFileMode newMo
         setFileUrl(generateFileName(remote, message.isStatic() ? QString() : message.getFileId(),
                                     MessageThumbnails));
     } else {
-        QString local = message.getFilePath();
+        QString local = keptPath(message, path);
         freshName = false;
-        if (local.isEmpty() || !isFileDownloaded(message, path)) {
+        if (!local.isEmpty()) {
+            fileMessage.setFilePath(local);
+        } else if (message.getFilePath().isEmpty() || !isFileDownloaded(message, path)) {
             local = generateDownloadedFileName(message, path);
             fileMessage.setFilePath(local);
             freshName = true;
@@ -425,8 +454,11 @@ bool StaticFile::keepFile(const QByteArray* data, const QString& spoolPath)
     for (int attempt = 0; attempt < 3; ++attempt) {
         const bool placed = data ? LocalFiles::writeNewFile(fileUrl, *data)
                                  : LocalFiles::placeCopy(spoolPath, fileUrl);
-        if (placed)
+        if (placed) {
+            if (storagePath != MessageThumbnails && !source.isEmpty())
+                keptDownloads().insert(keptKey(storagePath, source), fileUrl);
             return true;
+        }
         if (!QFileInfo::exists(fileUrl))
             return false;
         if (!freshName)

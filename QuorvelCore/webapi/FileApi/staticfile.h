@@ -113,6 +113,9 @@ private slots:
     void fileRead(const QString& path, const QByteArray& content);
 
 private:
+    // Where the attachment is on disk: its own path, or where a download of
+    // it in this run kept it; empty when neither is there.
+    static QString keptPath(const FileMessage& message, StoragePath path);
     static QDir cdIntoDir(QDir dir, const QString& name);
     static bool imageFlagFor(StoragePath path, bool given);
     void setFileUrl(const QString& path);

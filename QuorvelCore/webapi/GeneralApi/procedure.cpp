@@ -126,6 +126,42 @@ bool ProcedureTable::isKeptUntilAnswered(Procedure procedure)
     return isVital(procedure) && procedure != PROC_Salam;
 }
 
+bool ProcedureTable::isPersonsRequest(Procedure procedure)
+{
+    switch (procedure) {
+    case PROC_Register:
+    case PROC_IVRRequest:
+    case PROC_Activation:
+    case PROC_SetProfile:
+    case PROC_DeactivateUser:
+    case PROC_JoinChannel:
+    case PROC_LeaveChannel:
+    case PROC_CreateChannel:
+    case PROC_ChannelAddMember:
+    case PROC_ChannelRemoveMember:
+    case PROC_ChannelChangeRole:
+    case PROC_ChannelSendMessage:
+    case PROC_CheckChannelIdAvailability:
+    case PROC_ChannelDelete:
+    case PROC_ChannelEdit:
+    case PROC_SendLike:
+    case PROC_Report:
+    case PROC_PollCreate:
+    case PROC_PollChangeStatus:
+    case PROC_PollVote:
+    case PROC_GroupCreate:
+    case PROC_GroupAddMember:
+    case PROC_GroupRemoveMember:
+    case PROC_GroupChangeRole:
+    case PROC_GroupChangeData:
+    case PROC_GroupLeave:
+    case PROC_QuorvelIdSet:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void ProcedureTable::registerMetaType()
 {
     qRegisterMetaType<Procedure>("Procedure");

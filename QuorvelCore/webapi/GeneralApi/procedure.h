@@ -101,6 +101,11 @@ public:
     // lists. Salam is not among them: only its owner can tell whether an
     // accepted answer names a usable server, and it asks again itself.
     static bool isKeptUntilAnswered(Procedure procedure);
+    // What the person asked for (sign-up, profile, creating and changing
+    // groups and channels, posts, follows, votes, likes, reports): these go
+    // before the look-ups and catch-ups the program makes on its own, which
+    // can number thousands (a profile look-up for each new peer).
+    static bool isPersonsRequest(Procedure procedure);
     // Registers the type with the meta-type system under the name "Procedure".
     static void registerMetaType();
 };

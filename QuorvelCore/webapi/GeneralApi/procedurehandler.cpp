@@ -160,12 +160,26 @@ void ProcedureHandler::start(Procedure procedure, QHash<QString, QJsonValue> inp
         return;
     }
     if (!currentPair.isEmpty()) {
-        queue.append(ProcedureInputPair(procedure, inputs));
+        enqueue(ProcedureInputPair(procedure, inputs));
         return;
     }
     currentPair = ProcedureInputPair(procedure, inputs);
     startCurrentPairProcedure();
     startQueue();
+}
+
+void ProcedureHandler::enqueue(const ProcedureInputPair& pair)
+{
+    // The person's requests go behind earlier ones of the person, before
+    // everything the program asks on its own; each kind keeps its order.
+    if (!ProcedureTable::isPersonsRequest(pair.getProcedure())) {
+        queue.append(pair);
+        return;
+    }
+    int at = 0;
+    while (at < queue.size() && ProcedureTable::isPersonsRequest(queue.at(at).getProcedure()))
+        ++at;
+    queue.insert(at, pair);
 }
 
 void ProcedureHandler::startCurrentPairProcedure()

@@ -107,6 +107,8 @@ public slots:
 
 private:
     void startCurrentPairProcedure();
+    // Places a procedure in the queue: the person's requests first.
+    void enqueue(const ProcedureInputPair& pair);
     bool startProcedure(Procedure procedure, const QHash<QString, QJsonValue>& inputs);
     void startQueue();
     void reportResult(Procedure procedure, int code);

@@ -1,13 +1,14 @@
 // A sender whose data folder sits on a small tmpfs that is full writes
-// one-to-one and group messages, each answered "not sent: no space", and is
-// then ended with SIGTERM as a log-out or shutdown ends it. It ends as its own
-// Quit does and says, before the end, which messages it could not store at
-// all. Started again with space back, every message it did store arrives at
-// the receiver once and in order, and none of those it said were lost.
+// one-to-one messages, group messages and channel posts, and is then ended
+// with SIGTERM, as a log-out or shutdown ends it, or killed. Its reserve of
+// space keeps what the person wrote: started again with space back, every
+// item arrives once, in the order written, and none is told lost.
 
+#include "channelposts.h"
 #include "corematches.h"
 #include "coreprocess.h"
 #include "groupstack.h"
+#include "localservice.h"
 #include "prosodyserver.h"
 #include "smalldisk.h"
 
@@ -21,9 +22,20 @@ using namespace corematch;
 
 namespace {
 
+const int kCmdChannelCreate = 19;
+const int kCmdChannelAdded = 24;
 const int kCmdGroupCreate = 51;
 const int kCmdGroupAdded = 54;
 const int kItems = 45;
+const QString kChannel = QStringLiteral("fullnews");
+
+QJsonObject channelPost(const QString& text)
+{
+    return {{"MAJOR_TYPE", "CHANNEL_CHAT"},
+            {"MINOR_TYPE", "TEXT"},
+            {"CHANNEL_ID", kChannel},
+            {"MESSAGE_BODY", text}};
+}
 
 using Member = GroupStack::Member;
 
@@ -35,12 +47,15 @@ class TestQuitFullDisk : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void heldMessagesSurviveSigtermOrAreToldLost();
+    void nothingWrittenOnAFullDiskIsLost_data();
+    void nothingWrittenOnAFullDiskIsLost();
 
 private:
     QString failure(const QString& what) const { return stack.failure(what, {&a, &b}); }
     // The bodies with this prefix B announced as stored, in order.
     QStringList storedAtB(const QString& prefix) const;
+    // The channel's posts with this prefix the service keeps, in order.
+    QStringList postsKept(const QString& prefix) const;
 
     QTemporaryDir root;
     GroupStack stack;
@@ -58,7 +73,8 @@ void TestQuitFullDisk::initTestCase()
     b = {"B", "989150000002", root.filePath("B"), {}};
     // The sender's whole data folder.
     QString why;
-    if (!small.mount(a.home, "20m", &why))
+    // Room for the sender's stores and its reserve, and some to spare.
+    if (!small.mount(a.home, "40m", &why))
         QSKIP(qPrintable(why));
     QString error;
     QVERIFY2(stack.start({a.phone, b.phone}, &error), qPrintable(error));
@@ -75,6 +91,19 @@ void TestQuitFullDisk::initTestCase()
         QVERIFY2(stack.waitInRoom(groupId, member->phone),
                  qPrintable(failure(member->name + " is not in the room")));
     }
+    a.core->send(kCmdChannelCreate, QJsonObject{{"ChannelID", kChannel},
+                                                {"Name", "Full news"},
+                                                {"Followed", "1"},
+                                                {"MyRole", "OWNER"},
+                                                {"AvatarURL", ""},
+                                                {"AvatarThumbnailURL", ""},
+                                                {"Description", "news"},
+                                                {"MembersCount", "1"},
+                                                {"CreationDate", "0"},
+                                                {"ReplyAllowed", "0"},
+                                                {"CategoryId", "1"}});
+    QVERIFY2(a.core->waitFor(answerWith(kCmdChannelAdded, "OWNER"), 20000) >= 0,
+             qPrintable(failure("A did not create the channel")));
     // Both conversations exist on both sides before the disk fills.
     a.core->send(kCmdSendMessage, textMessage(b.phone, "before"));
     stack.say(&a, groupId, "before, in the group");
@@ -107,87 +136,98 @@ QStringList TestQuitFullDisk::storedAtB(const QString& prefix) const
     return bodies;
 }
 
-void TestQuitFullDisk::heldMessagesSurviveSigtermOrAreToldLost()
+QStringList TestQuitFullDisk::postsKept(const QString& prefix) const
 {
-    QVERIFY(!groupId.isEmpty());
-    // A little room is left, so that some messages are stored and then
-    // wait, and the rest cannot be stored at all.
-    const QString filler = a.home + QStringLiteral("/filler");
-    const QString spare = a.home + QStringLiteral("/spare");
-    {
-        QFile file(spare);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.write(QByteArray(16 * 1024, 's')) == 16 * 1024);
+    QStringList bodies;
+    for (const QJsonValue& post : stack.service->channelPosts()->since(kChannel, 0)) {
+        const QString body = post.toObject().value("MESSAGE_BODY").toString();
+        if (body.startsWith(prefix))
+            bodies << body;
     }
-    QVERIFY(SmallDisk::fill(filler));
-    QVERIFY(QFile::remove(spare));
+    return bodies;
+}
 
-    QStringList direct, group, all;
+void TestQuitFullDisk::nothingWrittenOnAFullDiskIsLost_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("SIGTERM") << false;
+    QTest::newRow("SIGKILL") << true;
+}
+
+void TestQuitFullDisk::nothingWrittenOnAFullDiskIsLost()
+{
+    QFETCH(bool, killed);
+    QVERIFY(!groupId.isEmpty());
+    const QString tag = killed ? QStringLiteral("k") : QStringLiteral("t");
+    const QString filler = a.home + QStringLiteral("/filler");
+    QVERIFY(SmallDisk::fill(filler));
+
+    QStringList direct, group, posts;
     const int fromA = a.core->lineCount();
     for (int i = 1; i <= kItems; ++i) {
-        const QString body = QStringLiteral("item %1").arg(i, 2, 10, QLatin1Char('0'));
-        all << body;
-        if (i % 2) {
+        const QString body = QStringLiteral("%1 item %2").arg(tag).arg(i, 2, 10, QLatin1Char('0'));
+        switch (i % 3) {
+        case 0:
             direct << body;
             a.core->send(kCmdSendMessage, textMessage(b.phone, body));
-        } else {
+            break;
+        case 1:
             group << body;
             stack.say(&a, groupId, body);
+            break;
+        default:
+            posts << body;
+            a.core->send(kCmdSendMessage, channelPost(body));
+            break;
         }
     }
-    // Each is shown at once, stored or not; its id by its body.
+    // Each is shown at once; its id by its body.
     QHash<QString, QString> bodyOf;
-    for (const QString& body : qAsConst(all)) {
+    for (const QString& body : direct + group) {
         const int shown = a.core->waitFor(pairWithBody(body), 20000, fromA);
         if (shown < 0)
             QFAIL(qPrintable(failure("A never showed " + body)));
         bodyOf.insert(pairMessage(a.core->lines().at(shown)).value("MESSAGE_ID").toString(), body);
     }
-    QTest::qWait(3000);
 
-    // The session ends: SIGTERM ends the sender as its own Quit does, and it
-    // says first which messages could not be stored at all.
+    // The session ends at once, while items may still be on their way.
     const int beforeEnd = a.core->lineCount();
-    if (!a.core->terminate() || a.core->waitFor(CoreProcess::event("stopped"), 1000, beforeEnd) < 0)
-        QFAIL(qPrintable(failure("SIGTERM did not end A in order")));
-    QSet<QString> lost;
-    const int told = a.core->waitFor(CoreProcess::event("unstoredAtQuit"), 1000, beforeEnd);
-    if (told >= 0) {
-        for (const QJsonValue& id : a.core->lines().at(told).value("value").toArray()) {
-            QVERIFY2(bodyOf.contains(id.toString()), "told of a message it never showed");
-            lost.insert(bodyOf.value(id.toString()));
+    if (killed) {
+        a.core.reset(); // SIGKILL
+    } else {
+        if (!a.core->terminate() ||
+            a.core->waitFor(CoreProcess::event("stopped"), 1000, beforeEnd) < 0)
+            QFAIL(qPrintable(failure("SIGTERM did not end A in order")));
+        const int told = a.core->waitFor(CoreProcess::event("unstoredAtQuit"), 1000, beforeEnd);
+        if (told >= 0) {
+            QStringList lost;
+            for (const QJsonValue& id : a.core->lines().at(told).value("value").toArray())
+                lost << bodyOf.value(id.toString(), id.toString());
+            QFAIL(qPrintable(failure("A lost what the person wrote: " + lost.join(", "))));
         }
+        a.core.reset();
     }
-    qInfo("%d of %d messages could not be stored at all", int(lost.size()), kItems);
-    if (lost.size() == kItems)
-        QWARN("the disk took none of the messages: only the word about them is tested");
 
-    // Space back, the sender starts again: everything it stored arrives once,
-    // in the order written; nothing it said was lost arrives.
+    // Space back, the sender starts again: every item arrives once, in the
+    // order written.
     QFile::remove(filler);
-    a.core.reset();
     QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not start again")));
-    QStringList expectDirect, expectGroup;
-    for (const QString& body : qAsConst(direct))
-        if (!lost.contains(body))
-            expectDirect << body;
-    for (const QString& body : qAsConst(group))
-        if (!lost.contains(body))
-            expectGroup << body;
+    const QString prefix = tag + QStringLiteral(" item ");
     QElapsedTimer waited;
     waited.start();
-    while ((storedAtB("item ").size() < expectDirect.size() + expectGroup.size()) &&
-           waited.elapsed() < 120000)
+    while ((storedAtB(prefix).size() < direct.size() + group.size() ||
+            postsKept(prefix).size() < posts.size()) &&
+           waited.elapsed() < 60000)
         QTest::qWait(200);
-    QTest::qWait(2000);
-    QStringList atB = storedAtB("item ");
+    QTest::qWait(1500);
     QStringList directAtB, groupAtB;
-    for (const QString& body : qAsConst(atB))
+    for (const QString& body : storedAtB(prefix))
         (direct.contains(body) ? directAtB : groupAtB) << body;
-    if (directAtB != expectDirect || groupAtB != expectGroup)
-        QFAIL(qPrintable(failure(QStringLiteral("at B: %1 | %2; expected %3 | %4")
-                                     .arg(directAtB.join(','), groupAtB.join(','),
-                                          expectDirect.join(','), expectGroup.join(',')))));
+    const QStringList kept = postsKept(prefix);
+    if (directAtB != direct || groupAtB != group || kept != posts)
+        QFAIL(qPrintable(failure(QStringLiteral("at B: %1 | %2; posts: %3; expected %4 | %5; %6")
+                                     .arg(directAtB.join(','), groupAtB.join(','), kept.join(','),
+                                          direct.join(','), group.join(','), posts.join(',')))));
 }
 
 QTEST_GUILESS_MAIN(TestQuitFullDisk)

@@ -73,6 +73,8 @@ private slots:
     void contentDisposition_data();
     void contentDisposition();
     void attachmentNeverOverwritesAnotherFile();
+    void finishedDownloadReadsAsDownloaded_data();
+    void finishedDownloadReadsAsDownloaded();
     void sameFileAskedAgainJoinsItsDownload();
     void untrustedCertificateFails();
     void cancelCurrentAndQueued();
@@ -464,6 +466,51 @@ void TestDownloads::attachmentNeverOverwritesAnotherFile()
     QCOMPARE(readFile(dir.filePath("notes.txt")), QByteArray("my own notes"));
 }
 
+void TestDownloads::finishedDownloadReadsAsDownloaded_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("small") << qint64(2000);
+    QTest::newRow("big, written as it arrives") << qint64(9 * 1024 * 1024);
+}
+
+void TestDownloads::finishedDownloadReadsAsDownloaded()
+{
+    // Once a peer's file is downloaded whole, the bubble's own copy of the
+    // message (which does not carry the new path) reads as downloaded, and
+    // a bubble made again for it is served from disk under the same name:
+    // no second download, no "big (1).bin".
+    QFETCH(qint64, size);
+    const QString id = QStringLiteral("whole-%1").arg(size);
+    const QString name = id + ".bin";
+    host->addGeneratedFile(id, size);
+    FileMessage message;
+    message.setFileType(FileMessage::MsgFileType_Other);
+    message.setFileId(id);
+    message.setFileName(name);
+    message.setFileSize(size);
+    message.setFileUrl(host->fileUrl(id));
+    const QDir dir = StaticFile::getDownloadDir(StaticFile::Downloads);
+    {
+        StaticFile file;
+        QVERIFY(!file.isFileDownloaded(message, StaticFile::Downloads));
+        QSignalSpy content(&file, &StaticFile::fileContentReady);
+        QVERIFY(
+            !file.setFileMessage(message, StaticFile::LocalFirst, StaticFile::Downloads, false));
+        QVERIFY(content.wait(20000));
+        QCOMPARE(file.getFileUrl(), dir.filePath(name));
+        QVERIFY(file.isFileDownloaded(message, StaticFile::Downloads));
+    }
+    StaticFile again;
+    QVERIFY(again.isFileDownloaded(message, StaticFile::Downloads));
+    QSignalSpy content(&again, &StaticFile::fileContentReady);
+    QVERIFY(again.setFileMessage(message, StaticFile::LocalFirst, StaticFile::Downloads, false));
+    QCOMPARE(again.getFileUrl(), dir.filePath(name));
+    QVERIFY(content.wait(5000));
+    QCOMPARE(content.first().first().toByteArray().size(), int(size));
+    QCOMPARE(host->getCount(id), 1);
+    QVERIFY(!QFileInfo::exists(dir.filePath(id + " (1).bin")));
+}
+
 void TestDownloads::sameFileAskedAgainJoinsItsDownload()
 {
     // Sent slowly, so the second and third requests come while it is under
@@ -490,21 +537,22 @@ void TestDownloads::sameFileAskedAgainJoinsItsDownload()
     QCOMPARE(secondContent.size(), 1);
     QCOMPARE(host->getCount("shared"), 1);
 
-    // Later downloads of the same address are theirs alone: the files kept
-    // before are neither kept again nor told again.
+    // Later bubbles of the same message find the file downloaded: served
+    // from disk, not fetched and kept again; the files kept before are not
+    // told again.
     for (int round = 0; round < 2; ++round) {
         StaticFile later;
         QSignalSpy laterContent(&later, &StaticFile::fileContentReady);
-        later.setFileMessage(message, StaticFile::LocalFirst, StaticFile::Downloads, false);
+        QVERIFY(
+            later.setFileMessage(message, StaticFile::LocalFirst, StaticFile::Downloads, false));
         QVERIFY(laterContent.wait(30000));
     }
-    QCOMPARE(host->getCount("shared"), 3);
+    QCOMPARE(host->getCount("shared"), 1);
     QCOMPARE(firstContent.size(), 1);
     QCOMPARE(secondContent.size(), 1);
     const QDir dir = StaticFile::getDownloadDir(StaticFile::Downloads);
     const QStringList kept = dir.entryList({"shared*"}, QDir::Files, QDir::Name);
-    QCOMPARE(kept,
-             QStringList({"shared (1).bin", "shared (2).bin", "shared (3).bin", "shared.bin"}));
+    QCOMPARE(kept, QStringList({"shared (1).bin", "shared.bin"}));
     for (const QString& name : kept)
         QCOMPARE(QFileInfo(dir.filePath(name)).size(), size);
     QCOMPARE(first.getFileUrl(), firstPath);

@@ -24,6 +24,7 @@ private slots:
     void extensions();
     void nameWithoutExtensionFindsKeptFile();
     void peersFileNameNeverOverwrites();
+    void longPersianNamesAreSaved();
     void writeNewFileNeverReplaces();
     void placeCopyNeverReplaces();
     void contentDispositionFileName_data();
@@ -94,9 +95,23 @@ void TestLocalFiles::safeFileName_data()
                                       << "console.txt";
     QTest::newRow("device name inside kept") << "my con.txt"
                                              << "my con.txt";
+    // A name is cut to the 255 bytes a file system takes, between whole
+    // characters, its extension kept.
     QTest::newRow("long name keeps whole characters")
         << "a" + QString::fromUtf8("\U0001F389").repeated(150) + ".png"
-        << "a" + QString::fromUtf8("\U0001F389").repeated(97) + ".png";
+        << "a" + QString::fromUtf8("\U0001F389").repeated(62) + ".png";
+    const QString he = QString::fromUtf8("\u0647");
+    QTest::newRow("125 Persian letters fit")
+        << he.repeated(125) + ".pdf" << he.repeated(125) + ".pdf";
+    QTest::newRow("126 Persian letters are cut")
+        << he.repeated(126) + ".pdf" << he.repeated(125) + ".pdf";
+    QTest::newRow("300 Persian letters") << he.repeated(300) + ".pdf" << he.repeated(125) + ".pdf";
+    // A letter and its vowel mark stay together.
+    const QString marked = QString::fromUtf8("\u0628\u0650");
+    QTest::newRow("letters with marks")
+        << marked.repeated(100) + ".docx" << marked.repeated(62) + ".docx";
+    QTest::newRow("long name, extension not plain")
+        << he.repeated(200) + "." + he.repeated(3) << he.repeated(127);
 }
 
 void TestLocalFiles::safeFileName()
@@ -229,6 +244,28 @@ void TestLocalFiles::peersFileNameNeverOverwrites()
     QVERIFY(QFileInfo(image).fileName().startsWith("image_"));
     QVERIFY(image.endsWith(".jpeg"));
     QCOMPARE(QFileInfo(image).absolutePath(), dir.absolutePath());
+}
+
+void TestLocalFiles::longPersianNamesAreSaved()
+{
+    // A peer's file of 300 Persian letters is saved, and so is a second one
+    // of the same name beside it: the number does not take it over the limit.
+    const QDir dir = StaticFile::getDownloadDir(StaticFile::Downloads);
+    FileMessage message;
+    message.setFileType(FileMessage::MsgFileType_Other);
+    message.setFileName(QString::fromUtf8("\u06af\u0632\u0627\u0631\u0634 ").repeated(60) + ".pdf");
+    message.setFileUrl("https://h/files/long");
+    for (const char* content : {"first", "second"}) {
+        const QString path = StaticFile::generateDownloadedFileName(message, StaticFile::Downloads);
+        const QString name = QFileInfo(path).fileName();
+        QVERIFY2(QFile::encodeName(name).size() <= 255, qPrintable(name));
+        QVERIFY(name.endsWith(".pdf"));
+        QVERIFY2(LocalFiles::writeNewFile(path, content), qPrintable(path));
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray(content));
+    }
+    QCOMPARE(dir.entryList({QString::fromUtf8("\u06af*.pdf")}, QDir::Files).size(), 2);
 }
 
 void TestLocalFiles::writeNewFileNeverReplaces()

@@ -1,0 +1,147 @@
+#include "foundation/spacereserve.h"
+
+#include "foundation/simpleqtlogger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <qleveldb.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/statvfs.h>
+#endif
+
+const char* const SpaceReserve::kFileName = "space-reserve";
+
+namespace {
+const int kWatchMs = 10000;
+const qint64 kChunk = 64 * 1024;
+thread_local int personsWrites = 0;
+} // namespace
+
+SpaceReserve::PersonsWrite::PersonsWrite()
+{
+    ++personsWrites;
+}
+
+SpaceReserve::PersonsWrite::~PersonsWrite()
+{
+    --personsWrites;
+}
+
+bool SpaceReserve::PersonsWrite::active()
+{
+    return personsWrites > 0;
+}
+
+SpaceReserve::SpaceReserve(const QString& folder, qint64 size, QObject* parent)
+    : QObject(parent), filePath(QDir(folder).filePath(QLatin1String(kFileName))), bytes(size)
+{
+    watch.setInterval(kWatchMs);
+    connect(&watch, &QTimer::timeout, this, [this] {
+        if (take())
+            watch.stop();
+    });
+}
+
+SpaceReserve::~SpaceReserve()
+{
+    uninstall();
+}
+
+bool SpaceReserve::isHeld() const
+{
+    QMutexLocker lock(&mutex);
+    return QFileInfo(filePath).size() >= bytes;
+}
+
+bool SpaceReserve::hasRoomFor(qint64 wanted) const
+{
+#ifdef Q_OS_UNIX
+    struct statvfs disk;
+    if (::statvfs(QFile::encodeName(QFileInfo(filePath).absolutePath()).constData(), &disk) != 0)
+        return false;
+    return qint64(disk.f_bavail) * qint64(disk.f_frsize) >= wanted;
+#else
+    Q_UNUSED(wanted)
+    return true;
+#endif
+}
+
+bool SpaceReserve::take()
+{
+    QMutexLocker lock(&mutex);
+    const qint64 held = QFileInfo(filePath).size();
+    if (held >= bytes)
+        return true;
+    // Only from room to spare: the reserve never makes the disk full.
+    if (!hasRoomFor(2 * bytes - held)) {
+        lock.unlock();
+        watchForRoom();
+        return false;
+    }
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    QFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        L_WARN(
+            QStringLiteral("SpaceReserve | cannot make %1: %2").arg(filePath, file.errorString()));
+        return false;
+    }
+    // Written out, not a hole: the blocks must be the reserve's own.
+    const QByteArray chunk(int(kChunk), '\0');
+    for (qint64 written = held; written < bytes;) {
+        const qint64 part = qMin(kChunk, bytes - written);
+        if (file.write(chunk.constData(), part) != part || !file.flush()) {
+            file.close();
+            QFile::remove(filePath);
+            L_WARN(QStringLiteral("SpaceReserve | the reserve could not be written"));
+            return false;
+        }
+        written += part;
+    }
+    file.close();
+    L_INFO(QStringLiteral("SpaceReserve | %1 bytes held in reserve").arg(bytes));
+    lock.unlock();
+    emit taken();
+    return true;
+}
+
+bool SpaceReserve::giveBack()
+{
+    {
+        QMutexLocker lock(&mutex);
+        if (!QFileInfo::exists(filePath) || !QFile::remove(filePath))
+            return false;
+    }
+    L_WARN(QStringLiteral("SpaceReserve | the disk is full: the reserve is given back"));
+    emit givenBack();
+    watchForRoom();
+    return true;
+}
+
+void SpaceReserve::watchForRoom()
+{
+    // From whichever thread found the disk full.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!watch.isActive())
+                watch.start();
+        },
+        Qt::QueuedConnection);
+}
+
+void SpaceReserve::install()
+{
+    installed = true;
+    QLevelDB::setRoomMaker([this] { return PersonsWrite::active() && giveBack(); });
+}
+
+void SpaceReserve::uninstall()
+{
+    if (!installed)
+        return;
+    installed = false;
+    QLevelDB::setRoomMaker(QLevelDB::RoomMaker());
+}
