@@ -240,12 +240,37 @@ void TestLocalService::signUpIssuesTokenAndChatAccount()
     for (const QString& secret : {kCode, cy.token, server.value("Password").toString()})
         QVERIFY2(!log.lines().join('\n').contains(secret), qPrintable(secret));
 
-    // A second sign-up of the number keeps its chat password and replaces the token.
+    // A second sign-in of the number replaces the session: the first
+    // device's signed requests answer 311 (its session ended), not a 401 it
+    // would retry, and its chat password no longer opens the chat account.
     const Account again = client->signUp("491700000023", kCode);
     QVERIFY(again.token != cy.token);
-    QCOMPARE(client->call(cy, "card/").code(), 401);
+    const Answer ended = client->call(cy, "card/");
+    QCOMPARE(ended.code(), 311);
+    QVERIFY(!ended.json.value("ResultMessage").toString().contains(cy.token));
     QCOMPARE(client->call(again, "card/").code(), 200);
-    QCOMPARE(f.chatAccounts.value(cy.username), server.value("Password").toString());
+    const QString newPassword = client->call(again, "salam/")
+                                    .json.value("Servers")
+                                    .toArray()
+                                    .first()
+                                    .toObject()
+                                    .value("Password")
+                                    .toString();
+    QVERIFY(!newPassword.isEmpty());
+    QVERIFY(newPassword != server.value("Password").toString());
+    QCOMPARE(f.chatAccounts.value(cy.username), newPassword);
+    // A third sign-in: both earlier sessions are told so; a token never
+    // issued, or another account's, is still a plain refusal.
+    const Account third = client->signUp("491700000023", kCode);
+    QCOMPARE(client->call(cy, "salam/").code(), 311);
+    QCOMPARE(client->call(again, "salam/").code(), 311);
+    QCOMPARE(client->call(third, "salam/").code(), 200);
+    Account forged = third;
+    forged.token = QString(48, 'f');
+    QCOMPARE(client->call(forged, "salam/").code(), 401);
+    Account borrowed = third;
+    borrowed.token = ada.token;
+    QCOMPARE(client->call(borrowed, "salam/").code(), 401);
 }
 
 void TestLocalService::wrongCodesEndTheSignUp()
