@@ -1269,7 +1269,8 @@ void TestLocalService::channelPostsStampedAndPushedToFollowers()
     QCOMPARE(f.pushed.size(), 1);
     QCOMPARE(f.pushed.first().first, bo.username);
     const QJsonObject pushed = f.pushed.first().second;
-    QCOMPARE(pushed.value("USER_ID").toString(), ada.username);
+    // A follower reads the channel as the post's author, not Ada's number.
+    QCOMPARE(pushed.value("USER_ID").toString(), kChannel);
     QCOMPARE(pushed.value("CHANNEL_ID").toString(), kChannel);
     QCOMPARE(pushed.value("MESSAGE_ID").toString(), QString("r-1"));
     QCOMPARE(pushed.value("MESSAGE_BODY").toString(), QString("first"));
@@ -2056,6 +2057,32 @@ void TestLocalService::channelDataHidesWhoRunsItFromOthers()
                      .code(),
                  200);
         QCOMPARE(client->call(bo, "GAPI/channels/join/", {{"ChannelID", staff}}).code(), 200);
+        // The owner and the administrator post; what the follower is
+        // pushed names neither (before, each post carried its poster's number).
+        f.pushed.clear();
+        for (const auto& post :
+             {qMakePair(ada, QString("s-1")), qMakePair(people.value("admin"), QString("s-2"))}) {
+            QJsonObject sent = channelPost(post.second, post.second);
+            sent.insert("ChannelID", staff);
+            QCOMPARE(client->call(post.first, "GAPI/channels/sendmessage/", sent).code(), 200);
+        }
+        int toFollower = 0;
+        for (const auto& push : qAsConst(f.pushed)) {
+            const QByteArray text = QJsonDocument(push.second).toJson();
+            const QString poster = push.second.value("MESSAGE_ID").toString() == "s-1"
+                                       ? ada.username
+                                       : people.value("admin").username;
+            if (push.first != bo.username) {
+                // Who runs the channel hears who posted.
+                QCOMPARE(push.second.value("USER_ID").toString(), poster);
+                continue;
+            }
+            ++toFollower;
+            QCOMPARE(push.second.value("USER_ID").toString(), staff);
+            QVERIFY(!text.contains(ada.username.toUtf8()));
+            QVERIFY(!text.contains(people.value("admin").username.toUtf8()));
+        }
+        QCOMPARE(toFollower, 2);
     }
     const Account who = people.value(asker);
     auto check = [&](const QJsonObject& channel) {
@@ -2094,6 +2121,39 @@ void TestLocalService::channelDataHidesWhoRunsItFromOthers()
     QVERIFY(metaData.contains("OwnerUsername"));
     QCOMPARE(metaData.value("OwnerUsername").toString(), seesWhoRunsIt ? ada.username : QString());
     QCOMPARE(QJsonDocument(metaData).toJson().contains(ada.username.toUtf8()), seesWhoRunsIt);
+
+    // The posts: the channel is their author for a follower or a stranger
+    // reading the archive, and in a follower's catch-up; who runs the
+    // channel sees who posted.
+    const Answer archive =
+        client->call(who, "GAPI/channels/archive/JSON",
+                     {{"ChannelID", staff}, {"Offset", "0"}, {"Count", "10"}, {"MessageID", ""}});
+    QCOMPARE(archive.code(), 200);
+    QList<QJsonArray> answers{archive.json.value("Messages").toArray()};
+    if (asker != QLatin1String("stranger")) {
+        const Answer missed = client->call(
+            who, "GAPI/channels/newMessages/JSON",
+            {{"MessageTimestamp", QString::number(QDateTime::currentSecsSinceEpoch() - 60)}});
+        QCOMPARE(missed.code(), 200);
+        QJsonArray ofStaff;
+        for (const QJsonValue& post : missed.json.value("Messages").toArray()) {
+            if (post.toObject().value("CHANNEL_ID").toString() == staff)
+                ofStaff << post;
+        }
+        answers << ofStaff;
+    }
+    for (const QJsonArray& posts : answers) {
+        QCOMPARE(posts.size(), 2);
+        QMap<QString, QString> authors;
+        for (const QJsonValue& post : posts)
+            authors.insert(post.toObject().value("MESSAGE_ID").toString(),
+                           post.toObject().value("USER_ID").toString());
+        QCOMPARE(authors.value("s-1"), seesWhoRunsIt ? ada.username : staff);
+        QCOMPARE(authors.value("s-2"), seesWhoRunsIt ? people.value("admin").username : staff);
+        const QByteArray text = QJsonDocument(posts).toJson();
+        QCOMPARE(text.contains(ada.username.toUtf8()), seesWhoRunsIt);
+        QCOMPARE(text.contains(people.value("admin").username.toUtf8()), seesWhoRunsIt);
+    }
 }
 
 void TestLocalService::categoriesInTheLanguageOfTheSignUp_data()
