@@ -124,6 +124,7 @@ private slots:
     void uploadRefusedBeforeItsFileIsRead_data();
     void uploadRefusedBeforeItsFileIsRead();
     void heldBodiesCostBoundedMemory();
+    void heldBodiesCostBoundedDisk();
     void replayedRequestIsRefused();
     void signedRequestsNeedAFreshRequestId_data();
     void signedRequestsNeedAFreshRequestId();
@@ -755,6 +756,14 @@ void TestLocalService::connectionsWithoutProgressMakeRoom_data()
     QTest::newRow("a request stalled for seconds makes room")
         << 2 << 100 << QStringList{"127.0.0.1 busy", "127.0.0.1 busy"} << 3500 << "127.0.0.1" << 0
         << true;
+    // Before, a head left half-way held its slot for 3 s while a newcomer
+    // waited 2 s: the newcomer was turned away first.
+    QTest::newRow("a head stalled half a second makes room")
+        << 2 << 100 << QStringList{"127.0.0.1 busy", "127.0.0.1 busy"} << 700 << "127.0.0.1" << 0
+        << true;
+    QTest::newRow("a newcomer outwaits heads that stall as it comes")
+        << 2 << 100 << QStringList{"127.0.0.1 busy", "127.0.0.1 busy"} << 0 << "127.0.0.1" << 0
+        << true;
     // Before, the oldest idle connection went, whoever held the most.
     QTest::newRow("the address that holds the most gives the slot")
         << 64 << 3 << QStringList{"127.0.0.3 raw", "127.0.0.2 raw", "127.0.0.2 raw"} << 1000
@@ -767,8 +776,16 @@ void TestLocalService::connectionsWithoutProgressMakeRoom_data()
     QTest::newRow("one that was answered goes after those never answered")
         << 2 << 100 << QStringList{"127.0.0.1 served", "127.0.0.1"} << 1500 << "127.0.0.1" << 1
         << true;
-    QTest::newRow("one that was answered keeps its slot for a while")
-        << 1 << 100 << QStringList{"127.0.0.1 served"} << 0 << "127.0.0.1" << -1 << false;
+    // Before, a connection that was answered kept its slot for 10 s, so a
+    // client asking something small every second held every slot for ever.
+    QTest::newRow("a connection between requests gives its slot to its address")
+        << 1 << 100 << QStringList{"127.0.0.1 served"} << 0 << "127.0.0.1" << 0 << true;
+    QTest::newRow("the address holding the most gives one between requests")
+        << 64 << 3 << QStringList{"127.0.0.2 served", "127.0.0.3 served", "127.0.0.2 served"} << 0
+        << "127.0.0.4" << 0 << true;
+    QTest::newRow("an address holding the most takes none between requests")
+        << 64 << 3 << QStringList{"127.0.0.2 served", "127.0.0.3 served", "127.0.0.3 served"} << 0
+        << "127.0.0.3" << -1 << false;
 }
 
 void TestLocalService::connectionsWithoutProgressMakeRoom()
@@ -989,6 +1006,55 @@ void TestLocalService::heldBodiesCostBoundedMemory()
     }
     QCOMPARE(f.http->heldBodyMemory(), 0);
     f.http->setMaxConnectionsPerPeer(64);
+}
+
+void TestLocalService::heldBodiesCostBoundedDisk()
+{
+    // Bodies too large for memory wait in temporary files, all of them
+    // together within a disk budget (before, up to 8 MiB each over every
+    // connection: 2 GiB). Past it a new body is refused at once when it
+    // says its length, as soon as it passes the budget when chunked; the
+    // body in progress still arrives whole, and then there is room again.
+    closeAllConnections();
+    f.http->setHeldBodyDiskBudget(1024 * 1024);
+    auto answerOf = [](QSslSocket* socket) {
+        QByteArray answer;
+        QElapsedTimer timer;
+        timer.start();
+        while (!answer.contains("\r\n\r\n") && timer.elapsed() < 10000) {
+            QTest::qWait(10);
+            answer += socket->readAll();
+        }
+        return answer;
+    };
+    const QByteArray first =
+        ServiceTestClient::signedBody(ada, {{"Padding", QString(900 * 1024, 'p')}});
+    const std::unique_ptr<QSslSocket> holder = openConnection();
+    QVERIFY(holder->isEncrypted());
+    holder->write("POST /card/ HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                  QByteArray::number(first.size()) + "\r\n\r\n" + first.chopped(1));
+    QTRY_VERIFY_WITH_TIMEOUT(f.http->heldBodyDisk() >= first.size() - 1, 10000);
+    QVERIFY(f.http->heldBodyDisk() <= f.http->heldBodyDiskBudget());
+
+    const std::unique_ptr<QSslSocket> declared = openConnection();
+    declared->write("POST /card/ HTTP/1.1\r\nHost: x\r\nContent-Length: 307200\r\n\r\n");
+    QVERIFY(answerOf(declared.get()).startsWith("HTTP/1.1 503"));
+
+    const std::unique_ptr<QSslSocket> chunked = openConnection();
+    chunked->write("POST /card/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
+    const QByteArray chunk = "8000\r\n" + QByteArray(0x8000, 'c') + "\r\n";
+    for (int i = 0; i < 10; ++i)
+        chunked->write(chunk);
+    QVERIFY(answerOf(chunked.get()).startsWith("HTTP/1.1 503"));
+    QVERIFY(f.http->heldBodyDisk() <= f.http->heldBodyDiskBudget());
+
+    holder->write(first.right(1));
+    QByteArray answer;
+    QTRY_VERIFY_WITH_TIMEOUT((answer += holder->readAll()).contains("\"ResultCode\":200"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.http->heldBodyDisk(), 0, 10000);
+    QCOMPARE(client->call(ada, "card/", {{"Padding", QString(300 * 1024, 'p')}}).code(), 200);
+    QCOMPARE(f.http->heldBodyDisk(), 0);
+    f.http->setHeldBodyDiskBudget(256ll * 1024 * 1024);
 }
 
 void TestLocalService::replayedRequestIsRefused()
