@@ -18,6 +18,9 @@ const int kMaxActivationTries = 5;
 const int kNumberRefused = 330;
 const int kCodeRefused = 311;
 const int kMaxProfileText = 1024;
+// Tokens of sessions later sign-ins replaced, kept to tell their devices why
+// they are refused (the oldest forgotten first).
+const int kEndedTokensKept = 8;
 
 bool isPhoneNumber(const QString& phone)
 {
@@ -143,8 +146,12 @@ ServiceReply activate(LocalService& service, const ServiceRequest& request)
     const QJsonObject reply = encryptedToken(username, pending, token);
     if (reply.isEmpty())
         return LocalService::failure(500, QStringLiteral("unknown encryption method"));
+    // A sign-in of an active account replaces the session it had: the old
+    // token is kept only to answer its device that the session ended, and
+    // the chat account gets a password the old device does not know.
+    const QString replacedToken = account.value("Active").toBool() ? text(account, "Token") : "";
     QString chatPassword = text(account, "ChatPassword");
-    if (chatPassword.isEmpty())
+    if (chatPassword.isEmpty() || !replacedToken.isEmpty())
         chatPassword = policy.newChatPassword();
     if (service.chatAccountCreator && !service.chatAccountCreator(username, chatPassword))
         return LocalService::failure(500, QStringLiteral("cannot create the chat account"));
@@ -156,6 +163,14 @@ ServiceReply activate(LocalService& service, const ServiceRequest& request)
     // The language the program asked in (the directory's names follow it).
     account.insert("Language", pending.value("Language"));
     account.insert("ChatPassword", chatPassword);
+    if (!replacedToken.isEmpty()) {
+        QJsonArray ended{replacedToken};
+        for (const QJsonValue kept : account.value("EndedTokens").toArray()) {
+            if (ended.size() < kEndedTokensKept && kept.toString() != token)
+                ended.append(kept);
+        }
+        account.insert("EndedTokens", ended);
+    }
     account.insert("Active", true);
     account.insert("Deactivated", false);
     if (!service.saveAccount(username, account))

@@ -119,6 +119,27 @@ QJsonObject channelFor(const QJsonObject& channel, const QString& user)
     return seen;
 }
 
+// A post as one user reads it. The channel is the author of its posts: who
+// wrote one (a user name, that is a phone number) is told only to those who
+// run the channel, never to a follower or a stranger reading it.
+QJsonObject postFor(const QJsonObject& channel, const QString& user, QJsonObject post)
+{
+    if (canManage(channel, user))
+        return post;
+    post.insert("USER_ID", channel.value("ChannelID").toString());
+    post.remove("USERNAME");
+    post.remove("MESSAGE_USERNAME");
+    return post;
+}
+
+QJsonArray postsFor(const QJsonObject& channel, const QString& user, const QJsonArray& posts)
+{
+    QJsonArray seen;
+    for (const QJsonValue& post : posts)
+        seen << postFor(channel, user, post.toObject());
+    return seen;
+}
+
 class Channels
 {
 public:
@@ -426,7 +447,7 @@ public:
             const QJsonObject members = channel.value(kMembers).toObject();
             for (auto it = members.constBegin(); it != members.constEnd(); ++it) {
                 if (it.key() != user)
-                    push(it.key(), message);
+                    push(it.key(), postFor(channel, it.key(), message));
             }
         }
         return ServiceReply::result(200);
@@ -464,9 +485,10 @@ public:
         if (!find(&channel))
             return error;
         // Newest first, from an offset or below a message.
-        return messagesReply(posts->page(text("ChannelID"), text("Offset").toInt(),
-                                         qBound(0, text("Count").toInt(), kMaxPage),
-                                         text("MessageID")));
+        return messagesReply(
+            postsFor(channel, user,
+                     posts->page(text("ChannelID"), text("Offset").toInt(),
+                                 qBound(0, text("Count").toInt(), kMaxPage), text("MessageID"))));
     }
 
     ServiceReply newMessages() const
@@ -474,10 +496,11 @@ public:
         const qint64 since = text("MessageTimestamp").toLongLong() * 1000;
         QJsonArray list;
         for (const QString& id : store->keys(kChannels)) {
-            if (!store->object(kChannels, id).value(kMembers).toObject().contains(user))
+            const QJsonObject channel = store->object(kChannels, id);
+            if (!channel.value(kMembers).toObject().contains(user))
                 continue;
             for (const QJsonValue& post : posts->since(id, since))
-                list << post;
+                list << postFor(channel, user, post.toObject());
         }
         return messagesReply(list);
     }

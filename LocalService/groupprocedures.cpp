@@ -179,8 +179,9 @@ ServiceReply addMembers(LocalService& service, const ServiceRequest& request, co
     return ServiceReply::result(200);
 }
 
+// Takes a member out of the group: removed by an admin, or left (byOwnChoice).
 ServiceReply removeMember(LocalService& service, const QString& id, QJsonObject group,
-                          const QString& removed)
+                          const QString& removed, bool byOwnChoice = false)
 {
     QJsonObject list = group.value("Members").toObject();
     if (!list.contains(removed))
@@ -189,7 +190,10 @@ ServiceReply removeMember(LocalService& service, const QString& id, QJsonObject 
     group.insert("Members", list);
     if (!saveGroup(service, id, group))
         return LocalService::failure(500, QStringLiteral("cannot keep the group"));
-    emit LocalGroups::of(service)->memberRemoved(id, removed);
+    if (byOwnChoice)
+        emit LocalGroups::of(service)->memberLeft(id, removed);
+    else
+        emit LocalGroups::of(service)->memberRemoved(id, removed);
     return ServiceReply::result(200);
 }
 
@@ -213,7 +217,7 @@ ServiceReply leave(LocalService& service, const ServiceRequest& request, const Q
     ServiceReply error;
     if (!memberGroup(service, request, {"GroupJID"}, user, false, &body, &group, &error))
         return error;
-    return removeMember(service, text(body, "GroupJID"), group, user);
+    return removeMember(service, text(body, "GroupJID"), group, user, true);
 }
 
 ServiceReply changeRole(LocalService& service, const ServiceRequest& request, const QString& user)

@@ -55,6 +55,7 @@ GroupRoomKeeper::GroupRoomKeeper(LocalService* service, QObject* parent)
     connect(groups, &LocalGroups::groupCreated, this, &GroupRoomKeeper::openRoom);
     connect(groups, &LocalGroups::membersAdded, this, &GroupRoomKeeper::admit);
     connect(groups, &LocalGroups::memberRemoved, this, &GroupRoomKeeper::remove);
+    connect(groups, &LocalGroups::memberLeft, this, &GroupRoomKeeper::leave);
     connect(groups, &LocalGroups::roleChanged, this, &GroupRoomKeeper::announceRole);
     connect(groups, &LocalGroups::dataChanged, this, &GroupRoomKeeper::announceData);
 }
@@ -305,6 +306,20 @@ void GroupRoomKeeper::remove(const QString& id, const QString& user)
     // what members' boards show for it.
     announce(id, QString::fromUtf8("%1 از گروه حذف شد").arg(user), "GROUP_REMOVE",
              {{"REMOVED_USER_ID", user}});
+    shutOut(id, user, QStringLiteral("removed from the group"));
+}
+
+void GroupRoomKeeper::leave(const QString& id, const QString& user)
+{
+    // The others read that the member left, not that someone removed them;
+    // the notice names the member, as a notice of one who joins does.
+    announce(id, QString::fromUtf8("%1 گروه را ترک کرد").arg(user), "GROUP_LEAVE",
+             {{"CHANGE_USER_ID", user}});
+    shutOut(id, user, QStringLiteral("left the group"));
+}
+
+void GroupRoomKeeper::shutOut(const QString& id, const QString& user, const QString& reason)
+{
     QXmppMucRoom* open = room(id);
     if (!open)
         return;
@@ -314,7 +329,7 @@ void GroupRoomKeeper::remove(const QString& id, const QString& user)
     for (const QString& occupant : open->participants()) {
         if (QXmppUtils::jidToBareJid(open->participantPresence(occupant).mucItem().jid()) ==
             userJid(user))
-            open->kick(occupant, QStringLiteral("removed from the group"));
+            open->kick(occupant, reason);
     }
 }
 

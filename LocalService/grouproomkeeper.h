@@ -84,6 +84,9 @@ private:
     void invite(const QString& id, const QHash<QString, QString>& members);
     void admit(const QString& id, const QHash<QString, QString>& members, const QString& by);
     void remove(const QString& id, const QString& user);
+    void leave(const QString& id, const QString& user);
+    // Takes the member's place in the room away and sends the member out.
+    void shutOut(const QString& id, const QString& user, const QString& reason);
     void announceRole(const QString& id, const QString& user, const QString& oldRole,
                       const QString& newRole);
     void announceData(const QString& id);

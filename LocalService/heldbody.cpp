@@ -12,16 +12,40 @@ bool HeldBody::Budget::reserve(qint64 bytes)
     return true;
 }
 
+bool HeldBody::Budget::reserveDisk(qint64 bytes)
+{
+    if (!diskFits(bytes))
+        return false;
+    diskUsed += bytes;
+    return true;
+}
+
 HeldBody::HeldBody(Budget* budget) : budget(budget) {}
 
 HeldBody::~HeldBody()
 {
-    if (budget)
+    if (budget) {
         budget->release(reserved);
+        budget->releaseDisk(reservedDisk);
+    }
+}
+
+bool HeldBody::reserveDisk(qint64 bytes)
+{
+    if (!budget || budget->reserveDisk(bytes)) {
+        reservedDisk += budget ? bytes : 0;
+        return true;
+    }
+    refusedForDisk = true;
+    error = QStringLiteral("the service holds as many bodies on disk as it may");
+    L_WARN(QStringLiteral("HeldBody | ") + error);
+    return false;
 }
 
 bool HeldBody::spill()
 {
+    if (!reserveDisk(memory.size()))
+        return false;
     file = std::make_unique<QTemporaryFile>();
     if (!file->open() || file->write(memory) != memory.size()) {
         error = QStringLiteral("cannot hold the body in a temporary file: ") + file->errorString();
@@ -54,6 +78,8 @@ bool HeldBody::append(const char* data, qint64 size)
         if (!spill())
             return false;
     }
+    if (!reserveDisk(size))
+        return false;
     if (file->write(data, size) != size) {
         error = QStringLiteral("cannot hold the body in a temporary file: ") + file->errorString();
         L_WARN(QStringLiteral("HeldBody | ") + error);

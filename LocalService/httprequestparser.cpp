@@ -141,7 +141,7 @@ HttpRequestParser::Outcome HttpRequestParser::takeBody(qint64 size)
         held = std::make_shared<HeldBody>(bodyBudget);
     if (held->append(data, size))
         return Outcome::Incomplete;
-    return refuse(500, held->errorString());
+    return refuse(held->overBudget() ? 503 : 500, held->errorString());
 }
 
 HttpRequestParser::Outcome HttpRequestParser::finishBody()
@@ -272,6 +272,10 @@ HttpRequestParser::Outcome HttpRequestParser::readHead()
     }
     if (length > limit)
         return refuse(413, QStringLiteral("request too large"));
+    // A body that would go to disk beyond what the held bodies may hold there
+    // is refused at once, before any of it is read.
+    if (!receiver && bodyBudget && length > HeldBody::kInMemory && !bodyBudget->diskFits(length))
+        return refuse(503, QStringLiteral("the service holds as many bodies on disk as it may"));
     stage = Stage::Body;
     remaining = length;
     return Outcome::Complete;

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <limits>
 #include <tuple>
 
 namespace {
@@ -32,19 +33,32 @@ constexpr qint64 kStreamAhead = 512 * 1024;
 constexpr qint64 kStreamSlice = 64 * 1024;
 // How long a connection may hold its slot without progress before a
 // newcomer may take it: before its TLS handshake begins, before it ends,
-// before the first request once it ended, before a request is complete (or
-// while its body is slower than the floor rate, measured over a window), or
-// its answers drain; and how long a connection that was answered may idle.
+// before the first request once it ended, before a request's head is complete,
+// before its body is (or while the body is slower than the floor rate,
+// measured over a window), or its answers drain; and how long a connection
+// that was answered may idle.
 constexpr int kSilentGraceMs = 250;
-constexpr int kHandshakeGraceMs = 2000;
+constexpr int kHandshakeGraceMs = 1000;
 constexpr int kQuietGraceMs = 1000;
+constexpr int kHeadStallMs = 250;
 constexpr int kStallMs = 3000;
 constexpr int kRefusalGraceMs = 1000;
 constexpr qint64 kMinBodyRate = 16 * 1024;
 constexpr int kRateWindowMs = 2000;
 constexpr int kKeptIdleMs = 10000;
-// How long a newcomer waits for a slot, and how many may wait.
-constexpr int kMaxWaitMs = 2000;
+// How long a newcomer waits for a connection without progress to give up its
+// slot before it takes one between requests: longer than a connection that
+// never starts TLS is given, so a crowd of those opened anew takes their own
+// slots back, not those of clients that are served.
+constexpr int kBetweenRequestsWaitMs = 300;
+static_assert(kBetweenRequestsWaitMs > kSilentGraceMs, "connections without TLS go first");
+// How long a newcomer waits for a slot, and how many may wait. It waits
+// longer than any grace above, so that a connection stalled when the
+// newcomer came always gives its slot up in time.
+constexpr int kMaxWaitMs = kStallMs + 500;
+static_assert(kMaxWaitMs > kStallMs && kMaxWaitMs > kHandshakeGraceMs &&
+                  kMaxWaitMs > kRefusalGraceMs && kMaxWaitMs > kQuietGraceMs,
+              "a newcomer waits longer than any connection may stall");
 constexpr int kMaxWaiting = 128;
 // What Qt reads ahead of a waiting newcomer (its TLS hello is far smaller).
 constexpr int kWaitingReadLimit = 16 * 1024;
@@ -295,29 +309,54 @@ bool HttpsService::isEvictable(const Connection& connection) const
     if (connection.paused)
         return connection.pausedAt.hasExpired(kStallMs);
     if (connection.reading)
-        return connection.since.hasExpired(kStallMs) &&
-               (!connection.parser.inBody() || connection.slow);
+        return connection.parser.inBody() ? connection.since.hasExpired(kStallMs) && connection.slow
+                                          : connection.since.hasExpired(kHeadStallMs);
     return connection.since.hasExpired(connection.served > 0 ? kKeptIdleMs : kQuietGraceMs);
 }
 
-bool HttpsService::makeRoomFor(const QHostAddress& peer)
+bool HttpsService::isBetweenRequests(const QSslSocket* socket, const Connection& connection) const
+{
+    // Its answers all sent and nothing of a next request arrived: closing it
+    // loses neither an answer nor a request the client already sent.
+    return connection.encrypted && !connection.closing && !connection.busy && !connection.reading &&
+           !connection.paused && !connection.streamed && !connection.parser.inProgress() &&
+           unsent(socket) == 0 && socket->bytesAvailable() == 0;
+}
+
+bool HttpsService::makeRoomFor(const QHostAddress& peer, bool takeBetweenRequests)
 {
     for (;;) {
-        const bool peerFull = perAddress.value(peer) >= maxPerPeer;
+        const int own = perAddress.value(peer);
+        const bool peerFull = own >= maxPerPeer;
         if (!peerFull && connections.size() < maxTotal)
             return true;
-        // The connection to close: closing ones first, then those never
-        // answered, then those answered; of the address, then the range, that
-        // holds the most; the longest without progress.
+        int most = 0;
+        for (const int held : qAsConst(perAddress))
+            most = qMax(most, held);
+        // The connection to close: one without progress (closing ones
+        // first, then those never answered, then those answered), else one
+        // between requests, which holds no right to its slot: of the
+        // newcomer's own address when that is full, else of the address that
+        // holds the most when the newcomer's holds fewer. Of the address,
+        // then the range, that holds the most; the longest without progress,
+        // or the oldest.
         QSslSocket* victim = nullptr;
         std::tuple<int, int, int, qint64> best{-1, 0, 0, 0};
         for (auto it = connections.constBegin(); it != connections.constEnd(); ++it) {
-            if ((peerFull && it->peer != peer) || !isEvictable(it.value()))
+            if (peerFull && it->peer != peer)
                 continue;
-            const int rank = it->closing ? 2 : it->served == 0 ? 1 : 0;
-            const qint64 still = !it->encrypted ? it->opened.elapsed()
-                                 : it->paused   ? it->pausedAt.elapsed()
-                                                : it->since.elapsed();
+            int rank = -1;
+            if (isEvictable(it.value()))
+                rank = it->closing ? 3 : it->served == 0 ? 2 : 1;
+            else if (takeBetweenRequests && isBetweenRequests(it.key(), it.value()) &&
+                     (peerFull || (own < most && perAddress.value(it->peer) == most)))
+                rank = 0;
+            if (rank < 0)
+                continue;
+            const qint64 still = rank == 0        ? it->opened.elapsed()
+                                 : !it->encrypted ? it->opened.elapsed()
+                                 : it->paused     ? it->pausedAt.elapsed()
+                                                  : it->since.elapsed();
             const std::tuple<int, int, int, qint64> key{rank, perAddress.value(it->peer),
                                                         perRange.value(it->range), still};
             if (key > best) {
@@ -349,7 +388,7 @@ void HttpsService::incomingConnection(qintptr socketDescriptor)
         return;
     }
     // Newcomers that already wait come first.
-    if (waiting.isEmpty() && makeRoomFor(peer)) {
+    if (waiting.isEmpty() && makeRoomFor(peer, false)) {
         admit(socket, peer);
         return;
     }
@@ -420,16 +459,19 @@ void HttpsService::admitWaiting()
         return;
     admitting = true;
     // Once no room was found for a newcomer below its address's limit, none
-    // is found for another such newcomer in this pass either.
-    bool totalFull = false;
+    // is found in this pass for another such newcomer whose address holds as
+    // many connections or more.
+    int noRoomFrom = std::numeric_limits<int>::max();
     for (int i = 0; i < waiting.size();) {
         const Waiting waiter = waiting.at(i);
-        const bool ownAddressFull = perAddress.value(waiter.peer) >= maxPerPeer;
+        const int own = perAddress.value(waiter.peer);
+        const bool ownAddressFull = own >= maxPerPeer;
         if (waiter.socket->state() != QAbstractSocket::ConnectedState) {
             waiting.removeAt(i);
             waiter.socket->disconnect(this);
             waiter.socket->deleteLater();
-        } else if ((ownAddressFull || !totalFull) && makeRoomFor(waiter.peer)) {
+        } else if ((ownAddressFull || own < noRoomFrom) &&
+                   makeRoomFor(waiter.peer, waiter.since.hasExpired(kBetweenRequestsWaitMs))) {
             waiting.removeAt(i);
             waiter.socket->disconnect(this);
             ++admittedWaiters;
@@ -441,7 +483,8 @@ void HttpsService::admitWaiting()
             waiter.socket->abort();
             waiter.socket->deleteLater();
         } else {
-            totalFull = totalFull || !ownAddressFull;
+            if (!ownAddressFull)
+                noRoomFrom = qMin(noRoomFrom, own);
             ++i;
         }
     }

@@ -41,24 +41,32 @@ class QTimer;
 // Bodies: a path may have a receiver (BodyReceiver) that takes its bodies as
 // they arrive and may refuse them early; every other body is held for its
 // handler, in memory up to a small share of a budget all bodies share and in
-// a temporary file beyond, and can be no larger than the limit for held
-// bodies. So bodies sent by clients nobody knows yet cost a bounded amount of
-// memory in all.
+// a temporary file beyond, whose size comes from a disk budget all bodies
+// share, and can be no larger than the limit for held bodies. So bodies sent
+// by clients nobody knows yet cost a bounded amount of memory and of disk in
+// all: a body that does not fit on disk is refused (503), one that declares
+// its length at once.
 //
 // Open connections are limited per peer address and in total. A connection
 // that holds its slot without progress becomes evictable: one that has not
-// begun its TLS handshake within 0.25 s, or not ended it within 2 s, one with
-// nothing asked a second after its handshake, one whose request is not
-// complete 3 s after its first byte (or whose body then arrives slower than
-// 16 KiB/s), one whose unsent answers have not drained for 3 s, one that was
-// answered and has been idle for 10 s, and one refused a second ago (its
-// refusal had time to reach the client). A newcomer beyond a limit takes the
-// slot of an evictable connection: of its own address when that address is
-// full, else of the address (then the range, /24) that holds the most;
-// refused connections go first, then those that never had an answer, the
-// oldest first. When none is evictable the newcomer waits, up to 2 s, for one
-// (newcomers in the order they came) and is turned away only then. So no
-// client can hold the service, bloat it or lock another client out.
+// begun its TLS handshake within 0.25 s, or not ended it within 1 s, one with
+// nothing asked a second after its handshake, one whose request's head is not
+// complete 0.25 s after its first byte, or whose body is not 3 s after it (and
+// arrives slower than 16 KiB/s), one whose unsent answers have not drained
+// for 3 s, one that was answered and has been idle for 10 s, and one refused
+// a second ago (its refusal had time to reach the client). A newcomer beyond
+// a limit takes the slot of an evictable connection: of its own address when
+// that address is full, else of the address (then the range, /24) that holds
+// the most; refused connections go first, then those that never had an
+// answer, the oldest first. Failing that, once the newcomer has waited 0.3 s,
+// a connection between requests holds no right to its slot, however busy its
+// client keeps it: the newcomer takes the oldest of its own address when
+// that is full, else of the address that holds the most when its own holds
+// fewer. A connection in the
+// middle of a request that makes progress keeps its slot. When none can be
+// taken the newcomer waits for one (newcomers in the order they came),
+// longer than any connection may stall (3.5 s), and is turned away only then.
+// So no client can hold the service, bloat it or lock another client out.
 class HttpsService : public QTcpServer
 {
     Q_OBJECT
@@ -99,6 +107,11 @@ public:
     // Memory held bodies use now, and may use in all (4 MiB).
     qint64 heldBodyMemory() const { return bodyBudget.inUse(); }
     qint64 heldBodyBudget() const { return bodyBudget.size(); }
+    // Disk the held bodies' temporary files use now, and may use in all
+    // (default 256 MiB); past it a new body is refused (503).
+    qint64 heldBodyDisk() const { return bodyBudget.diskInUse(); }
+    qint64 heldBodyDiskBudget() const { return bodyBudget.diskSize(); }
+    void setHeldBodyDiskBudget(qint64 bytes) { bodyBudget.setDiskSize(bytes); }
     // From a request's first byte to its last (default 60 s).
     void setRequestTimeout(int msecs);
     // Between requests, and before the TLS handshake ends (default 120 s).
@@ -197,8 +210,11 @@ private:
     void restartSweep();
     // Closes evictable connections until peer (and everyone) is below its
     // limit; false when not enough of them are evictable.
-    bool makeRoomFor(const QHostAddress& peer);
+    // takeBetweenRequests: also a connection between requests (see above).
+    bool makeRoomFor(const QHostAddress& peer, bool takeBetweenRequests);
     bool isEvictable(const Connection& connection) const;
+    // Encrypted, nothing of a request arrived, every answer sent.
+    bool isBetweenRequests(const QSslSocket* socket, const Connection& connection) const;
     void measureRate(Connection& connection);
     void closeNow(QSslSocket* socket);
     ServiceReply replyFor(const ServiceRequest& request);

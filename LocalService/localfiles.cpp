@@ -100,7 +100,7 @@ ServiceReply LocalFiles::upload(LocalService& service, const ServiceRequest& req
     QString username;
     const int code = service.verifySigned(signedPart, &username);
     if (code != 0)
-        return LocalService::failure(code, QStringLiteral("signature not verified"));
+        return LocalService::refusedSignature(code);
     ServiceReply refusal;
     if (!service.admitRequestId(data.body, &refusal))
         return refusal;

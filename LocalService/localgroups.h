@@ -46,8 +46,10 @@ signals:
     void groupCreated(const QString& id, const QHash<QString, QString>& members);
     // Members added to a group by one of its admins (by).
     void membersAdded(const QString& id, const QHash<QString, QString>& added, const QString& by);
-    // A member removed by an admin or one who left.
+    // A member removed by an admin.
     void memberRemoved(const QString& id, const QString& user);
+    // A member who left of their own accord.
+    void memberLeft(const QString& id, const QString& user);
     // A member's role changed from oldRole to newRole.
     void roleChanged(const QString& id, const QString& user, const QString& oldRole,
                      const QString& newRole);

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -81,8 +82,7 @@ LocalService::Handler LocalService::signedHandler(SignedHandler handler) const
         QString username;
         const int code = verifySigned(request, &username);
         if (code != 0)
-            return failure(code, code == 311 ? QStringLiteral("account deactivated")
-                                             : QStringLiteral("signature not verified"));
+            return refusedSignature(code);
         ServiceReply refusal;
         if (!admitRequestId(request.body, &refusal))
             return refusal;
@@ -141,11 +141,32 @@ int LocalService::verifySigned(const ServiceRequest& request, QString* username)
         return 401;
     if (stored.value(QStringLiteral("Deactivated")).toBool())
         return 311;
-    if (!authValueMatches(request.body, stored.value(QStringLiteral("Token")).toString(),
-                          stored.value(QStringLiteral("HashMethod")).toString()))
-        return 401;
-    *username = user;
-    return 0;
+    const QString hashMethod = stored.value(QStringLiteral("HashMethod")).toString();
+    if (authValueMatches(request.body, stored.value(QStringLiteral("Token")).toString(),
+                         hashMethod)) {
+        *username = user;
+        return 0;
+    }
+    // Signed with the token of a session a later sign-in replaced: that
+    // device is told its session ended, as a deactivated one is. Anything
+    // else that does not verify stays a plain refusal.
+    for (const QJsonValue ended : stored.value(QStringLiteral("EndedTokens")).toArray()) {
+        if (authValueMatches(request.body, ended.toString(), hashMethod))
+            return 311;
+    }
+    return 401;
+}
+
+ServiceReply LocalService::refusedSignature(int code)
+{
+    switch (code) {
+    case 311:
+        return failure(code, QStringLiteral("session ended: signed in elsewhere or deactivated"));
+    case 400:
+        return failure(code, QStringLiteral("body is not a JSON object"));
+    default:
+        return failure(code, QStringLiteral("signature not verified"));
+    }
 }
 
 bool LocalService::readBody(const ServiceRequest& request, const QStringList& required,

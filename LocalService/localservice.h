@@ -55,8 +55,11 @@ public:
 
     // 0 when the request is signed by an active user (filling username),
     // else the result code to answer (400 malformed, 401 not verified, 311
-    // deactivated).
+    // deactivated or signed with the token of a session a later sign-in of
+    // the same account replaced).
     int verifySigned(const ServiceRequest& request, QString* username) const;
+    // The answer to a request verifySigned refused with code.
+    static ServiceReply refusedSignature(int code);
     // True when the signed body carries a RequestId not seen within a day
     // (remembering it); false with the 400 to answer when it carries none, a
     // malformed one or one seen before, and with 429 when its sender (the

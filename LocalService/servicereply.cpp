@@ -69,6 +69,8 @@ QByteArray ServiceReply::reasonPhrase(int status)
         return "Payload Too Large";
     case 500:
         return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
     default:
         return "Status";
     }

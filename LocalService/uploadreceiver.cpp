@@ -108,7 +108,7 @@ bool UploadReceiver::ended()
     QString username;
     const int code = service->verifySigned(signedRequest, &username);
     if (code != 0)
-        return refuse(LocalService::failure(code, QStringLiteral("signature not verified")));
+        return refuse(LocalService::refusedSignature(code));
     ServiceReply replayed;
     if (!service->admitRequestId(signedPart, &replayed))
         return refuse(replayed);
@@ -138,7 +138,7 @@ ServiceReply UploadReceiver::answer(const ServiceRequest&)
         QString username;
         const int code = service->verifySigned(signedRequest, &username);
         if (code != 0)
-            return LocalService::failure(code, QStringLiteral("signature not verified"));
+            return LocalService::refusedSignature(code);
         ServiceReply refusal;
         service->admitRequestId(QByteArray(), &refusal);
         return refusal;

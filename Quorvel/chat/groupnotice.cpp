@@ -35,7 +35,7 @@ QString GroupNotice::text(const Message& notice, const NameOf& nameOf)
     case MessageBase::MsgMinorType_GroupChangeMetadata:
         return tr("_NoticeDetailsChanged");
     case MessageBase::MsgMinorType_GroupLeave:
-        who = notice.getUserId();
+        who = subject(MessageKeys::ChangeUserId);
         words = tr("_NoticeLeft");
         break;
     case MessageBase::MsgMinorType_GroupCreated:

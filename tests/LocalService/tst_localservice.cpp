@@ -124,6 +124,7 @@ private slots:
     void uploadRefusedBeforeItsFileIsRead_data();
     void uploadRefusedBeforeItsFileIsRead();
     void heldBodiesCostBoundedMemory();
+    void heldBodiesCostBoundedDisk();
     void replayedRequestIsRefused();
     void signedRequestsNeedAFreshRequestId_data();
     void signedRequestsNeedAFreshRequestId();
@@ -240,12 +241,37 @@ void TestLocalService::signUpIssuesTokenAndChatAccount()
     for (const QString& secret : {kCode, cy.token, server.value("Password").toString()})
         QVERIFY2(!log.lines().join('\n').contains(secret), qPrintable(secret));
 
-    // A second sign-up of the number keeps its chat password and replaces the token.
+    // A second sign-in of the number replaces the session: the first
+    // device's signed requests answer 311 (its session ended), not a 401 it
+    // would retry, and its chat password no longer opens the chat account.
     const Account again = client->signUp("491700000023", kCode);
     QVERIFY(again.token != cy.token);
-    QCOMPARE(client->call(cy, "card/").code(), 401);
+    const Answer ended = client->call(cy, "card/");
+    QCOMPARE(ended.code(), 311);
+    QVERIFY(!ended.json.value("ResultMessage").toString().contains(cy.token));
     QCOMPARE(client->call(again, "card/").code(), 200);
-    QCOMPARE(f.chatAccounts.value(cy.username), server.value("Password").toString());
+    const QString newPassword = client->call(again, "salam/")
+                                    .json.value("Servers")
+                                    .toArray()
+                                    .first()
+                                    .toObject()
+                                    .value("Password")
+                                    .toString();
+    QVERIFY(!newPassword.isEmpty());
+    QVERIFY(newPassword != server.value("Password").toString());
+    QCOMPARE(f.chatAccounts.value(cy.username), newPassword);
+    // A third sign-in: both earlier sessions are told so; a token never
+    // issued, or another account's, is still a plain refusal.
+    const Account third = client->signUp("491700000023", kCode);
+    QCOMPARE(client->call(cy, "salam/").code(), 311);
+    QCOMPARE(client->call(again, "salam/").code(), 311);
+    QCOMPARE(client->call(third, "salam/").code(), 200);
+    Account forged = third;
+    forged.token = QString(48, 'f');
+    QCOMPARE(client->call(forged, "salam/").code(), 401);
+    Account borrowed = third;
+    borrowed.token = ada.token;
+    QCOMPARE(client->call(borrowed, "salam/").code(), 401);
 }
 
 void TestLocalService::wrongCodesEndTheSignUp()
@@ -730,6 +756,14 @@ void TestLocalService::connectionsWithoutProgressMakeRoom_data()
     QTest::newRow("a request stalled for seconds makes room")
         << 2 << 100 << QStringList{"127.0.0.1 busy", "127.0.0.1 busy"} << 3500 << "127.0.0.1" << 0
         << true;
+    // Before, a head left half-way held its slot for 3 s while a newcomer
+    // waited 2 s: the newcomer was turned away first.
+    QTest::newRow("a head stalled half a second makes room")
+        << 2 << 100 << QStringList{"127.0.0.1 busy", "127.0.0.1 busy"} << 700 << "127.0.0.1" << 0
+        << true;
+    QTest::newRow("a newcomer outwaits heads that stall as it comes")
+        << 2 << 100 << QStringList{"127.0.0.1 busy", "127.0.0.1 busy"} << 0 << "127.0.0.1" << 0
+        << true;
     // Before, the oldest idle connection went, whoever held the most.
     QTest::newRow("the address that holds the most gives the slot")
         << 64 << 3 << QStringList{"127.0.0.3 raw", "127.0.0.2 raw", "127.0.0.2 raw"} << 1000
@@ -742,8 +776,16 @@ void TestLocalService::connectionsWithoutProgressMakeRoom_data()
     QTest::newRow("one that was answered goes after those never answered")
         << 2 << 100 << QStringList{"127.0.0.1 served", "127.0.0.1"} << 1500 << "127.0.0.1" << 1
         << true;
-    QTest::newRow("one that was answered keeps its slot for a while")
-        << 1 << 100 << QStringList{"127.0.0.1 served"} << 0 << "127.0.0.1" << -1 << false;
+    // Before, a connection that was answered kept its slot for 10 s, so a
+    // client asking something small every second held every slot for ever.
+    QTest::newRow("a connection between requests gives its slot to its address")
+        << 1 << 100 << QStringList{"127.0.0.1 served"} << 0 << "127.0.0.1" << 0 << true;
+    QTest::newRow("the address holding the most gives one between requests")
+        << 64 << 3 << QStringList{"127.0.0.2 served", "127.0.0.3 served", "127.0.0.2 served"} << 0
+        << "127.0.0.4" << 0 << true;
+    QTest::newRow("an address holding the most takes none between requests")
+        << 64 << 3 << QStringList{"127.0.0.2 served", "127.0.0.3 served", "127.0.0.3 served"} << 0
+        << "127.0.0.3" << -1 << false;
 }
 
 void TestLocalService::connectionsWithoutProgressMakeRoom()
@@ -964,6 +1006,55 @@ void TestLocalService::heldBodiesCostBoundedMemory()
     }
     QCOMPARE(f.http->heldBodyMemory(), 0);
     f.http->setMaxConnectionsPerPeer(64);
+}
+
+void TestLocalService::heldBodiesCostBoundedDisk()
+{
+    // Bodies too large for memory wait in temporary files, all of them
+    // together within a disk budget (before, up to 8 MiB each over every
+    // connection: 2 GiB). Past it a new body is refused at once when it
+    // says its length, as soon as it passes the budget when chunked; the
+    // body in progress still arrives whole, and then there is room again.
+    closeAllConnections();
+    f.http->setHeldBodyDiskBudget(1024 * 1024);
+    auto answerOf = [](QSslSocket* socket) {
+        QByteArray answer;
+        QElapsedTimer timer;
+        timer.start();
+        while (!answer.contains("\r\n\r\n") && timer.elapsed() < 10000) {
+            QTest::qWait(10);
+            answer += socket->readAll();
+        }
+        return answer;
+    };
+    const QByteArray first =
+        ServiceTestClient::signedBody(ada, {{"Padding", QString(900 * 1024, 'p')}});
+    const std::unique_ptr<QSslSocket> holder = openConnection();
+    QVERIFY(holder->isEncrypted());
+    holder->write("POST /card/ HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                  QByteArray::number(first.size()) + "\r\n\r\n" + first.chopped(1));
+    QTRY_VERIFY_WITH_TIMEOUT(f.http->heldBodyDisk() >= first.size() - 1, 10000);
+    QVERIFY(f.http->heldBodyDisk() <= f.http->heldBodyDiskBudget());
+
+    const std::unique_ptr<QSslSocket> declared = openConnection();
+    declared->write("POST /card/ HTTP/1.1\r\nHost: x\r\nContent-Length: 307200\r\n\r\n");
+    QVERIFY(answerOf(declared.get()).startsWith("HTTP/1.1 503"));
+
+    const std::unique_ptr<QSslSocket> chunked = openConnection();
+    chunked->write("POST /card/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
+    const QByteArray chunk = "8000\r\n" + QByteArray(0x8000, 'c') + "\r\n";
+    for (int i = 0; i < 10; ++i)
+        chunked->write(chunk);
+    QVERIFY(answerOf(chunked.get()).startsWith("HTTP/1.1 503"));
+    QVERIFY(f.http->heldBodyDisk() <= f.http->heldBodyDiskBudget());
+
+    holder->write(first.right(1));
+    QByteArray answer;
+    QTRY_VERIFY_WITH_TIMEOUT((answer += holder->readAll()).contains("\"ResultCode\":200"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.http->heldBodyDisk(), 0, 10000);
+    QCOMPARE(client->call(ada, "card/", {{"Padding", QString(300 * 1024, 'p')}}).code(), 200);
+    QCOMPARE(f.http->heldBodyDisk(), 0);
+    f.http->setHeldBodyDiskBudget(256ll * 1024 * 1024);
 }
 
 void TestLocalService::replayedRequestIsRefused()
@@ -1244,7 +1335,8 @@ void TestLocalService::channelPostsStampedAndPushedToFollowers()
     QCOMPARE(f.pushed.size(), 1);
     QCOMPARE(f.pushed.first().first, bo.username);
     const QJsonObject pushed = f.pushed.first().second;
-    QCOMPARE(pushed.value("USER_ID").toString(), ada.username);
+    // A follower reads the channel as the post's author, not Ada's number.
+    QCOMPARE(pushed.value("USER_ID").toString(), kChannel);
     QCOMPARE(pushed.value("CHANNEL_ID").toString(), kChannel);
     QCOMPARE(pushed.value("MESSAGE_ID").toString(), QString("r-1"));
     QCOMPARE(pushed.value("MESSAGE_BODY").toString(), QString("first"));
@@ -2031,6 +2123,32 @@ void TestLocalService::channelDataHidesWhoRunsItFromOthers()
                      .code(),
                  200);
         QCOMPARE(client->call(bo, "GAPI/channels/join/", {{"ChannelID", staff}}).code(), 200);
+        // The owner and the administrator post; what the follower is
+        // pushed names neither (before, each post carried its poster's number).
+        f.pushed.clear();
+        for (const auto& post :
+             {qMakePair(ada, QString("s-1")), qMakePair(people.value("admin"), QString("s-2"))}) {
+            QJsonObject sent = channelPost(post.second, post.second);
+            sent.insert("ChannelID", staff);
+            QCOMPARE(client->call(post.first, "GAPI/channels/sendmessage/", sent).code(), 200);
+        }
+        int toFollower = 0;
+        for (const auto& push : qAsConst(f.pushed)) {
+            const QByteArray text = QJsonDocument(push.second).toJson();
+            const QString poster = push.second.value("MESSAGE_ID").toString() == "s-1"
+                                       ? ada.username
+                                       : people.value("admin").username;
+            if (push.first != bo.username) {
+                // Who runs the channel hears who posted.
+                QCOMPARE(push.second.value("USER_ID").toString(), poster);
+                continue;
+            }
+            ++toFollower;
+            QCOMPARE(push.second.value("USER_ID").toString(), staff);
+            QVERIFY(!text.contains(ada.username.toUtf8()));
+            QVERIFY(!text.contains(people.value("admin").username.toUtf8()));
+        }
+        QCOMPARE(toFollower, 2);
     }
     const Account who = people.value(asker);
     auto check = [&](const QJsonObject& channel) {
@@ -2069,6 +2187,39 @@ void TestLocalService::channelDataHidesWhoRunsItFromOthers()
     QVERIFY(metaData.contains("OwnerUsername"));
     QCOMPARE(metaData.value("OwnerUsername").toString(), seesWhoRunsIt ? ada.username : QString());
     QCOMPARE(QJsonDocument(metaData).toJson().contains(ada.username.toUtf8()), seesWhoRunsIt);
+
+    // The posts: the channel is their author for a follower or a stranger
+    // reading the archive, and in a follower's catch-up; who runs the
+    // channel sees who posted.
+    const Answer archive =
+        client->call(who, "GAPI/channels/archive/JSON",
+                     {{"ChannelID", staff}, {"Offset", "0"}, {"Count", "10"}, {"MessageID", ""}});
+    QCOMPARE(archive.code(), 200);
+    QList<QJsonArray> answers{archive.json.value("Messages").toArray()};
+    if (asker != QLatin1String("stranger")) {
+        const Answer missed = client->call(
+            who, "GAPI/channels/newMessages/JSON",
+            {{"MessageTimestamp", QString::number(QDateTime::currentSecsSinceEpoch() - 60)}});
+        QCOMPARE(missed.code(), 200);
+        QJsonArray ofStaff;
+        for (const QJsonValue& post : missed.json.value("Messages").toArray()) {
+            if (post.toObject().value("CHANNEL_ID").toString() == staff)
+                ofStaff << post;
+        }
+        answers << ofStaff;
+    }
+    for (const QJsonArray& posts : answers) {
+        QCOMPARE(posts.size(), 2);
+        QMap<QString, QString> authors;
+        for (const QJsonValue& post : posts)
+            authors.insert(post.toObject().value("MESSAGE_ID").toString(),
+                           post.toObject().value("USER_ID").toString());
+        QCOMPARE(authors.value("s-1"), seesWhoRunsIt ? ada.username : staff);
+        QCOMPARE(authors.value("s-2"), seesWhoRunsIt ? people.value("admin").username : staff);
+        const QByteArray text = QJsonDocument(posts).toJson();
+        QCOMPARE(text.contains(ada.username.toUtf8()), seesWhoRunsIt);
+        QCOMPARE(text.contains(people.value("admin").username.toUtf8()), seesWhoRunsIt);
+    }
 }
 
 void TestLocalService::categoriesInTheLanguageOfTheSignUp_data()

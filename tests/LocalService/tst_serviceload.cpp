@@ -88,6 +88,8 @@ private slots:
     void initTestCase();
     void realClientAnsweredUnderAttack();
     void realClientServedWhileAttackersComeBack();
+    void newcomerServedBesideBusyAttackers_data();
+    void newcomerServedBesideBusyAttackers();
     void bodiesRefusedWhileTheTemporaryDiskIsFull();
     void largeFileDownloadedByManyAtOnce();
     void unreadableStoredFileIsNotServedAsEmpty();
@@ -570,6 +572,140 @@ void TestServiceLoad::realClientServedWhileAttackersComeBack()
     QVERIFY2(allAnswered, qPrintable(figures.join(QStringLiteral(", "))));
     QVERIFY2(slowest < kMaxAnswerMs, qPrintable(figures.join(QStringLiteral(", "))));
     QVERIFY2(peakResident < kMaxResidentBytes, "the service's memory grew beyond 150 MB");
+    QCOMPARE(service.state(), QProcess::Running);
+}
+
+void TestServiceLoad::newcomerServedBesideBusyAttackers_data()
+{
+    // Attackers that keep their connections and stay busy, each sending one
+    // small complete request (no account needed) every interval and reading
+    // the answers, or that leave their requests half-way and come back as
+    // soon as they are closed; "*" spreads them one per address across 127/8.
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<int>("perAddress");
+    QTest::addColumn<int>("intervalMs");
+    // Before, no such connection was ever evictable: every honest sign-in
+    // and post was reset after its 2 s wait.
+    QTest::newRow("64 busy from 127.0.0.1, a request a second")
+        << QStringList{"127.0.0.1"} << 64 << 1000;
+    QTest::newRow("256 busy from four addresses, one every 2.5 s")
+        << QStringList{"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"} << 64 << 2500;
+    // Before, the first try after they came was reset at 2 s: a newcomer
+    // waited 2 s, a stalled head gave its slot up only after 3 s.
+    QTest::newRow("256 half-way from across 127/8, coming back") << QStringList{"*"} << 256 << 0;
+}
+
+void TestServiceLoad::newcomerServedBesideBusyAttackers()
+{
+    QFETCH(QStringList, addresses);
+    QFETCH(int, perAddress);
+    QFETCH(int, intervalMs);
+    static int row = 0;
+    ++row;
+    ServiceTestClient setup(base.toString(), authority);
+    const ServiceTestClient::Account account =
+        setup.signUp(QStringLiteral("4917000001%1").arg(row, 2, 10, QLatin1Char('0')), kCode);
+    QVERIFY(!account.token.isEmpty());
+    const QString channel = QStringLiteral("busy%1").arg(row);
+    QCOMPARE(setup.call(account, "GAPI/channels/create/", {{"ChannelID", channel}, {"Name", "B"}})
+                 .code(),
+             200);
+    // The setup's own connections are gone before the attack.
+    QTest::qWait(200);
+
+    const QString host = base.host();
+    const quint16 port = quint16(base.port());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({authority});
+    std::atomic<int> answersRead{0};
+    ComingBack attackers;
+    attackers.open = [&](int slot) {
+        auto* socket = new QSslSocket;
+        socket->setSslConfiguration(tls);
+        const QString address = addresses.first() == "*" ? QStringLiteral("127.%1.%2.%3")
+                                                               .arg(1 + slot % 60)
+                                                               .arg(slot / 60)
+                                                               .arg(1 + slot % 200)
+                                                         : addresses.at(slot / perAddress);
+        socket->bind(QHostAddress(address));
+        if (intervalMs <= 0) {
+            connect(socket, &QSslSocket::encrypted, socket,
+                    [socket] { socket->write("POST /card/ HTTP/1.1\r\nHost: x\r\nContent-Le"); });
+        } else {
+            auto* beat = new QTimer(socket);
+            const QByteArray ask = "GET /nothing-here HTTP/1.1\r\nHost: x\r\n\r\n";
+            connect(beat, &QTimer::timeout, socket, [socket, ask] { socket->write(ask); });
+            connect(socket, &QSslSocket::encrypted, socket, [socket, beat, ask, intervalMs, slot] {
+                socket->write(ask);
+                // Spread over the interval, as independent clients would be.
+                QTimer::singleShot((slot * 37) % intervalMs, beat,
+                                   [beat, intervalMs] { beat->start(intervalMs); });
+            });
+            connect(socket, &QSslSocket::readyRead, socket, [socket, &answersRead] {
+                answersRead += socket->readAll().count("HTTP/1.1 ");
+            });
+        }
+        socket->connectToHostEncrypted(host, port);
+        return socket;
+    };
+    const int count = addresses.first() == "*" ? perAddress : perAddress * addresses.size();
+    attackers.start(count);
+    // The attackers are in their slots, busy or half-way, when the client comes.
+    QTest::qWait(intervalMs > 0 ? qMax(1500, intervalMs) : 500);
+
+    // The honest client comes anew for every try, as a newcomer: sign-in
+    // and a post, each timed on its own, on a thread of its own.
+    const int tries = 4;
+    QMutex mutex;
+    QList<Timing> timings;
+    std::atomic<bool> finished{false};
+    const QString baseUrl = base.toString();
+    const QSslCertificate ca = authority;
+    std::unique_ptr<QThread> honest(QThread::create([&] {
+        for (int attempt = 0; attempt < tries; ++attempt) {
+            ServiceTestClient client(baseUrl, ca);
+            QElapsedTimer timer;
+            timer.start();
+            const int signIn = client.call(account, "salam/").code();
+            const Timing first{QStringLiteral("sign-in"), timer.elapsed(), signIn};
+            timer.restart();
+            const int sent =
+                client
+                    .call(account, "GAPI/channels/sendmessage/",
+                          {{"ChannelID", channel},
+                           {"MessageID", QStringLiteral("%1-%2").arg(channel).arg(attempt)},
+                           {"MessageBody", "still here"},
+                           {"MessageParams",
+                            QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}, {"MINOR_TYPE", "TEXT"}}}})
+                    .code();
+            {
+                QMutexLocker lock(&mutex);
+                timings << first << Timing{QStringLiteral("send"), timer.elapsed(), sent};
+            }
+            QThread::msleep(700);
+        }
+        finished = true;
+    }));
+    QElapsedTimer whole;
+    whole.start();
+    honest->start();
+    while (!finished && whole.elapsed() < 60000)
+        QTest::qWait(50);
+    attackers.stop();
+    QVERIFY(honest->wait(30000));
+
+    QStringList figures;
+    bool allWithin = timings.size() == 2 * tries;
+    for (const Timing& timing : qAsConst(timings)) {
+        figures << QStringLiteral("%1 %2 ms (%3)").arg(timing.what).arg(timing.ms).arg(timing.code);
+        allWithin = allWithin && timing.code == 200 && timing.ms < 1000;
+    }
+    qInfo("load average %s; %d attackers came back %d times, read %d answers; honest: %s",
+          qPrintable(loadAverage()), count, attackers.reopened.load(), answersRead.load(),
+          qPrintable(figures.join(QStringLiteral(", "))));
+    QVERIFY2(allWithin, qPrintable(figures.join(QStringLiteral(", "))));
+    if (intervalMs > 0)
+        QVERIFY2(answersRead.load() > count, "the attackers were not kept busy");
     QCOMPARE(service.state(), QProcess::Running);
 }
 

@@ -1286,7 +1286,7 @@
     </message>
     <message>
         <source>_UserIsDeactive</source>
-        <translation>Your account has been deactivated. You will be logged out.</translation>
+        <translation>Your account was signed in on another device, or it was deactivated, so its session on this device has ended. Continue to sign out; you can then sign in again.</translation>
     </message>
     <message>
         <source>_bilion</source>

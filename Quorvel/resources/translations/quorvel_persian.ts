@@ -1286,7 +1286,7 @@
     </message>
     <message>
         <source>_UserIsDeactive</source>
-        <translation>حساب کاربری شما غیرفعال شده است و از برنامه خارج می‌شوید.</translation>
+        <translation>با حساب کاربری شما در دستگاه دیگری وارد شده‌اند یا حساب غیرفعال شده است، پس نشست این دستگاه پایان یافته است. با «ادامه» از برنامه خارج می‌شوید و می‌توانید دوباره وارد شوید.</translation>
     </message>
     <message>
         <source>_bilion</source>

@@ -5,6 +5,7 @@
 #include "Managers/Group/groupmanager.h"
 
 #include "foundation/simpleqtlogger.h"
+#include "model/messagekeys.h"
 
 #include <QTimer>
 
@@ -12,6 +13,7 @@ bool GroupManager::shouldControlMessageBeProcessed(const Message& message)
 {
     switch (message.getMinorType()) {
     case MessageBase::MsgMinorType_GroupInvitation:
+    case MessageBase::MsgMinorType_GroupLeave:
     case MessageBase::MsgMinorType_GroupRemove:
     case MessageBase::MsgMinorType_GroupJoin:
     case MessageBase::MsgMinorType_GroupChangeRole:
@@ -61,6 +63,16 @@ void GroupManager::refreshOnControlMessage(const Message& message)
             break;
         // The user's group list leaves the group out once the removal is real.
         if (message.getGroupRemoveMessage().getRemovedUserId() == getUserName())
+            checkMembership();
+        else
+            refreshMembersAndData(id);
+        break;
+    case MessageBase::MsgMinorType_GroupLeave:
+        // The member the service names left; the user leaving on another
+        // device is a removal of the group here.
+        if (!groups.contains(id))
+            break;
+        if (message.getOtherFields().value(MessageKeys::ChangeUserId).toString() == getUserName())
             checkMembership();
         else
             refreshMembersAndData(id);

@@ -116,6 +116,14 @@ void XMPPManager::askForServers()
 
 void XMPPManager::result(Procedure procedure, int code)
 {
+    // The session ended (signed in on another device, or deactivated): the
+    // chat is closed for good and nothing is asked again; the log-out follows.
+    // A sign-up's 311 only refuses the code.
+    if (code == 311 && procedure != PROC_Register && procedure != PROC_IVRRequest &&
+        procedure != PROC_Activation) {
+        forceUpdate();
+        return;
+    }
     // A 200 was handled in processReply already.
     if (procedure == PROC_Salam && code != 200)
         serversNotGiven(QStringLiteral("result %1").arg(code));

@@ -62,7 +62,8 @@ public:
     void tryStoreAgain();
     void processReply(Procedure procedure, const QJsonObject& reply);
     // The outcome of a web-service procedure: a "Salam" that did not come
-    // back with 200 is asked again after the back-off.
+    // back with 200 is asked again after the back-off; a 311 of a signed
+    // procedure (the session ended) stops the chat as forceUpdate does.
     void result(Procedure procedure, int code);
 
     void blockUser(const QString& userId, bool block);

@@ -638,9 +638,14 @@ void TestGroupManager::controlMessages_data()
     QTest::addColumn<QString>("membersAsked");
     QTest::addColumn<QString>("dataAsked");
     QTest::addColumn<bool>("listAsked");
-    QTest::newRow("leave") << int(MessageBase::MsgMinorType_GroupLeave) << QJsonObject{} << false
-                           << ""
-                           << "" << false;
+    // A member who left is shown as having left, and the members are asked
+    // again (before, the notice was dropped and nobody saw that they left).
+    QTest::newRow("leave other") << int(MessageBase::MsgMinorType_GroupLeave)
+                                 << QJsonObject{{"CHANGE_USER_ID", "u9"}} << true << A << A
+                                 << false;
+    QTest::newRow("leave me") << int(MessageBase::MsgMinorType_GroupLeave)
+                              << QJsonObject{{"CHANGE_USER_ID", Me}} << true << ""
+                              << "" << true;
     QTest::newRow("created") << int(MessageBase::MsgMinorType_GroupCreated) << QJsonObject{}
                              << false << ""
                              << "" << false;
@@ -676,8 +681,8 @@ void TestGroupManager::controlMessages()
     const Message control =
         controlMessage(A, "c1", MessageBase::MsgMinorType(minor), "boss", fields);
     h.manager.applyControlMessage(control);
-    // Leave and created are kept but handled no further; only kinds with an
-    // effect reach the store through this path.
+    // Created is kept but handled no further; only kinds with an effect
+    // reach the store through this path.
     QCOMPARE(h.answersOf(CMD_MessagePairAdded).size(), kept ? 1 : 0);
     QCOMPARE(h.groupsSent(PROC_GroupMembersInfo),
              membersAsked.isEmpty() ? QStringList() : QStringList{membersAsked});

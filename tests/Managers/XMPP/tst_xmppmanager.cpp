@@ -168,6 +168,7 @@ private slots:
     void serverChoice();
     void uselessServerAnswerIsAskedAgain_data();
     void uselessServerAnswerIsAskedAgain();
+    void endedSessionIsNotAskedAgain();
     void savedConfigurationIsUsed();
     void savedServerThatMovedIsAskedForAgain();
 
@@ -358,6 +359,29 @@ void XmppManagerTest::uselessServerAnswerIsAskedAgain()
     QVERIFY2(second >= 4000 && second <= 11000, qPrintable(QString::number(second)));
     manager.forceUpdate();
     QCOMPARE(manager.reconnectInterval(), -1);
+}
+
+void XmppManagerTest::endedSessionIsNotAskedAgain()
+{
+    // A "Salam" answered 311 (the session was replaced by a sign-in on
+    // another device) is not asked again: no back-off, no reconnect, while a
+    // sign-up's refused code (also 311) stops nothing.
+    XMPPManager manager;
+    manager.setUserIdentity(aliceIdentity());
+    manager.startLoading();
+    QSignalSpy requests(&manager, &XMPPManager::start);
+    QSignalSpy retrying(&manager, &XMPPManager::retryingServers);
+    manager.onInitialize();
+    QCOMPARE(requests.count(), 1);
+    manager.result(PROC_Activation, 311);
+    manager.result(PROC_Salam, 500);
+    QCOMPARE(retrying.count(), 1);
+    QVERIFY(manager.reconnectInterval() >= 2000);
+    manager.result(PROC_Salam, 311);
+    QCOMPARE(manager.reconnectInterval(), -1);
+    manager.onInitialize();
+    QCOMPARE(requests.count(), 1);
+    QCOMPARE(retrying.count(), 1);
 }
 
 void XmppManagerTest::savedConfigurationIsUsed()

@@ -35,6 +35,7 @@ const int kCmdGroupAddMember = 59;
 const int kCmdGroupChangeRole = 61;
 const int kCmdGroupChangeData = 62;
 const int kCmdGroupRemoveMember = 63;
+const int kCmdGroupLeave = 58;
 
 using Member = GroupStack::Member;
 
@@ -53,6 +54,7 @@ private slots:
     void messagesSaidWhileTheKeeperIsAwayAreKept();
     void memberBackBeforeTheKeeperCatchesUpWithoutReconnecting();
     void changesReachEveryMember();
+    void memberWhoLeavesIsAnnouncedAsLeft();
     void removedMemberStopsReceiving();
 
 private:
@@ -359,6 +361,46 @@ void TestGroupsEndToEnd::changesReachEveryMember()
     say(&a, "welcome back");
     QVERIFY2(c.core->waitFor(pairWithBody("welcome back"), 20000, fromC) >= 0,
              qPrintable(failure("C does not hear the group again")));
+}
+
+void TestGroupsEndToEnd::memberWhoLeavesIsAnnouncedAsLeft()
+{
+    QVERIFY(!groupId.isEmpty());
+    // C leaves of its own accord: the others read that C left, naming C,
+    // not that C was removed (before, the service announced a removal).
+    const int fromB = b.core->lineCount();
+    const int fromC = c.core->lineCount();
+    const QString cPhone = c.phone;
+    c.core->send(kCmdGroupLeave, groupId);
+    QVERIFY2(c.core->waitFor(CoreProcess::answer(kCmdGroupLeave), 20000, fromC) >= 0,
+             qPrintable(failure("C did not leave")));
+    const CoreProcess::Match notice = [cPhone](const QJsonObject& line) {
+        const QJsonObject message = pairMessage(line);
+        return line.value("command").toInt() == kCmdMessagePairAdded &&
+               message.value("MINOR_TYPE").toString() == "GROUP_LEAVE" &&
+               message.value("CHANGE_USER_ID").toString() == cPhone;
+    };
+    QVERIFY2(b.core->waitFor(notice, 20000, fromB) >= 0,
+             qPrintable(failure("B was not told that C left")));
+    QVERIFY2(b.core->waitFor(groupMembers([cPhone](const QJsonObject& members) {
+                                 return members.size() == 2 && !members.contains(cPhone);
+                             }),
+                             20000, fromB) >= 0,
+             qPrintable(failure("B's member list did not follow the leave")));
+    QCOMPARE(b.core->count(
+                 [](const QJsonObject& line) {
+                     return line.value("command").toInt() == kCmdMessagePairAdded &&
+                            pairMessage(line).value("MINOR_TYPE").toString() == "GROUP_REMOVE";
+                 },
+                 fromB),
+             0);
+    QTRY_VERIFY_WITH_TIMEOUT(!stack.keeper->isPresent(groupId, c.phone), 20000);
+
+    // Added again, C is in the room once more for what follows.
+    a.core->send(kCmdGroupAddMember, QJsonObject{{"jid", groupId}, {"users", QJsonArray{c.phone}}});
+    QVERIFY2(c.core->waitFor(groupData("_removed", false), 20000, fromC) >= 0,
+             qPrintable(failure("C is not a member again")));
+    QVERIFY2(waitInRoom(&c), qPrintable(failure("C is not back in the room")));
 }
 
 void TestGroupsEndToEnd::removedMemberStopsReceiving()

@@ -81,6 +81,27 @@ private slots:
         QVERIFY2(shown <= plain + 1, qPrintable(QStringLiteral("%1 > %2").arg(shown).arg(plain)));
     }
 
+    // The notice of a member who left names that member (the service tells
+    // it and names the member in the notice), in the words for leaving.
+    void leaveNoticeNamesWhoLeft()
+    {
+        QVERIFY(Catalogues::install());
+        Message left(MessageBase::MsgMajorType_ControlMessage, QStringLiteral("keeper"), peer,
+                     QStringLiteral("body"));
+        left.setMinorType(MessageBase::MsgMinorType_GroupLeave);
+        left.addToOtherFields({{MessageKeys::ChangeUserId, kNumber}});
+        const QString notice = GroupNotice::text(left, [](const QString& id) {
+            return id == kNumber ? QStringLiteral("Cy") : QStringLiteral("Keeper");
+        });
+        QVERIFY2(notice.contains("Cy"), qPrintable(notice));
+        QVERIFY(!notice.contains("Keeper"));
+        const QString words = QCoreApplication::translate("GroupNotice", "_NoticeLeft");
+        QVERIFY(words.contains(QString::fromUtf8("ترک")));
+        QVERIFY(notice.contains(words.section("%1", 1).trimmed()));
+        const QString removed = QCoreApplication::translate("GroupNotice", "_NoticeRemoved");
+        QVERIFY(!notice.contains(removed.section("%1", 1).trimmed()));
+    }
+
     // A number on a label, in the program's own fonts, is as wide as its
     // digits and its plus.
     void numberLabelIsAsWideAsItsDigits()
