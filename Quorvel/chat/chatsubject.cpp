@@ -6,9 +6,10 @@
 #include "chat/groupnotice.h"
 #include "chat/senderprofiles.h"
 #include "screens/poll/createpollwidget.h"
+#include "widgets/addressbook.h"
 #include "widgets/dateconverter.h"
 #include "widgets/flatbutton.h"
-#include "widgets/phonetext.h"
+#include "widgets/lastseenbook.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -30,6 +31,14 @@ ChatSubject::ChatSubject(QWidget* window, ChatWindowTitle* title, ChatInputBar* 
     connect(panels, &ChatProfilePanels::startMessaging, this, &ChatSubject::startMessaging);
     connect(senderProfiles, &SenderProfiles::command, this, &ChatSubject::command);
     connect(senderProfiles, &SenderProfiles::avatarChanged, this, &ChatSubject::avatarChanged);
+    connect(LastSeenBook::getInstance(), &LastSeenBook::changed, this,
+            [this](const QString& number) {
+                if (number.isEmpty() || number != contact.getNumber() ||
+                    kind != MessageBase::MsgMajorType_SimpleChat)
+                    return;
+                const LastSeenBook::Seen seen = LastSeenBook::getInstance()->seen(number);
+                setContactLastSeen(number, seen.time, seen.online);
+            });
 }
 
 ChatSubject::~ChatSubject()
@@ -58,8 +67,13 @@ void ChatSubject::setContact(const Contact& value)
 void ChatSubject::setContactLastSeen(const QString& number, const QDateTime& lastSeen, bool online)
 {
     panels->setLastSeen(number, lastSeen, online);
+    // What the program knows of him, said as last known while it has no
+    // connection.
+    const QString known = LastSeenBook::getInstance()->text(number);
+    if (!known.isEmpty())
+        windowTitle->setLastSeen(number, known);
     // Neither online nor a time: what the line said before is no longer so.
-    if (lastSeen.isValid() || online)
+    else if (lastSeen.isValid() || online)
         windowTitle->setLastSeen(number, DateConverter().lastSeenText(lastSeen, online));
     else
         windowTitle->setLastSeen(number, QString());
@@ -288,7 +302,7 @@ QString ChatSubject::senderName(const QString& userId, const QString& nickName) 
     const bool other = !contact.getNumber().isEmpty() &&
                        (userId == contact.getNumber() || userId == contact.getMemberID());
     if (kind != MessageBase::MsgMajorType_GroupChat && other)
-        return PhoneText::name(contact);
+        return AddressBook::getInstance()->nameOf(contact);
     // Anyone else as a group's notices name him. An answer without a
     // nickname never takes back one that an earlier answer gave, nor does a
     // renaming that passes no nickname at all.
