@@ -143,7 +143,9 @@ bool SettingStorage::startAfresh()
         cannotRead(lastError(), false);
         return false;
     }
-    const QJsonObject fresh{{kKeepData, QStringLiteral("true")}};
+    // What the program set since the start (its language) stays.
+    QJsonObject fresh = settings;
+    fresh.insert(kKeepData, QStringLiteral("true"));
     if (!DataBase::put(kSettingsObject, fresh)) {
         cannotRead(lastError(), true);
         return false;

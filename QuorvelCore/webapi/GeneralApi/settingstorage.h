@@ -45,9 +45,10 @@ public:
     // The folder a repair kept the settings' damaged files in (the latest
     // one), or empty when there is none.
     QString damagedCopy() const;
-    // New settings in place of settings lost to damage: they hold only the
-    // keep-data mark, so the sign-in that follows removes nothing; false
-    // (nothing changed) when they were not lost or cannot be written.
+    // New settings in place of settings lost to damage: what the program set
+    // since the start (its language) and the keep-data mark, so the sign-in
+    // that follows removes nothing; false (nothing changed) when they were
+    // not lost or cannot be written.
     bool startAfresh();
     // Whether the settings carry the keep-data mark: the data on disk is
     // kept through the sign-in, and only its owner may sign in on it.
