@@ -7,6 +7,7 @@
 #include "chat/senderprofiles.h"
 #include "screens/poll/createpollwidget.h"
 #include "widgets/addressbook.h"
+#include "widgets/currentuser.h"
 #include "widgets/dateconverter.h"
 #include "widgets/flatbutton.h"
 #include "widgets/lastseenbook.h"
@@ -133,18 +134,23 @@ void ChatSubject::setGroupInfoMembers(const GroupInfoMembers& members)
 void ChatSubject::showGroupTitle()
 {
     GroupInfo shown = groupInfo;
+    const bool answered = groupMembers.getInfo().getJid() == groupInfo.getJid();
     // The count the service's record gave stays until a members answer says
-    // how many there are now.
-    if (groupMembers.getInfo().getJid() == groupInfo.getJid()) {
+    // how many there are now. Someone removed is no longer one of them; he
+    // hears of no later change, so without an answer he is shown no count.
+    if (answered) {
         int count = 0;
-        for (const GroupMember& member : groupMembers.getMembers()) {
-            const GroupRole::Role role = member.getRole();
-            if (role == GroupRole::OWNER || role == GroupRole::ADMIN || role == GroupRole::MEMBER)
+        const QHash<QString, GroupMember> members = groupMembers.getMembers();
+        for (auto it = members.constBegin(); it != members.constEnd(); ++it) {
+            const GroupRole::Role role = it.value().getRole();
+            const bool counted =
+                role == GroupRole::OWNER || role == GroupRole::ADMIN || role == GroupRole::MEMBER;
+            if (counted && !(groupInfo.getRemoved() && it.key() == currentUserName))
                 ++count;
         }
         shown.setMemberCount(count);
     }
-    windowTitle->setGroupInfo(shown);
+    windowTitle->setGroupInfo(shown, !answered && groupInfo.getRemoved());
 }
 
 // ---- The channel ----

@@ -89,11 +89,11 @@ void ChatWindowTitle::showContactLine()
     subtitleLabel->setText(parts.join(QStringLiteral("  \u00b7  ")));
 }
 
-void ChatWindowTitle::setGroupInfo(const GroupInfo& info)
+void ChatWindowTitle::setGroupInfo(const GroupInfo& info, bool countUnknown)
 {
     contactNumber.clear();
     titleLabel->setText(BidiText::visibleControls(info.getName()));
-    subtitleLabel->setText(memberCountText(info.getMemberCount()));
+    subtitleLabel->setText(countUnknown ? QString() : memberCountText(info.getMemberCount()));
 }
 
 void ChatWindowTitle::setChannelInfo(const ChannelInfo& info)

@@ -692,6 +692,37 @@ private slots:
         AddressBook::deleteInstance();
     }
 
+    // Someone removed from a group is no longer one of its members: his
+    // header stops counting him, and shows no count where no members answer
+    // ever told him one.
+    void removedMemberIsNotCounted()
+    {
+        currentUserName = QStringLiteral("me");
+        ChatWindow window(host);
+        window.setChatId(QStringLiteral("room-1@groups.local"));
+        window.setGeometry(host->rect());
+        GroupInfo info = group(GroupRole::MEMBER);
+        info.setMemberCount(3);
+        window.setGroupProfile(info);
+        window.show();
+        window.setGroupInfoMembers(
+            withMembers({member("98911", GroupRole::OWNER), member("me", GroupRole::MEMBER),
+                         member("98913", GroupRole::MEMBER)}));
+        QCOMPARE(window.title()->subtitleText(), CountText::members(3));
+        info.setRemoved(true);
+        window.updateGroupInfo(info);
+        QCOMPARE(window.title()->subtitleText(), CountText::members(2));
+
+        ChatWindow unanswered(host);
+        unanswered.setChatId(QStringLiteral("room-1@groups.local"));
+        unanswered.setGeometry(host->rect());
+        unanswered.setGroupProfile(info);
+        unanswered.show();
+        QCOMPARE(unanswered.title()->subtitleText(), QString());
+        QVERIFY(!unanswered.title()->titleText().isEmpty());
+        currentUserName.clear();
+    }
+
     // The title's shadow falls on the chat, never on a panel open over the
     // window: not when the window is resized or shown again under it either.
     void titleShadowStaysUnderAnOpenPanel()
