@@ -6,9 +6,11 @@
 #include "chat/groupnotice.h"
 #include "chat/senderprofiles.h"
 #include "screens/poll/createpollwidget.h"
+#include "widgets/addressbook.h"
+#include "widgets/currentuser.h"
 #include "widgets/dateconverter.h"
 #include "widgets/flatbutton.h"
-#include "widgets/phonetext.h"
+#include "widgets/lastseenbook.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -30,6 +32,14 @@ ChatSubject::ChatSubject(QWidget* window, ChatWindowTitle* title, ChatInputBar* 
     connect(panels, &ChatProfilePanels::startMessaging, this, &ChatSubject::startMessaging);
     connect(senderProfiles, &SenderProfiles::command, this, &ChatSubject::command);
     connect(senderProfiles, &SenderProfiles::avatarChanged, this, &ChatSubject::avatarChanged);
+    connect(LastSeenBook::getInstance(), &LastSeenBook::changed, this,
+            [this](const QString& number) {
+                if (number.isEmpty() || number != contact.getNumber() ||
+                    kind != MessageBase::MsgMajorType_SimpleChat)
+                    return;
+                const LastSeenBook::Seen seen = LastSeenBook::getInstance()->seen(number);
+                setContactLastSeen(number, seen.time, seen.online);
+            });
 }
 
 ChatSubject::~ChatSubject()
@@ -58,8 +68,13 @@ void ChatSubject::setContact(const Contact& value)
 void ChatSubject::setContactLastSeen(const QString& number, const QDateTime& lastSeen, bool online)
 {
     panels->setLastSeen(number, lastSeen, online);
+    // What the program knows of him, said as last known while it has no
+    // connection.
+    const QString known = LastSeenBook::getInstance()->text(number);
+    if (!known.isEmpty())
+        windowTitle->setLastSeen(number, known);
     // Neither online nor a time: what the line said before is no longer so.
-    if (lastSeen.isValid() || online)
+    else if (lastSeen.isValid() || online)
         windowTitle->setLastSeen(number, DateConverter().lastSeenText(lastSeen, online));
     else
         windowTitle->setLastSeen(number, QString());
@@ -119,18 +134,23 @@ void ChatSubject::setGroupInfoMembers(const GroupInfoMembers& members)
 void ChatSubject::showGroupTitle()
 {
     GroupInfo shown = groupInfo;
+    const bool answered = groupMembers.getInfo().getJid() == groupInfo.getJid();
     // The count the service's record gave stays until a members answer says
-    // how many there are now.
-    if (groupMembers.getInfo().getJid() == groupInfo.getJid()) {
+    // how many there are now. Someone removed is no longer one of them; he
+    // hears of no later change, so without an answer he is shown no count.
+    if (answered) {
         int count = 0;
-        for (const GroupMember& member : groupMembers.getMembers()) {
-            const GroupRole::Role role = member.getRole();
-            if (role == GroupRole::OWNER || role == GroupRole::ADMIN || role == GroupRole::MEMBER)
+        const QHash<QString, GroupMember> members = groupMembers.getMembers();
+        for (auto it = members.constBegin(); it != members.constEnd(); ++it) {
+            const GroupRole::Role role = it.value().getRole();
+            const bool counted =
+                role == GroupRole::OWNER || role == GroupRole::ADMIN || role == GroupRole::MEMBER;
+            if (counted && !(groupInfo.getRemoved() && it.key() == currentUserName))
                 ++count;
         }
         shown.setMemberCount(count);
     }
-    windowTitle->setGroupInfo(shown);
+    windowTitle->setGroupInfo(shown, !answered && groupInfo.getRemoved());
 }
 
 // ---- The channel ----
@@ -288,7 +308,7 @@ QString ChatSubject::senderName(const QString& userId, const QString& nickName) 
     const bool other = !contact.getNumber().isEmpty() &&
                        (userId == contact.getNumber() || userId == contact.getMemberID());
     if (kind != MessageBase::MsgMajorType_GroupChat && other)
-        return PhoneText::name(contact);
+        return AddressBook::getInstance()->nameOf(contact);
     // Anyone else as a group's notices name him. An answer without a
     // nickname never takes back one that an earlier answer gave, nor does a
     // renaming that passes no nickname at all.

@@ -13,6 +13,7 @@
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
 #include "widgets/lazyavatar.h"
+#include "widgets/phonenumber.h"
 #include "widgets/phonetext.h"
 #include "widgets/stylesheetpaint.h"
 
@@ -108,7 +109,7 @@ void ChatWidget::setChatRecipient(const ChatRecipient& recipient)
     const Contact contact = recipient.getContact();
     setUpWindow();
     setAvatar(AvatarViewer::Person, contact.getNumber(), contact.getAvatarThumbnailUrl());
-    showName(PhoneText::name(contact));
+    showName(AddressBook::getInstance()->nameOf(contact));
     setMuted(contact.getMute());
     showLastMessage(recipient.getLastMsg());
     setUnreadCount(recipient.getUnreadCount());
@@ -182,7 +183,7 @@ void ChatWidget::setContact(const Contact& contact)
     }
     setMuted(contact.getMute());
     // A renamed contact shows its new name and picture on the row too.
-    showName(PhoneText::name(contact));
+    showName(AddressBook::getInstance()->nameOf(contact));
     setAvatar(AvatarViewer::Person, contact.getNumber(), contact.getAvatarThumbnailUrl());
 }
 
@@ -405,7 +406,8 @@ bool ChatWidget::containsText(const QString& text) const
 {
     // The whole texts, also where the row shows them shortened.
     return face.name().indexOf(text, 0, Qt::CaseInsensitive) >= 0 ||
-           face.preview().indexOf(text, 0, Qt::CaseInsensitive) >= 0;
+           face.preview().indexOf(text, 0, Qt::CaseInsensitive) >= 0 ||
+           PhoneNumber::matches(chatRecipient.getContact().getNumber(), text);
 }
 
 void ChatWidget::closeChatWindow()

@@ -3,6 +3,7 @@
 #include "Managers/Contact/contact.h"
 #include "model/channelinfo.h"
 #include "model/groupinfo.h"
+#include "widgets/addressbook.h"
 #include "widgets/biditext.h"
 #include "widgets/counttext.h"
 #include "widgets/elidedlabel.h"
@@ -59,7 +60,7 @@ void ChatWindowTitle::setContact(const Contact& contact)
         seenText.clear();
         seenAnswered = false;
     }
-    titleLabel->setText(PhoneText::name(contact));
+    titleLabel->setText(AddressBook::getInstance()->nameOf(contact));
     if (contact.getIsMyContact())
         shownNumber = PhoneText::number(contact.getNumber());
     showContactLine();
@@ -88,11 +89,11 @@ void ChatWindowTitle::showContactLine()
     subtitleLabel->setText(parts.join(QStringLiteral("  \u00b7  ")));
 }
 
-void ChatWindowTitle::setGroupInfo(const GroupInfo& info)
+void ChatWindowTitle::setGroupInfo(const GroupInfo& info, bool countUnknown)
 {
     contactNumber.clear();
     titleLabel->setText(BidiText::visibleControls(info.getName()));
-    subtitleLabel->setText(memberCountText(info.getMemberCount()));
+    subtitleLabel->setText(countUnknown ? QString() : memberCountText(info.getMemberCount()));
 }
 
 void ChatWindowTitle::setChannelInfo(const ChannelInfo& info)

@@ -18,7 +18,9 @@ public:
     explicit ChatWindowTitle(QWidget* parent = nullptr);
 
     void setContact(const Contact& contact);
-    void setGroupInfo(const GroupInfo& info);
+    // The group's name and member count; no count when it is not known (to
+    // someone removed from it).
+    void setGroupInfo(const GroupInfo& info, bool countUnknown = false);
     void setChannelInfo(const ChannelInfo& info);
     // When the contact shown (by his number) was last seen, as a text; shown
     // on the lower line before his number.

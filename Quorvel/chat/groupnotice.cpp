@@ -74,16 +74,5 @@ QString GroupNotice::personName(const QString& userId, const QHash<QString, Grou
 
 QString GroupNotice::personName(const QString& userId, const QString& nickname)
 {
-    // The user himself by the nickname he set last, which an earlier members
-    // answer may not carry yet.
-    const QString own = AddressBook::getInstance()->ownNickName(userId);
-    if (!own.isEmpty())
-        return own;
-    const QString trimmed = nickname.trimmed();
-    if (!trimmed.isEmpty())
-        return trimmed;
-    Contact contact;
-    if (AddressBook::getInstance()->findUser(userId, &contact))
-        return contact.getNameOrNumber();
-    return PhoneText::number(userId);
+    return AddressBook::getInstance()->nameOf(userId, nickname);
 }

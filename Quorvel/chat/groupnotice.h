@@ -21,9 +21,8 @@ public:
     static QString text(const Message& notice, const NameOf& nameOf);
     // The notice with its people named from the group's members.
     static QString text(const Message& notice, const QHash<QString, GroupMember>& members);
-    // A member as the user knows him: his nickname, else the user's name
-    // for him as a contact, else his user name (shown as a number when it is
-    // one). The user himself is named by his own profile's nickname first.
+    // A member named by the address book's one rule (AddressBook::nameOf),
+    // with the nickname the caller knows as his own name.
     static QString personName(const QString& userId, const QString& nickname);
     // The same with the nickname the group's members answer gave him.
     static QString personName(const QString& userId, const QHash<QString, GroupMember>& members);

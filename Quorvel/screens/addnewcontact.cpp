@@ -5,13 +5,14 @@
 #include "widgets/customlineedit.h"
 #include "widgets/flatbutton.h"
 #include "widgets/formerrorline.h"
+#include "widgets/phonenumber.h"
 #include "widgets/stylesheetpaint.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
-#include <QRegExpValidator>
+#include <QRegularExpressionValidator>
 
 namespace {
 
@@ -46,8 +47,12 @@ AddNewContact::AddNewContact(QWidget* parent)
         // contact's row and profile show them.
         field->setFont(ScreenFonts::asTyped(12));
     }
-    mobile->setValidator(new QRegExpValidator(
-        QRegExp(QStringLiteral("[0-9*]{0,11}"), Qt::CaseSensitive, QRegExp::RegExp), this));
+    // Digits in any script, with the spaces, dashes and plus people write
+    // (and the hint's stars, which the first key typed stands before).
+    mobile->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(
+            QStringLiteral("[+]?[0-9\\x{06F0}-\\x{06F9}\\x{0660}-\\x{0669} *\\-]{0,24}")),
+        this));
     for (FlatButton* button : {create, ignore}) {
         button->setObjectName(QStringLiteral("AddNewContactButton"));
         button->setFont(ScreenFonts::digits(14));
@@ -88,10 +93,8 @@ AddNewContact::AddNewContact(QWidget* parent)
 
 void AddNewContact::createPressed()
 {
-    const QString number = mobile->text();
-    const bool numberValid = number.length() == 11 && !number.contains(QLatin1Char('*')) &&
-                             number.startsWith(QLatin1String("09"));
-    if (firstName->isEmptyText() || !numberValid) {
+    const QString number = PhoneNumber::normalized(mobile->text());
+    if (firstName->isEmptyText() || number.isEmpty()) {
         error->setText(firstName->isEmptyText() ? tr("_EnterName") : numberNotValid());
         error->show();
         return;
@@ -100,7 +103,7 @@ void AddNewContact::createPressed()
     contact.setFirstName(firstName->text());
     if (!lastName->isEmptyText())
         contact.setLastName(lastName->text());
-    contact.setNumber(QStringLiteral("98") + number.mid(1));
+    contact.setNumber(number);
     emit command(CMD_AddContact, QVariant::fromValue(contact));
     resetForm();
     hide();

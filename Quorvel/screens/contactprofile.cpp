@@ -5,12 +5,14 @@
 #include "screens/profileheader.h"
 #include "screens/screenfonts.h"
 #include "webapi/FileApi/staticfile.h"
+#include "widgets/addressbook.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/checkbox.h"
 #include "widgets/dateconverter.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/iconbutton.h"
+#include "widgets/lastseenbook.h"
 #include "widgets/phonetext.h"
 #include "widgets/stylesheetpaint.h"
 #include "widgets/viewer.h"
@@ -77,6 +79,14 @@ ContactProfile::ContactProfile(QWidget* parent)
     deleteContactList->hide();
 
     connect(back, &IconButton::onClick, this, &ContactProfile::backButtonPressed);
+    // The connection going or an answer elsewhere changes what is known.
+    connect(LastSeenBook::getInstance(), &LastSeenBook::changed, this,
+            [this](const QString& number) {
+                if (number.isEmpty() || number != contact.getNumber())
+                    return;
+                const LastSeenBook::Seen seen = LastSeenBook::getInstance()->seen(number);
+                setLastSeen(number, seen.time, seen.online);
+            });
     connect(sendMessage, &FlatButton::onClick, this, &ContactProfile::sendMessagePressed);
     connect(avatar, &AvatarViewer::onClick, this, &ContactProfile::avatarClicked);
     connect(mute, &CheckBox::selected, this, &ContactProfile::notifSelected);
@@ -106,7 +116,7 @@ void ContactProfile::setContact(const Contact& value)
         answeredLastSeen.clear();
     }
     contact = value;
-    name->setText(PhoneText::name(value));
+    name->setText(AddressBook::getInstance()->nameOf(value));
     name->adjustSize();
     if (value.getIsMyContact())
         number->setText(PhoneText::number(value.getNumber()));
@@ -154,7 +164,9 @@ void ContactProfile::refreshView()
     name->move(side - name->width(), 10);
     int y = name->height() + 10;
     if (lastSeenTime.isValid() || lastSeenOnline) {
-        lastSeen->setText(DateConverter().lastSeenText(lastSeenTime, lastSeenOnline));
+        const QString known = LastSeenBook::getInstance()->text(contact.getNumber());
+        lastSeen->setText(
+            known.isEmpty() ? DateConverter().lastSeenText(lastSeenTime, lastSeenOnline) : known);
         lastSeen->adjustSize();
         lastSeen->show();
     } else {

@@ -1,11 +1,12 @@
 #include "screens/contactwidget.h"
 
 #include "foundation/simpleqtlogger.h"
+#include "widgets/addressbook.h"
 #include "widgets/avatarviewer.h"
-#include "widgets/biditext.h"
 #include "widgets/elidedlabel.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
+#include "widgets/phonenumber.h"
 #include "widgets/phonetext.h"
 #include "widgets/stylesheetpaint.h"
 
@@ -51,7 +52,7 @@ ContactWidget::ContactWidget(QWidget* parent)
 void ContactWidget::setContact(const Contact& value)
 {
     contact = value;
-    name->setText(BidiText::visibleControls(value.getDisplayName()));
+    name->setText(AddressBook::getInstance()->nameOf(value));
     number->setText(PhoneText::number(value.getNumber()));
     avatar->setAvatarType(AvatarViewer::Person);
     avatar->setAvatarId(value.getMemberID());
@@ -67,7 +68,7 @@ QString ContactWidget::getName() const
 bool ContactWidget::containsText(const QString& text) const
 {
     return name->fullText().contains(text, Qt::CaseInsensitive) ||
-           number->fullText().contains(text);
+           PhoneNumber::matches(contact.getNumber(), text);
 }
 
 void ContactWidget::select()

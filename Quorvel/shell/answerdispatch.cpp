@@ -12,6 +12,7 @@
 #include "shell/channellookupviewer.h"
 #include "shell/grouplookupviewer.h"
 #include "shell/userlookupviewer.h"
+#include "widgets/lastseenbook.h"
 #include "widgets/popupmanager.h"
 
 #include "Managers/Chat/chatrecipient.h"
@@ -225,9 +226,13 @@ QHash<int, AnswerDispatch::Handler> buildTable()
              [](W& w, const QVariant& v) { w.showDiskFullNotice(v.toBool()); });
     t.insert(CMD_StoreTrouble, [](W& w, const QVariant& v) { w.showStoreTrouble(v.toMap()); });
     t.insert(CMD_LastSeen, [](W& w, const QVariant& v) {
-        const LastSeen seen = v.value<LastSeen>();
-        w.getContactProfile()->setLastSeen(seen.getNumber(), seen.getSeconds(), seen.isOnline());
-        w.getSidePanel()->setLastSeen(seen.getNumber(), seen.getSeconds(), seen.isOnline());
+        const LastSeen answer = v.value<LastSeen>();
+        // What the program knows, the answer weighed against what it saw.
+        LastSeenBook* book = LastSeenBook::getInstance();
+        book->record(answer.getNumber(), answer.getSeconds(), answer.isOnline());
+        const LastSeenBook::Seen seen = book->seen(answer.getNumber());
+        w.getContactProfile()->setLastSeen(answer.getNumber(), seen.time, seen.online);
+        w.getSidePanel()->setLastSeen(answer.getNumber(), seen.time, seen.online);
     });
     // The new group's id: its data is asked for, and the group tab shows it
     // with its window open.

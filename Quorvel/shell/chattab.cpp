@@ -2,9 +2,10 @@
 
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
+#include "widgets/addressbook.h"
 #include "widgets/interfacescale.h"
 #include "widgets/listarea.h"
-#include "widgets/phonetext.h"
+#include "widgets/phonenumber.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -285,8 +286,10 @@ bool ChatTab::matches(const Entry& entry, const QString& text) const
         return entry.row->containsText(text);
     // What the row would show: the name and the summary of the last message.
     const Message last = entry.recipient.getLastMsg();
-    return PhoneText::name(entry.recipient.getContact()).indexOf(text, 0, Qt::CaseInsensitive) >=
-               0 ||
+    return AddressBook::getInstance()
+                   ->nameOf(entry.recipient.getContact())
+                   .indexOf(text, 0, Qt::CaseInsensitive) >= 0 ||
+           PhoneNumber::matches(entry.recipient.getContact().getNumber(), text) ||
            (last.isValid() &&
             ChatWidget::summaryOf(last, ChatWidget::Chat).indexOf(text, 0, Qt::CaseInsensitive) >=
                 0);

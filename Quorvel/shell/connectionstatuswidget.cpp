@@ -3,6 +3,7 @@
 #include "foundation/simpleqtlogger.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
+#include "widgets/lastseenbook.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,6 +44,8 @@ ConnectionStatusWidget::ConnectionStatusWidget() : label(new QLabel(this))
 void ConnectionStatusWidget::xmppStateChanged(ConnectionState state)
 {
     L_DEBUG(QStringLiteral("ConnectionStatusWidget::xmppStateChanged | ") + QString::number(state));
+    // «Online» holds only while the program is connected.
+    LastSeenBook::getInstance()->setConnected(state == Connected);
     switch (state) {
     case Loading:
     case Disconnected:

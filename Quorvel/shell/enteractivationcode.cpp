@@ -1,12 +1,12 @@
 #include "shell/enteractivationcode.h"
 
 #include "foundation/simpleqtlogger.h"
-#include "shell/asciidigits.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/formerrorline.h"
 #include "widgets/iconbutton.h"
 #include "widgets/keyboardreach.h"
+#include "widgets/phonenumber.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -123,7 +123,7 @@ void EnterActivationCode::setNumber(const QString& number)
 
 QString EnterActivationCode::getCode() const
 {
-    return toAsciiDigits(code->text());
+    return PhoneNumber::asciiDigits(code->text());
 }
 
 void EnterActivationCode::resetWait()

@@ -1,7 +1,7 @@
 #include "shell/entermobilenumber.h"
 
 #include "foundation/simpleqtlogger.h"
-#include "shell/asciidigits.h"
+#include "webapi/GeneralApi/procedurehandler.h"
 #include "widgets/checkbox.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
@@ -9,6 +9,7 @@
 #include "widgets/hintlineedit.h"
 #include "widgets/iconbutton.h"
 #include "widgets/keyboardreach.h"
+#include "widgets/phonenumber.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -92,14 +93,15 @@ QString EnterMobileNumber::getNumber() const
 
 bool EnterMobileNumber::isValidNumber(const QString& typed)
 {
-    bool ok = false;
-    const qint64 value = toAsciiDigits(typed).toLongLong(&ok, 10);
-    return ok && value >= 9000000001LL && value <= 9999999998LL;
+    return !PhoneNumber::normalized(typed).isEmpty();
 }
 
 void EnterMobileNumber::showError(int result)
 {
-    error->setText(result == 330 ? tr("_ErrorMobileNumberNotValid") : tr("_ErrorNetwork"));
+    error->setText(result == 330 ? tr("_ErrorMobileNumberNotValid")
+                   : result == ProcedureHandler::DataOfAnotherNumber
+                       ? tr("_ErrorDataOfAnotherNumber")
+                       : tr("_ErrorNetwork"));
     error->adjustSize();
     error->show();
 }

@@ -59,6 +59,12 @@ void LocalDataWiper::wipe()
                               "removed"));
         return;
     }
+    // Settings started anew over lost ones keep the conversations for the
+    // same person's sign-in.
+    if (SettingStorage::getInstance()->keepsData()) {
+        L_INFO(QStringLiteral("LocalDataWiper::wipe | the data is kept for a sign-in again"));
+        return;
+    }
     SettingStorage::getInstance()->closeDb();
     for (const QString& folder : ownFolders()) {
         if (!QDir(folder).removeRecursively())

@@ -16,6 +16,7 @@
 #include "webapi/GeneralApi/settingstorage.h"
 #include "widgets/addressbook.h"
 #include "widgets/fonts.h"
+#include "widgets/lastseenbook.h"
 #include "widgets/popupmanager.h"
 #include "widgets/popupwarning.h"
 #include "widgets/toastmessage.h"
@@ -90,12 +91,26 @@ void QuorvelDesktop::showDataUnreadable()
         dataWindow = new DataUnreadable();
         connect(dataWindow, &DataUnreadable::retryRequested, this,
                 &QuorvelDesktop::retryReadingData);
+        connect(dataWindow, &DataUnreadable::signInAgainRequested, this,
+                &QuorvelDesktop::signInAgain);
         connect(dataWindow, &DataUnreadable::quitRequested, qApp, &QCoreApplication::quit,
                 Qt::QueuedConnection);
     }
+    showDataProblem();
+    dataWindow->show();
+}
+
+void QuorvelDesktop::showDataProblem()
+{
+    SettingStorage* settings = SettingStorage::getInstance();
+    if (settings->lostToDamage()) {
+        // Trying again gives the same answer: the person chooses.
+        dataRetryTimer.stop();
+        dataWindow->setSettingsLost(QuorvelDesktopCore::dataFolder(), settings->damagedCopy());
+        return;
+    }
     dataWindow->setProblem(QuorvelDesktopCore::dataFolder(),
                            QuorvelDesktopCore::settingsReadError());
-    dataWindow->show();
     dataRetryTimer.start();
 }
 
@@ -104,16 +119,33 @@ void QuorvelDesktop::retryReadingData()
     if (!dataWindow || mainWindow || registerWindow)
         return;
     if (core->readSettingsAgain() == ProcedureHandler::SignIn::Unknown) {
-        dataWindow->setProblem(QuorvelDesktopCore::dataFolder(),
-                               QuorvelDesktopCore::settingsReadError());
+        showDataProblem();
         return;
     }
     L_INFO(QStringLiteral("QuorvelDesktop::retryReadingData | the settings can be read again"));
+    closeDataWindow();
+    startFromSettings();
+}
+
+void QuorvelDesktop::signInAgain()
+{
+    if (!dataWindow || mainWindow || registerWindow)
+        return;
+    if (!SettingStorage::getInstance()->startAfresh()) {
+        showDataProblem();
+        return;
+    }
+    L_INFO(QStringLiteral("QuorvelDesktop::signInAgain | new settings; the data is kept"));
+    closeDataWindow();
+    startFromSettings();
+}
+
+void QuorvelDesktop::closeDataWindow()
+{
     dataRetryTimer.stop();
     dataWindow->hide();
     dataWindow->deleteLater();
     dataWindow = nullptr;
-    startFromSettings();
 }
 
 QuorvelDesktop::~QuorvelDesktop()
@@ -205,6 +237,7 @@ void QuorvelDesktop::aboutToQuit()
     Viewer::deleteInstance();
     ToastMessage::deleteInstance();
     AddressBook::deleteInstance();
+    LastSeenBook::deleteInstance();
     QPixmapCache::clear();
     L_DEBUG(QStringLiteral("QuorvelDesktop::aboutToQuit() | #END"));
 }

@@ -42,6 +42,9 @@ public slots:
     // Tries to read the settings again while they could not be read; goes
     // on to the main window (or sign-up) once they can.
     void retryReadingData();
+    // Starts new settings over settings lost to damage and goes on to the
+    // sign-in, which keeps every conversation.
+    void signInAgain();
 
 private:
     void startMainWindow();
@@ -49,6 +52,9 @@ private:
     // Chooses the first window from the stored settings.
     void startFromSettings();
     void showDataUnreadable();
+    // What the data window says: settings lost, or why they cannot be read.
+    void showDataProblem();
+    void closeDataWindow();
     void stopCore();
     // Says, before the end, how many written messages could not be stored.
     void tellUnstoredMessages();

@@ -1,13 +1,15 @@
 #include "shell/register.h"
 
 #include "foundation/simpleqtlogger.h"
-#include "shell/asciidigits.h"
 #include "shell/enteractivationcode.h"
 #include "shell/entermobilenumber.h"
 #include "shell/failuretoast.h"
 #include "shell/intro.h"
 #include "shell/localdatawiper.h"
 #include "shell/stylesheetloader.h"
+#include "webapi/GeneralApi/procedurehandler.h"
+#include "webapi/GeneralApi/settingstorage.h"
+#include "widgets/phonenumber.h"
 #include "widgets/toastmessage.h"
 
 #include <QDateTime>
@@ -61,16 +63,24 @@ void Register::introNextClicked()
 
 void Register::enterMobileNumberNextClicked()
 {
-    codePage->setNumber(toAsciiDigits(mobilePage->getNumber()));
+    const QString number = PhoneNumber::normalized(mobilePage->getNumber());
+    // The conversations kept for a sign-in again are one person's: another
+    // number would mix two accounts.
+    if (!SettingStorage::getInstance()->ownerMatches(number) &&
+        SettingStorage::getInstance()->keepsData()) {
+        mobilePage->showError(ProcedureHandler::DataOfAnotherNumber);
+        return;
+    }
+    codePage->setNumber(PhoneNumber::asciiDigits(mobilePage->getNumber()));
     mobilePage->close();
     codePage->show();
     codePage->resetWait();
-    emit startRegistration(normalizePhoneNumber(mobilePage->getNumber()));
+    emit startRegistration(number);
 }
 
 void Register::sendActivationCode()
 {
-    emit startRegistration(normalizePhoneNumber(mobilePage->getNumber()));
+    emit startRegistration(PhoneNumber::normalized(mobilePage->getNumber()));
 }
 
 void Register::showMobileNumberPage()
@@ -99,6 +109,11 @@ void Register::apiResult(Procedure procedure, int result)
         failureToast->procedureResult(procedure, result);
         if (result == 200)
             ToastMessage::getInstance()->showMessage(tr("_VoiceCallComing"));
+        return;
+    }
+    if (procedure == PROC_Register && result == ProcedureHandler::DataOfAnotherNumber) {
+        showMobileNumberPage();
+        mobilePage->showError(result);
         return;
     }
     if (result != 200) {

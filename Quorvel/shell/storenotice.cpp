@@ -62,7 +62,7 @@ QString StoreNotice::sentence(const QVariantMap& notice) const
         // by his name, anyone else by his number written the one way.
         Contact contact;
         const QString who = AddressBook::getInstance()->findUser(conversation, &contact)
-                                ? PhoneText::name(contact)
+                                ? AddressBook::getInstance()->nameOf(contact)
                                 : PhoneText::nameOr(QString(), conversation);
         return repaired ? tr("_storeConversationRepaired").arg(who)
                         : tr("_storeConversationCannotOpen").arg(who, reason);

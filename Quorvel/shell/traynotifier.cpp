@@ -2,6 +2,7 @@
 
 #include "foundation/simpleqtlogger.h"
 #include "model/globalconstants.h"
+#include "widgets/addressbook.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/biditext.h"
 #include "widgets/notificationmanager.h"
@@ -89,7 +90,13 @@ void TrayNotifier::showNotification(const NotificationMessage& n)
     // those of a message stay each in a run of its own.
     const QString text = BidiText::confinedControls(
         previewText(n, GlobalConstants::getMainSettings().getNotificationPreviewEnabled()));
-    const QString heading = BidiText::visibleControls(n.getTitle());
+    // A person by the one naming rule; a group or a channel by its name.
+    const auto major = n.getMessage().getMajorType();
+    const bool person = major != MessageBase::MsgMajorType_GroupChat &&
+                        major != MessageBase::MsgMajorType_ChannelChat;
+    const QString heading =
+        person ? AddressBook::getInstance()->nameOf(n.getMessage().getChatId(), n.getTitle())
+               : BidiText::visibleControls(n.getTitle());
     L_DEBUG(QStringLiteral("MessengerMainWindow::showNotification | ") +
             MessageBase::toString(n.getMessage().getMinorType()) + QStringLiteral(" | ") + text);
     const QString title = plainBalloonText(heading);

@@ -2,6 +2,7 @@
 
 #include "foundation/simpleqtlogger.h"
 #include "widgets/currentuser.h"
+#include "widgets/phonetext.h"
 
 #include <QPointer>
 
@@ -90,4 +91,45 @@ QString AddressBook::ownNickName(const QString& userName) const
     const bool own = userName == currentUserName || userName == self.getNumber() ||
                      userName == self.getMemberID();
     return own ? self.getNickName().trimmed() : QString();
+}
+
+namespace {
+// The name the user saved for a contact of his, or empty.
+QString savedName(const Contact& contact)
+{
+    if (!contact.getIsMyContact())
+        return QString();
+    return (contact.getFirstName().trimmed() + QLatin1Char(' ') + contact.getLastName().trimmed())
+        .trimmed();
+}
+} // namespace
+
+QString AddressBook::nameOf(const Contact& held) const
+{
+    const QString id = held.getNumber().isEmpty() ? held.getMemberID() : held.getNumber();
+    Contact contact;
+    const bool known = findUser(id, &contact);
+    if (!ownNickName(id).isEmpty() || (known && !savedName(contact).isEmpty()))
+        return nameOf(id, held.getNickName());
+    const QString saved = savedName(held);
+    if (!saved.isEmpty())
+        return PhoneText::nameOr(saved, id);
+    return nameOf(id, held.getNickName());
+}
+
+QString AddressBook::nameOf(const QString& userId, const QString& ownName) const
+{
+    const QString own = ownNickName(userId);
+    if (!own.isEmpty())
+        return PhoneText::nameOr(own, userId);
+    Contact contact;
+    const bool known = findUser(userId, &contact);
+    const QString saved = known ? savedName(contact) : QString();
+    if (!saved.isEmpty())
+        return PhoneText::nameOr(saved, contact.getNumber());
+    const QString number = known && !contact.getNumber().isEmpty() ? contact.getNumber() : userId;
+    QString name = ownName.trimmed();
+    if (name.isEmpty() && known)
+        name = contact.getNickName().trimmed();
+    return PhoneText::nameOr(name, number);
 }

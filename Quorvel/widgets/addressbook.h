@@ -32,6 +32,17 @@ public:
     void setSelf(const Contact& self);
     // His nickname when the user name is his own, else empty.
     QString ownNickName(const QString& userName) const;
+    // The one rule every screen names a person by (notices, balloons, rows,
+    // headers, sender lines, member lists), live and after any restart: the
+    // name the user saved for him, else the person's own name (the one the
+    // caller was given, else the one the address book knows), else his
+    // number as numbers are shown everywhere. The user himself is named by
+    // his nickname. Ready to show: direction controls visible, a number a
+    // left-to-right run of its own.
+    QString nameOf(const QString& userId, const QString& ownName = QString()) const;
+    // The same for a contact as a screen holds him: the name he was saved
+    // under here or in the address book, else his own name, else his number.
+    QString nameOf(const Contact& contact) const;
 
 signals:
     void changed();

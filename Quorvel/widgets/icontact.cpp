@@ -1,10 +1,10 @@
 #include "widgets/icontact.h"
+#include "widgets/addressbook.h"
 
 #include "widgets/avatarviewer.h"
 #include "widgets/elidedlabel.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
-#include "widgets/phonetext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +21,7 @@ IContact::IContact(const Contact& value, QWidget* parent)
     avatar->downloadAvatar(value.getAvatarThumbnailUrl());
     name->setTextFormat(Qt::PlainText);
     name->setFont(Fonts::getFont(baseFontSize));
-    name->setText(PhoneText::name(value));
+    name->setText(AddressBook::getInstance()->nameOf(value));
     // The avatar is what ticks the row: a screen reader names it by the person.
     avatar->setAccessibleName(value.getNameOrNumber());
     // Beside the avatar whatever script the name is in, as in the chat list;

@@ -1,6 +1,5 @@
 #include "widgets/phonetext.h"
 
-#include "Managers/Contact/contact.h"
 #include "widgets/biditext.h"
 
 namespace {
@@ -45,9 +44,4 @@ QString PhoneText::nameOr(const QString& name, const QString& userId)
     const bool standsForNumber =
         isNumber(trimmed) && (trimmed.startsWith(QLatin1Char('+')) || trimmed == userId);
     return standsForNumber ? number(trimmed) : BidiText::visibleControls(trimmed);
-}
-
-QString PhoneText::name(const Contact& contact)
-{
-    return nameOr(contact.getDisplayName(), contact.getNumber());
 }

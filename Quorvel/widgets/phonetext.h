@@ -3,8 +3,6 @@
 
 #include <QString>
 
-class Contact;
-
 // How a phone number and a person named by one are shown, the same on every
 // screen (chat rows, pickers, bubbles, headers, profiles): "+" and the
 // digits, read left to right also inside right-to-left text, so the plus
@@ -17,9 +15,6 @@ namespace PhoneText {
 QString number(const QString& digits);
 // Whether the id is a phone number's digits, with or without its "+".
 bool isNumber(const QString& id);
-// A contact as shown: the name the user gave or the nickname, its direction
-// controls visible, or the number while nothing names him.
-QString name(const Contact& contact);
 // Someone known by a user id: the name, its controls visible, when there is
 // one, else the id as a number; a name that is only a number ("+98...", or
 // the id itself) reads as one too, and one already shown as a number stays.

@@ -1058,6 +1058,10 @@
         <translation>Enter your mobile number</translation>
     </message>
     <message>
+        <source>_ErrorDataOfAnotherNumber</source>
+        <translation>This computer keeps another number's conversations. Sign in with that number.</translation>
+    </message>
+    <message>
         <source>TermOfAgrementLink</source>
         <translation>By continuing you accept the &lt;a href="terms"&gt;terms of use&lt;/a&gt;.</translation>
     </message>
@@ -1951,6 +1955,58 @@
         <source>_DataUnreadableQuit</source>
         <translation>Quit</translation>
     </message>
+    <message>
+        <source>_DataUnreadableDetail</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>_DataReasonDiskFull</source>
+        <translation>The disk is full: the data cannot be written or opened.</translation>
+    </message>
+    <message>
+        <source>_DataReasonNoPermission</source>
+        <translation>The program is not allowed to read or write its data folder.</translation>
+    </message>
+    <message>
+        <source>_DataReasonHeld</source>
+        <translation>Another copy of the program, or another program, holds the data.</translation>
+    </message>
+    <message>
+        <source>_DataReasonTooManyFiles</source>
+        <translation>Too many files are open on this computer right now.</translation>
+    </message>
+    <message>
+        <source>_DataReasonDamaged</source>
+        <translation>Part of the data is damaged.</translation>
+    </message>
+    <message>
+        <source>_DataReasonDiskError</source>
+        <translation>The disk did not answer a read or a write.</translation>
+    </message>
+    <message>
+        <source>_DataReasonOther</source>
+        <translation>The data could not be read.</translation>
+    </message>
+    <message>
+        <source>_SettingsLostTitle</source>
+        <translation>Your settings were lost to damage</translation>
+    </message>
+    <message>
+        <source>_SettingsLostExplanation</source>
+        <translation>The program's settings were damaged and could not be recovered. Your conversations are intact on this computer. Sign in again with the same number: every conversation is kept and nothing is deleted.</translation>
+    </message>
+    <message>
+        <source>_SettingsLostCopyFolder</source>
+        <translation>The damaged settings are kept in:</translation>
+    </message>
+    <message>
+        <source>_SettingsLostNoCopy</source>
+        <translation>No copy could be kept.</translation>
+    </message>
+    <message>
+        <source>_SettingsLostSignInAgain</source>
+        <translation>Sign in again</translation>
+    </message>
 </context>
 <context>
     <name>QuorvelDesktop</name>
@@ -1961,6 +2017,13 @@
     <message>
         <source>_UnstoredMessagesLost</source>
         <translation>%1 messages you wrote could not be stored because the disk is full, and are lost when the program closes.</translation>
+    </message>
+</context>
+<context>
+    <name>LastSeenBook</name>
+    <message>
+        <source>_LastKnownWithoutConnection</source>
+        <translation>%1 (last known; no connection)</translation>
     </message>
 </context>
 </TS>

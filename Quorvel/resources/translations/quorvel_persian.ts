@@ -1058,6 +1058,10 @@
         <translation>شماره موبایل خود را وارد کنید</translation>
     </message>
     <message>
+        <source>_ErrorDataOfAnotherNumber</source>
+        <translation>گفتگوهای این رایانه از شماره‌ی دیگری است. با همان شماره وارد شوید.</translation>
+    </message>
+    <message>
         <source>TermOfAgrementLink</source>
         <translation>با ادامه، &lt;a href="terms"&gt;شرایط استفاده&lt;/a&gt; را می‌پذیرید.</translation>
     </message>
@@ -1951,6 +1955,58 @@
         <source>_DataUnreadableQuit</source>
         <translation>خروج از برنامه</translation>
     </message>
+    <message>
+        <source>_DataUnreadableDetail</source>
+        <translation>جزئیات</translation>
+    </message>
+    <message>
+        <source>_DataReasonDiskFull</source>
+        <translation>دیسک پر است؛ داده‌ها باز یا نوشته نمی‌شوند.</translation>
+    </message>
+    <message>
+        <source>_DataReasonNoPermission</source>
+        <translation>برنامه اجازه‌ی خواندن یا نوشتن پوشه‌ی داده‌هایش را ندارد.</translation>
+    </message>
+    <message>
+        <source>_DataReasonHeld</source>
+        <translation>نسخه‌ی دیگری از برنامه یا برنامه‌ای دیگر داده‌ها را در دست دارد.</translation>
+    </message>
+    <message>
+        <source>_DataReasonTooManyFiles</source>
+        <translation>اکنون پرونده‌های باز در این رایانه بیش از اندازه است.</translation>
+    </message>
+    <message>
+        <source>_DataReasonDamaged</source>
+        <translation>بخشی از داده‌ها آسیب دیده است.</translation>
+    </message>
+    <message>
+        <source>_DataReasonDiskError</source>
+        <translation>دیسک به خواندن یا نوشتن پاسخ نداد.</translation>
+    </message>
+    <message>
+        <source>_DataReasonOther</source>
+        <translation>داده‌ها خوانده نشد.</translation>
+    </message>
+    <message>
+        <source>_SettingsLostTitle</source>
+        <translation>تنظیمات شما بر اثر آسیب از دست رفته است</translation>
+    </message>
+    <message>
+        <source>_SettingsLostExplanation</source>
+        <translation>تنظیمات برنامه آسیب دیده و بازیابی نشد. گفتگوهای شما روی این رایانه سالم مانده‌اند. با همان شماره دوباره وارد شوید: همه‌ی گفتگوها می‌مانند و چیزی پاک نمی‌شود.</translation>
+    </message>
+    <message>
+        <source>_SettingsLostCopyFolder</source>
+        <translation>تنظیمات آسیب‌دیده در این پوشه نگه داشته شده است:</translation>
+    </message>
+    <message>
+        <source>_SettingsLostNoCopy</source>
+        <translation>نسخه‌ای از آن نگه داشته نشد.</translation>
+    </message>
+    <message>
+        <source>_SettingsLostSignInAgain</source>
+        <translation>ورود دوباره</translation>
+    </message>
 </context>
 <context>
     <name>QuorvelDesktop</name>
@@ -1961,6 +2017,13 @@
     <message>
         <source>_UnstoredMessagesLost</source>
         <translation>%1 پیامی که نوشتید ذخیره نشد، چون دیسک پر است، و با بسته شدن برنامه از دست می‌رود.</translation>
+    </message>
+</context>
+<context>
+    <name>LastSeenBook</name>
+    <message>
+        <source>_LastKnownWithoutConnection</source>
+        <translation>%1 (آخرین خبر؛ بدون اتصال)</translation>
     </message>
 </context>
 </TS>

@@ -162,9 +162,63 @@ void CreatePollWidget::reset()
 
 void CreatePollWidget::start(const QString& channelId)
 {
+    // A form still open for another channel keeps its typing as that
+    // channel's draft.
+    if (isVisible())
+        keepDraft();
     reset();
     chatId = channelId;
+    posted = false;
+    restoreDraft(channelId);
     showPopup();
+}
+
+void CreatePollWidget::hideEvent(QHideEvent* event)
+{
+    keepDraft();
+    SPopup::hideEvent(event);
+}
+
+void CreatePollWidget::keepDraft()
+{
+    if (chatId.isEmpty())
+        return;
+    if (posted) {
+        drafts.remove(chatId);
+        return;
+    }
+    Draft draft;
+    draft.question = question->toPlainText();
+    draft.single = single->isSelected();
+    draft.viewResults = viewResults->isChecked();
+    bool typed = !draft.question.trimmed().isEmpty();
+    for (PollChoiceWidget* row : choices()) {
+        draft.choices << row->getText();
+        typed = typed || !row->getText().trimmed().isEmpty();
+    }
+    if (typed)
+        drafts.insert(chatId, draft);
+    else
+        drafts.remove(chatId);
+}
+
+void CreatePollWidget::restoreDraft(const QString& channelId)
+{
+    const auto found = drafts.constFind(channelId);
+    if (found == drafts.constEnd())
+        return;
+    const Draft draft = found.value();
+    question->setPlainText(draft.question);
+    single->setSelected(draft.single);
+    multiple->setSelected(!draft.single);
+    viewResults->setChecked(draft.viewResults);
+    clearChoices();
+    for (const QString& text : draft.choices) {
+        addChoice();
+        choices().last()->editor()->setPlainText(text);
+    }
+    if (choices().isEmpty())
+        addChoice();
 }
 
 void CreatePollWidget::post()
@@ -176,6 +230,7 @@ void CreatePollWidget::post()
         error->show();
         return;
     }
+    posted = true;
     emit postPoll(chatId, pollData);
     startClose();
 }

@@ -5,7 +5,9 @@
 #include "widgets/spopup.h"
 
 #include <QFont>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 class CheckBox;
 class FlatButton;
@@ -20,7 +22,9 @@ class RadioButton;
 // The poll composer shared by all channel windows: question, single or
 // multiple choice, a growing list of choices and whether everyone may see
 // the results. "Post" hands the poll to the window of its channel; a poll
-// that is not complete keeps the form open with what was written.
+// that is not complete keeps the form open with what was written. A form
+// closed without posting (a click beside it, Escape, its close button)
+// keeps what was typed as the channel's draft for its next opening.
 class CreatePollWidget : public SPopup
 {
     Q_OBJECT
@@ -53,6 +57,23 @@ private:
     CreatePollWidget();
     void buildForm();
     void clearChoices();
+    // What was typed, kept as the channel's draft when nothing was posted.
+    void keepDraft();
+    void restoreDraft(const QString& channelId);
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    struct Draft
+    {
+        QString question;
+        bool single = true;
+        bool viewResults = true;
+        QStringList choices;
+    };
+    QHash<QString, Draft> drafts;
+    bool posted = false;
 
     QString chatId;
     QGridLayout* grid = nullptr;

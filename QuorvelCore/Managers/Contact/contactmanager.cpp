@@ -633,7 +633,10 @@ void ContactManager::notify(const Contact& contact, const Message& message)
     NotificationMessage note;
     note.setAvThUrl(contact.getAvatarThumbnailUrl());
     note.setMessage(message);
-    note.setTitle(contact.getDisplayName());
+    // Someone who is not a contact and has no name of his own is named by
+    // his number: a notice never comes without a sender.
+    note.setTitle(contact.getNameOrNumber().trimmed().isEmpty() ? message.getChatId()
+                                                                : contact.getNameOrNumber());
     const QString chat = message.getChatId();
     const qint64 now = notificationClock.elapsed();
     auto held = heldNotifications.find(chat);

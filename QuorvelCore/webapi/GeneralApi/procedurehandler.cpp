@@ -149,6 +149,17 @@ bool ProcedureHandler::isQueuedOrCurrent(Procedure procedure) const
 
 void ProcedureHandler::start(Procedure procedure, QHash<QString, QJsonValue> inputs)
 {
+    // Data kept on disk through a sign-in is only its owner's: another
+    // number would mix two accounts' conversations.
+    SettingStorage* stored = SettingStorage::getInstance();
+    if (procedure == PROC_Register && stored->keepsData() &&
+        !stored->ownerMatches(
+            PacketGenerator::toSettingText(inputs.value(QStringLiteral("PhoneNo"))))) {
+        L_WARN(QStringLiteral("ProcedureHandler::start | sign-up refused: the data kept is "
+                              "another number's"));
+        emit result(procedure, DataOfAnotherNumber);
+        return;
+    }
     if (ApiFields::isUniqueRequest(procedure) && isQueuedOrCurrent(procedure)) {
         L_INFO(QStringLiteral("ProcedureHandler::start |") + getProcedureName(procedure) +
                QStringLiteral(" NOT ACCEPTED... UNIQUE REQUEST"));

@@ -47,6 +47,9 @@ public:
         Unknown
     };
     SignIn signInState() const;
+    // The answer to a sign-up refused here: the data kept on disk through
+    // the sign-in is another number's.
+    static const int DataOfAnotherNumber = 409;
     bool isUserLoggedIn() const { return signInState() == SignIn::SignedIn; }
     bool getResultValue(const QString& key, QString* value) const;
     Procedure getCurrentProcedure() const { return currentPair.getProcedure(); }

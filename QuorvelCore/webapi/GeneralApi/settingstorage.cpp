@@ -2,16 +2,23 @@
 
 #include "foundation/simpleqtlogger.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
 const QString kSettingsObject = QStringLiteral("settingsObject");
 const QString kMainSettings = QStringLiteral("_mainSettings");
+// Set in settings started afresh over lost ones: the data on disk stays.
+const QString kKeepData = QStringLiteral("KeepData");
+const QString kPhoneNo = QStringLiteral("PhoneNo");
+const QString kUserName = QStringLiteral("Username");
 
 SettingStorage* settingStorageInstance = nullptr;
 QMutex settingStorageInstanceMutex;
@@ -54,6 +61,7 @@ void SettingStorage::openDb()
     existedBeforeOpen = QLevelDB::existsOnDisk(pathForName(storeName));
     // What is in memory stays until the store's own object replaces it.
     error.clear();
+    lost = false;
     setDBName(storeName);
     readStored(existedBeforeOpen);
 }
@@ -84,6 +92,7 @@ void SettingStorage::readStored(bool existed)
     if (DataBase::get(kSettingsObject, &stored)) {
         settings = stored;
         state = ReadState::Read;
+        recordOwner();
         emit settingsRead();
         return;
     }
@@ -98,6 +107,7 @@ void SettingStorage::readStored(bool existed)
     // A repair (now or in an earlier run) that dropped the record lost
     // what it said: not "nobody is signed in".
     if (repairedAtOpen() || keptDamagedCopy()) {
+        lost = true;
         cannotRead(QStringLiteral("the settings were damaged and could not be recovered; "
                                   "their files are kept beside them"),
                    true);
@@ -114,6 +124,84 @@ bool SettingStorage::keptDamagedCopy() const
     return !store.dir()
                 .entryList({store.fileName() + QStringLiteral(".damaged-*")}, QDir::Dirs)
                 .isEmpty();
+}
+
+QString SettingStorage::damagedCopy() const
+{
+    const QFileInfo store(pathForName(storeName));
+    const QFileInfoList copies = store.dir().entryInfoList(
+        {store.fileName() + QStringLiteral(".damaged-*")}, QDir::Dirs, QDir::Time);
+    return copies.isEmpty() ? QString() : QDir::cleanPath(copies.first().absoluteFilePath());
+}
+
+bool SettingStorage::startAfresh()
+{
+    if (!lost)
+        return false;
+    setDBName(storeName);
+    if (openStatus() != Ok) {
+        cannotRead(lastError(), false);
+        return false;
+    }
+    // What the program set since the start (its language) stays.
+    QJsonObject fresh = settings;
+    fresh.insert(kKeepData, QStringLiteral("true"));
+    if (!DataBase::put(kSettingsObject, fresh)) {
+        cannotRead(lastError(), true);
+        return false;
+    }
+    L_WARN(QStringLiteral("SettingStorage::startAfresh | settings lost to damage started anew; "
+                          "the data is kept"));
+    settings = fresh;
+    lost = false;
+    error.clear();
+    state = ReadState::Read;
+    emit settingsRead();
+    return true;
+}
+
+bool SettingStorage::keepsData() const
+{
+    return state == ReadState::Read && settings.contains(kKeepData);
+}
+
+QString SettingStorage::ownerFile()
+{
+    return QFileInfo(pathForName(storeName)).absolutePath() + QStringLiteral("/dataOwner");
+}
+
+QByteArray SettingStorage::ownerDigest(const QString& phoneNumber)
+{
+    return QCryptographicHash::hash("quorvel data owner " + phoneNumber.toUtf8(),
+                                    QCryptographicHash::Sha256)
+        .toHex();
+}
+
+bool SettingStorage::ownerMatches(const QString& phoneNumber) const
+{
+    QFile file(ownerFile());
+    if (!file.exists())
+        return true;
+    // An owner that cannot be read now is not taken for none.
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.readAll().trimmed() == ownerDigest(phoneNumber);
+}
+
+void SettingStorage::recordOwner() const
+{
+    const QString phone = settings.value(kPhoneNo).toString();
+    if (phone.isEmpty() || settings.value(kUserName).toString().isEmpty())
+        return;
+    const QByteArray digest = ownerDigest(phone);
+    QFile current(ownerFile());
+    if (current.open(QIODevice::ReadOnly) && current.readAll().trimmed() == digest)
+        return;
+    current.close();
+    QSaveFile file(ownerFile());
+    if (!file.open(QIODevice::WriteOnly) || file.write(digest) != digest.size() || !file.commit())
+        L_ERROR(QStringLiteral("SettingStorage::recordOwner | cannot record whose data this is: ") +
+                file.errorString());
 }
 
 void SettingStorage::cannotRead(const QString& why, bool closeStore)
@@ -154,6 +242,8 @@ bool SettingStorage::writeSettings()
     const bool written = DataBase::put(kSettingsObject, settings);
     if (!written)
         L_ERROR(QStringLiteral("SettingStorage::writeSettings | settings could not be stored"));
+    else
+        recordOwner();
     return written;
 }
 

@@ -38,6 +38,25 @@ public:
     ReadState readState() const { return state; }
     // Why the settings could not be read, in LevelDB's words.
     QString readError() const { return error; }
+    // The store opened and read, but a repair (now or in an earlier run)
+    // had dropped its record: what the settings said is lost, while the
+    // conversations beside them are intact. The state stays Unreadable.
+    bool lostToDamage() const { return lost; }
+    // The folder a repair kept the settings' damaged files in (the latest
+    // one), or empty when there is none.
+    QString damagedCopy() const;
+    // New settings in place of settings lost to damage: what the program set
+    // since the start (its language) and the keep-data mark, so the sign-in
+    // that follows removes nothing; false (nothing changed) when they were
+    // not lost or cannot be written.
+    bool startAfresh();
+    // Whether the settings carry the keep-data mark: the data on disk is
+    // kept through the sign-in, and only its owner may sign in on it.
+    bool keepsData() const;
+    // Whether the mobile number ("98..." as the service takes it) may sign
+    // in on the data on disk: the data has no recorded owner, or he is its
+    // owner. Another person's sign-in would mix two accounts' data.
+    bool ownerMatches(const QString& phoneNumber) const;
     // The folder the program keeps its data in.
     static QString dataFolder();
 
@@ -72,11 +91,17 @@ private:
     void cannotRead(const QString& why, bool closeStore);
     // Whether a repair kept a copy of the store's damaged files beside it.
     bool keptDamagedCopy() const;
+    // Remembers (as a digest, beside the stores) whose data this is, once
+    // the settings name a signed-in number.
+    void recordOwner() const;
+    static QString ownerFile();
+    static QByteArray ownerDigest(const QString& phoneNumber);
 
     QJsonObject settings;
     ReadState state = ReadState::NotStored;
     // Whether the store was on disk before the last openDb() made it.
     bool existedBeforeOpen = false;
+    bool lost = false;
     QString error;
 };
 

@@ -27,6 +27,7 @@
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
 #include "widgets/interfacescale.h"
+#include "widgets/lastseenbook.h"
 #include "widgets/popupmanager.h"
 #include "widgets/popupwarning.h"
 #include "widgets/toastmessage.h"
@@ -115,6 +116,7 @@ void WindowPeerStack::stopWindow()
     PopUpWarning::deleteInstance();
     ToastMessage::deleteInstance();
     AddressBook::deleteInstance();
+    LastSeenBook::deleteInstance();
 }
 
 void WindowPeerStack::buildWindow()

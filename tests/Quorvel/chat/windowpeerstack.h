@@ -76,6 +76,9 @@ public:
     bool restartWindow();
     // The same for the peer's core process.
     bool restartPeer();
+    // Quits the window and its core as the program does, leaving the data
+    // for another start (the program's own controller, say).
+    void stopWindow();
     // Types text into a widget key by key (any characters, unlike keyClicks).
     static void typeText(QWidget* input, const QString& text);
     // The bubble's context menu as a right click opens it, and a click on
@@ -124,7 +127,6 @@ private:
     // The program's own wiring: the core on its thread, the window's
     // commands queued to it and its answers queued back.
     void buildWindow();
-    void stopWindow();
 
     QString phoneA;
     QString phoneB;

@@ -122,7 +122,13 @@ inline bool saveShot(QWidget* widget, const QString& name)
 inline void type(QWidget* field, const QString& text)
 {
     QTest::mouseClick(field, Qt::LeftButton);
-    QTest::keyClicks(field, text);
+    // keyClicks takes Latin-1 only: other letters go as the key's text.
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(field, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::KeyAction::Click, field, Qt::Key_unknown, c, Qt::NoModifier);
+    }
 }
 
 inline void click(QWidget* widget)

@@ -146,11 +146,32 @@ private slots:
                                          << "09ab121234567"
                                          << "989121234567"
                                          << "";
-        QTest::newRow("twelfth digit refused") << "Sara"
-                                               << ""
-                                               << "091212345678"
-                                               << "989121234567"
-                                               << "";
+        QTest::newRow("twelve digits are no number") << "Sara"
+                                                     << ""
+                                                     << "091212345678"
+                                                     << "" << badNumber;
+        // Numbers as people write them are all the one number.
+        QTest::newRow("Persian digits") << "Sara"
+                                        << "" << QString::fromUtf8("۰۹۱۲۱۲۳۴۵۶۷") << "989121234567"
+                                        << "";
+        QTest::newRow("Arabic-Indic digits")
+            << "Sara"
+            << "" << QString::fromUtf8("٠٩١٢١٢٣٤٥٦٧") << "989121234567"
+            << "";
+        QTest::newRow("plus, country code and spaces") << "Sara"
+                                                       << ""
+                                                       << "+98 912 123 4567"
+                                                       << "989121234567"
+                                                       << "";
+        QTest::newRow("country code without plus") << "Sara"
+                                                   << ""
+                                                   << "989121234567"
+                                                   << "989121234567"
+                                                   << "";
+        QTest::newRow("Persian digits with spaces")
+            << "Sara"
+            << "" << QString::fromUtf8("۰۹۱۲ ۱۲۳ ۴۵۶۷") << "989121234567"
+            << "";
         QTest::newRow("no name before number") << ""
                                                << ""
                                                << "0912"
@@ -298,6 +319,12 @@ private slots:
         QTest::newRow("name upper") << "ALPHA" << true;
         QTest::newRow("number part") << "91200" << true;
         QTest::newRow("number with plus") << "+98" << true;
+        // A number is found as people write it.
+        QTest::newRow("number with leading zero") << "09120012345" << true;
+        QTest::newRow("number in Persian digits") << QString::fromUtf8("۰۹۱۲۰۰۱۲۳۴۵") << true;
+        QTest::newRow("number in Arabic-Indic digits") << QString::fromUtf8("٩١٢٠٠١") << true;
+        QTest::newRow("number with spaces") << "0912 001 2345" << true;
+        QTest::newRow("another number") << "09120012346" << false;
         QTest::newRow("elsewhere") << "beta" << false;
     }
 

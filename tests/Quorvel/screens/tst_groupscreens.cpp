@@ -514,8 +514,8 @@ private slots:
     }
 
     // The window's title counts the members of the latest answer, and its
-    // notices name people by nickname, by the user's own name for a contact,
-    // or else by number; the words the notice carried are not shown.
+    // notices name people by the name the user saved for a contact, else by
+    // nickname, else by number; the words the notice carried are not shown.
     void windowTitleAndNoticesFollowTheMembers()
     {
         AddressBook::getInstance()->setContacts({{"98912", known("98912", "Cy")}});
@@ -570,7 +570,8 @@ private slots:
         QCOMPARE(window.title()->subtitleText(), CountText::members(3));
         QCOMPARE(window.bubble("n1")->bodyPlainText(),
                  words("_NoticeRemoved", PhoneText::number("98911")));
-        QCOMPARE(window.bubble("n2")->bodyPlainText(), words("_NoticeAdded", "Nick 98912"));
+        // A contact's saved name stands before his nickname.
+        QCOMPARE(window.bubble("n2")->bodyPlainText(), words("_NoticeAdded", "Cy"));
         QCOMPARE(window.bubble("n3")->bodyPlainText(), words("_NoticeMadeManager", "Nick 98913"));
         // A later record of the group with its old count does not undo it.
         window.updateGroupInfo(info);
@@ -675,12 +676,12 @@ private slots:
             withMembers({member("me", GroupRole::OWNER), bare("98912"), bare("98913")}));
         QCOMPARE(shown(), named);
 
-        // The members answer's nickname names the contact on his bubbles as
-        // it does in the notice.
+        // The members answer's nickname does not rename a contact the user
+        // saved: his bubbles and the notice keep the saved name.
         window.setGroupInfoMembers(withMembers(
             {member("me", GroupRole::OWNER), member("98912", GroupRole::MEMBER), bare("98913")}));
-        QCOMPARE(shown(), QStringList({"Nick 98912", visible, visible, "Nick 98912", visible}));
-        QVERIFY(window.bubble("n1")->bodyPlainText().contains(QStringLiteral("Nick 98912")));
+        QCOMPARE(shown(), named);
+        QCOMPARE(window.bubble("n1")->bodyPlainText(), noticeCy);
         // Each name, grown longer since the bubble was laid out, shows whole.
         for (const char* id : {"c1", "s1", "r1"}) {
             const SenderName* name = window.bubble(id)->findChild<SenderName*>();
@@ -689,6 +690,37 @@ private slots:
         }
         QVERIFY(saveShot(&window, "screens-groupwindow-senders.png"));
         AddressBook::deleteInstance();
+    }
+
+    // Someone removed from a group is no longer one of its members: his
+    // header stops counting him, and shows no count where no members answer
+    // ever told him one.
+    void removedMemberIsNotCounted()
+    {
+        currentUserName = QStringLiteral("me");
+        ChatWindow window(host);
+        window.setChatId(QStringLiteral("room-1@groups.local"));
+        window.setGeometry(host->rect());
+        GroupInfo info = group(GroupRole::MEMBER);
+        info.setMemberCount(3);
+        window.setGroupProfile(info);
+        window.show();
+        window.setGroupInfoMembers(
+            withMembers({member("98911", GroupRole::OWNER), member("me", GroupRole::MEMBER),
+                         member("98913", GroupRole::MEMBER)}));
+        QCOMPARE(window.title()->subtitleText(), CountText::members(3));
+        info.setRemoved(true);
+        window.updateGroupInfo(info);
+        QCOMPARE(window.title()->subtitleText(), CountText::members(2));
+
+        ChatWindow unanswered(host);
+        unanswered.setChatId(QStringLiteral("room-1@groups.local"));
+        unanswered.setGeometry(host->rect());
+        unanswered.setGroupProfile(info);
+        unanswered.show();
+        QCOMPARE(unanswered.title()->subtitleText(), QString());
+        QVERIFY(!unanswered.title()->titleText().isEmpty());
+        currentUserName.clear();
     }
 
     // The title's shadow falls on the chat, never on a panel open over the

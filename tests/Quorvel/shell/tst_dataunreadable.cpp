@@ -79,6 +79,8 @@ private slots:
     void settingsUnreadableAtStart();
     void secondCopyFromAnotherPathOnlyRaisesTheFirst();
     void windowShowsPlainTextAndAnswersTheMouse();
+    void reasonSaidInWords_data();
+    void reasonSaidInWords();
 
 private:
     // Points this process at the person's folders, as the program will be.
@@ -288,8 +290,16 @@ void TestDataUnreadable::windowShowsPlainTextAndAnswersTheMouse()
                       QStringLiteral("<b>IO error</b>: lock held"));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The reason in the interface's words, the store's own words as a detail.
     QCOMPARE(window.reasonLabel()->textFormat(), Qt::PlainText);
-    QCOMPARE(window.reasonLabel()->text(), QStringLiteral("<b>IO error</b>: lock held"));
+    QCOMPARE(window.reasonLabel()->text(), QStringLiteral("_DataReasonHeld"));
+    QCOMPARE(window.detailLabel()->textFormat(), Qt::PlainText);
+    QCOMPARE(window.detailLabel()->text(), QStringLiteral("<b>IO error</b>: lock held"));
+    QVERIFY(window.detailLabel()->isVisible());
+    // Read in the kit's body size, not in a small print.
+    for (QLabel* label : {window.reasonLabel(), window.folderLabel()})
+        QVERIFY2(QFontMetrics(label->font()).height() >= 18, qPrintable(label->text()));
+    QVERIFY(!window.signInAgainButton()->isVisible());
     QVERIFY(window.folderLabel()
                 ->text()
                 .remove(QChar(0x200B))
@@ -303,6 +313,41 @@ void TestDataUnreadable::windowShowsPlainTextAndAnswersTheMouse()
     QTest::mouseClick(window.quitButton(), Qt::LeftButton, Qt::NoModifier,
                       window.quitButton()->rect().center());
     QCOMPARE(quitted.count(), 1);
+}
+
+void TestDataUnreadable::reasonSaidInWords_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("lock refused") << "IO error: /home/a/Data/5f3/LOCK: Permission denied"
+                                  << "_DataReasonNoPermission";
+    QTest::newRow("lock held") << "IO error: lock /home/a/Data/5f3/LOCK: Resource temporarily "
+                                  "unavailable"
+                               << "_DataReasonHeld";
+    QTest::newRow("full disk") << "IO error: /home/a/Data/5f3/000012.log: No space left on device"
+                               << "_DataReasonDiskFull";
+    QTest::newRow("failing disk") << "IO error: /home/a/Data/5f3/000012.ldb: Input/output error"
+                                  << "_DataReasonDiskError";
+    QTest::newRow("damage") << "Corruption: bad block handle"
+                            << "_DataReasonDamaged";
+    QTest::newRow("no descriptors") << "IO error: /home/a/Data/5f3/CURRENT: Too many open files"
+                                    << "_DataReasonTooManyFiles";
+    QTest::newRow("none") << ""
+                          << "_DataUnreadableNoReason";
+    QTest::newRow("unknown") << "something else"
+                             << "_DataReasonOther";
+}
+
+void TestDataUnreadable::reasonSaidInWords()
+{
+    QFETCH(QString, reason);
+    QFETCH(QString, words);
+    DataUnreadable window;
+    window.setProblem(QStringLiteral("/home/a/.local/share/Quorvel/Quorvel Desktop"), reason);
+    window.show();
+    QCOMPARE(window.reasonLabel()->text(), words);
+    QCOMPARE(window.detailLabel()->text(), reason);
+    QCOMPARE(window.detailLabel()->isVisible(), !reason.isEmpty());
 }
 
 QTEST_MAIN(TestDataUnreadable)

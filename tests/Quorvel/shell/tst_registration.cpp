@@ -2,7 +2,6 @@
 // in ASCII and Persian digits, the requests it sends, the error texts, the
 // page flow, and what it removes of an earlier user's data.
 #include "inkbounds.h"
-#include "shell/asciidigits.h"
 #include "shell/enteractivationcode.h"
 #include "shell/entermobilenumber.h"
 #include "shell/intro.h"
@@ -11,6 +10,7 @@
 #include "widgets/checkbox.h"
 #include "widgets/flatbutton.h"
 #include "widgets/label.h"
+#include "widgets/phonenumber.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -75,12 +75,26 @@ private slots:
         QTest::newRow("Persian digits") << QString::fromUtf8("۰۹۱۲۳۴۵۶۷۸۹") << "989123456789";
         QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("٩١٢٣٤٥٦٧٨٩") << "989123456789";
         QTest::newRow("mixed scripts") << QString::fromUtf8("09۱2٣456789") << "989123456789";
+        QTest::newRow("country code with plus") << "+98 912 345 6789"
+                                                << "989123456789";
+        QTest::newRow("country code without plus") << "989123456789"
+                                                   << "989123456789";
+        QTest::newRow("country code with two zeros") << "0098-912-345-6789"
+                                                     << "989123456789";
+        QTest::newRow("Persian digits with plus and spaces")
+            << QString::fromUtf8("+۹۸ ۹۱۲ ۳۴۵ ۶۷۸۹") << "989123456789";
+        QTest::newRow("too short") << "0912345678"
+                                   << "";
+        QTest::newRow("a letter") << "0912345678a"
+                                  << "";
+        QTest::newRow("another country") << "+49 1701234567"
+                                         << "";
     }
     void normalizePhoneNumber()
     {
         QFETCH(QString, typed);
         QFETCH(QString, sent);
-        QCOMPARE(::normalizePhoneNumber(typed), sent);
+        QCOMPARE(PhoneNumber::normalized(typed), sent);
     }
 
     void numberRange_data()

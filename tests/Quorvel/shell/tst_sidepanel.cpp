@@ -18,6 +18,7 @@
 #include "shell/messengermainwindow.h"
 #include "shell/sidepanel.h"
 #include "shell/userlookupviewer.h"
+#include "widgets/addressbook.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/biditext.h"
 #include "widgets/counttext.h"
@@ -642,6 +643,8 @@ private slots:
     // nickname as plain text.
     void strangersChatNamedByNumberThenNickname()
     {
+        // Nobody the earlier cases listed is in the address book.
+        AddressBook::deleteInstance();
         MessengerMainWindow window;
         window.resize(1000, 700);
         window.show();

@@ -106,8 +106,9 @@ private slots:
         AddressBook::getInstance()->addContact(sara);
         window.commandResponse(CMD_StoreTrouble,
                                notice("repaired", "989120000008", "Data/chat/989120000008", ""));
-        QCOMPARE(window.getStoreNotice()->text(),
-                 translated("_storeConversationRepaired").arg(PhoneText::name(sara)));
+        QCOMPARE(
+            window.getStoreNotice()->text(),
+            translated("_storeConversationRepaired").arg(AddressBook::getInstance()->nameOf(sara)));
         QVERIFY(window.getStoreNotice()->text().contains(QStringLiteral("Sara")));
         AddressBook::getInstance()->removeContact(sara.getNumber());
     }

@@ -274,7 +274,8 @@ void TestContactSelect::rowsNameAsEveryScreenDoes()
     picker.setContacts({person});
     QVERIFY(picker.row(person.getNumber()));
     QCOMPARE(picker.row(person.getNumber())->shownName(), shown);
-    QCOMPARE(picker.row(person.getNumber())->shownName(), PhoneText::name(person));
+    QCOMPARE(picker.row(person.getNumber())->shownName(),
+             AddressBook::getInstance()->nameOf(person));
 }
 
 QTEST_MAIN(TestContactSelect)

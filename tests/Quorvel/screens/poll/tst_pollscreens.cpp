@@ -18,6 +18,8 @@
 #include "widgets/flatbutton.h"
 #include "widgets/label.h"
 #include "widgets/radiobutton.h"
+#include "widgets/spopupbase.h"
+#include "widgets/spopupmainframe.h"
 #include "widgets/toastmessage.h"
 
 #include <QFile>
@@ -116,6 +118,7 @@ private slots:
     void composerBuildsPolls();
     void incompletePollKeepsTheComposerOpen();
     void composerPostsForItsChannelAndResets();
+    void composerKeepsTheDraftOfAClosedForm();
     void screenshotOfPollAndChart();
 
 private:
@@ -477,6 +480,64 @@ void TestPollScreens::composerPostsForItsChannelAndResets()
     QVERIFY(composer->singleChoiceButton()->isSelected());
     QVERIFY(!composer->multipleChoiceButton()->isSelected());
     QVERIFY(composer->viewResultsBox()->isChecked());
+}
+
+// A click beside the form, Escape or its close button closes it; what was
+// typed is that channel's draft at the next opening, until it is posted.
+void TestPollScreens::composerKeepsTheDraftOfAClosedForm()
+{
+    CreatePollWidget* composer = CreatePollWidget::getInstance();
+    composer->start("channel-e");
+    QTRY_VERIFY(composer->isVisible());
+    QTest::keyClicks(composer->questionEditor(), "Lunch?");
+    QTest::keyClicks(composer->choices().first()->editor(), "Soup");
+    clickButton(composer->addChoiceButton());
+    QTest::keyClicks(composer->choices().last()->editor(), "Pie");
+    clickButton(composer->multipleChoiceButton()->imageLabel());
+    clickButton(composer->viewResultsBox()->imageLabel());
+    // A click on the dimmed window beside the form.
+    QTest::mouseClick(composer->backdrop(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTRY_VERIFY(composer->isHidden());
+
+    // Another channel's form starts empty, and closes by Escape.
+    composer->start("channel-f");
+    QTRY_VERIFY(composer->isVisible());
+    QCOMPARE(composer->questionEditor()->toPlainText(), QString());
+    QCOMPARE(composer->choices().size(), 1);
+    QTest::keyClicks(composer->questionEditor(), "Other?");
+    QTest::keyClick(composer->questionEditor(), Qt::Key_Escape);
+    QTRY_VERIFY(composer->isHidden());
+
+    // The first channel's form comes back as it was left.
+    composer->start("channel-e");
+    QTRY_VERIFY(composer->isVisible());
+    QCOMPARE(composer->questionEditor()->toPlainText(), QString("Lunch?"));
+    QCOMPARE(composer->choices().size(), 2);
+    QCOMPARE(composer->choices().at(0)->getText(), QString("Soup"));
+    QCOMPARE(composer->choices().at(1)->getText(), QString("Pie"));
+    QVERIFY(composer->multipleChoiceButton()->isSelected());
+    QVERIFY(!composer->singleChoiceButton()->isSelected());
+    QVERIFY(!composer->viewResultsBox()->isChecked());
+
+    // Posted, the draft goes; the other channel's stays.
+    QSignalSpy posted(composer, &CreatePollWidget::postPoll);
+    clickButton(composer->postButton());
+    QCOMPARE(posted.size(), 1);
+    QCOMPARE(posted.first().at(1).value<PollData>().getQuestion(), QString("Lunch?"));
+    QTRY_VERIFY(composer->isHidden());
+    composer->start("channel-e");
+    QCOMPARE(composer->questionEditor()->toPlainText(), QString());
+    QCOMPARE(composer->choices().size(), 1);
+    composer->start("channel-f");
+    QCOMPARE(composer->questionEditor()->toPlainText(), QString("Other?"));
+    FlatButton* close = nullptr;
+    for (FlatButton* button : composer->panel()->findChildren<FlatButton*>()) {
+        if (button->accessibleName() == SPopupMainFrame::tr("_Close"))
+            close = button;
+    }
+    QVERIFY(close);
+    clickButton(close);
+    QTRY_VERIFY(composer->isHidden());
 }
 
 void TestPollScreens::buttonsReadOnTheirBubble_data()
