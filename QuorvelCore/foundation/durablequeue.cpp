@@ -107,7 +107,7 @@ qint64 DurableQueue::append(const QList<QByteArray>& values, const AlsoWrite& al
     const qint64 first = tailPosition;
     for (const QByteArray& value : values)
         list.append({tailPosition++, value});
-    headPosition = list.first().position;
+    headPosition = list.isEmpty() ? tailPosition : list.first().position;
     return first;
 }
 
