@@ -143,6 +143,7 @@ void DownloadManager::networkError(const QString& url)
     L_WARN(where + QStringLiteral(" | failed"));
     currentRequest = QNetworkRequest();
     networkRetries = 0;
+    emit downloadInterrupted(url);
     emit downloadError(url);
     startNextDownload();
 }

@@ -54,6 +54,9 @@ signals:
     // short of disk) or failed at the network layer after its retries; the
     // queue has moved on.
     void downloadError(const QString& url);
+    // Cut by the network or the service, and still so after its retries:
+    // worth another try once the service is back. downloadError follows.
+    void downloadInterrupted(const QString& url);
     void startCheckingConnectivity(const QString& hostName, qlonglong port);
 
 private slots:

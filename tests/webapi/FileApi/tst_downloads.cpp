@@ -104,6 +104,7 @@ private slots:
     void redirectsEndOnTheServiceHosts();
     void cutDownloadLeavesNothing_data();
     void cutDownloadLeavesNothing();
+    void cutDownloadIsTriedAgainWhenTheServiceIsBack();
 
 private:
     // Starts the download of a file of the kind at the address.
@@ -242,6 +243,7 @@ void TestDownloads::errorStatusIsNeverKept_data()
     QTest::addColumn<int>("mode");
     QTest::newRow("404 kept mode") << 404 << 1;
     QTest::newRow("500 kept mode") << 500 << 1;
+    QTest::newRow("503 plain mode") << 503 << 0;
     QTest::newRow("404 plain mode") << 404 << 0;
 }
 
@@ -251,14 +253,22 @@ void TestDownloads::errorStatusIsNeverKept()
     QFETCH(int, mode);
     const QString name = QStringLiteral("error-%1-%2.txt").arg(status).arg(mode);
     host->addErrorFile(name, status, "<html>error page</html>");
+    // The service failing (5xx) is an error, tried again in rounds; a
+    // missing file ends as cancelled at once.
+    const bool serviceFailed = status >= 500;
+    DownloadManager::setNetworkRetryInterval(100);
     StaticFile file;
     QSignalSpy content(&file, &StaticFile::fileContentReady);
     QSignalSpy canceled(&file, &StaticFile::downloadCanceled);
+    QSignalSpy errors(&file, &StaticFile::downloadError);
     QVERIFY(!file.setUrl(host->fileUrl(name), StaticFile::StaticFileMode(mode), StaticFile::Others,
                          false));
-    QVERIFY(canceled.wait(5000));
+    QVERIFY((serviceFailed ? errors : canceled).wait(10000));
+    DownloadManager::setNetworkRetryInterval(60000);
     QCOMPARE(content.size(), 0);
-    QCOMPARE(host->getCount(name), 1 + Downloader::kMaxRestarts);
+    QCOMPARE(canceled.size() + errors.size(), 1);
+    QCOMPARE(host->getCount(name), (serviceFailed ? 1 + DownloadManager::kNetworkRetries : 1) *
+                                       (1 + Downloader::kMaxRestarts));
     QVERIFY(!QFile::exists(file.getFileUrl()));
     QCOMPARE(partialFiles(StaticFile::Others), QStringList());
 
@@ -1228,6 +1238,46 @@ void TestDownloads::cutDownloadLeavesNothing()
              (DownloadManager::kNetworkRetries + 1) * (Downloader::kMaxRestarts + 1));
     QVERIFY(!QFileInfo::exists(file.getFileUrl()));
     QCOMPARE(partialFiles(file.getStoragePath()), QStringList());
+}
+
+void TestDownloads::cutDownloadIsTriedAgainWhenTheServiceIsBack()
+{
+    // The file host is away (the service restarts): the download ends as an
+    // error the bubble shows, not as cancelled, and the file arrives and is
+    // kept once the host is back, without the person asking again.
+    FakeWebService later;
+    QVERIFY(later.start());
+    const quint16 port = quint16(QUrl(later.baseUrl()).port());
+    FakeFileHost laterHost(&later);
+    laterHost.addFile("back", "here at last");
+    ServiceHost named(later.baseUrl());
+    const QString address = laterHost.fileUrl("back");
+    later.close();
+    DownloadManager::setNetworkRetryInterval(100);
+    StaticFile::setTryAgainInterval(300);
+    FileMessage message;
+    message.setFileType(FileMessage::MsgFileType_Other);
+    message.setFileId("back");
+    message.setFileName("back.txt");
+    message.setFileUrl(address);
+    StaticFile file;
+    QSignalSpy errors(&file, &StaticFile::downloadError);
+    QSignalSpy canceled(&file, &StaticFile::downloadCanceled);
+    QSignalSpy content(&file, &StaticFile::fileContentReady);
+    QVERIFY(!file.setFileMessage(message, StaticFile::LocalFirst, StaticFile::Downloads, false));
+    QVERIFY(errors.wait(15000));
+    QCOMPARE(errors.first().first().toString(), QString("ERROR IN Network."));
+    // Still away for a while: tried again, told once.
+    QTest::qWait(800);
+    QVERIFY(later.start(port));
+    QVERIFY(content.wait(15000));
+    DownloadManager::setNetworkRetryInterval(60000);
+    StaticFile::setTryAgainInterval(30000);
+    QCOMPARE(content.first().first().toByteArray(), QByteArray("here at last"));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(canceled.size(), 0);
+    QCOMPARE(readFile(file.getFileUrl()), QByteArray("here at last"));
+    QVERIFY(file.isFileDownloaded(message, StaticFile::Downloads));
 }
 
 QTEST_MAIN(TestDownloads)
