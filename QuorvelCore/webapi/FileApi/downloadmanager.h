@@ -54,8 +54,9 @@ signals:
     // short of disk) or failed at the network layer after its retries; the
     // queue has moved on.
     void downloadError(const QString& url);
-    // Cut by the network or the service, and still so after its retries:
-    // worth another try once the service is back. downloadError follows.
+    // Cut by the network or the service (failing still after its retries,
+    // or stalled): worth another try once the service is back.
+    // downloadError (failed) or downloadCanceled (stalled) follows.
     void downloadInterrupted(const QString& url);
     void startCheckingConnectivity(const QString& hostName, qlonglong port);
 

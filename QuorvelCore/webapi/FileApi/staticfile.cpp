@@ -560,7 +560,8 @@ void StaticFile::deliver(const QByteArray& data)
 
 void StaticFile::canceled(const QString& canceledUrl)
 {
-    if (canceledUrl != url)
+    // A stalled transfer was told already and waits for the service.
+    if (canceledUrl != url || waitingForService)
         return;
     stopListening();
     emit downloadCanceled();

@@ -105,6 +105,7 @@ private slots:
     void cutDownloadLeavesNothing_data();
     void cutDownloadLeavesNothing();
     void cutDownloadIsTriedAgainWhenTheServiceIsBack();
+    void stalledDownloadIsTriedAgain();
 
 private:
     // Starts the download of a file of the kind at the address.
@@ -254,7 +255,7 @@ void TestDownloads::errorStatusIsNeverKept()
     const QString name = QStringLiteral("error-%1-%2.txt").arg(status).arg(mode);
     host->addErrorFile(name, status, "<html>error page</html>");
     // The service failing (5xx) is an error, tried again in rounds; a
-    // missing file ends as cancelled at once.
+    // missing file is an error at once. Neither is taken for a cancel.
     const bool serviceFailed = status >= 500;
     DownloadManager::setNetworkRetryInterval(100);
     StaticFile file;
@@ -263,10 +264,13 @@ void TestDownloads::errorStatusIsNeverKept()
     QSignalSpy errors(&file, &StaticFile::downloadError);
     QVERIFY(!file.setUrl(host->fileUrl(name), StaticFile::StaticFileMode(mode), StaticFile::Others,
                          false));
-    QVERIFY((serviceFailed ? errors : canceled).wait(10000));
+    QVERIFY(errors.wait(10000));
+    QCOMPARE(errors.first().first().toString(),
+             serviceFailed ? QString("ERROR IN Network.") : QString("Download failed."));
     DownloadManager::setNetworkRetryInterval(60000);
     QCOMPARE(content.size(), 0);
-    QCOMPARE(canceled.size() + errors.size(), 1);
+    QCOMPARE(canceled.size(), 0);
+    QCOMPARE(errors.size(), 1);
     QCOMPARE(host->getCount(name), (serviceFailed ? 1 + DownloadManager::kNetworkRetries : 1) *
                                        (1 + Downloader::kMaxRestarts));
     QVERIFY(!QFile::exists(file.getFileUrl()));
@@ -1278,6 +1282,35 @@ void TestDownloads::cutDownloadIsTriedAgainWhenTheServiceIsBack()
     QCOMPARE(canceled.size(), 0);
     QCOMPARE(readFile(file.getFileUrl()), QByteArray("here at last"));
     QVERIFY(file.isFileDownloaded(message, StaticFile::Downloads));
+}
+
+void TestDownloads::stalledDownloadIsTriedAgain()
+{
+    // The transfer stops half-way (the service went away mid-answer): the
+    // bubble is told of an error, not of a cancel, and the file comes once
+    // the service answers it again.
+    Downloader::setStallTimeout(400);
+    StaticFile::setTryAgainInterval(300);
+    host->addStalledFile("stalled-then-whole", 100000, 2000);
+    FileMessage message;
+    message.setFileType(FileMessage::MsgFileType_Other);
+    message.setFileId("stalled-then-whole");
+    message.setFileName("stalled.txt");
+    message.setFileUrl(host->fileUrl("stalled-then-whole"));
+    StaticFile file;
+    QSignalSpy errors(&file, &StaticFile::downloadError);
+    QSignalSpy canceled(&file, &StaticFile::downloadCanceled);
+    QSignalSpy content(&file, &StaticFile::fileContentReady);
+    QVERIFY(!file.setFileMessage(message, StaticFile::LocalFirst, StaticFile::Downloads, false));
+    QVERIFY(errors.wait(10000));
+    QCOMPARE(errors.first().first().toString(), QString("ERROR IN Network."));
+    host->addFile("stalled-then-whole", "whole at last");
+    QVERIFY(content.wait(10000));
+    StaticFile::setTryAgainInterval(30000);
+    QCOMPARE(content.first().first().toByteArray(), QByteArray("whole at last"));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(canceled.size(), 0);
+    QCOMPARE(readFile(file.getFileUrl()), QByteArray("whole at last"));
 }
 
 QTEST_MAIN(TestDownloads)
