@@ -40,7 +40,7 @@ SpaceReserve::SpaceReserve(const QString& folder, qint64 size, QObject* parent)
 {
     watch.setInterval(kWatchMs);
     connect(&watch, &QTimer::timeout, this, [this] {
-        if (take())
+        if (take() || !QFileInfo(QFileInfo(filePath).absolutePath()).isDir())
             watch.stop();
     });
 }
@@ -75,13 +75,15 @@ bool SpaceReserve::take()
     const qint64 held = QFileInfo(filePath).size();
     if (held >= bytes)
         return true;
+    // Never makes the data folder itself (one removed at log-out stays so).
+    if (!QFileInfo(QFileInfo(filePath).absolutePath()).isDir())
+        return false;
     // Only from room to spare: the reserve never makes the disk full.
     if (!hasRoomFor(2 * bytes - held)) {
         lock.unlock();
         watchForRoom();
         return false;
     }
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
     QFile file(filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         L_WARN(

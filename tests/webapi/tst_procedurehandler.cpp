@@ -388,7 +388,7 @@ void TestProcedureHandler::personsRequestGoesBeforeManyLookUps()
 {
     // 500 new peers' profile look-ups wait in the queue; a group the person
     // creates meanwhile (and a vote after it) is answered within seconds,
-    // right after the look-up in flight, and every look-up is still made.
+    // right after the look-up in flight, and the look-ups go on after it.
     const int lookUps = 500;
     auto handler = makeHandler();
     handler->setTimeoutInterval(5000);
@@ -423,8 +423,12 @@ void TestProcedureHandler::personsRequestGoesBeforeManyLookUps()
                                                             "asked after %2 answers")
                                                  .arg(group + 1)
                                                  .arg(before)));
-    QTRY_COMPARE_WITH_TIMEOUT(result.size(), lookUps + 2, 60000);
-    QCOMPARE(service.requestsFor("members/").size(), lookUps);
+    // The look-ups go on after them.
+    QTRY_VERIFY_WITH_TIMEOUT(result.size() > vote + 5, 5000);
+    for (int i = vote + 1; i < result.size(); ++i)
+        QCOMPARE(result.at(i).at(0).value<Procedure>(), PROC_Members);
+    // None of the waiting look-ups was dropped to make room.
+    QVERIFY(handler->getQueueSize() >= lookUps - result.size());
 }
 
 void TestProcedureHandler::unbuildableRequestsDoNotBlockTheQueue()

@@ -167,6 +167,13 @@ void Thumbnail::startDownloadingFileThumbnail()
     // preview at the file's own address is the file: when that comes by
     // itself, it is fetched once, as the file.
     if (preview.isEmpty() || (preview == fileMessage.getFileUrl() && downloadsBySetting())) {
+        // A video already on disk (another bubble of the message kept it)
+        // shows as downloaded.
+        if (fileMessage.getFileType() == FileMessage::MsgFileType_Video &&
+            file->isFileDownloaded(fileMessage, StaticFile::Downloads)) {
+            downloadFinishedFile(QByteArray());
+            return;
+        }
         startAutoDownload();
         return;
     }
@@ -236,10 +243,11 @@ void Thumbnail::downloadFinishedFile(const QByteArray& content)
     QString address = file->getFileUrl();
     // A video already on disk completes without a transfer while the
     // downloader still points at its preview.
-    if (fileMessage.getFileType() == FileMessage::MsgFileType_Video && content.isEmpty())
-        address = fileMessage.getFilePath().isEmpty()
-                      ? StaticFile::generateFileName(fileMessage, StaticFile::Downloads)
-                      : fileMessage.getFilePath();
+    if (fileMessage.getFileType() == FileMessage::MsgFileType_Video && content.isEmpty()) {
+        address = StaticFile::keptPath(fileMessage, StaticFile::Downloads);
+        if (address.isEmpty())
+            address = StaticFile::generateFileName(fileMessage, StaticFile::Downloads);
+    }
     localPath = address;
     switch (fileMessage.getFileType()) {
     case FileMessage::MsgFileType_Image:

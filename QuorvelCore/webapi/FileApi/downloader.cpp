@@ -313,10 +313,16 @@ void Downloader::error(QNetworkReply::NetworkError code)
     }
     const QString url = getUrl();
     cleanUp();
-    if (code >= 1 && code <= 199)
+    // The network or the service (an answer such as 503 while it restarts)
+    // failed it: worth another try later. A content error (no such file, no
+    // right to it) would end the same way again.
+    const bool network = code >= 1 && code <= 199;
+    const bool service =
+        code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError;
+    if (network || service)
         emit networkError(url);
     else
-        emit canceled(url);
+        emit refused(url);
 }
 
 void Downloader::retryTimeout()

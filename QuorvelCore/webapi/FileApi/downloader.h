@@ -31,7 +31,10 @@ class QTemporaryFile;
 // kFileCap on disk), when it is still running at its total deadline (however
 // steadily bytes trickle in), when a redirect leads off the service's hosts,
 // when its answer comes compressed though plain bytes were asked for, or when
-// a file written to disk would leave less than diskReserve() free.
+// a file written to disk would leave less than diskReserve() free, and when
+// the server answers that the file is not to be had (a 4xx status).
+// networkError is for the network or the service failing (5xx statuses too),
+// canceled for a transfer that stalled or was cancelled.
 class QUORVELCORE_EXPORT Downloader : public QObject
 {
     Q_OBJECT

@@ -124,7 +124,12 @@ void DownloadManager::savedToFile(const QString& url, const QString& contentDisp
 
 void DownloadManager::canceled(const QString& url)
 {
+    // Still current: nobody cancelled it, the transfer stalled (cut by the
+    // network or the service) and the downloader gave up on it.
+    const bool cut = !isIdle();
     currentRequest = QNetworkRequest();
+    if (cut)
+        emit downloadInterrupted(url);
     emit downloadCanceled(url);
     startNextDownload();
 }
@@ -143,6 +148,7 @@ void DownloadManager::networkError(const QString& url)
     L_WARN(where + QStringLiteral(" | failed"));
     currentRequest = QNetworkRequest();
     networkRetries = 0;
+    emit downloadInterrupted(url);
     emit downloadError(url);
     startNextDownload();
 }

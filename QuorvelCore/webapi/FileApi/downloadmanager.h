@@ -54,6 +54,10 @@ signals:
     // short of disk) or failed at the network layer after its retries; the
     // queue has moved on.
     void downloadError(const QString& url);
+    // Cut by the network or the service (failing still after its retries,
+    // or stalled): worth another try once the service is back.
+    // downloadError (failed) or downloadCanceled (stalled) follows.
+    void downloadInterrupted(const QString& url);
     void startCheckingConnectivity(const QString& hostName, qlonglong port);
 
 private slots:

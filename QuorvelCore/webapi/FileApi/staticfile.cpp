@@ -22,7 +22,23 @@
 #include <QUrl>
 #include <QVector>
 
-StaticFile::StaticFile(QObject* parent) : QObject(parent) {}
+int StaticFile::againMsecs = 30000;
+
+StaticFile::StaticFile(QObject* parent) : QObject(parent)
+{
+    againTimer.setSingleShot(true);
+    connect(&againTimer, &QTimer::timeout, this, &StaticFile::tryAgain);
+}
+
+void StaticFile::setTryAgainInterval(int msecs)
+{
+    againMsecs = msecs;
+}
+
+int StaticFile::tryAgainInterval()
+{
+    return againMsecs;
+}
 
 // ---- folders and names ----------------------------------------------------
 
@@ -401,6 +417,10 @@ void StaticFile::startDownload(const QString& requestUrl, bool withUserAgent)
         }
     }
     url = request.url().toString();
+    this->request = request;
+    againTimer.stop();
+    waitingForService = false;
+    cutTold = false;
 
     if (manager)
         manager->disconnect(this);
@@ -410,6 +430,7 @@ void StaticFile::startDownload(const QString& requestUrl, bool withUserAgent)
     connect(manager, &DownloadManager::downloadSavedToFile, this, &StaticFile::savedToFile);
     connect(manager, &DownloadManager::downloadCanceled, this, &StaticFile::canceled);
     connect(manager, &DownloadManager::downloadError, this, &StaticFile::failed);
+    connect(manager, &DownloadManager::downloadInterrupted, this, &StaticFile::interrupted);
     manager->startDownload(request);
 }
 
@@ -429,6 +450,8 @@ void StaticFile::stopListening()
     if (manager)
         manager->disconnect(this);
     manager = nullptr;
+    againTimer.stop();
+    waitingForService = false;
 }
 
 // ---- arrival ---------------------------------------------------------------
@@ -473,7 +496,13 @@ bool StaticFile::keepFile(const QByteArray* data, const QString& spoolPath)
 void StaticFile::finished(const QString& doneUrl, const QString& contentDisposition,
                           const QByteArray& downloadData)
 {
-    if (doneUrl != url || expectsFile())
+    if (doneUrl != url) {
+        // Another download of the queue went well: the service is back.
+        if (waitingForService)
+            tryAgain();
+        return;
+    }
+    if (expectsFile())
         return;
     stopListening();
     applyContentDisposition(contentDisposition);
@@ -504,7 +533,12 @@ void StaticFile::finished(const QString& doneUrl, const QString& contentDisposit
 void StaticFile::savedToFile(const QString& doneUrl, const QString& contentDisposition,
                              const QString& filePath)
 {
-    if (doneUrl != url || !expectsFile())
+    if (doneUrl != url) {
+        if (waitingForService)
+            tryAgain();
+        return;
+    }
+    if (!expectsFile())
         return;
     stopListening();
     applyContentDisposition(contentDisposition);
@@ -526,15 +560,43 @@ void StaticFile::deliver(const QByteArray& data)
 
 void StaticFile::canceled(const QString& canceledUrl)
 {
-    if (canceledUrl != url)
+    // A stalled transfer was told already and waits for the service.
+    if (canceledUrl != url || waitingForService)
         return;
     stopListening();
     emit downloadCanceled();
 }
 
+void StaticFile::interrupted(const QString& cutUrl)
+{
+    if (cutUrl != url || request.url().isEmpty())
+        return;
+    // Cut by the network or the service: shown as an error, and asked for
+    // again once the service is back.
+    L_WARN(QStringLiteral("StaticFile::interrupted | asked again in %1 ms: ").arg(againMsecs) +
+           FileHost::loggable(QUrl(cutUrl)));
+    waitingForService = true;
+    againTimer.start(againMsecs);
+    // Told once, however many tries the service's absence costs.
+    if (!cutTold) {
+        cutTold = true;
+        emit downloadError(QStringLiteral("ERROR IN Network."));
+    }
+}
+
+void StaticFile::tryAgain()
+{
+    againTimer.stop();
+    if (!waitingForService || !manager)
+        return;
+    waitingForService = false;
+    manager->startDownload(request);
+}
+
 void StaticFile::failed(const QString& failedUrl)
 {
-    if (failedUrl != url)
+    // A cut download was told already and waits for the service.
+    if (failedUrl != url || waitingForService)
         return;
     stopListening();
     emit downloadError(QStringLiteral("Download failed."));

@@ -7,10 +7,12 @@
 #include <QByteArray>
 #include <QDir>
 #include <QImage>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 class DownloadManager;
 
@@ -57,6 +59,9 @@ public:
     bool fileExists(const QString& url, const QString& id, StoragePath path) const;
 
     static QDir getDownloadDir(StoragePath path);
+    // Where the attachment is on disk: its own path, or where a download of
+    // it in this run kept it; empty when neither is there.
+    static QString keptPath(const FileMessage& message, StoragePath path);
     static QString generateFileName(const FileMessage& message, StoragePath path);
     static QString generateFileName(const QString& url, const QString& id, StoragePath path);
     static QString generateDownloadedFileName(const FileMessage& message, StoragePath path);
@@ -90,6 +95,10 @@ public:
     StoragePath getStoragePath() const { return storagePath; }
     // True from the start of a download until it ends, however it ends.
     bool isDownloading() const { return !manager.isNull(); }
+    // How long after the network or the service cut a download it is asked
+    // for again (sooner when another download of its queue ends well).
+    static void setTryAgainInterval(int msecs);
+    static int tryAgainInterval();
 
 signals:
     void downloadingProgress(qlonglong downloaded, qlonglong total);
@@ -108,14 +117,13 @@ private slots:
                      const QString& filePath);
     void canceled(const QString& url);
     void failed(const QString& url);
+    void interrupted(const QString& url);
+    void tryAgain();
     void progress(const QString& url, qlonglong received, qlonglong total);
     void imageRead(const QString& path, const QByteArray& content);
     void fileRead(const QString& path, const QByteArray& content);
 
 private:
-    // Where the attachment is on disk: its own path, or where a download of
-    // it in this run kept it; empty when neither is there.
-    static QString keptPath(const FileMessage& message, StoragePath path);
     static QDir cdIntoDir(QDir dir, const QString& name);
     static bool imageFlagFor(StoragePath path, bool given);
     void setFileUrl(const QString& path);
@@ -145,6 +153,13 @@ private:
     qint64 declaredSize = 0;
     // The queue of the download under way; null when none is.
     QPointer<DownloadManager> manager;
+    // The request of the download under way, and the timer that asks for it
+    // again after the network or the service cut it.
+    QNetworkRequest request;
+    QTimer againTimer;
+    bool waitingForService = false;
+    bool cutTold = false;
+    static int againMsecs;
 };
 
 #endif // STATICFILE_H

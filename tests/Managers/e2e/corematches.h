@@ -3,6 +3,7 @@
 
 #include "coreprocess.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -178,6 +179,31 @@ inline std::unique_ptr<CoreProcess> stackCore(const QString& root, const QString
     env.insert("QUORVEL_PIN", code);
     auto core = std::make_unique<CoreProcess>(name, env);
     return core->start() ? std::move(core) : nullptr;
+}
+
+// The text in the path of every file of the named store.
+inline QString storeDigest(const QString& name)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+// A channel the user owns, as the GUI's creation screen fills it.
+inline QJsonObject ownChannel(const QString& id, const QString& name)
+{
+    return {{"ChannelID", id},       {"Name", name},        {"Followed", "1"},
+            {"MyRole", "OWNER"},     {"AvatarURL", ""},     {"AvatarThumbnailURL", ""},
+            {"Description", "news"}, {"MembersCount", "1"}, {"CreationDate", "0"},
+            {"ReplyAllowed", "0"},   {"CategoryId", "1"}};
+}
+
+// A text post to the channel.
+inline QJsonObject channelPost(const QString& channel, const QString& text)
+{
+    return {{"MAJOR_TYPE", "CHANNEL_CHAT"},
+            {"MINOR_TYPE", "TEXT"},
+            {"CHANNEL_ID", channel},
+            {"MESSAGE_BODY", text}};
 }
 
 } // namespace corematch

@@ -45,13 +45,6 @@ const int kCmdChannelCreate = 19;
 const int kCmdChannelJoin = 22;
 const int kCmdChannelAdded = 24;
 
-QJsonObject channelPost(const QString& text)
-{
-    return {{"MAJOR_TYPE", "CHANNEL_CHAT"},
-            {"MINOR_TYPE", "TEXT"},
-            {"CHANNEL_ID", kChannel},
-            {"MESSAGE_BODY", text}};
-}
 } // namespace
 
 class TestChannelCatchUp : public QObject
@@ -98,17 +91,7 @@ void TestChannelCatchUp::initTestCase()
         qPrintable(error));
     for (Member* member : {&a, &b})
         CHECK_OR_DUMP(stack.startCore(member), member->name + " did not connect");
-    a.core->send(kCmdChannelCreate, QJsonObject{{"ChannelID", kChannel},
-                                                {"Name", "Catch news"},
-                                                {"Followed", "1"},
-                                                {"MyRole", "OWNER"},
-                                                {"AvatarURL", ""},
-                                                {"AvatarThumbnailURL", ""},
-                                                {"Description", "news"},
-                                                {"MembersCount", "1"},
-                                                {"CreationDate", "0"},
-                                                {"ReplyAllowed", "0"},
-                                                {"CategoryId", "1"}});
+    a.core->send(kCmdChannelCreate, ownChannel(kChannel, "Catch news"));
     CHECK_OR_DUMP(a.core->waitFor(answerWith(kCmdChannelAdded, "OWNER"), 20000) >= 0,
                   "A did not create the channel");
     connect(stack.web.get(), &HttpsService::requestAnswered, this,
@@ -193,7 +176,7 @@ void TestChannelCatchUp::postsNeverPushedReachOnlineFollowersOnce()
     // are kept, and no push of them is.
     const int connections = b.core->count(chatServerState(3));
     for (const QString& text : {QStringLiteral("unpushed 1"), QStringLiteral("unpushed 2")})
-        a.core->send(kCmdSendMessage, channelPost(text));
+        a.core->send(kCmdSendMessage, channelPost(kChannel, text));
     QTRY_VERIFY_WITH_TIMEOUT(postsKept() == 2, 20000);
 
     // Another account's word is nothing to B.
@@ -208,7 +191,7 @@ void TestChannelCatchUp::postsNeverPushedReachOnlineFollowersOnce()
     const int first = b.core->waitFor(pairWithBody("unpushed 1"), 30000);
     const int second = b.core->waitFor(pairWithBody("unpushed 2"), 30000);
     CHECK_OR_DUMP(first >= 0 && second > first, "B missed the posts");
-    a.core->send(kCmdSendMessage, channelPost("pushed"));
+    a.core->send(kCmdSendMessage, channelPost(kChannel, "pushed"));
     CHECK_OR_DUMP(b.core->waitFor(pairWithBody("pushed"), 30000) >= 0,
                   "B did not get the pushed post");
 
@@ -233,7 +216,7 @@ void TestChannelCatchUp::uselessCatchUpAnswersAreAskedAgain()
     const int kept = postsKept();
     for (const QString& text :
          {QStringLiteral("after garbage 1"), QStringLiteral("after garbage 2")})
-        a.core->send(kCmdSendMessage, channelPost(text));
+        a.core->send(kCmdSendMessage, channelPost(kChannel, text));
     QTRY_VERIFY_WITH_TIMEOUT(postsKept() == kept + 2, 20000);
     QTest::qWait(1000);
     QCOMPARE(b.core->count(pairWithBody("after garbage 1")), 0);
@@ -276,9 +259,10 @@ void TestChannelCatchUp::postTypedWhileTheProgramLoadsGoesOut()
     QVERIFY(pusher);
     QVERIFY(a.core->stop());
     const int kept = postsKept();
-    const QJsonObject early{{"command", kCmdSendMessage}, {"value", channelPost("while loading")}};
+    const QJsonObject early{{"command", kCmdSendMessage},
+                            {"value", channelPost(kChannel, "while loading")}};
     CHECK_OR_DUMP(stack.startCore(&a, {early}), "A did not come back");
-    a.core->send(kCmdSendMessage, channelPost("once loaded"));
+    a.core->send(kCmdSendMessage, channelPost(kChannel, "once loaded"));
     QTRY_VERIFY_WITH_TIMEOUT(postsKept() == kept + 2, 30000);
     const int first = b.core->waitFor(pairWithBody("while loading"), 30000);
     const int second = b.core->waitFor(pairWithBody("once loaded"), 30000);

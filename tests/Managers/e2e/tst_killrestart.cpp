@@ -71,15 +71,6 @@ struct Member
     std::unique_ptr<CoreProcess> core;
 };
 
-// A channel as the GUI's creation screen fills it.
-QJsonObject newChannel(const QString& id)
-{
-    return {{"ChannelID", id},       {"Name", "Kill news"}, {"Followed", "1"},
-            {"MyRole", "OWNER"},     {"AvatarURL", ""},     {"AvatarThumbnailURL", ""},
-            {"Description", "news"}, {"MembersCount", "1"}, {"CreationDate", "0"},
-            {"ReplyAllowed", "0"},   {"CategoryId", "1"}};
-}
-
 CoreProcess::Match answerHolding(int command, const QString& text)
 {
     return [=](const QJsonObject& line) {
@@ -205,7 +196,7 @@ bool TestKillRestart::setUp()
         if (member->core->waitFor(chatServerState(3), 60000) < 0)
             return false;
     }
-    a.core->send(kCmdChannelCreate, newChannel(kChannel));
+    a.core->send(kCmdChannelCreate, ownChannel(kChannel, "Kill news"));
     if (a.core->waitFor(answerHolding(kCmdChannelAdded, "\"OWNER\""), 30000) < 0)
         return false;
     for (Member* member : {&b, &c}) {

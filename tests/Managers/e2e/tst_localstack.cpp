@@ -79,23 +79,6 @@ const int kCmdChannelJoin = 22;
 const int kCmdChannelAdded = 24;
 const QString kChannel = QStringLiteral("localnews");
 
-// A channel as the GUI's creation screen fills it.
-QJsonObject newChannel(const QString& id, const QString& name)
-{
-    return {{"ChannelID", id},       {"Name", name},        {"Followed", "1"},
-            {"MyRole", "OWNER"},     {"AvatarURL", ""},     {"AvatarThumbnailURL", ""},
-            {"Description", "news"}, {"MembersCount", "1"}, {"CreationDate", "0"},
-            {"ReplyAllowed", "0"},   {"CategoryId", "1"}};
-}
-
-QJsonObject channelPost(const QString& channelId, const QString& text)
-{
-    return {{"MAJOR_TYPE", "CHANNEL_CHAT"},
-            {"MINOR_TYPE", "TEXT"},
-            {"CHANNEL_ID", channelId},
-            {"MESSAGE_BODY", text}};
-}
-
 CoreProcess::Match answerNaming(int command, const QString& text)
 {
     return [=](const QJsonObject& line) {
@@ -444,7 +427,7 @@ void TestLocalStack::channelFoundJoinedAndFollowed()
 {
     // A creates the channel and is its owner.
     int fromA = a.core->lineCount();
-    a.core->send(kCmdChannelCreate, newChannel(kChannel, "Local news"));
+    a.core->send(kCmdChannelCreate, ownChannel(kChannel, "Local news"));
     QVERIFY2(a.core->waitFor(answerNaming(kCmdChannelAdded, "\"OWNER\""), 30000, fromA) >= 0,
              qPrintable(failure("A did not create the channel")));
 

@@ -29,14 +29,6 @@ const int kCmdGroupAdded = 54;
 const int kItems = 45;
 const QString kChannel = QStringLiteral("fullnews");
 
-QJsonObject channelPost(const QString& text)
-{
-    return {{"MAJOR_TYPE", "CHANNEL_CHAT"},
-            {"MINOR_TYPE", "TEXT"},
-            {"CHANNEL_ID", kChannel},
-            {"MESSAGE_BODY", text}};
-}
-
 using Member = GroupStack::Member;
 
 } // namespace
@@ -91,17 +83,7 @@ void TestQuitFullDisk::initTestCase()
         QVERIFY2(stack.waitInRoom(groupId, member->phone),
                  qPrintable(failure(member->name + " is not in the room")));
     }
-    a.core->send(kCmdChannelCreate, QJsonObject{{"ChannelID", kChannel},
-                                                {"Name", "Full news"},
-                                                {"Followed", "1"},
-                                                {"MyRole", "OWNER"},
-                                                {"AvatarURL", ""},
-                                                {"AvatarThumbnailURL", ""},
-                                                {"Description", "news"},
-                                                {"MembersCount", "1"},
-                                                {"CreationDate", "0"},
-                                                {"ReplyAllowed", "0"},
-                                                {"CategoryId", "1"}});
+    a.core->send(kCmdChannelCreate, ownChannel(kChannel, "Full news"));
     QVERIFY2(a.core->waitFor(answerWith(kCmdChannelAdded, "OWNER"), 20000) >= 0,
              qPrintable(failure("A did not create the channel")));
     // Both conversations exist on both sides before the disk fills.
@@ -177,7 +159,7 @@ void TestQuitFullDisk::nothingWrittenOnAFullDiskIsLost()
             break;
         default:
             posts << body;
-            a.core->send(kCmdSendMessage, channelPost(body));
+            a.core->send(kCmdSendMessage, channelPost(kChannel, body));
             break;
         }
     }

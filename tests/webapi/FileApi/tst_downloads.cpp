@@ -104,6 +104,8 @@ private slots:
     void redirectsEndOnTheServiceHosts();
     void cutDownloadLeavesNothing_data();
     void cutDownloadLeavesNothing();
+    void cutDownloadIsTriedAgainWhenTheServiceIsBack();
+    void stalledDownloadIsTriedAgain();
 
 private:
     // Starts the download of a file of the kind at the address.
@@ -242,6 +244,7 @@ void TestDownloads::errorStatusIsNeverKept_data()
     QTest::addColumn<int>("mode");
     QTest::newRow("404 kept mode") << 404 << 1;
     QTest::newRow("500 kept mode") << 500 << 1;
+    QTest::newRow("503 plain mode") << 503 << 0;
     QTest::newRow("404 plain mode") << 404 << 0;
 }
 
@@ -251,14 +254,25 @@ void TestDownloads::errorStatusIsNeverKept()
     QFETCH(int, mode);
     const QString name = QStringLiteral("error-%1-%2.txt").arg(status).arg(mode);
     host->addErrorFile(name, status, "<html>error page</html>");
+    // The service failing (5xx) is an error, tried again in rounds; a
+    // missing file is an error at once. Neither is taken for a cancel.
+    const bool serviceFailed = status >= 500;
+    DownloadManager::setNetworkRetryInterval(100);
     StaticFile file;
     QSignalSpy content(&file, &StaticFile::fileContentReady);
     QSignalSpy canceled(&file, &StaticFile::downloadCanceled);
+    QSignalSpy errors(&file, &StaticFile::downloadError);
     QVERIFY(!file.setUrl(host->fileUrl(name), StaticFile::StaticFileMode(mode), StaticFile::Others,
                          false));
-    QVERIFY(canceled.wait(5000));
+    QVERIFY(errors.wait(10000));
+    QCOMPARE(errors.first().first().toString(),
+             serviceFailed ? QString("ERROR IN Network.") : QString("Download failed."));
+    DownloadManager::setNetworkRetryInterval(60000);
     QCOMPARE(content.size(), 0);
-    QCOMPARE(host->getCount(name), 1 + Downloader::kMaxRestarts);
+    QCOMPARE(canceled.size(), 0);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(host->getCount(name), (serviceFailed ? 1 + DownloadManager::kNetworkRetries : 1) *
+                                       (1 + Downloader::kMaxRestarts));
     QVERIFY(!QFile::exists(file.getFileUrl()));
     QCOMPARE(partialFiles(StaticFile::Others), QStringList());
 
@@ -1228,6 +1242,75 @@ void TestDownloads::cutDownloadLeavesNothing()
              (DownloadManager::kNetworkRetries + 1) * (Downloader::kMaxRestarts + 1));
     QVERIFY(!QFileInfo::exists(file.getFileUrl()));
     QCOMPARE(partialFiles(file.getStoragePath()), QStringList());
+}
+
+void TestDownloads::cutDownloadIsTriedAgainWhenTheServiceIsBack()
+{
+    // The file host is away (the service restarts): the download ends as an
+    // error the bubble shows, not as cancelled, and the file arrives and is
+    // kept once the host is back, without the person asking again.
+    FakeWebService later;
+    QVERIFY(later.start());
+    const quint16 port = quint16(QUrl(later.baseUrl()).port());
+    FakeFileHost laterHost(&later);
+    laterHost.addFile("back", "here at last");
+    ServiceHost named(later.baseUrl());
+    const QString address = laterHost.fileUrl("back");
+    later.close();
+    DownloadManager::setNetworkRetryInterval(100);
+    StaticFile::setTryAgainInterval(300);
+    FileMessage message;
+    message.setFileType(FileMessage::MsgFileType_Other);
+    message.setFileId("back");
+    message.setFileName("back.txt");
+    message.setFileUrl(address);
+    StaticFile file;
+    QSignalSpy errors(&file, &StaticFile::downloadError);
+    QSignalSpy canceled(&file, &StaticFile::downloadCanceled);
+    QSignalSpy content(&file, &StaticFile::fileContentReady);
+    QVERIFY(!file.setFileMessage(message, StaticFile::LocalFirst, StaticFile::Downloads, false));
+    QVERIFY(errors.wait(15000));
+    QCOMPARE(errors.first().first().toString(), QString("ERROR IN Network."));
+    // Still away for a while: tried again, told once.
+    QTest::qWait(800);
+    QVERIFY(later.start(port));
+    QVERIFY(content.wait(15000));
+    DownloadManager::setNetworkRetryInterval(60000);
+    StaticFile::setTryAgainInterval(30000);
+    QCOMPARE(content.first().first().toByteArray(), QByteArray("here at last"));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(canceled.size(), 0);
+    QCOMPARE(readFile(file.getFileUrl()), QByteArray("here at last"));
+    QVERIFY(file.isFileDownloaded(message, StaticFile::Downloads));
+}
+
+void TestDownloads::stalledDownloadIsTriedAgain()
+{
+    // The transfer stops half-way (the service went away mid-answer): the
+    // bubble is told of an error, not of a cancel, and the file comes once
+    // the service answers it again.
+    Downloader::setStallTimeout(400);
+    StaticFile::setTryAgainInterval(300);
+    host->addStalledFile("stalled-then-whole", 100000, 2000);
+    FileMessage message;
+    message.setFileType(FileMessage::MsgFileType_Other);
+    message.setFileId("stalled-then-whole");
+    message.setFileName("stalled.txt");
+    message.setFileUrl(host->fileUrl("stalled-then-whole"));
+    StaticFile file;
+    QSignalSpy errors(&file, &StaticFile::downloadError);
+    QSignalSpy canceled(&file, &StaticFile::downloadCanceled);
+    QSignalSpy content(&file, &StaticFile::fileContentReady);
+    QVERIFY(!file.setFileMessage(message, StaticFile::LocalFirst, StaticFile::Downloads, false));
+    QVERIFY(errors.wait(10000));
+    QCOMPARE(errors.first().first().toString(), QString("ERROR IN Network."));
+    host->addFile("stalled-then-whole", "whole at last");
+    QVERIFY(content.wait(10000));
+    StaticFile::setTryAgainInterval(30000);
+    QCOMPARE(content.first().first().toByteArray(), QByteArray("whole at last"));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(canceled.size(), 0);
+    QCOMPARE(readFile(file.getFileUrl()), QByteArray("whole at last"));
 }
 
 QTEST_MAIN(TestDownloads)

@@ -94,8 +94,8 @@ private slots:
     void imageDownloadsOnClickAndOpensInViewer();
     void imageDownloadsBySetting_data();
     void imageDownloadsBySetting();
-    void pictureAtItsPreviewAddressIsKeptOncePerBubble_data();
-    void pictureAtItsPreviewAddressIsKeptOncePerBubble();
+    void pictureAtItsPreviewAddressIsKeptOnce_data();
+    void pictureAtItsPreviewAddressIsKeptOnce();
     void videoShowsDurationAndOpensWithDesktop();
     void gifPlaysAndIgnoresClicks();
     void transferStaysBelowCompleteUntilContentArrives();
@@ -407,7 +407,7 @@ void TestContentWidgets::imageDownloadsBySetting()
     QCOMPARE(host->getCount(name), 1);
 }
 
-void TestContentWidgets::pictureAtItsPreviewAddressIsKeptOncePerBubble_data()
+void TestContentWidgets::pictureAtItsPreviewAddressIsKeptOnce_data()
 {
     QTest::addColumn<int>("type");
     QTest::newRow("picture") << int(FileMessage::MsgFileType_Image);
@@ -415,12 +415,12 @@ void TestContentWidgets::pictureAtItsPreviewAddressIsKeptOncePerBubble_data()
     QTest::newRow("video") << int(FileMessage::MsgFileType_Video);
 }
 
-void TestContentWidgets::pictureAtItsPreviewAddressIsKeptOncePerBubble()
+void TestContentWidgets::pictureAtItsPreviewAddressIsKeptOnce()
 {
     // A sender whose preview is the file itself: the same message shown in
-    // three bubbles one after another, each downloading it by setting and
-    // asked again while it does. Each bubble keeps one copy and completes
-    // once; no bubble keeps another's download again.
+    // three bubbles one after another, the first downloading it by setting.
+    // The file is kept once and comes once; the later bubbles find it
+    // downloaded instead of keeping it again under another name.
     QFETCH(int, type);
     const auto fileType = FileMessage::MsgFileType(type);
     MainSettings settings = GlobalConstants::getMainSettings();
@@ -445,24 +445,29 @@ void TestContentWidgets::pictureAtItsPreviewAddressIsKeptOncePerBubble()
         stored.emplace_back(new QSignalSpy(thumbnail, &Thumbnail::setFilePath));
         thumbnail->setFileMessage(message);
         thumbnail->startAutoDownload();
-        QVERIFY(stored.back()->wait(10000));
+        if (i == 0)
+            QVERIFY(stored.back()->wait(10000));
         QTRY_COMPARE_WITH_TIMEOUT(thumbnail->progressCircle()->value(), 100, 10000);
     }
+    QTest::qWait(300);
     QStringList kept = downloads.entryList(QDir::Files);
     for (const QString& old : before)
         kept.removeAll(old);
-    QVERIFY2(kept.size() == 3, qPrintable(kept.join(QStringLiteral(", "))));
-    for (int i = 0; i < 3; ++i) {
-        QCOMPARE(stored.at(i)->size(), 1);
-        const QString path = stored.at(i)->first().first().value<FileMessage>().getFilePath();
-        QVERIFY2(kept.contains(QFileInfo(path).fileName()), qPrintable(path));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), content);
-        QCOMPARE(bubbles.at(i)->getFileMessage().getFilePath(), path);
+    QVERIFY2(kept.size() == 1, qPrintable(kept.join(QStringLiteral(", "))));
+    QCOMPARE(stored.at(0)->size(), 1);
+    const QString path = stored.at(0)->first().first().value<FileMessage>().getFilePath();
+    QCOMPARE(QFileInfo(path).fileName(), kept.first());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
+    QCOMPARE(bubbles.at(0)->getFileMessage().getFilePath(), path);
+    // The later bubbles never keep a copy of their own.
+    for (int i = 1; i < 3; ++i) {
+        for (const QList<QVariant>& told : *stored.at(i))
+            QCOMPARE(told.first().value<FileMessage>().getFilePath(), path);
     }
-    // The file came once per bubble, and no preview besides.
-    QCOMPARE(host->getCount(name), 3);
+    // The file came once, and no preview besides.
+    QCOMPARE(host->getCount(name), 1);
 }
 
 void TestContentWidgets::videoShowsDurationAndOpensWithDesktop()
