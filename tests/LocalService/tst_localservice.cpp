@@ -4,6 +4,8 @@
 // state as it was, and state that survives a restart.
 
 #include "../webapi/capturedlog.h"
+#include "Managers/XMPP/channelaccountpresence.h"
+#include "Managers/XMPP/roomrecordpresence.h"
 #include "backgroundimages.h"
 #include "channeleditannouncer.h"
 #include "channelposts.h"
@@ -15,10 +17,12 @@
 #include "multipartstream.h"
 #include "prosodyserver.h"
 #include "replayguard.h"
+#include "servicestanzas.h"
 #include "servicestore.h"
 #include "servicetestclient.h"
 #include "smalldisk.h"
 
+#include <QDomDocument>
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QImage>
@@ -26,6 +30,8 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QXmlStreamWriter>
+#include <QXmppPresence.h>
 #include <QtTest>
 
 #include <memory>
@@ -152,6 +158,8 @@ private slots:
     void deletedPostLeavesTheArchive();
     void directoryInOneOrderWithSubCategoriesUnderTheirParent();
     void pollPushedAsJsonText();
+    void serviceMarksReadByTheProgram_data();
+    void serviceMarksReadByTheProgram();
     void channelDataHidesWhoRunsItFromOthers_data();
     void channelDataHidesWhoRunsItFromOthers();
     void categoriesInTheLanguageOfTheSignUp_data();
@@ -2086,6 +2094,61 @@ void TestLocalService::pollPushedAsJsonText()
     QCOMPARE(fields.value("SEND_TIME_IN_GMT"), QString("1700000000123"));
     QCOMPARE(stanza.body(), QString("text"));
     QCOMPARE(stanza.id(), QString("m-1"));
+}
+
+void TestLocalService::serviceMarksReadByTheProgram_data()
+{
+    QTest::addColumn<qint64>("since");
+    QTest::addColumn<qint64>("read");
+    QTest::newRow("a time") << qint64(1700000000123) << qint64(1700000000123);
+    QTest::newRow("the epoch") << qint64(0) << qint64(0);
+    QTest::newRow("before the epoch is written as it") << qint64(-5) << qint64(0);
+}
+
+void TestLocalService::serviceMarksReadByTheProgram()
+{
+    // The service writes its marks with its own code; written out and read
+    // back as the chat server passes them on, the program's readers take
+    // them from the service's accounts.
+    QFETCH(qint64, since);
+    QFETCH(qint64, read);
+    const QString domain = QStringLiteral("chat.example");
+    const auto overTheWire = [](const QXmppPresence& written, const QString& from,
+                                const QString& inner) {
+        QString xml;
+        QXmlStreamWriter writer(&xml);
+        written.toXml(&writer);
+        xml.replace(QStringLiteral("<presence"),
+                    QStringLiteral("<presence from='%1'").arg(from.toHtmlEscaped()));
+        xml.replace(QStringLiteral("</presence>"), inner + QStringLiteral("</presence>"));
+        QDomDocument document;
+        const bool parsed =
+            document.setContent(QStringLiteral("<stream:stream xmlns='jabber:client' "
+                                               "xmlns:stream='http://etherx.jabber.org/streams'>") +
+                                    xml + QStringLiteral("</stream:stream>"),
+                                true);
+        QXmppPresence reread;
+        if (parsed)
+            reread.parse(document.documentElement().firstChildElement());
+        return reread;
+    };
+    const QString keeper = ServiceStanzas::keeperAccount() + '@' + domain;
+    QXmppPresence record;
+    record.setExtensions({ServiceStanzas::roomRecordMark(since)});
+    const QXmppPresence recordRead = overTheWire(
+        record, "pri_1@conference." + domain + '/' + keeper,
+        "<x xmlns='http://jabber.org/protocol/muc#user'><item jid='" + keeper + "/keeper'/></x>");
+    qint64 taken = -1;
+    QVERIFY(RoomRecordPresence::read(recordRead.from(), recordRead, domain, &taken));
+    QCOMPARE(taken, read);
+
+    QXmppPresence back;
+    back.setExtensions({ServiceStanzas::channelPushesMark()});
+    QVERIFY(ChannelAccountPresence::read(
+        overTheWire(back, ServiceStanzas::channelAccount() + '@' + domain + "/channels", QString()),
+        domain));
+    QVERIFY(!ChannelAccountPresence::read(
+        overTheWire(back, "someone@" + domain + "/channels", QString()), domain));
 }
 
 void TestLocalService::channelDataHidesWhoRunsItFromOthers_data()
