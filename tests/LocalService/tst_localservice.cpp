@@ -145,6 +145,7 @@ private slots:
     void followersListedOnlyToWhoRunsTheChannel_data();
     void followersListedOnlyToWhoRunsTheChannel();
     void channelPostsStampedAndPushedToFollowers();
+    void catchUpAnsweredInBoundedPagesOldestFirst();
     void stateSurvivesRestart();
     void unreadableStoreIsNotOverwritten();
     void lookupNamesChannelsGroupsAndPeople_data();
@@ -1488,6 +1489,73 @@ void TestLocalService::followersListedOnlyToWhoRunsTheChannel()
     QCOMPARE(data.json.value("MembersCount").toString(), QString("2"));
 }
 
+void TestLocalService::catchUpAnsweredInBoundedPagesOldestFirst()
+{
+    // Two followed channels' posts, a hundred in each millisecond (kept
+    // straight in the store), and a channel Bo does not follow: the catch-up
+    // comes in pages of at most 200, oldest first, each post once, the next
+    // page asked after the last post of the one before (before, everything
+    // since the time came in one answer).
+    const QStringList channels{"pages-a", "pages-b", "pages-c"};
+    for (const QString& channel : channels) {
+        QCOMPARE(client
+                     ->call(ada, "GAPI/channels/create/",
+                            {{"ChannelID", channel}, {"Name", "Pages"}, {"CategoryID", "1"}})
+                     .code(),
+                 200);
+        if (channel != "pages-c")
+            QCOMPARE(client->call(bo, "GAPI/channels/join/", {{"ChannelID", channel}}).code(), 200);
+    }
+    ChannelPosts* posts = f.service->channelPosts();
+    // Long ago, so that no other test's catch-up reaches them.
+    const qint64 moment = 1600000000000;
+    QList<QPair<QString, QString>> order;
+    for (int i = 0; i < 600; ++i) {
+        const QString channel = channels.at(i % 3);
+        const QString id = QStringLiteral("cu-%1").arg(i, 3, 10, QLatin1Char('0'));
+        QVERIFY(posts->append(channel,
+                              {{"MESSAGE_ID", id},
+                               {"MESSAGE_BODY", id},
+                               {"MAJOR_TYPE", "CHANNEL_CHAT"},
+                               {"MINOR_TYPE", "TEXT"},
+                               {"CHANNEL_ID", channel},
+                               {"USER_ID", ada.username},
+                               {"SEND_TIME_IN_GMT", double(moment + i / 100)}},
+                              false));
+        if (channel != "pages-c")
+            order << qMakePair(QStringLiteral("%1 %2").arg(i / 100).arg(channel), id);
+    }
+    // The order the service answers in: by time, then channel, then as posted.
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList expected;
+    for (const auto& entry : qAsConst(order))
+        expected << entry.second;
+
+    QStringList got;
+    QList<int> sizes;
+    QString after;
+    const QString since = QString::number(moment / 1000 - 1);
+    for (int round = 0; round < 10; ++round) {
+        const Answer page =
+            client->call(bo, "GAPI/channels/newMessages/JSON",
+                         {{"ChannelID", ""}, {"MessageID", after}, {"MessageTimestamp", since}});
+        QCOMPARE(page.code(), 200);
+        const QJsonArray messages = page.json.value("Messages").toArray();
+        sizes << messages.size();
+        for (const QJsonValue& post : messages) {
+            after = post.toObject().value("MESSAGE_ID").toString();
+            if (after.startsWith("cu-"))
+                got << after;
+        }
+        if (messages.size() < 200)
+            break;
+    }
+    QCOMPARE(sizes.first(), 200);
+    QVERIFY2(sizes.size() >= 2 && sizes.last() < 200, qPrintable(QString::number(sizes.size())));
+    QCOMPARE(got, expected);
+}
+
 void TestLocalService::stateSurvivesRestart()
 {
     const QJsonObject before = f.snapshot();
@@ -2434,7 +2502,8 @@ void TestLocalService::olderStoreIsTakenOverAsRecords()
         }
         const Answer since =
             older.call(follower, "GAPI/channels/newMessages/JSON", {{"MessageTimestamp", "2"}});
-        QCOMPARE(postIds(since), QStringList({"o-3", "o-4", "o-1"}));
+        // Oldest first, whichever channel holds them.
+        QCOMPARE(postIds(since), QStringList({"o-3", "o-1", "o-4"}));
         QCOMPARE(service.channelPosts()->count("old"), 4);
     }
 }
