@@ -286,6 +286,52 @@ QJsonArray ChannelPosts::since(const QString& channel, qint64 msecs) const
     return list;
 }
 
+QJsonArray ChannelPosts::catchUp(const QStringList& channelIds, qint64 msecs,
+                                 const QString& afterId, int limit) const
+{
+    struct Stamp
+    {
+        qint64 time;
+        int channel;
+        qint64 number;
+        const QString* id;
+    };
+    QVector<Stamp> stamps;
+    for (int c = 0; c < channelIds.size(); ++c) {
+        const auto found = channels.constFind(channelIds.at(c));
+        if (found == channels.constEnd())
+            continue;
+        const QVector<Entry>& entries = found->entries;
+        for (int i = entries.size() - 1; i >= 0 && entries.at(i).time > msecs; --i)
+            stamps.append({entries.at(i).time, c, entries.at(i).number, &entries.at(i).id});
+    }
+    std::sort(stamps.begin(), stamps.end(), [&](const Stamp& a, const Stamp& b) {
+        if (a.time != b.time)
+            return a.time < b.time;
+        if (a.channel != b.channel)
+            return channelIds.at(a.channel) < channelIds.at(b.channel);
+        return a.number < b.number;
+    });
+    int from = 0;
+    if (!afterId.isEmpty()) {
+        for (int i = 0; i < stamps.size(); ++i) {
+            if (*stamps.at(i).id == afterId) {
+                from = i + 1;
+                break;
+            }
+        }
+    }
+    QJsonArray page;
+    for (int i = from; i < stamps.size() && page.size() < limit; ++i) {
+        const QString& channel = channelIds.at(stamps.at(i).channel);
+        QJsonObject post = postAt(channel, stamps.at(i).number);
+        // Every post names its channel (an older store's may not have).
+        post.insert("CHANNEL_ID", channel);
+        page << post;
+    }
+    return page;
+}
+
 QJsonArray ChannelPosts::all(const QString& channel) const
 {
     return since(channel, std::numeric_limits<qint64>::min());

@@ -59,6 +59,13 @@ public:
     QJsonArray since(const QString& channel, qint64 msecs) const;
     // Oldest first, every post of the channel.
     QJsonArray all(const QString& channel) const;
+    // A page of the posts of the channels later than msecs, oldest first (by
+    // time, then channel, then the order posted), at most limit of them: those
+    // after the post afterId when one of the channels holds it among them, so
+    // that a reader that asks again from the last post it got goes on where
+    // it stopped even when many posts share one moment.
+    QJsonArray catchUp(const QStringList& channels, qint64 msecs, const QString& afterId,
+                       int limit) const;
 
     // Where the posts are kept: the store's area, and the key of the
     // channel's post of that number (counting from 1 in the order posted).

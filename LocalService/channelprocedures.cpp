@@ -26,6 +26,9 @@ const QString kMembers = QStringLiteral("Members");
 const QString kPersianName = QStringLiteral("CategoryNameFa");
 const QString kPersianDescription = QStringLiteral("DescriptionFa");
 const int kMaxPage = 200;
+// The posts one catch-up answer holds at most (the program takes an answer
+// this full as a sign that more wait).
+const int kCatchUpPage = 200;
 const int kMaxText = 4096;
 
 // The directory every fresh service starts with, named in English and in
@@ -491,16 +494,23 @@ public:
                                  qBound(0, text("Count").toInt(), kMaxPage), text("MessageID"))));
     }
 
+    // The posts of the followed channels since the time asked, oldest
+    // first, a bounded page at a time: a program that gets a full page asks
+    // again from the last post it stored (its id in "MessageID").
     ServiceReply newMessages() const
     {
         const qint64 since = text("MessageTimestamp").toLongLong() * 1000;
-        QJsonArray list;
+        QHash<QString, QJsonObject> followed;
         for (const QString& id : store->keys(kChannels)) {
             const QJsonObject channel = store->object(kChannels, id);
-            if (!channel.value(kMembers).toObject().contains(user))
-                continue;
-            for (const QJsonValue& post : posts->since(id, since))
-                list << postFor(channel, user, post.toObject());
+            if (channel.value(kMembers).toObject().contains(user))
+                followed.insert(id, channel);
+        }
+        QJsonArray list;
+        for (const QJsonValue& value :
+             posts->catchUp(followed.keys(), since, text("MessageID"), kCatchUpPage)) {
+            const QJsonObject post = value.toObject();
+            list << postFor(followed.value(post.value("CHANNEL_ID").toString()), user, post);
         }
         return messagesReply(list);
     }

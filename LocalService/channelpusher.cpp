@@ -1,9 +1,9 @@
 #include "channelpusher.h"
 
 #include "chatsessionguard.h"
+#include "servicestanzas.h"
 #include "servicestore.h"
 
-#include "Managers/XMPP/channelaccountpresence.h"
 #include "foundation/simpleqtlogger.h"
 
 #include <QJsonArray>
@@ -119,7 +119,7 @@ void ChannelPusher::announceBack()
     for (const QString& follower : told) {
         QXmppPresence back(QXmppPresence::Available);
         back.setTo(follower + QLatin1Char('@') + domain);
-        back.setExtensions({ChannelAccountPresence::mark()});
+        back.setExtensions({ServiceStanzas::channelPushesMark()});
         client.sendPacket(back);
     }
     L_INFO(QStringLiteral("ChannelPusher | back; told %1 followers").arg(told.size()));

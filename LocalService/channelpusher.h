@@ -22,8 +22,8 @@ class ServiceStore;
 // sent on a stream that broke, go out on the next session, also after a
 // restart of the service. A follower may get a push twice; clients keep a
 // post once by its id. Each time the account signs in, it tells every
-// follower then online that it is back (a presence with the mark of
-// ChannelAccountPresence), and their programs ask the service again for
+// follower then online that it is back (a presence with
+// ServiceStanzas::channelPushesMark), and their programs ask the service again for
 // the posts they missed: a post kept in the archive whose pushes were never
 // kept (the service ended between the two) reaches them all the same.
 class ChannelPusher : public QObject

@@ -1,9 +1,9 @@
 // The file host: existence check, uploads, downloads and static files.
 
 #include "backgroundimages.h"
-#include "localfiles.h"
 #include "localprocedures.h"
 #include "localservice.h"
+#include "servicefiles.h"
 #include "uploadreceiver.h"
 
 #include <QUrl>
@@ -12,20 +12,20 @@ void LocalProcedures::installFiles(LocalService& service)
 {
     LocalService* s = &service;
     service.handleSigned("file_exists/", [s](const ServiceRequest& request, const QString&) {
-        return LocalFiles::exists(*s, request);
+        return ServiceFiles::exists(*s, request);
     });
     // Uploads are taken as they arrive (refused as soon as their signed part
     // does not check); held whole only when a test scripted their reply.
     for (const QString& path :
          {QStringLiteral("upload_file"), QStringLiteral("upload_static_file")}) {
-        service.handle(path, [s](const ServiceRequest& r) { return LocalFiles::upload(*s, r); });
+        service.handle(path, [s](const ServiceRequest& r) { return ServiceFiles::upload(*s, r); });
         service.receive(path, [s](const ServiceRequest& head) {
             return std::make_shared<UploadReceiver>(s, head);
         });
     }
     service.handlePrefix("files/", [s](const ServiceRequest& request) {
-        return LocalFiles::serve(s->store(),
-                                 QUrl::fromPercentEncoding(request.path.mid(6).toLatin1()));
+        return ServiceFiles::serve(s->store(),
+                                   QUrl::fromPercentEncoding(request.path.mid(6).toLatin1()));
     });
     // "static_file/<name>/<four segments>", or the service's own pictures
     // ("static_file/d5/<file>", "static_file/d6/<file>"), open to everyone.
@@ -41,6 +41,6 @@ void LocalProcedures::installFiles(LocalService& service)
         if (segments.size() < 5)
             return ServiceReply::raw("missing segments", 400);
         const QString name = segments.mid(0, segments.size() - 4).join(QLatin1Char('/'));
-        return LocalFiles::serve(s->store(), QUrl::fromPercentEncoding(name.toLatin1()));
+        return ServiceFiles::serve(s->store(), QUrl::fromPercentEncoding(name.toLatin1()));
     });
 }

@@ -5,8 +5,8 @@
 #include "grouproomrecorder.h"
 #include "localgroups.h"
 #include "localservice.h"
+#include "servicestanzas.h"
 
-#include "Managers/XMPP/roomrecordpresence.h"
 #include "foundation/serviceconfig.h"
 #include "foundation/simpleqtlogger.h"
 
@@ -381,7 +381,7 @@ void GroupRoomKeeper::announceRecordComplete(const QString& id, qint64 since)
     // and those who enter later find it as it stands; it is never archived.
     QXmppPresence presence;
     presence.setTo(open->jid() + QLatin1Char('/') + nickName());
-    presence.setExtensions({RoomRecordPresence::mark(since)});
+    presence.setExtensions({ServiceStanzas::roomRecordMark(since)});
     client.sendPacket(presence);
 }
 

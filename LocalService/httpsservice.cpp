@@ -1,5 +1,8 @@
 #include "httpsservice.h"
 
+#include "replywriter.h"
+#include "slotpolicy.h"
+
 #include "foundation/simpleqtlogger.h"
 
 #include <QCoreApplication>
@@ -11,7 +14,6 @@
 #include <QUrl>
 
 #include <limits>
-#include <tuple>
 
 namespace {
 
@@ -27,76 +29,11 @@ constexpr int kRequestsPerTurn = 32;
 // Unsent answers beyond which a connection is not read; reading resumes
 // once they are below half of it.
 constexpr qint64 kMaxUnsent = 2 * 1024 * 1024;
-// What a body sent from a file may have unsent, and the slices it is read in:
-// many downloads that are taken slowly, or not at all, hold little each.
-constexpr qint64 kStreamAhead = 512 * 1024;
-constexpr qint64 kStreamSlice = 64 * 1024;
-// How long a connection may hold its slot without progress before a
-// newcomer may take it: before its TLS handshake begins, before it ends,
-// before the first request once it ended, before a request's head is complete,
-// before its body is (or while the body is slower than the floor rate,
-// measured over a window), or its answers drain; and how long a connection
-// that was answered may idle.
-constexpr int kSilentGraceMs = 250;
-constexpr int kHandshakeGraceMs = 1000;
-constexpr int kQuietGraceMs = 1000;
-constexpr int kHeadStallMs = 250;
-constexpr int kStallMs = 3000;
-constexpr int kRefusalGraceMs = 1000;
-constexpr qint64 kMinBodyRate = 16 * 1024;
-constexpr int kRateWindowMs = 2000;
-constexpr int kKeptIdleMs = 10000;
-// How long a newcomer waits for a connection without progress to give up its
-// slot before it takes one between requests: longer than a connection that
-// never starts TLS is given, so a crowd of those opened anew takes their own
-// slots back, not those of clients that are served.
-constexpr int kBetweenRequestsWaitMs = 300;
-static_assert(kBetweenRequestsWaitMs > kSilentGraceMs, "connections without TLS go first");
-// How long a newcomer waits for a slot, and how many may wait. It waits
-// longer than any grace above, so that a connection stalled when the
-// newcomer came always gives its slot up in time.
-constexpr int kMaxWaitMs = kStallMs + 500;
-static_assert(kMaxWaitMs > kStallMs && kMaxWaitMs > kHandshakeGraceMs &&
-                  kMaxWaitMs > kRefusalGraceMs && kMaxWaitMs > kQuietGraceMs,
-              "a newcomer waits longer than any connection may stall");
 constexpr int kMaxWaiting = 128;
 // What Qt reads ahead of a waiting newcomer (its TLS hello is far smaller).
 constexpr int kWaitingReadLimit = 16 * 1024;
 // Memory all held bodies may use together.
 constexpr qint64 kHeldBodyBudget = 4 * 1024 * 1024;
-
-qint64 unsent(const QSslSocket* socket)
-{
-    return socket->bytesToWrite() + socket->encryptedBytesToWrite();
-}
-
-// IPv4 peers reached over an IPv6 socket count as the IPv4 address.
-QHostAddress plainAddress(const QHostAddress& address)
-{
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4) : address;
-}
-
-// The /24 (IPv4) or /64 (IPv6) an address belongs to.
-QString rangeOf(const QHostAddress& address)
-{
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    if (isV4)
-        return QHostAddress(v4 & 0xffffff00u).toString();
-    Q_IPV6ADDR v6 = address.toIPv6Address();
-    for (int i = 8; i < 16; ++i)
-        v6[i] = 0;
-    return QHostAddress(v6).toString();
-}
-
-ServiceReply statusReply(int status, const QString& reason)
-{
-    ServiceReply reply = ServiceReply::result(status, {{"ResultMessage", reason}});
-    reply.status = status;
-    return reply;
-}
 
 } // namespace
 
@@ -148,21 +85,21 @@ void HttpsService::setHandshakeTimeout(int msecs)
 void HttpsService::setMaxBodySize(qint64 bytes)
 {
     maxBodySize = bytes;
-    for (Connection& connection : connections)
+    for (ServiceConnection& connection : connections)
         connection.parser.setMaxBodySize(bytes);
 }
 
 void HttpsService::setMaxHeldBodySize(qint64 bytes)
 {
     maxHeldBodySize = bytes;
-    for (Connection& connection : connections)
+    for (ServiceConnection& connection : connections)
         connection.parser.setMaxHeldBodySize(bytes);
 }
 
 void HttpsService::setKeepRequests(bool keep)
 {
     keepRequests = keep;
-    for (Connection& connection : connections)
+    for (ServiceConnection& connection : connections)
         connection.parser.setKeepReceivedBodies(keep);
 }
 
@@ -210,22 +147,14 @@ void HttpsService::sweepConnections()
         }
         if (it->busy)
             continue;
-        measureRate(*it);
+        SlotPolicy::measureRate(*it);
         if (it->reading && it->since.hasExpired(requestTimeout))
-            refuse(socket, statusReply(408, QStringLiteral("request not finished in time")));
+            refuse(socket,
+                   ReplyWriter::statusReply(408, QStringLiteral("request not finished in time")));
         else if (!it->reading && it->since.hasExpired(idleTimeout))
             closeNow(socket);
     }
     admitWaiting();
-}
-
-void HttpsService::measureRate(Connection& connection)
-{
-    if (!connection.reading || !connection.window.hasExpired(kRateWindowMs))
-        return;
-    connection.slow = connection.windowBytes * 1000 < kMinBodyRate * connection.window.elapsed();
-    connection.windowBytes = 0;
-    connection.window.start();
 }
 
 QString HttpsService::baseUrl() const
@@ -250,21 +179,10 @@ void HttpsService::setReceiver(const QString& path, ReceiverFactory factory)
 
 std::shared_ptr<BodyReceiver> HttpsService::receiverFor(const ServiceRequest& head)
 {
-    const auto script = scripted.constFind(head.path);
-    if (script != scripted.constEnd() && !script->isEmpty())
+    if (holdsScriptedReply(head.path))
         return nullptr;
     const auto factory = receivers.constFind(head.path);
     return factory == receivers.constEnd() ? nullptr : factory.value()(head);
-}
-
-void HttpsService::enqueueReply(const QString& path, const ServiceReply& reply)
-{
-    scripted[path].enqueue(reply);
-}
-
-void HttpsService::clearScriptedReplies()
-{
-    scripted.clear();
 }
 
 QList<ServiceRequest> HttpsService::requestsFor(const QString& path) const
@@ -289,81 +207,19 @@ bool HttpsService::waitForRequests(int count, int timeoutMs)
 int HttpsService::requestsInProgress() const
 {
     int count = 0;
-    for (const Connection& connection : connections)
+    for (const ServiceConnection& connection : connections)
         count += !connection.closing && (connection.busy || connection.parser.inProgress()) ? 1 : 0;
     return count;
-}
-
-bool HttpsService::isEvictable(const Connection& connection) const
-{
-    // A refusal is left a moment to reach its reader: closing the
-    // connection at once, with the rest of the request unread, resets it and
-    // can throw the refusal away.
-    if (connection.closing)
-        return connection.refusedAt.hasExpired(kRefusalGraceMs);
-    if (!connection.encrypted)
-        return connection.opened.hasExpired(connection.handshaking ? kHandshakeGraceMs
-                                                                   : kSilentGraceMs);
-    if (connection.busy)
-        return false;
-    if (connection.paused)
-        return connection.pausedAt.hasExpired(kStallMs);
-    if (connection.reading)
-        return connection.parser.inBody() ? connection.since.hasExpired(kStallMs) && connection.slow
-                                          : connection.since.hasExpired(kHeadStallMs);
-    return connection.since.hasExpired(connection.served > 0 ? kKeptIdleMs : kQuietGraceMs);
-}
-
-bool HttpsService::isBetweenRequests(const QSslSocket* socket, const Connection& connection) const
-{
-    // Its answers all sent and nothing of a next request arrived: closing it
-    // loses neither an answer nor a request the client already sent.
-    return connection.encrypted && !connection.closing && !connection.busy && !connection.reading &&
-           !connection.paused && !connection.streamed && !connection.parser.inProgress() &&
-           unsent(socket) == 0 && socket->bytesAvailable() == 0;
 }
 
 bool HttpsService::makeRoomFor(const QHostAddress& peer, bool takeBetweenRequests)
 {
     for (;;) {
-        const int own = perAddress.value(peer);
-        const bool peerFull = own >= maxPerPeer;
+        const bool peerFull = perAddress.value(peer) >= maxPerPeer;
         if (!peerFull && connections.size() < maxTotal)
             return true;
-        int most = 0;
-        for (const int held : qAsConst(perAddress))
-            most = qMax(most, held);
-        // The connection to close: one without progress (closing ones
-        // first, then those never answered, then those answered), else one
-        // between requests, which holds no right to its slot: of the
-        // newcomer's own address when that is full, else of the address that
-        // holds the most when the newcomer's holds fewer. Of the address,
-        // then the range, that holds the most; the longest without progress,
-        // or the oldest.
-        QSslSocket* victim = nullptr;
-        std::tuple<int, int, int, qint64> best{-1, 0, 0, 0};
-        for (auto it = connections.constBegin(); it != connections.constEnd(); ++it) {
-            if (peerFull && it->peer != peer)
-                continue;
-            int rank = -1;
-            if (isEvictable(it.value()))
-                rank = it->closing ? 3 : it->served == 0 ? 2 : 1;
-            else if (takeBetweenRequests && isBetweenRequests(it.key(), it.value()) &&
-                     (peerFull || (own < most && perAddress.value(it->peer) == most)))
-                rank = 0;
-            if (rank < 0)
-                continue;
-            const qint64 still = rank == 0        ? it->opened.elapsed()
-                                 : !it->encrypted ? it->opened.elapsed()
-                                 : it->paused     ? it->pausedAt.elapsed()
-                                                  : it->since.elapsed();
-            const std::tuple<int, int, int, qint64> key{rank, perAddress.value(it->peer),
-                                                        perRange.value(it->range), still};
-            if (key > best) {
-                best = key;
-                victim = it.key();
-            }
-        }
+        QSslSocket* victim = SlotPolicy::victim(connections, perAddress, perRange, peer, peerFull,
+                                                takeBetweenRequests);
         if (!victim)
             return false;
         ++evictions;
@@ -380,7 +236,7 @@ void HttpsService::incomingConnection(qintptr socketDescriptor)
     }
     // A newcomer that waits is not read: what it sends meanwhile stays small.
     socket->setReadBufferSize(kWaitingReadLimit);
-    const QHostAddress peer = plainAddress(socket->peerAddress());
+    const QHostAddress peer = SlotPolicy::plainAddress(socket->peerAddress());
     if (maxPerPeer <= 0 || maxTotal <= 0) {
         ++refusals;
         socket->abort();
@@ -471,12 +327,13 @@ void HttpsService::admitWaiting()
             waiter.socket->disconnect(this);
             waiter.socket->deleteLater();
         } else if ((ownAddressFull || own < noRoomFrom) &&
-                   makeRoomFor(waiter.peer, waiter.since.hasExpired(kBetweenRequestsWaitMs))) {
+                   makeRoomFor(waiter.peer,
+                               waiter.since.hasExpired(SlotPolicy::kBetweenRequestsWaitMs))) {
             waiting.removeAt(i);
             waiter.socket->disconnect(this);
             ++admittedWaiters;
             admit(waiter.socket, waiter.peer);
-        } else if (waiter.since.hasExpired(kMaxWaitMs)) {
+        } else if (waiter.since.hasExpired(SlotPolicy::kMaxWaitMs)) {
             waiting.removeAt(i);
             ++refusals;
             waiter.socket->disconnect(this);
@@ -493,9 +350,9 @@ void HttpsService::admitWaiting()
 
 void HttpsService::admit(QSslSocket* socket, const QHostAddress& peer)
 {
-    Connection connection;
+    ServiceConnection connection;
     connection.peer = peer;
-    connection.range = rangeOf(peer);
+    connection.range = SlotPolicy::rangeOf(peer);
     connection.parser.setMaxBodySize(maxBodySize);
     connection.parser.setMaxHeldBodySize(maxHeldBodySize);
     connection.parser.setBodyBudget(&bodyBudget);
@@ -539,7 +396,7 @@ void HttpsService::socketClosed(QSslSocket* socket)
 {
     if (!connections.contains(socket))
         return;
-    const Connection connection = connections.take(socket);
+    const ServiceConnection connection = connections.take(socket);
     if (--perAddress[connection.peer] <= 0)
         perAddress.remove(connection.peer);
     if (--perRange[connection.range] <= 0)
@@ -555,9 +412,9 @@ void HttpsService::socketClosed(QSslSocket* socket)
 
 ServiceReply HttpsService::replyFor(const ServiceRequest& request)
 {
-    auto script = scripted.find(request.path);
-    if (script != scripted.end() && !script->isEmpty())
-        return script->dequeue();
+    ServiceReply scripted;
+    if (takeScriptedReply(request.path, &scripted))
+        return scripted;
     const auto exact = handlers.constFind(request.path);
     if (exact != handlers.constEnd())
         return exact.value()(request);
@@ -583,7 +440,7 @@ void HttpsService::refuse(QSslSocket* socket, const ServiceReply& refusal)
     // Closing now, with the rest of the request unread, would reset the
     // connection and could throw the refusal away before the peer read it.
     if (connections.contains(socket)) {
-        Connection& connection = connections[socket];
+        ServiceConnection& connection = connections[socket];
         connection.parser.reset();
         connection.busy = true;
         connection.paused = false;
@@ -595,7 +452,7 @@ void HttpsService::refuse(QSslSocket* socket, const ServiceReply& refusal)
 
 void HttpsService::scheduleRead(QSslSocket* socket)
 {
-    Connection& connection = connections[socket];
+    ServiceConnection& connection = connections[socket];
     if (connection.scheduled)
         return;
     connection.scheduled = true;
@@ -614,10 +471,15 @@ void HttpsService::scheduleRead(QSslSocket* socket)
 void HttpsService::answersWritten(QSslSocket* socket)
 {
     auto it = connections.find(socket);
-    if (it == connections.end() || !it->paused || unsent(socket) > kMaxUnsent / 2)
+    if (it == connections.end() || !it->paused || ReplyWriter::unsent(socket) > kMaxUnsent / 2)
         return;
-    if (it->streamed && !streamBody(socket))
-        return;
+    if (it->streamed) {
+        const ReplyWriter::Streamed streamed = ReplyWriter::stream(socket, connections);
+        if (streamed == ReplyWriter::Streamed::Broken)
+            closeNow(socket);
+        if (streamed != ReplyWriter::Streamed::All)
+            return;
+    }
     it = connections.find(socket);
     if (it == connections.end())
         return;
@@ -633,7 +495,7 @@ void HttpsService::readRequests(QSslSocket* socket)
         // What a refused client still sends is dropped a slice per beat at
         // most (the sweep comes back for the rest): however fast it comes,
         // it costs little, and the client's sending slows to match.
-        Connection& closing = connections[socket];
+        ServiceConnection& closing = connections[socket];
         if (closing.drained.isValid() && !closing.drained.hasExpired(kDrainBeatMs))
             return;
         closing.drained.start();
@@ -644,7 +506,7 @@ void HttpsService::readRequests(QSslSocket* socket)
     if (connections[socket].busy || connections[socket].paused)
         return;
     // Requests already read come first: the reader never holds much more than a slice.
-    Connection& reader = connections[socket];
+    ServiceConnection& reader = connections[socket];
     if (reader.parser.unread() < kReadSlice) {
         // No more is asked for than there is: a slice-sized buffer for a few
         // bytes, on hundreds of connections, only scatters the heap.
@@ -655,7 +517,7 @@ void HttpsService::readRequests(QSslSocket* socket)
     }
     int answered = 0;
     while (connections.contains(socket)) {
-        Connection& connection = connections[socket];
+        ServiceConnection& connection = connections[socket];
         if (connection.busy || connection.paused)
             return;
         if (answered == kRequestsPerTurn) {
@@ -707,9 +569,9 @@ void HttpsService::readRequests(QSslSocket* socket)
             // A file that could not be read to its end closed the connection.
             if (!connections.contains(socket))
                 return;
-            Connection& after = connections[socket];
+            ServiceConnection& after = connections[socket];
             after.since.start();
-            if (unsent(socket) > kMaxUnsent) {
+            if (ReplyWriter::unsent(socket) > kMaxUnsent) {
                 after.paused = true;
                 after.pausedAt.start();
             }
@@ -735,78 +597,6 @@ void HttpsService::readRequests(QSslSocket* socket)
 
 void HttpsService::writeReply(QSslSocket* socket, const ServiceReply& reply, bool lastOnConnection)
 {
-    if (reply.writer) {
-        reply.writer(socket);
-        return;
-    }
-    std::shared_ptr<QFile> file;
-    qint64 length = reply.body.size();
-    QByteArray first;
-    if (!reply.bodyFile.isEmpty() && connections.contains(socket)) {
-        // The first slice is read before anything is sent: a file that
-        // cannot be read gets 500, never an answer that looks empty or whole.
-        file = std::make_shared<QFile>(reply.bodyFile);
-        const bool opened = file->open(QIODevice::ReadOnly);
-        length = opened ? file->size() : 0;
-        if (opened && length > 0)
-            first = file->read(qMin(kStreamSlice, length));
-        if (!opened || (length > 0 && first.isEmpty())) {
-            L_WARN(QStringLiteral("HttpsService | cannot read %1 to answer: %2")
-                       .arg(reply.bodyFile, file->errorString()));
-            writeReply(socket, statusReply(500, QStringLiteral("cannot read the file")),
-                       lastOnConnection);
-            return;
-        }
-    }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
-                      ServiceReply::reasonPhrase(reply.status) + "\r\n";
-    head += "Content-Type: " + reply.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
-    for (auto it = reply.headers.constBegin(); it != reply.headers.constEnd(); ++it)
-        head += it.key() + ": " + it.value() + "\r\n";
-    head += lastOnConnection ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
-    socket->write(head);
-    if (!file) {
-        socket->write(reply.body);
-        return;
-    }
-    socket->write(first);
-    Connection& connection = connections[socket];
-    connection.streamed = file;
-    connection.streamLeft = length - first.size();
-    connection.paused = true;
-    connection.pausedAt.start();
-    if (streamBody(socket))
-        connections[socket].paused = false;
-}
-
-bool HttpsService::streamBody(QSslSocket* socket)
-{
-    auto it = connections.find(socket);
-    if (it == connections.end() || !it->streamed)
-        return it != connections.end();
-    while (it->streamLeft > 0 && unsent(socket) < kStreamAhead) {
-        const QByteArray slice = it->streamed->read(qMin(kStreamSlice, it->streamLeft));
-        if (slice.isEmpty()) {
-            L_WARN(QStringLiteral("HttpsService | %1 ended %2 bytes early while being sent: "
-                                  "connection closed")
-                       .arg(it->streamed->fileName())
-                       .arg(it->streamLeft));
-            closeNow(socket);
-            return false;
-        }
-        it->streamLeft -= slice.size();
-        // Each slice the client takes is progress: only a client that stops
-        // reading becomes evictable, or idle, however long the file takes.
-        it->pausedAt.start();
-        it->since.start();
-        socket->write(slice);
-        it = connections.find(socket);
-        if (it == connections.end())
-            return false;
-    }
-    if (it->streamLeft > 0)
-        return false;
-    it->streamed.reset();
-    return true;
+    if (!ReplyWriter::write(socket, connections, reply, lastOnConnection))
+        closeNow(socket);
 }

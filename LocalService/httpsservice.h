@@ -5,6 +5,7 @@
 #include "heldbody.h"
 #include "httprequestparser.h"
 #include "servicecertificates.h"
+#include "serviceconnection.h"
 #include "servicereply.h"
 #include "servicerequest.h"
 
@@ -20,13 +21,12 @@
 #include <functional>
 #include <memory>
 
-class QFile;
 class QSslSocket;
 class QTimer;
 
-// An HTTPS/1.1 server on 127.0.0.1 only. It answers each path with a scripted
-// reply (first in, first out), else with the handler registered for the path
-// (exact, then the longest prefix), else 404. Requests are kept in a log (for
+// An HTTPS/1.1 server on 127.0.0.1 only. It answers each path with the
+// handler registered for the path (exact, then the longest prefix), else 404
+// (a test's subclass may script replies that come first). Requests are kept in a log (for
 // tests: method, path, headers and body) unless keeping is switched off.
 // Connections stay open between requests (keep-alive). A request whose head
 // or body is larger than the limits is answered 413, a malformed one (request
@@ -47,26 +47,12 @@ class QTimer;
 // all: a body that does not fit on disk is refused (503), one that declares
 // its length at once.
 //
-// Open connections are limited per peer address and in total. A connection
-// that holds its slot without progress becomes evictable: one that has not
-// begun its TLS handshake within 0.25 s, or not ended it within 1 s, one with
-// nothing asked a second after its handshake, one whose request's head is not
-// complete 0.25 s after its first byte, or whose body is not 3 s after it (and
-// arrives slower than 16 KiB/s), one whose unsent answers have not drained
-// for 3 s, one that was answered and has been idle for 10 s, and one refused
-// a second ago (its refusal had time to reach the client). A newcomer beyond
-// a limit takes the slot of an evictable connection: of its own address when
-// that address is full, else of the address (then the range, /24) that holds
-// the most; refused connections go first, then those that never had an
-// answer, the oldest first. Failing that, once the newcomer has waited 0.3 s,
-// a connection between requests holds no right to its slot, however busy its
-// client keeps it: the newcomer takes the oldest of its own address when
-// that is full, else of the address that holds the most when its own holds
-// fewer. A connection in the
-// middle of a request that makes progress keeps its slot. When none can be
-// taken the newcomer waits for one (newcomers in the order they came),
-// longer than any connection may stall (3.5 s), and is turned away only then.
-// So no client can hold the service, bloat it or lock another client out.
+// Open connections are limited per peer address and in total. A newcomer
+// beyond a limit takes the slot SlotPolicy chooses: at once one without
+// progress, after 0.3 s one between requests; when none can be taken it
+// waits for one (newcomers in the order they came), longer than any
+// connection may stall (3.5 s), and is turned away only then. So no client
+// can hold the service, bloat it or lock another client out.
 class HttpsService : public QTcpServer
 {
     Q_OBJECT
@@ -90,8 +76,6 @@ public:
     // Bodies of requests for path (exact) go to receivers made by factory,
     // which answer them; a scripted reply waiting for the path comes first.
     void setReceiver(const QString& path, ReceiverFactory factory);
-    void enqueueReply(const QString& path, const ServiceReply& reply);
-    void clearScriptedReplies();
 
     QList<ServiceRequest> requests() const { return log; }
     QList<ServiceRequest> requestsFor(const QString& path) const;
@@ -144,49 +128,21 @@ signals:
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
+    // A reply a test scripted for the path, answered before any handler or
+    // receiver (none here).
+    virtual bool holdsScriptedReply(const QString& path) const
+    {
+        Q_UNUSED(path)
+        return false;
+    }
+    virtual bool takeScriptedReply(const QString& path, ServiceReply* reply)
+    {
+        Q_UNUSED(path)
+        Q_UNUSED(reply)
+        return false;
+    }
 
 private:
-    struct Connection
-    {
-        HttpRequestParser parser;
-        bool busy = false;
-        bool encrypted = false;
-        // The TLS handshake has begun (the service answered the client's hello).
-        bool handshaking = false;
-        int pendingLogIndex = -1;
-        QHostAddress peer;
-        QString range;
-        // Requests answered on this connection.
-        int served = 0;
-        QElapsedTimer opened;
-        // Since the connection opened, its last answer, or the first byte of
-        // the request being read.
-        QElapsedTimer since;
-        bool reading = false;
-        // Its unsent answers passed the bound: not read until they drain.
-        bool paused = false;
-        QElapsedTimer pausedAt;
-        // Bytes of the request being read within the current window of the
-        // floor rate, and whether the last whole window fell below it.
-        qint64 windowBytes = 0;
-        QElapsedTimer window;
-        bool slow = false;
-        // The file an answer's body is being sent from, and how much of it
-        // is still to send; the connection stays paused until it is all sent.
-        std::shared_ptr<QFile> streamed;
-        qint64 streamLeft = 0;
-        // A further turn of reading is queued.
-        bool scheduled = false;
-        // Refused or timed out: the refusal is written and what the peer
-        // still sends is read and dropped until it falls quiet, so the
-        // refusal is not lost to a reset. `since` then counts from the last
-        // byte read, `refusedAt` caps the whole wait.
-        bool closing = false;
-        QElapsedTimer refusedAt;
-        // When a slice of what a refused peer sends was last dropped.
-        QElapsedTimer drained;
-    };
-
     struct Waiting
     {
         QSslSocket* socket;
@@ -212,27 +168,18 @@ private:
     // limit; false when not enough of them are evictable.
     // takeBetweenRequests: also a connection between requests (see above).
     bool makeRoomFor(const QHostAddress& peer, bool takeBetweenRequests);
-    bool isEvictable(const Connection& connection) const;
-    // Encrypted, nothing of a request arrived, every answer sent.
-    bool isBetweenRequests(const QSslSocket* socket, const Connection& connection) const;
-    void measureRate(Connection& connection);
     void closeNow(QSslSocket* socket);
     ServiceReply replyFor(const ServiceRequest& request);
+    // Writes the answer (ReplyWriter); a file that cannot be sent whole closes the connection.
     void writeReply(QSslSocket* socket, const ServiceReply& reply, bool lastOnConnection = false);
-    // Sends more of the file being streamed while the unsent answers stay
-    // below the bound; true once all of it is sent. A file that cannot be read
-    // to its end closes the connection: the client sees a cut answer, never a
-    // short one taken as whole.
-    bool streamBody(QSslSocket* socket);
     void socketClosed(QSslSocket* socket);
 
     ServiceCertificates certificates;
     QHash<QString, Handler> handlers;
     QMap<QString, Handler> prefixHandlers;
-    QHash<QString, QQueue<ServiceReply>> scripted;
     HeldBody::Budget bodyBudget;
     QHash<QString, ReceiverFactory> receivers;
-    QHash<QSslSocket*, Connection> connections;
+    QHash<QSslSocket*, ServiceConnection> connections;
     // Open connections per address and per range.
     QHash<QHostAddress, int> perAddress;
     QHash<QString, int> perRange;

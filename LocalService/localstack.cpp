@@ -2,10 +2,9 @@
 
 #include "localprocedures.h"
 #include "servicecrypto.h"
+#include "servicestanzas.h"
 #include "stickercatalogue.h"
 
-#include "Managers/XMPP/quorvelxmppmessage.h"
-#include "Managers/XMPP/roomrecordpresence.h"
 #include "foundation/simpleqtlogger.h"
 
 #include <QCoreApplication>
@@ -24,7 +23,7 @@
 namespace {
 
 const int kCertificateDays = 825;
-const QString kKeeperUser = RoomRecordPresence::keeperAccount();
+const QString kKeeperUser = ServiceStanzas::keeperAccount();
 
 bool writeFile(const QString& path, const QByteArray& data)
 {
@@ -173,7 +172,7 @@ bool LocalStack::startChat()
         return false;
     };
     // Channel messages reach the followers from the service's own account.
-    const QString pusherName = QuorvelXMPPMessage::channelAccount();
+    const QString pusherName = ServiceStanzas::channelAccount();
     const QString pusherPassword = QString::number(QRandomGenerator::system()->generate64(), 36);
     if (!chat.addUser(pusherName, pusherPassword)) {
         error =

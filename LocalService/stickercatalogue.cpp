@@ -1,6 +1,6 @@
 #include "stickercatalogue.h"
 
-#include "localfiles.h"
+#include "servicefiles.h"
 #include "servicestore.h"
 
 #include <QBuffer>
@@ -92,7 +92,7 @@ bool StickerCatalogue::ensurePictures(ServiceStore* store)
             for (int d = 0; d < densities().size(); ++d) {
                 const QString name = fileName(entry.id, entry.stickers.at(i), densities().at(d));
                 if (!store->hasBlob(name) &&
-                    !LocalFiles::keep(store, name, draw(entry, i, kSizes.at(d)), "inline"))
+                    !ServiceFiles::keep(store, name, draw(entry, i, kSizes.at(d)), "inline"))
                     return false;
             }
         }

@@ -1,8 +1,8 @@
 #include "uploadreceiver.h"
 
 #include "foundation/simpleqtlogger.h"
-#include "localfiles.h"
 #include "localservice.h"
+#include "servicefiles.h"
 
 UploadReceiver::UploadReceiver(LocalService* service, const ServiceRequest& head)
     : service(service), form(MultipartForm::boundaryOf(head.header("content-type")))
@@ -150,7 +150,7 @@ ServiceReply UploadReceiver::answer(const ServiceRequest&)
     }
     if (content.isEmpty())
         return LocalService::failure(400, QStringLiteral("no file"));
-    return LocalFiles::keepUpload(*service, content,
-                                  QString::fromLatin1(file.sha1->result().toHex()), file.fileName,
-                                  thumbnailContent, thumbnail.fileName);
+    return ServiceFiles::keepUpload(*service, content,
+                                    QString::fromLatin1(file.sha1->result().toHex()), file.fileName,
+                                    thumbnailContent, thumbnail.fileName);
 }

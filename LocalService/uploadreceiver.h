@@ -16,7 +16,7 @@ class LocalService;
 // an upload whose signature or RequestId does not check is refused before
 // its file is read; the "File" and "Thumbnail" parts go to temporary files
 // and are hashed on the way. Once the form has ended, the file is kept as
-// LocalFiles keeps every upload.
+// ServiceFiles keeps every upload.
 class UploadReceiver : public BodyReceiver
 {
 public:

@@ -17,5 +17,14 @@ for ((i = 0; i < ${#layers[@]}; i++)); do
     fi
   done
 done
+# The local service speaks to the program over the wire only: it shares none
+# of the program's model, web-service or manager code.
+service="$core/../LocalService"
+if [ -d "$service" ] &&
+  hits=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"(model|webapi|Managers)/" \
+    "$service" --include='*.h' --include='*.cpp'); then
+  printf 'the local service borrows the program'"'"'s code:\n%s\n' "$hits" >&2
+  status=1
+fi
 [ $status -eq 0 ] && echo "layers: no upward include under $core"
 exit $status

@@ -4,6 +4,8 @@
 // state as it was, and state that survives a restart.
 
 #include "../webapi/capturedlog.h"
+#include "Managers/XMPP/channelaccountpresence.h"
+#include "Managers/XMPP/roomrecordpresence.h"
 #include "backgroundimages.h"
 #include "channeleditannouncer.h"
 #include "channelposts.h"
@@ -15,10 +17,12 @@
 #include "multipartstream.h"
 #include "prosodyserver.h"
 #include "replayguard.h"
+#include "servicestanzas.h"
 #include "servicestore.h"
 #include "servicetestclient.h"
 #include "smalldisk.h"
 
+#include <QDomDocument>
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QImage>
@@ -26,6 +30,8 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QXmlStreamWriter>
+#include <QXmppPresence.h>
 #include <QtTest>
 
 #include <memory>
@@ -139,6 +145,7 @@ private slots:
     void followersListedOnlyToWhoRunsTheChannel_data();
     void followersListedOnlyToWhoRunsTheChannel();
     void channelPostsStampedAndPushedToFollowers();
+    void catchUpAnsweredInBoundedPagesOldestFirst();
     void stateSurvivesRestart();
     void unreadableStoreIsNotOverwritten();
     void lookupNamesChannelsGroupsAndPeople_data();
@@ -152,6 +159,8 @@ private slots:
     void deletedPostLeavesTheArchive();
     void directoryInOneOrderWithSubCategoriesUnderTheirParent();
     void pollPushedAsJsonText();
+    void serviceMarksReadByTheProgram_data();
+    void serviceMarksReadByTheProgram();
     void channelDataHidesWhoRunsItFromOthers_data();
     void channelDataHidesWhoRunsItFromOthers();
     void categoriesInTheLanguageOfTheSignUp_data();
@@ -1480,6 +1489,73 @@ void TestLocalService::followersListedOnlyToWhoRunsTheChannel()
     QCOMPARE(data.json.value("MembersCount").toString(), QString("2"));
 }
 
+void TestLocalService::catchUpAnsweredInBoundedPagesOldestFirst()
+{
+    // Two followed channels' posts, a hundred in each millisecond (kept
+    // straight in the store), and a channel Bo does not follow: the catch-up
+    // comes in pages of at most 200, oldest first, each post once, the next
+    // page asked after the last post of the one before (before, everything
+    // since the time came in one answer).
+    const QStringList channels{"pages-a", "pages-b", "pages-c"};
+    for (const QString& channel : channels) {
+        QCOMPARE(client
+                     ->call(ada, "GAPI/channels/create/",
+                            {{"ChannelID", channel}, {"Name", "Pages"}, {"CategoryID", "1"}})
+                     .code(),
+                 200);
+        if (channel != "pages-c")
+            QCOMPARE(client->call(bo, "GAPI/channels/join/", {{"ChannelID", channel}}).code(), 200);
+    }
+    ChannelPosts* posts = f.service->channelPosts();
+    // Long ago, so that no other test's catch-up reaches them.
+    const qint64 moment = 1600000000000;
+    QList<QPair<QString, QString>> order;
+    for (int i = 0; i < 600; ++i) {
+        const QString channel = channels.at(i % 3);
+        const QString id = QStringLiteral("cu-%1").arg(i, 3, 10, QLatin1Char('0'));
+        QVERIFY(posts->append(channel,
+                              {{"MESSAGE_ID", id},
+                               {"MESSAGE_BODY", id},
+                               {"MAJOR_TYPE", "CHANNEL_CHAT"},
+                               {"MINOR_TYPE", "TEXT"},
+                               {"CHANNEL_ID", channel},
+                               {"USER_ID", ada.username},
+                               {"SEND_TIME_IN_GMT", double(moment + i / 100)}},
+                              false));
+        if (channel != "pages-c")
+            order << qMakePair(QStringLiteral("%1 %2").arg(i / 100).arg(channel), id);
+    }
+    // The order the service answers in: by time, then channel, then as posted.
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList expected;
+    for (const auto& entry : qAsConst(order))
+        expected << entry.second;
+
+    QStringList got;
+    QList<int> sizes;
+    QString after;
+    const QString since = QString::number(moment / 1000 - 1);
+    for (int round = 0; round < 10; ++round) {
+        const Answer page =
+            client->call(bo, "GAPI/channels/newMessages/JSON",
+                         {{"ChannelID", ""}, {"MessageID", after}, {"MessageTimestamp", since}});
+        QCOMPARE(page.code(), 200);
+        const QJsonArray messages = page.json.value("Messages").toArray();
+        sizes << messages.size();
+        for (const QJsonValue& post : messages) {
+            after = post.toObject().value("MESSAGE_ID").toString();
+            if (after.startsWith("cu-"))
+                got << after;
+        }
+        if (messages.size() < 200)
+            break;
+    }
+    QCOMPARE(sizes.first(), 200);
+    QVERIFY2(sizes.size() >= 2 && sizes.last() < 200, qPrintable(QString::number(sizes.size())));
+    QCOMPARE(got, expected);
+}
+
 void TestLocalService::stateSurvivesRestart()
 {
     const QJsonObject before = f.snapshot();
@@ -2088,6 +2164,61 @@ void TestLocalService::pollPushedAsJsonText()
     QCOMPARE(stanza.id(), QString("m-1"));
 }
 
+void TestLocalService::serviceMarksReadByTheProgram_data()
+{
+    QTest::addColumn<qint64>("since");
+    QTest::addColumn<qint64>("read");
+    QTest::newRow("a time") << qint64(1700000000123) << qint64(1700000000123);
+    QTest::newRow("the epoch") << qint64(0) << qint64(0);
+    QTest::newRow("before the epoch is written as it") << qint64(-5) << qint64(0);
+}
+
+void TestLocalService::serviceMarksReadByTheProgram()
+{
+    // The service writes its marks with its own code; written out and read
+    // back as the chat server passes them on, the program's readers take
+    // them from the service's accounts.
+    QFETCH(qint64, since);
+    QFETCH(qint64, read);
+    const QString domain = QStringLiteral("chat.example");
+    const auto overTheWire = [](const QXmppPresence& written, const QString& from,
+                                const QString& inner) {
+        QString xml;
+        QXmlStreamWriter writer(&xml);
+        written.toXml(&writer);
+        xml.replace(QStringLiteral("<presence"),
+                    QStringLiteral("<presence from='%1'").arg(from.toHtmlEscaped()));
+        xml.replace(QStringLiteral("</presence>"), inner + QStringLiteral("</presence>"));
+        QDomDocument document;
+        const bool parsed =
+            document.setContent(QStringLiteral("<stream:stream xmlns='jabber:client' "
+                                               "xmlns:stream='http://etherx.jabber.org/streams'>") +
+                                    xml + QStringLiteral("</stream:stream>"),
+                                true);
+        QXmppPresence reread;
+        if (parsed)
+            reread.parse(document.documentElement().firstChildElement());
+        return reread;
+    };
+    const QString keeper = ServiceStanzas::keeperAccount() + '@' + domain;
+    QXmppPresence record;
+    record.setExtensions({ServiceStanzas::roomRecordMark(since)});
+    const QXmppPresence recordRead = overTheWire(
+        record, "pri_1@conference." + domain + '/' + keeper,
+        "<x xmlns='http://jabber.org/protocol/muc#user'><item jid='" + keeper + "/keeper'/></x>");
+    qint64 taken = -1;
+    QVERIFY(RoomRecordPresence::read(recordRead.from(), recordRead, domain, &taken));
+    QCOMPARE(taken, read);
+
+    QXmppPresence back;
+    back.setExtensions({ServiceStanzas::channelPushesMark()});
+    QVERIFY(ChannelAccountPresence::read(
+        overTheWire(back, ServiceStanzas::channelAccount() + '@' + domain + "/channels", QString()),
+        domain));
+    QVERIFY(!ChannelAccountPresence::read(
+        overTheWire(back, "someone@" + domain + "/channels", QString()), domain));
+}
+
 void TestLocalService::channelDataHidesWhoRunsItFromOthers_data()
 {
     QTest::addColumn<QString>("asker");
@@ -2371,7 +2502,8 @@ void TestLocalService::olderStoreIsTakenOverAsRecords()
         }
         const Answer since =
             older.call(follower, "GAPI/channels/newMessages/JSON", {{"MessageTimestamp", "2"}});
-        QCOMPARE(postIds(since), QStringList({"o-3", "o-4", "o-1"}));
+        // Oldest first, whichever channel holds them.
+        QCOMPARE(postIds(since), QStringList({"o-3", "o-1", "o-4"}));
         QCOMPARE(service.channelPosts()->count("old"), 4);
     }
 }

@@ -1,7 +1,7 @@
 #include "fakefilehost.h"
 
-#include "localfiles.h"
 #include "localprocedures.h"
+#include "servicefiles.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -131,7 +131,7 @@ FakeFileHost::FakeFileHost(FakeWebService* service) : service(service), local(se
         const QString hash = request.json().value(QStringLiteral("FileHash")).toString();
         if (existing.contains(hash))
             return FakeReply::result(200, existing.value(hash));
-        return LocalFiles::exists(local, request);
+        return ServiceFiles::exists(local, request);
     });
     service->setPrefixHandler(QStringLiteral("files/"), [this](const FakeRequest& request) {
         return serveFile(QUrl::fromPercentEncoding(request.path.mid(6).toLatin1()));
@@ -160,7 +160,7 @@ void FakeFileHost::addFile(const QString& name, const QByteArray& content,
                            const QByteArray& contentDisposition)
 {
     files.remove(name);
-    LocalFiles::keep(&store, name, content, contentDisposition);
+    ServiceFiles::keep(&store, name, content, contentDisposition);
 }
 
 void FakeFileHost::addGeneratedFile(const QString& name, qint64 size, int pauseMs)
@@ -284,7 +284,7 @@ FakeReply FakeFileHost::serveFile(const QString& name)
 {
     gets[name] += 1;
     if (!files.contains(name))
-        return LocalFiles::serve(&store, name);
+        return ServiceFiles::serve(&store, name);
     const Stored stored = files.value(name);
     if (stored.errorStatus)
         return FakeReply::raw(stored.content, stored.errorStatus);

@@ -54,6 +54,8 @@ public:
     // The margin taken off the time of a missed-message pull, so a local
     // clock ahead of the service's skips nothing (duplicates are refused).
     static const qint64 kSinceMarginSeconds = 600;
+    // The most posts the service puts in one answer to the missed-message pull.
+    static const int kNewMessagesFullAnswer = 200;
     static const int kArchivePageSize = 50;
 
     // ---- Store and list ----
@@ -254,6 +256,14 @@ private:
     bool newMessagesInFlight = false;
     // Asked for again while a pull was in flight.
     bool newMessagesAgain = false;
+    // A full answer (kNewMessagesFullAnswer posts, its last not the one
+    // asked after) is followed by the next page, asked from its last post:
+    // its id and its time in seconds. The mark moves only once an answer is
+    // not full.
+    QString newMessagesPageAfterId;
+    qint64 newMessagesPageAfterSeconds = 0;
+    // The post the pull in flight asked for the posts after ("" for none).
+    QString newMessagesAskedAfter;
     // A pull whose posts could not all be stored is made again after a
     // pause that grows with each such pull, until they are.
     QTimer newMessagesRetry;

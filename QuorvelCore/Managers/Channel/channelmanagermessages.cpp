@@ -315,6 +315,17 @@ void ChannelManager::newMessagesEnded()
 
 void ChannelManager::startChannelNewMessages()
 {
+    if (!newMessagesPageAfterId.isEmpty()) {
+        // The next page of a pull whose answer was full: from its last post,
+        // under the pull's own mark.
+        newMessagesInFlight = true;
+        newMessagesAskedAfter = newMessagesPageAfterId;
+        emitStart(PROC_ChannelNewMessages, {{kChannelId, QString()},
+                                            {kMessageId, newMessagesPageAfterId},
+                                            {QStringLiteral("MessageTimestamp"),
+                                             QString::number(newMessagesPageAfterSeconds)}});
+        return;
+    }
     qint64 since = 0;
     dataBase.get(kLastTimeNewMessagesCalled, &since);
     L_DEBUG(QStringLiteral("ChannelManager::startChannelNewMessages | lastTimeNMCalled: %1")
@@ -330,6 +341,7 @@ void ChannelManager::startChannelNewMessages()
     // nothing posted while it travels is skipped.
     newMessagesSince = qint64(DateTime::getDateTime()) - kSinceMarginSeconds;
     newMessagesInFlight = true;
+    newMessagesAskedAfter = messageId;
     emitStart(PROC_ChannelNewMessages,
               {{kChannelId, QString()},
                {kMessageId, messageId},
@@ -362,7 +374,8 @@ void ChannelManager::decomposeNewMessages(const QJsonObject& reply)
     // store takes it; one that could not be kept at all is asked for again,
     // never skipped.
     bool unkept = false;
-    for (const Message& message : readMessages(reply, MessageBase::MsgState_Delivered)) {
+    const QList<Message> read = readMessages(reply, MessageBase::MsgState_Delivered);
+    for (const Message& message : read) {
         const quint64 failedBefore = DataBase::writeFailures();
         addMessagePair(message);
         if (DataBase::writeFailures() == failedBefore)
@@ -374,6 +387,7 @@ void ChannelManager::decomposeNewMessages(const QJsonObject& reply)
             continue;
         unkept = true;
     }
+    newMessagesPageAfterId.clear();
     if (unkept) {
         const int wait =
             qMin(kNewMessagesRetryMaxMs, kNewMessagesRetryMs << qMin(newMessagesUnstored, 5));
@@ -385,6 +399,17 @@ void ChannelManager::decomposeNewMessages(const QJsonObject& reply)
         return;
     }
     newMessagesUnstored = 0;
+    // A full answer: more may wait, asked for from its last post (oldest
+    // first, so its newest) once this pull ends. A service that answers
+    // everything at once, whatever it is asked after, ends with the same
+    // last post again.
+    if (read.size() >= kNewMessagesFullAnswer &&
+        read.last().getMessageId() != newMessagesAskedAfter) {
+        newMessagesPageAfterId = read.last().getMessageId();
+        newMessagesPageAfterSeconds = read.last().getSendTimeInGMT() / 1000;
+        newMessagesAgain = true;
+        return;
+    }
     if (newMessagesInFlight && newMessagesSince > 0)
         dataBase.put(kLastTimeNewMessagesCalled, newMessagesSince);
 }

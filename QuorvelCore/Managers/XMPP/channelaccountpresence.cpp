@@ -11,14 +11,6 @@ const QString kNamespace = QStringLiteral("urn:quorvel:channel-pushes");
 const QString kTag = QStringLiteral("pushes");
 } // namespace
 
-QXmppElement ChannelAccountPresence::mark()
-{
-    QXmppElement element;
-    element.setTagName(kTag);
-    element.setAttribute(QStringLiteral("xmlns"), kNamespace);
-    return element;
-}
-
 bool ChannelAccountPresence::read(const QXmppPresence& presence, const QString& domain)
 {
     // The server stamps the sender's address: no other account can say it.

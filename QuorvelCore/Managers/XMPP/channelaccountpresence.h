@@ -17,7 +17,6 @@ class QXmppPresence;
 class QUORVELCORE_EXPORT ChannelAccountPresence
 {
 public:
-    static QXmppElement mark();
     // Whether the presence is the channel account's available presence with
     // the mark.
     static bool read(const QXmppPresence& presence, const QString& domain);

@@ -16,15 +16,6 @@ QString RoomRecordPresence::keeperAccount()
     return QStringLiteral("groupkeeper");
 }
 
-QXmppElement RoomRecordPresence::mark(qint64 since)
-{
-    QXmppElement element;
-    element.setTagName(kTag);
-    element.setAttribute(QStringLiteral("xmlns"), kNamespace);
-    element.setAttribute(kSince, QString::number(qMax<qint64>(0, since)));
-    return element;
-}
-
 bool RoomRecordPresence::read(const QString& occupant, const QXmppPresence& presence,
                               const QString& domain, qint64* since)
 {

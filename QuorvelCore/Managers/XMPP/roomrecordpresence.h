@@ -20,7 +20,6 @@ class QUORVELCORE_EXPORT RoomRecordPresence
 public:
     // The service's account that keeps the groups' rooms.
     static QString keeperAccount();
-    static QXmppElement mark(qint64 since);
     // The time of the mark in the presence of an occupant (room/nick); false
     // when it is not the keeper's or carries no readable mark. A time in the
     // future reads as now.

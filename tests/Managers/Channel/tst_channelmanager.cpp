@@ -219,6 +219,8 @@ private slots:
     void followingAQuietChannelStartsThePull();
     void channelAccountBackAsksAgainOneAtATime();
     void catchUpMarkWaitsForUnstoredPosts();
+    void catchUpComesInPagesUntilOneIsNotFull();
+    void catchUpFromAServiceThatAnswersEverythingAtOnce();
     void liveMessagesEditsLikesAndFiles();
     void pollBecomesAStoredChannelMessage();
     void brokenPollMendedByAFullerCopy();
@@ -1065,6 +1067,67 @@ void TestChannelManager::catchUpMarkWaitsForUnstoredPosts()
     h.settle();
     QTRY_COMPARE(h.channel("full").getNumberOfMessages(), 1 + kPosts);
     QCOMPARE(h.answersOf(CMD_MessagePairAdded).size(), kPosts);
+}
+
+void TestChannelManager::catchUpComesInPagesUntilOneIsNotFull()
+{
+    // Posts missed beyond one answer of the service: the program asks again
+    // from the last post it stored while an answer is full, and keeps every
+    // post once (before, every post since the time came in one answer that
+    // grew with each pull).
+    Harness h(stack.get());
+    QVERIFY(stack->addChannel("paged", Owner, "1"));
+    h.join("paged");
+    h.settle();
+    const int page = ChannelManager::kNewMessagesFullAnswer;
+    const int posts = 2 * page + 50;
+    for (int i = 1; i <= posts; ++i)
+        QVERIFY(!stack->post("paged", Owner, QString::number(i)).isEmpty());
+    const int pulls = h.requestsOf(PROC_ChannelNewMessages).size();
+    const int shown = h.answersOf(CMD_MessagePairAdded).size();
+    h.manager.channelAccountBack();
+    QTRY_COMPARE_WITH_TIMEOUT(h.channel("paged").getNumberOfMessages(), posts, 60000);
+    h.settle();
+    const auto asked = h.requestsOf(PROC_ChannelNewMessages).mid(pulls);
+    QCOMPARE(asked.size(), 3);
+    const QList<QJsonObject> kept = stack->posts("paged");
+    for (int i = 1; i < 3; ++i) {
+        const QJsonObject last = kept.at(i * page - 1);
+        QCOMPARE(asked.at(i).inputs.value("MessageID").toString(),
+                 last.value("MESSAGE_ID").toString());
+        QCOMPARE(asked.at(i).inputs.value("MessageTimestamp").toString().toLongLong(),
+                 qint64(last.value("SEND_TIME_IN_GMT").toDouble()) / 1000);
+    }
+    QCOMPARE(h.answersOf(CMD_MessagePairAdded).size() - shown, posts);
+}
+
+void TestChannelManager::catchUpFromAServiceThatAnswersEverythingAtOnce()
+{
+    // A service that answers every post since the time, whatever it is asked
+    // after: the program asks once more and stops when the answer ends on
+    // the same post.
+    Harness h(stack.get());
+    QVERIFY(stack->addChannel("whole", Owner, "1"));
+    h.join("whole");
+    h.settle();
+    const int posts = ChannelManager::kNewMessagesFullAnswer + 50;
+    QJsonArray all;
+    const qint64 start = DateTime::getDateTimeInMSecs() - 60000;
+    for (int i = 1; i <= posts; ++i)
+        all << QJsonObject{{"MESSAGE_ID", QStringLiteral("whole-x%1").arg(i)},
+                           {"MESSAGE_BODY", QString::number(i)},
+                           {"MAJOR_TYPE", "CHANNEL_CHAT"},
+                           {"MINOR_TYPE", "TEXT"},
+                           {"CHANNEL_ID", "whole"},
+                           {"USER_ID", "whole"},
+                           {"SEND_TIME_IN_GMT", double(start + i)}};
+    for (int i = 0; i < 2; ++i)
+        stack->replyNext(PROC_ChannelNewMessages, {{"MessagesCount", posts}, {"Messages", all}});
+    const int pulls = h.requestsOf(PROC_ChannelNewMessages).size();
+    h.manager.channelAccountBack();
+    QTRY_COMPARE_WITH_TIMEOUT(h.channel("whole").getNumberOfMessages(), posts, 30000);
+    h.settle();
+    QCOMPARE(h.requestsOf(PROC_ChannelNewMessages).size() - pulls, 2);
 }
 
 void TestChannelManager::liveMessagesEditsLikesAndFiles()

@@ -725,24 +725,6 @@ void XmppStanzaTest::roomRecordMarkOnlyFromTheKeeper()
         QVERIFY(read >= before && read <= QDateTime::currentMSecsSinceEpoch());
     else if (taken)
         QCOMPARE(read, since);
-
-    // The keeper's own form of the mark reads back.
-    if (QTest::currentDataTag() != QLatin1String("the keeper"))
-        return;
-    QXmppPresence written;
-    written.setExtensions({RoomRecordPresence::mark(since)});
-    QString back = toXml(written);
-    back.replace(QStringLiteral("<presence"),
-                 QStringLiteral("<presence from='%1'").arg(presence.from().toHtmlEscaped()));
-    back.replace(QStringLiteral("</presence>"),
-                 QStringLiteral("<x xmlns='http://jabber.org/protocol/muc#user'><item "
-                                "jid='groupkeeper@chat.example/keeper'/></x></presence>"));
-    QDomDocument again;
-    QXmppPresence reread;
-    reread.parse(streamElement(back, &again));
-    QVERIFY2(RoomRecordPresence::read(reread.from(), reread, "chat.example", &read),
-             qPrintable(back));
-    QCOMPARE(read, since);
 }
 
 void XmppStanzaTest::channelAccountBackOnlyFromTheChannelAccount_data()
@@ -784,19 +766,6 @@ void XmppStanzaTest::channelAccountBackOnlyFromTheChannelAccount()
     presence.parse(streamElement(xml, &document));
     QCOMPARE(ChannelAccountPresence::read(presence, "chat.example"), taken);
     QVERIFY(!ChannelAccountPresence::read(presence, QString()));
-
-    // The service's own form of the mark reads back.
-    if (QTest::currentDataTag() != QLatin1String("the channel account"))
-        return;
-    QXmppPresence written;
-    written.setExtensions({ChannelAccountPresence::mark()});
-    QString back = toXml(written);
-    back.replace(QStringLiteral("<presence"),
-                 QStringLiteral("<presence from='%1'").arg(presence.from().toHtmlEscaped()));
-    QDomDocument again;
-    QXmppPresence reread;
-    reread.parse(streamElement(back, &again));
-    QVERIFY2(ChannelAccountPresence::read(reread, "chat.example"), qPrintable(back));
 }
 
 QTEST_MAIN(XmppStanzaTest)

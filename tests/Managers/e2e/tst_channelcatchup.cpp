@@ -9,7 +9,6 @@
 // saying the same changes nothing. A post given to the owner's program while
 // it still loads goes out too.
 
-#include "Managers/XMPP/channelaccountpresence.h"
 #include "Managers/XMPP/quorvelxmppmessage.h"
 #include "channelposts.h"
 #include "channelpusher.h"
@@ -19,6 +18,7 @@
 #include "localprocedures.h"
 #include "localservice.h"
 #include "prosodyserver.h"
+#include "servicestanzas.h"
 #include "servicestore.h"
 
 #include <QJsonArray>
@@ -164,7 +164,7 @@ void TestChannelCatchUp::strangerSaysItIsBack()
     QTRY_VERIFY_WITH_TIMEOUT(stranger.isConnected(), 15000);
     QXmppPresence forged(QXmppPresence::Available);
     forged.setTo(stack.prosody->jid(b.phone));
-    forged.setExtensions({ChannelAccountPresence::mark()});
+    forged.setExtensions({ServiceStanzas::channelPushesMark()});
     QVERIFY(stranger.sendPacket(forged));
     QTest::qWait(1500);
     stranger.disconnectFromServer();

@@ -1,4 +1,4 @@
-#include "localfiles.h"
+#include "servicefiles.h"
 
 #include "localservice.h"
 #include "multipartform.h"
@@ -43,8 +43,8 @@ QJsonObject linksOf(const LocalService& service, const QString& id)
 
 } // namespace
 
-bool LocalFiles::keep(ServiceStore* store, const QString& name, const QByteArray& content,
-                      const QByteArray& contentDisposition)
+bool ServiceFiles::keep(ServiceStore* store, const QString& name, const QByteArray& content,
+                        const QByteArray& contentDisposition)
 {
     QJsonObject entry = store->object(kFiles, name);
     entry.insert("Disposition", QString::fromUtf8(contentDisposition));
@@ -52,7 +52,7 @@ bool LocalFiles::keep(ServiceStore* store, const QString& name, const QByteArray
     return store->setBlob(name, content) && store->setValue(kFiles, name, entry);
 }
 
-ServiceReply LocalFiles::serve(const ServiceStore* store, const QString& name)
+ServiceReply ServiceFiles::serve(const ServiceStore* store, const QString& name)
 {
     if (!store->contains(kFiles, name) || !store->hasBlob(name))
         return ServiceReply::raw("not found", 404);
@@ -69,7 +69,7 @@ ServiceReply LocalFiles::serve(const ServiceStore* store, const QString& name)
     return reply;
 }
 
-ServiceReply LocalFiles::exists(LocalService& service, const ServiceRequest& request)
+ServiceReply ServiceFiles::exists(LocalService& service, const ServiceRequest& request)
 {
     QJsonObject body;
     ServiceReply error;
@@ -84,7 +84,7 @@ ServiceReply LocalFiles::exists(LocalService& service, const ServiceRequest& req
     return ServiceReply::result(200, reply);
 }
 
-ServiceReply LocalFiles::upload(LocalService& service, const ServiceRequest& request)
+ServiceReply ServiceFiles::upload(LocalService& service, const ServiceRequest& request)
 {
     MultipartForm::Part data, file, thumbnail;
     for (const MultipartForm::Part& part : MultipartForm::parse(request)) {
@@ -110,9 +110,9 @@ ServiceReply LocalFiles::upload(LocalService& service, const ServiceRequest& req
                       thumbnail.fileName);
 }
 
-ServiceReply LocalFiles::keepUpload(LocalService& service, const QByteArray& content,
-                                    const QString& hash, const QByteArray& fileName,
-                                    const QByteArray& thumbnail, const QByteArray& thumbnailName)
+ServiceReply ServiceFiles::keepUpload(LocalService& service, const QByteArray& content,
+                                      const QString& hash, const QByteArray& fileName,
+                                      const QByteArray& thumbnail, const QByteArray& thumbnailName)
 {
     const QString id = hash.left(16);
     ServiceStore* store = service.store();

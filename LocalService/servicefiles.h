@@ -1,5 +1,5 @@
-#ifndef LOCALFILES_H
-#define LOCALFILES_H
+#ifndef SERVICEFILES_H
+#define SERVICEFILES_H
 
 #include "servicereply.h"
 
@@ -13,7 +13,7 @@ class ServiceStore;
 // The file host's state and answers: files kept as blobs of the service's
 // store under their id, the SHA-1 of each upload mapped to its id, and the
 // Content-Disposition a download carries.
-class LocalFiles
+class ServiceFiles
 {
 public:
     // Keeps content under name (an uploaded file's id, or a static file's name).
@@ -34,4 +34,4 @@ public:
                                    const QByteArray& thumbnail, const QByteArray& thumbnailName);
 };
 
-#endif // LOCALFILES_H
+#endif // SERVICEFILES_H
