@@ -257,7 +257,15 @@ public:
         for (const char* key : {"Name", "AvatarURL", "AvatarThumbnailURL", "Description"})
             channel.insert(key, text(key));
         channel.insert("ReplyAllowed", text("ReplyAllowed") == "1" ? "1" : "0");
-        return save(channel);
+        const ServiceReply saved = save(channel);
+        // Every member's program shows the channel's new name and picture
+        // at once, in each of its lists.
+        if (saved.resultCode() == 200) {
+            const QJsonObject members = channel.value(kMembers).toObject();
+            for (auto it = members.constBegin(); it != members.constEnd(); ++it)
+                announce(it.key(), "CHANNEL_CHANGE_METADATA", {}, user);
+        }
+        return saved;
     }
 
     ServiceReply remove()

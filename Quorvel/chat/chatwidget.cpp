@@ -476,7 +476,11 @@ void ChatWidget::takeNewMessage(const Message& shown, bool added)
     // counted (a new chat's first message arrives right after it): that
     // message is not another one.
     const bool counted = !countedWithRecord.isEmpty() && shown.getMessageId() == countedWithRecord;
-    if (shown.getUserId() == currentUserName || windowShown) {
+    // The user's own messages, and the notices of what he did himself (the
+    // core stores them as seen), are not news to him.
+    const bool own =
+        shown.getUserId() == currentUserName || shown.getState() == MessageBase::MsgState_Seen;
+    if (own || windowShown) {
         storeUnreadCount(0);
     } else if (!shown.getEdited() && !counted) {
         // An edit changes a message already counted; only new ones count.

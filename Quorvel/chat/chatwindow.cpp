@@ -572,7 +572,8 @@ void ChatWindow::noteNewMessage(const Message& msg, bool added)
     // An edit changes a message the user may have seen already.
     if (!added || msg.getEdited())
         return;
-    const bool own = !msg.getUserId().isEmpty() && msg.getUserId() == currentUserName;
+    const bool own = (!msg.getUserId().isEmpty() && msg.getUserId() == currentUserName) ||
+                     msg.getState() == MessageBase::MsgState_Seen;
     if (!own)
         history->noteUnseen(msg.getMessageId());
     seenOwed = true;

@@ -23,6 +23,14 @@ public:
         *value = values.takeFirst();
         return true;
     }
+    // The value the next reply or failure meets; false when none waits.
+    bool oldest(T* value) const
+    {
+        if (values.isEmpty())
+            return false;
+        *value = values.first();
+        return true;
+    }
     // Given every final result of the kind: one that is no success frees the
     // oldest value (a success has already taken it with its reply).
     void release(int resultCode)

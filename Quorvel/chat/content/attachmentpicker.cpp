@@ -1,7 +1,9 @@
 #include "chat/content/attachmentpicker.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 QString AttachmentPicker::allFilesFilter()
@@ -11,11 +13,19 @@ QString AttachmentPicker::allFilesFilter()
     return QCoreApplication::translate("ChatWindow", "_AllFiles") + QStringLiteral(" (*)");
 }
 
+QString AttachmentPicker::startFolder()
+{
+    for (const QString& folder :
+         QStandardPaths::standardLocations(QStandardPaths::DownloadLocation)) {
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
+}
+
 QStringList AttachmentPicker::pickFiles(QWidget* parent)
 {
-    const QStringList documents =
-        QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
     return QFileDialog::getOpenFileNames(parent,
                                          QCoreApplication::translate("ChatWindow", "_selectFiles"),
-                                         documents.value(0), allFilesFilter());
+                                         startFolder(), allFilesFilter());
 }

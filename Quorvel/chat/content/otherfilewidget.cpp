@@ -9,6 +9,7 @@
 #include "webapi/FileApi/staticfile.h"
 #include "webapi/FileApi/uploadmanager.h"
 #include "widgets/biditext.h"
+#include "widgets/counttext.h"
 #include "widgets/fonts.h"
 #include "widgets/progresscircle.h"
 
@@ -72,7 +73,8 @@ bool OtherFileWidget::isMine(const QString& filePath) const
 void OtherFileWidget::setFileMessage(const FileMessage& message, bool byMe)
 {
     fileMessage = message;
-    size->setText(FileSizeText::getFileSizeString(qMax<qint64>(0, message.getFileSize())));
+    size->setText(
+        CountText::digits(FileSizeText::getFileSizeString(qMax<qint64>(0, message.getFileSize()))));
     // A peer's file name shows what the file is called: direction controls
     // that would disguise it show as marks.
     const QString fileName = BidiText::visibleControls(message.getFileName());
@@ -124,7 +126,8 @@ void OtherFileWidget::startDownload()
 
 void OtherFileWidget::reportProgress(qint64 done, qint64 total)
 {
-    size->setText(FileSizeText::getDownloadString(qMax<qint64>(0, done), qMax<qint64>(0, total)));
+    size->setText(CountText::digits(
+        FileSizeText::getDownloadString(qMax<qint64>(0, done), qMax<qint64>(0, total))));
     progress->setValue(TransferProgress::percent(done, total));
 }
 
@@ -136,7 +139,8 @@ void OtherFileWidget::downloadProgress(qlonglong downloaded, qlonglong total)
 void OtherFileWidget::fileContentReady(const QByteArray& fileContent)
 {
     Q_UNUSED(fileContent)
-    size->setText(FileSizeText::getFileSizeString(qMax<qint64>(0, fileMessage.getFileSize())));
+    size->setText(CountText::digits(
+        FileSizeText::getFileSizeString(qMax<qint64>(0, fileMessage.getFileSize()))));
     progress->setValue(100);
     const QString known = fileMessage.getFilePath();
     if (!known.isEmpty() && QFileInfo::exists(known))
@@ -162,7 +166,8 @@ void OtherFileWidget::cancelDownload()
     } else {
         emit cancelUpload(fileMessage.getFilePath());
     }
-    size->setText(FileSizeText::getFileSizeString(qMax<qint64>(0, fileMessage.getFileSize())));
+    size->setText(CountText::digits(
+        FileSizeText::getFileSizeString(qMax<qint64>(0, fileMessage.getFileSize()))));
     progress->setValue(0);
 }
 
@@ -249,7 +254,8 @@ void OtherFileWidget::uploadFailed(const QString& filePath, int errorCode,
 void OtherFileWidget::_cancelUpload()
 {
     L_DEBUG(QStringLiteral("OtherFileWidget::_cancelUpload() | ") + fileMessage.getFilePath());
-    size->setText(FileSizeText::getFileSizeString(qMax<qint64>(0, fileMessage.getFileSize())));
+    size->setText(CountText::digits(
+        FileSizeText::getFileSizeString(qMax<qint64>(0, fileMessage.getFileSize()))));
     emit cancelUpload(fileMessage.getFilePath());
 }
 

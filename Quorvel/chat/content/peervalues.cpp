@@ -1,5 +1,7 @@
 #include "chat/content/peervalues.h"
 
+#include "widgets/counttext.h"
+
 QSize PeerValues::imageSize(const QSize& size)
 {
     const bool sane = size.width() > 0 && size.height() > 0 && size.width() <= kMaxImageSide &&
@@ -30,7 +32,8 @@ int PeerValues::seconds(qint64 value)
 QString PeerValues::clockText(int value)
 {
     const int s = seconds(value);
-    return QStringLiteral("%1:%2")
-        .arg(s / 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
+    // Written as the interface writes its clock times.
+    return CountText::digits(QStringLiteral("%1:%2")
+                                 .arg(s / 60, 2, 10, QLatin1Char('0'))
+                                 .arg(s % 60, 2, 10, QLatin1Char('0')));
 }

@@ -11,6 +11,7 @@
 #include "model/globalconstants.h"
 #include "webapi/FileApi/staticfile.h"
 #include "webapi/FileApi/uploadmanager.h"
+#include "widgets/counttext.h"
 #include "widgets/progresscircle.h"
 #include "widgets/transparentframe.h"
 
@@ -65,9 +66,9 @@ QString Thumbnail::sizeText() const
     const qint64 size = fileMessage.getFileSize();
     if (size <= 0)
         return QString();
-    const QString text =
+    const QString text = CountText::digits(
         QStringLiteral("%1 %2").arg(FileSizeText::getFileSizeStringInTier(size, size),
-                                    FileSizeText::getFileSizeTierString(size));
+                                    FileSizeText::getFileSizeTierString(size)));
     return fileMessage.getFileType() == FileMessage::MsgFileType_Gif
                ? QStringLiteral("GIF , ") + text
                : text;
@@ -304,7 +305,8 @@ void Thumbnail::downloadProgress(qlonglong downloaded, qlonglong total)
 void Thumbnail::reportProgress(qint64 done, qint64 total)
 {
     progress->setValue(TransferProgress::percent(done, total));
-    setStatus(FileSizeText::getDownloadString(qMax<qint64>(0, done), qMax<qint64>(0, total)));
+    setStatus(CountText::digits(
+        FileSizeText::getDownloadString(qMax<qint64>(0, done), qMax<qint64>(0, total))));
 }
 
 void Thumbnail::progressCircleStartDownload()

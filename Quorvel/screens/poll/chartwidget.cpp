@@ -1,11 +1,13 @@
 #include "screens/poll/chartwidget.h"
 
+#include "widgets/counttext.h"
 #include "widgets/fonts.h"
 #include "widgets/stylesheetpaint.h"
 
 #include <QVBoxLayout>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QValueAxis>
 
@@ -18,6 +20,27 @@ ChartWidget::ChartWidget(QWidget* parent) : QFrame(parent), view(new QChartView)
     setObjectName(QStringLiteral("ChartWidgetFrame"));
     QVBoxLayout* layout = new QVBoxLayout(this);
     layout->addWidget(view);
+}
+
+void ChartWidget::labelInInterfaceDigits(QChart* chart, QBarSeries* series, QValueAxis* values)
+{
+    // The value axis keeps the scale and the grid; its labels, which can only
+    // be Latin digits, give way to the same ticks written as the interface
+    // writes counts.
+    auto* labels = new QCategoryAxis;
+    labels->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    labels->setLabelsFont(values->labelsFont());
+    labels->setGridLineVisible(false);
+    labels->setLineVisible(false);
+    const int ticks = qMax(2, values->tickCount());
+    for (int i = 0; i < ticks; ++i) {
+        const double value = values->min() + i * (values->max() - values->min()) / (ticks - 1);
+        labels->append(CountText::number(qint64(value)), value);
+    }
+    labels->setRange(values->min(), values->max());
+    values->setLabelsVisible(false);
+    chart->addAxis(labels, Qt::AlignLeft);
+    series->attachAxis(labels);
 }
 
 void ChartWidget::setPollResult(const PollResult& result)
@@ -58,6 +81,7 @@ void ChartWidget::setPollResult(const PollResult& result)
                 values->setRange(0.0, 1.0);
             if (values->max() <= kTickPerVoteLimit)
                 values->setTickCount(int(values->max() + 1.0));
+            labelInInterfaceDigits(chart, series, values);
         }
     }
     chart->legend()->setFont(font);

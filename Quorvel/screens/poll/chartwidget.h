@@ -6,6 +6,11 @@
 #include <QFrame>
 #include <QtCharts/QChartView>
 
+namespace QtCharts {
+class QBarSeries;
+class QValueAxis;
+} // namespace QtCharts
+
 // The bar chart of a poll's votes: one bar set per option (ids in text
 // order), the question as title, a legend and a whole-number vote axis.
 class ChartWidget : public QFrame
@@ -24,6 +29,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static void labelInInterfaceDigits(QtCharts::QChart* chart, QtCharts::QBarSeries* series,
+                                       QtCharts::QValueAxis* values);
+
     QtCharts::QChartView* view;
 };
 

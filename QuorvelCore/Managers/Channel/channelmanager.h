@@ -200,6 +200,7 @@ private:
     void archiveFetchEnded(int resultCode);
     void serveWaitingRequest();
     void processMembershipChange(const Message& message);
+    void processDetailsChange(const Message& message);
     void processChannelEditMessage(const ChannelEditMessage& edit);
     void decomposePollCreate(const QJsonObject& reply);
     void respondMessageStateChange(const QString& id, const QString& messageId,

@@ -593,6 +593,9 @@ void ChannelManager::processControlMessage(const Message& message)
     case MessageBase::MsgMinorType_ChannelMembershipRemove:
         processMembershipChange(message);
         break;
+    case MessageBase::MsgMinorType_ChannelChangeMetadata:
+        processDetailsChange(message);
+        break;
     default:
         break;
     }
@@ -623,6 +626,18 @@ void ChannelManager::processMembershipChange(const Message& message)
     // Added, or given another role: the channel as it now stands, with the
     // panel that goes with the role.
     startChannelDataAndAdd(channelId);
+}
+
+void ChannelManager::processDetailsChange(const Message& message)
+{
+    // A channel the user follows was renamed or given another picture: it
+    // is asked for as it now stands, and every list shows that at once.
+    const QString channelId =
+        message.getOtherFields().value(QStringLiteral("CHANNEL_ID")).toString();
+    if (channelId.isEmpty() || message.getChatId() != QuorvelXMPPMessage::channelAccount() ||
+        !contains(channelId))
+        return;
+    startChannelData(channelId);
 }
 
 void ChannelManager::processChannelEditMessage(const ChannelEditMessage& edit)

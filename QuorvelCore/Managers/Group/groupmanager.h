@@ -195,6 +195,9 @@ private:
     static bool shouldControlMessageBeProcessed(const Message& message);
     void notifyMessage(const Message& message);
     void refreshOnControlMessage(const Message& message);
+    // Whether a group's notice tells what the user did himself (he added
+    // someone, he changed the group's details).
+    bool isOwnNotice(const Message& message);
     // Asks the service for the user's groups, one request at a time.
     void checkMembership();
     void userListAnswered();
@@ -239,6 +242,9 @@ private:
     PendingReplies<QString> pendingMemberRemovals;
     PendingReplies<QString> pendingRoleChanges;
     PendingReplies<GroupInfo> pendingDataChanges;
+    // Per group, the user's own changes of its details whose room notice has
+    // not come yet.
+    QHash<QString, int> ownDetailChanges;
     PendingReplies<QString> pendingLeaves;
     qint64 lastGroupStamp = 0;
     MessageRequest currentRequest;

@@ -30,15 +30,42 @@ void GroupManager::processControlMessage(const Message& message)
     L_DEBUG(QStringLiteral("GroupManager::processControlMessage | #START"));
     if (!shouldControlMessageBeProcessed(message))
         return;
-    if (addMessage(message, false)) {
+    // The notice of what the user did himself is never news to him.
+    Message notice = message;
+    if (isOwnNotice(message))
+        notice.setState(MessageBase::MsgState_Seen);
+    if (addMessage(notice, false)) {
         MessagePair pair;
-        pair.setMessage(message);
+        pair.setMessage(notice);
         emitMessagePairAdded(pair);
     }
     if (message.getMinorType() == MessageBase::MsgMinorType_EditMessage)
         processEditMessage(message, true);
     else
         refreshOnControlMessage(message);
+}
+
+bool GroupManager::isOwnNotice(const Message& message)
+{
+    switch (message.getMinorType()) {
+    case MessageBase::MsgMinorType_GroupJoin:
+        return !getUserName().isEmpty() &&
+               message.getGroupJoinMessage().getAddedBy() == getUserName();
+    case MessageBase::MsgMinorType_GroupChangeMetadata: {
+        // The notice names no author: it is the user's own while a change of
+        // his to that group's details is in flight or just answered.
+        const int own = ownDetailChanges.value(message.getChatId());
+        if (own <= 0)
+            return false;
+        if (own == 1)
+            ownDetailChanges.remove(message.getChatId());
+        else
+            ownDetailChanges.insert(message.getChatId(), own - 1);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void GroupManager::refreshOnControlMessage(const Message& message)

@@ -99,6 +99,7 @@ void GroupManager::startGroupChangeRole(const QString& id, const QString& userId
 void GroupManager::startGroupChangeData(const GroupInfo& info)
 {
     pendingDataChanges.append(info);
+    ownDetailChanges[info.getJid()] += 1;
     QHash<QString, QJsonValue> inputs = groupInput(info.getJid());
     inputs.insert(QStringLiteral("GroupName"), info.getName());
     inputs.insert(QStringLiteral("Description"), info.getDescription());
@@ -271,9 +272,18 @@ void GroupManager::result(Procedure procedure, int resultCode)
     case PROC_GroupChangeRole:
         pendingRoleChanges.release(resultCode);
         break;
-    case PROC_GroupChangeData:
+    case PROC_GroupChangeData: {
+        // Refused: no notice of it will come.
+        GroupInfo refused;
+        if (resultCode != 200 && pendingDataChanges.oldest(&refused)) {
+            if (ownDetailChanges.value(refused.getJid()) > 1)
+                ownDetailChanges[refused.getJid()] -= 1;
+            else
+                ownDetailChanges.remove(refused.getJid());
+        }
         pendingDataChanges.release(resultCode);
         break;
+    }
     case PROC_GroupLeave:
         pendingLeaves.release(resultCode);
         break;

@@ -40,8 +40,8 @@ bool isSenderField(const QString& lang)
 
 // A one-to-one stanza carries a one-to-one or a control message other than a
 // group notice, a room stanza a group or a control message; channel posts, the edits of channel
-// posts and the news of a member's place in a channel come only from the
-// service's own channel account.
+// posts, the news of a member's place in a channel and of a channel's new
+// details come only from the service's own channel account.
 bool isKindAllowed(const QString& majorType, const QString& minorType, bool roomMessage,
                    bool fromChannels)
 {
@@ -51,7 +51,8 @@ bool isKindAllowed(const QString& majorType, const QString& minorType, bool room
                                 (minor == MessageBase::MsgMinorType_ChannelMessageEdited ||
                                  minor == MessageBase::MsgMinorType_ChannelMembershipAdd ||
                                  minor == MessageBase::MsgMinorType_ChannelMembershipRemove ||
-                                 minor == MessageBase::MsgMinorType_ChannelMembershipChangeRole);
+                                 minor == MessageBase::MsgMinorType_ChannelMembershipChangeRole ||
+                                 minor == MessageBase::MsgMinorType_ChannelChangeMetadata);
     if (fromChannels)
         return major == MessageBase::MsgMajorType_ChannelChat ||
                major == MessageBase::MsgMajorType_ChannelChatReply || channelControl;

@@ -568,6 +568,11 @@ void XmppStanzaTest::rejectedStanzas_data()
                    .replace(QStringLiteral(">TEXT<"), QStringLiteral(">CHANNEL_MESSAGE_EDITED<")) +
                QStringLiteral("<body xml:lang='ORIGINAL_MESSAGE_ID'>p1</body>"
                               "<body xml:lang='MESSAGE_CONTENT'>forged</body></message>");
+    QTest::newRow("channel details change from a member")
+        << QStringLiteral("<message type='chat' from='bob@chat.example/r' id='k10'>") +
+               fields.arg(QStringLiteral("CONTROL_MESSAGE"))
+                   .replace(QStringLiteral(">TEXT<"), QStringLiteral(">CHANNEL_CHANGE_METADATA<")) +
+               QStringLiteral("<body xml:lang='CHANNEL_ID'>news</body></message>");
     QTest::newRow("channel post edit in a room")
         << QStringLiteral("<message type='groupchat' "
                           "from='g1@conference.chat.example/bob@chat.example' id='k6'>") +
@@ -652,6 +657,19 @@ void XmppStanzaTest::channelPostFromTheServiceAccount()
     QCOMPARE(edit.getChannelEditMessage().getChannelId(), QStringLiteral("news"));
     QCOMPARE(edit.getChannelEditMessage().getMessageId(), QStringLiteral("p1"));
     QCOMPARE(edit.getChannelEditMessage().getMessageContent(), QStringLiteral("new text"));
+
+    // And that a channel was renamed or given another picture.
+    const Message details = parsed(
+        QStringLiteral("<message from='channels@chat.example/c' to='me@chat.example' id='d1'>"
+                       "<body/><body xml:lang='MAJOR_TYPE'>CONTROL_MESSAGE</body>"
+                       "<body xml:lang='MINOR_TYPE'>CHANNEL_CHANGE_METADATA</body>"
+                       "<body xml:lang='CHANNEL_ID'>news</body>"
+                       "<body xml:lang='USER_ID'>owner</body></message>"),
+        &ok);
+    QVERIFY(ok);
+    QCOMPARE(details.getMinorType(), MessageBase::MsgMinorType_ChannelChangeMetadata);
+    QCOMPARE(details.getChatId(), QStringLiteral("channels"));
+    QCOMPARE(details.getOtherFields().value("CHANNEL_ID").toString(), QStringLiteral("news"));
 }
 
 void XmppStanzaTest::rejectedStanzas()

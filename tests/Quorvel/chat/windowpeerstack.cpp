@@ -99,6 +99,14 @@ WindowPeerStack::~WindowPeerStack()
     }
 }
 
+bool WindowPeerStack::stopService()
+{
+    if (service.state() == QProcess::NotRunning)
+        return true;
+    service.terminate();
+    return service.waitForFinished(30000);
+}
+
 void WindowPeerStack::stopWindow()
 {
     mainWindow.reset();

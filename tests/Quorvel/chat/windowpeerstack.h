@@ -76,6 +76,9 @@ public:
     bool restartWindow();
     // The same for the peer's core process.
     bool restartPeer();
+    // Ends the local service and its chat server: every connection to it
+    // goes; false when it did not end.
+    bool stopService();
     // Quits the window and its core as the program does, leaving the data
     // for another start (the program's own controller, say).
     void stopWindow();

@@ -78,6 +78,7 @@ const QString kSecond = QStringLiteral("matchnotes");
 const QString kOwned = QStringLiteral("adasreview");
 const int kCmdChannelCreate = 19;
 const int kCmdChannelAdded = 24;
+const int kCmdChannelEdit = 35;
 const int kCmdChannelRemoveMember = 27;
 const int kCmdChannelChangeMemberRole = 28;
 const int kCmdSendPollToChannel = 36;
@@ -111,6 +112,7 @@ private slots:
     void likeCountSurvivesBothRestarts();
     void madeAnAdministratorAndBackWithoutARestart();
     void mutedFromTheStrip();
+    void renamedByTheOwnerInEveryListAtOnce();
     void secondChannelReachedThroughItsMention();
     void removedByTheOwner();
     void ownerMakesAChannelInACategory();
@@ -441,6 +443,24 @@ void TestChannelsEndToEnd::mutedFromTheStrip()
     QTRY_VERIFY_WITH_TIMEOUT(stack->answers().contains(CMD_ChannelUpdateMute), 30000);
     QTRY_VERIFY(chatWindow()->followerPanel()->muteSwitch()->isChecked());
     shot(QStringLiteral("channels-e2e-muted.png"));
+}
+
+// The owner renames the channel while the follower reads it: the channel
+// list's row and the open window's title take the new name without the tab
+// being entered again.
+void TestChannelsEndToEnd::renamedByTheOwnerInEveryListAtOnce()
+{
+    SidePanel* side = window->getSidePanel();
+    ChatWidget* row = side->getChannelTab()->row(kChannel);
+    QVERIFY(row);
+    QVERIFY(chatWindow() && chatWindow()->getChatId() == kChannel);
+    const QString renamed = QString::fromUtf8("گل‌های هفته");
+    QVERIFY2(
+        peerDoes(kCmdChannelEdit, channelFields(kChannel, renamed, "2"), kCmdChannelEdit, kChannel),
+        qPrintable(failure("the owner did not rename the channel")));
+    QTRY_COMPARE_WITH_TIMEOUT(row->nameText(), renamed, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(chatWindow()->title()->titleText(), renamed, 10000);
+    shot(QStringLiteral("channels-e2e-renamed.png"));
 }
 
 void TestChannelsEndToEnd::secondChannelReachedThroughItsMention()

@@ -203,6 +203,16 @@ void TestGroupWindowEndToEnd::membersPickedInTheProfile()
     QTRY_COMPARE_WITH_TIMEOUT(idsOf(profile->memberRows()), QStringList({kB, kC}), 30000);
     QCOMPARE(idsOf(profile->managerRows()), QStringList({kA}));
     QTRY_COMPARE(chatWindow()->title()->subtitleText(), membersText(3));
+    // The notices of the members he added reach his board while the
+    // profile covers it: what he did himself is not unread to him.
+    ChatWidget* groupRow = window->getSidePanel()->getGroupTab()->row(groupId);
+    QVERIFY(groupRow);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        stack->bubbleWithText(WindowPeerStack::noticeText("_NoticeAdded", QStringLiteral("Cy"))),
+        30000);
+    QTest::qWait(500);
+    QCOMPARE(groupRow->getUnreadCount(), 0);
+    QVERIFY(!groupRow->unreadBadgeVisible());
     QTest::qWait(400); // the slide
     QVERIFY(stack->saveShot(QStringLiteral("group-e2e-members.png")));
     closeProfile(profile);
@@ -348,6 +358,16 @@ void TestGroupWindowEndToEnd::renameReachesTheMembers()
                  },
                  30000, from) >= 0,
              qPrintable(failure("B did not see the new name")));
+    // Its notice reaches his board behind the profile, and is not unread to
+    // him.
+    ChatWidget* groupRow = window->getSidePanel()->getGroupTab()->row(groupId);
+    QVERIFY(groupRow);
+    QTRY_VERIFY_WITH_TIMEOUT(stack->bubbleWithText(QCoreApplication::translate(
+                                 "GroupNotice", "_NoticeDetailsChanged")) != nullptr,
+                             30000);
+    QTest::qWait(500);
+    QCOMPARE(groupRow->getUnreadCount(), 0);
+    QVERIFY(!groupRow->unreadBadgeVisible());
     closeProfile(profile);
 }
 

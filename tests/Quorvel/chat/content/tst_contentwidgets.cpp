@@ -24,14 +24,17 @@
 #include "webapi/FileApi/staticfile.h"
 #include "webapi/FileApi/uploadmanager.h"
 #include "widgets/biditext.h"
+#include "widgets/catalogues.h"
 #include "widgets/progresscircle.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QImageWriter>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMovie>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -121,6 +124,8 @@ private slots:
     void unresolvedStickerSaysSo_data();
     void unresolvedStickerSaysSo();
     void allFilesFilterShowsFilesWithoutExtension();
+    void pickerOpensOnTheDownloadsWithNoName();
+    void digitsFollowTheInterface();
     void screenshotOfEveryContentKind();
 
 private:
@@ -1041,6 +1046,54 @@ void TestContentWidgets::allFilesFilterShowsFilesWithoutExtension()
         10000);
     shown.sort();
     QCOMPARE(shown, QStringList({"README", "notes.txt"}));
+}
+
+// The attachment dialog opens on the download folder (the home folder while
+// there is none) with no name filled in: a missing folder's name ("Documents")
+// never stands in the name field.
+void TestContentWidgets::pickerOpensOnTheDownloadsWithNoName()
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldDirs = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+    const auto nameShown = [](const QString& folder) {
+        QFileDialog dialog(nullptr, "pick", folder, AttachmentPicker::allFilesFilter());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.show();
+        QLineEdit* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+        return name ? name->text() : QStringLiteral("(no name field)");
+    };
+    QCOMPARE(QDir::cleanPath(AttachmentPicker::startFolder()), QDir::cleanPath(home.path()));
+    QCOMPARE(nameShown(AttachmentPicker::startFolder()), QString());
+    QVERIFY(QDir(home.path()).mkpath("Downloads"));
+    QCOMPARE(QDir::cleanPath(AttachmentPicker::startFolder()),
+             QDir::cleanPath(home.filePath("Downloads")));
+    QCOMPARE(nameShown(AttachmentPicker::startFolder()), QString());
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldDirs);
+}
+
+// In the Persian interface a file's size and a clip's length are written in
+// Persian digits, as every count beside them is.
+void TestContentWidgets::digitsFollowTheInterface()
+{
+    QVERIFY(Catalogues::install());
+    FileMessage message;
+    message.setFileType(FileMessage::MsgFileType_Other);
+    message.setFileId("small");
+    message.setFileName("small.txt");
+    message.setFileSize(48);
+    OtherFileWidget widget(nullptr, false);
+    widget.setFileMessage(message, false);
+    const QString size = widget.sizeLabel()->text();
+    const QString clip = PeerValues::clockText(65);
+    Catalogues::uninstall();
+    QVERIFY2(size.contains(QString::fromUtf8("۴۸")), qPrintable(size));
+    QVERIFY2(!size.contains(QLatin1String("48")), qPrintable(size));
+    QCOMPARE(clip, QString::fromUtf8("۰۱:۰۵"));
 }
 
 // A board with one bubble of each kind, sent and received, saved for looking at.

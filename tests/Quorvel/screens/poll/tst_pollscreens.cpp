@@ -14,6 +14,7 @@
 #include "screens/poll/pollwidget.h"
 #include "servicestore.h"
 #include "webapi/GeneralApi/procedurehandler.h"
+#include "widgets/catalogues.h"
 #include "widgets/checkbox.h"
 #include "widgets/flatbutton.h"
 #include "widgets/label.h"
@@ -31,6 +32,7 @@
 #include <QVBoxLayout>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QValueAxis>
 #include <QtTest>
@@ -111,6 +113,7 @@ private slots:
     void chartBarsAndTicks_data();
     void chartBarsAndTicks();
     void chartOfNoOptionsHasNoAxes();
+    void chartWritesVotesInTheInterfaceDigits();
     void chartOverlayClosesAndGoes();
     void buttonsReadOnTheirBubble_data();
     void buttonsReadOnTheirBubble();
@@ -363,6 +366,25 @@ void TestPollScreens::chartBarsAndTicks()
         ticks = int(axis->max() + 1.0);
     QCOMPARE(axis->tickCount(), ticks);
     QCOMPARE(built->legend()->alignment(), Qt::AlignBottom);
+}
+
+// The vote axis of the Persian interface reads in Persian digits.
+void TestPollScreens::chartWritesVotesInTheInterfaceDigits()
+{
+    QVERIFY(Catalogues::install());
+    ChartWidget chart(nullptr);
+    chart.setPollResult(resultOf("p", "Count", {3, 0, 7}));
+    Catalogues::uninstall();
+    QStringList labels;
+    for (QAbstractAxis* axis : chart.chartView()->chart()->axes(Qt::Vertical)) {
+        if (auto* categories = qobject_cast<QCategoryAxis*>(axis)) {
+            if (categories->labelsVisible())
+                labels << categories->categoriesLabels();
+        } else if (axis->labelsVisible()) {
+            labels << QStringLiteral("(Latin labels of a value axis)");
+        }
+    }
+    QCOMPARE(labels, QString::fromUtf8("۰ ۱ ۲ ۳ ۴ ۵ ۶ ۷").split(' '));
 }
 
 void TestPollScreens::chartOfNoOptionsHasNoAxes()
