@@ -238,6 +238,8 @@ private:
     bool sendFromBob(QuorvelXMPPClient* bob, const QString& text);
     // Alice's manager signed in through the relay.
     bool startAlice(XMPPManager* alice, InjectingRelay* relay);
+    // Keeps the highest count alice's stream answered the server with.
+    void watchAnswers(XMPPManager* alice, unsigned int* answered);
 
     std::unique_ptr<ProsodyServer> server;
 
@@ -303,20 +305,10 @@ void XmppEndlessStanzaTest::endlessInputIsDropped()
 {
     QFETCH(int, injection);
     QFETCH(QString, reason);
-    QDir(DataBase::pathForName(QStringLiteral("xmppManagerDBname"))).removeRecursively();
     CapturedLog log;
     InjectingRelay relay(server->port());
-    QVERIFY(relay.listen(QHostAddress::LocalHost));
-
     XMPPManager alice;
-    alice.setUserIdentity(aliceIdentity());
-    alice.startLoading();
-    const QJsonObject entry{
-        {"ServerAddress", server->host()}, {"PortNo", QString::number(relay.serverPort())},
-        {"Hostname", "localhost"},         {"Username", "alice"},
-        {"Password", "pw-alice"},          {"Application", "chat"}};
-    alice.processReply(PROC_Salam, QJsonObject{{"Servers", QJsonArray{entry}}});
-    QTRY_VERIFY_WITH_TIMEOUT(alice.getClient()->streamManagementEnabled(), 15000);
+    QVERIFY(startAlice(&alice, &relay));
     QCOMPARE(relay.connections(), 1);
     ClientPtr bob = loginBob();
     QVERIFY(bob);
@@ -324,17 +316,8 @@ void XmppEndlessStanzaTest::endlessInputIsDropped()
     QSignalSpy dropped(alice.getClient(), &QXmppClient::disconnected);
 
     // The counts alice's stream answers the server with.
-    auto* stream = alice.getClient()->findChild<QXmppOutgoingClient*>();
-    QVERIFY(stream);
     unsigned int answered = 0;
-    connect(stream, &QXmppLoggable::logMessage, this,
-            [&answered](QXmppLogger::MessageType type, const QString& text) {
-                static const QRegularExpression answer(
-                    QStringLiteral("<a [^>]*h=['\"](\\d+)['\"]"));
-                const QRegularExpressionMatch match = answer.match(text);
-                if (type == QXmppLogger::SentMessage && match.hasMatch())
-                    answered = qMax(answered, match.captured(1).toUInt());
-            });
+    watchAnswers(&alice, &answered);
 
     QVERIFY(sendFromBob(bob.get(), QStringLiteral("before")));
     QTRY_COMPARE_WITH_TIMEOUT(countWithText(incoming, QStringLiteral("before")), 1, 10000);
@@ -403,6 +386,20 @@ bool XmppEndlessStanzaTest::startAlice(XMPPManager* alice, InjectingRelay* relay
                            15000);
 }
 
+void XmppEndlessStanzaTest::watchAnswers(XMPPManager* alice, unsigned int* answered)
+{
+    auto* stream = alice->getClient()->findChild<QXmppOutgoingClient*>();
+    QVERIFY(stream);
+    connect(stream, &QXmppLoggable::logMessage, this,
+            [answered](QXmppLogger::MessageType type, const QString& text) {
+                static const QRegularExpression answer(
+                    QStringLiteral("<a [^>]*h=['\"](\\d+)['\"]"));
+                const QRegularExpressionMatch match = answer.match(text);
+                if (type == QXmppLogger::SentMessage && match.hasMatch())
+                    *answered = qMax(*answered, match.captured(1).toUInt());
+            });
+}
+
 void XmppEndlessStanzaTest::oversizedStanzaIsSkippedOnce()
 {
     // A message of the server's grows past the stanza bound on the way (as a
@@ -418,17 +415,8 @@ void XmppEndlessStanzaTest::oversizedStanzaIsSkippedOnce()
     QSignalSpy incoming(&alice, &XMPPManager::incommingMessage);
     QSignalSpy dropped(alice.getClient(), &QXmppClient::disconnected);
     // The counts alice's stream answers the server with.
-    auto* stream = alice.getClient()->findChild<QXmppOutgoingClient*>();
-    QVERIFY(stream);
     unsigned int answered = 0;
-    connect(stream, &QXmppLoggable::logMessage, this,
-            [&answered](QXmppLogger::MessageType type, const QString& text) {
-                static const QRegularExpression answer(
-                    QStringLiteral("<a [^>]*h=['\"](\\d+)['\"]"));
-                const QRegularExpressionMatch match = answer.match(text);
-                if (type == QXmppLogger::SentMessage && match.hasMatch())
-                    answered = qMax(answered, match.captured(1).toUInt());
-            });
+    watchAnswers(&alice, &answered);
     relay.rewrite("inflate-me", QByteArray("&apos;").repeated(StreamScanner::maxStanzaBytes / 5));
     QVERIFY(sendFromBob(bob.get(), QStringLiteral("inflate-me")));
     QVERIFY(sendFromBob(bob.get(), QStringLiteral("after")));

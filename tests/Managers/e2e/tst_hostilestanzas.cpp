@@ -1,9 +1,10 @@
 // Peers with raw chat clients of their own send a member's core the largest
 // stanzas the chat server lets through: a message of 200,000 apostrophes and
 // a room presence whose status holds as many (the server writes each one as
-// "&apos;", six times its size). A plain text sent after each arrives within
-// seconds, the core's connection drops at most once, and after the core
-// restarts the server hands nothing of it out again.
+// "&apos;", six times its size), and a message nested deeper than the core
+// takes (the server sets no bound on nesting). A plain text sent after each
+// arrives within seconds, the core's connection drops at most once, and
+// after the core restarts the server hands nothing of it out again.
 
 #include "corematches.h"
 #include "coreprocess.h"
@@ -11,9 +12,12 @@
 #include "prosodyserver.h"
 #include "rawclient.h"
 
+#include "Managers/XMPP/streamscanner.h"
+
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QXmppElement.h>
 #include <QtTest>
 
 using namespace corematch;
@@ -26,6 +30,28 @@ const int kConnected = 3;
 const int kApostrophes = 200000;
 
 using Member = GroupStack::Member;
+
+// A message whose extra element holds elements inside each other, levels
+// deep in all, the innermost with the text.
+QXmppMessage nestedMessage(const QString& to, int levels, const QString& text)
+{
+    QXmppElement inner;
+    inner.setTagName(QStringLiteral("level"));
+    inner.setValue(text);
+    for (int i = 1; i < levels; ++i) {
+        QXmppElement outer;
+        outer.setTagName(QStringLiteral("level"));
+        outer.appendChild(inner);
+        inner = outer;
+    }
+    inner.setAttribute(QStringLiteral("xmlns"), QStringLiteral("urn:example:deep"));
+    QXmppMessage message;
+    message.setTo(to);
+    message.setType(QXmppMessage::Chat);
+    message.setBody(text);
+    message.setExtensions({inner});
+    return message;
+}
 
 QJsonObject textFields()
 {
@@ -61,6 +87,23 @@ private slots:
 
 private:
     QString failure(const QString& what) const { return stack.failure(what, {&a}); }
+    QByteArray coreLog() const
+    {
+        QFile file(a.home + QStringLiteral("/home/core.log"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // When the core's log first names the text (its lines begin with the
+    // time); invalid when it does not name it.
+    QDateTime coreTimeOf(const QString& text) const
+    {
+        const QList<QByteArray> lines = coreLog().split('\n');
+        for (const QByteArray& line : lines) {
+            if (line.contains(text.toUtf8()))
+                return QDateTime::fromString(QString::fromLatin1(line.left(23)),
+                                             QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+        }
+        return QDateTime();
+    }
     QString address(const QString& user) const { return stack.prosody->jid(user); }
     QString roomJid(const QString& id) const { return id + "@" + stack.prosody->mucDomain(); }
     // Times the core came (back) on the chat server since line `from`.
@@ -80,6 +123,8 @@ void TestHostileStanzas::initTestCase()
         QSKIP("prosody is not installed");
     QVERIFY(root.isValid());
     a = {"A", "989150000001", root.filePath("A"), {}};
+    // The core's log, to see what it skipped.
+    a.extra.insert("QUORVEL_CORE_LOG", "1");
     QString error;
     QVERIFY2(stack.start({a.phone, b, eve}, &error), qPrintable(error));
     QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not connect")));
@@ -105,16 +150,19 @@ void TestHostileStanzas::cleanupTestCase()
 
 void TestHostileStanzas::largestStanzasLeaveTheStreamGoing_data()
 {
-    QTest::addColumn<bool>("roomPresence");
-    QTest::newRow("message") << false;
-    QTest::newRow("room presence status") << true;
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("message") << "message";
+    QTest::newRow("room presence status") << "presence";
+    QTest::newRow("message nested too deep") << "nested";
 }
 
 void TestHostileStanzas::largestStanzasLeaveTheStreamGoing()
 {
-    QFETCH(bool, roomPresence);
+    QFETCH(QString, kind);
+    const bool roomPresence = kind == QLatin1String("presence");
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
     const QString apostrophes(kApostrophes, QLatin1Char('\''));
+    const QString deep = QStringLiteral("deep down");
     RawClient stranger(stack.clientConfiguration(eve, "raw"));
     QVERIFY(stranger.isConnected());
     std::unique_ptr<RawClient> member;
@@ -126,23 +174,40 @@ void TestHostileStanzas::largestStanzasLeaveTheStreamGoing()
 
     // The plain text takes the large stanza's way, after it.
     const int from = a.core->lineCount();
+    const QDateTime sent = QDateTime::currentDateTime();
     const QString plain = QStringLiteral("plain after the ") + tag;
     if (roomPresence) {
         member->setRoomStatus(apostrophes);
         member->send(roomJid(groupId), QXmppMessage::GroupChat, plain,
                      {{"MAJOR_TYPE", "GROUP_CHAT"}, {"MINOR_TYPE", "TEXT"}});
     } else {
-        stranger.send(address(a.phone), QXmppMessage::Chat, apostrophes, textFields());
+        if (kind == QLatin1String("nested"))
+            stranger.client.sendPacket(
+                nestedMessage(address(a.phone), StreamScanner::maxDepth + 10, deep));
+        else
+            stranger.send(address(a.phone), QXmppMessage::Chat, apostrophes, textFields());
         stranger.send(address(a.phone), QXmppMessage::Chat, plain, textFields());
     }
+    // The test's own clients (the room keeper among them) read a large room
+    // presence too, and slowly: where the core's log tells when the core had
+    // the text, that time counts.
     QElapsedTimer clock;
     clock.start();
-    QVERIFY2(a.core->waitFor(pairWithBody(plain), 10000, from) >= 0,
+    QVERIFY2(a.core->waitFor(pairWithBody(plain), 30000, from) >= 0,
              qPrintable(failure("the plain text did not arrive")));
-    qInfo("%s: the plain text came after %lld ms", qPrintable(tag), clock.elapsed());
-    // The large message is taken whole (a presence shows nowhere).
-    if (!roomPresence)
+    const QDateTime logged = coreTimeOf(plain);
+    const qint64 took = logged.isValid() ? sent.msecsTo(logged) : clock.elapsed();
+    qInfo("%s: the core had the plain text after %lld ms", qPrintable(tag), took);
+    QVERIFY2(took >= 0 && took < 5000, qPrintable(failure("the plain text came late")));
+    if (kind == QLatin1String("nested"))
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            coreLog().contains("was skipped (elements nested deeper than 256)"),
+            qPrintable(failure("the core did not skip the message")), 10000);
+    // The large message is taken whole (a presence shows nowhere); the one
+    // nested too deep is not taken.
+    if (kind == QLatin1String("message"))
         QCOMPARE(a.core->count(pairWithBody(apostrophes), from), 1);
+    QCOMPARE(a.core->count(pairWithBody(deep), from), 0);
     // Nothing more comes of it meanwhile.
     QTest::qWait(2000);
     QVERIFY2(connections(from) <= 1, qPrintable(failure("the connection dropped again and again")));
@@ -150,8 +215,9 @@ void TestHostileStanzas::largestStanzasLeaveTheStreamGoing()
     // Stopped in order and started again: the server kept nothing of it for
     // the core, and hands nothing of it out again.
     QVERIFY(a.core->stop());
-    QVERIFY2(!storedOffline(stack.prosody->folder(), apostrophes.left(1000)),
-             "the server kept the large message to hand out again");
+    QVERIFY2(!storedOffline(stack.prosody->folder(), apostrophes.left(1000)) &&
+                 !storedOffline(stack.prosody->folder(), deep),
+             "the server kept the message to hand out again");
     QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not connect again")));
     const int restarted = a.core->lineCount();
     const QString again = QStringLiteral("plain after the restart, ") + tag;
@@ -160,6 +226,7 @@ void TestHostileStanzas::largestStanzasLeaveTheStreamGoing()
              qPrintable(failure("the text after the restart did not arrive")));
     QTest::qWait(2000);
     QCOMPARE(a.core->count(pairWithBody(apostrophes), restarted), 0);
+    QCOMPARE(a.core->count(pairWithBody(deep), restarted), 0);
     QVERIFY2(connections(restarted) <= 1,
              qPrintable(failure("the connection dropped again after the restart")));
     if (member)
