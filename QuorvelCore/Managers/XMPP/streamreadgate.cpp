@@ -6,6 +6,7 @@
 #include <QSslSocket>
 #include <QXmlStreamReader>
 #include <QXmppLogger.h>
+#include <QXmppOutgoingClient.h>
 #include <QXmppStream.h>
 
 namespace {
@@ -124,11 +125,16 @@ bool StreamReadGate::readSocket()
             return false;
         }
     }
-    logSkips();
+    if (!logSkips()) {
+        // Before sign-in all comes from the server itself, and the steps of
+        // signing in cannot go on without what was left out.
+        dropBroken(QStringLiteral("a stanza left out before sign-in"));
+        return false;
+    }
     return !isBroken();
 }
 
-void StreamReadGate::logSkips()
+bool StreamReadGate::logSkips()
 {
     const QList<StreamScanner::Skip> skips = scanner.takeSkips();
     for (const StreamScanner::Skip& skip : skips) {
@@ -138,6 +144,8 @@ void StreamReadGate::logSkips()
                    .arg(skip.bytes)
                    .arg(skip.reason));
     }
+    const auto* client = qobject_cast<const QXmppOutgoingClient*>(stream.data());
+    return skips.isEmpty() || !client || client->isAuthenticated();
 }
 
 void StreamReadGate::socketReadyRead()

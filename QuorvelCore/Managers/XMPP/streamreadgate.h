@@ -28,7 +28,9 @@ class QXmppStream;
 // character cut in two (the stream decodes each read on its own). A stanza
 // the scanner skipped (too large, nested too deep, a reference to no
 // character) reaches the stream as the scanner's small stand-in and is
-// logged; the stream goes on. A stream that is broken as a whole, or a part
+// logged; the stream goes on (before sign-in it is dropped: all comes from
+// the server then, and signing in cannot go on without it). A stream that is
+// broken as a whole, or a part
 // of which the stream's parser then could not read, is dropped: a warning is
 // logged and the connection is dropped as if it were lost, so the usual
 // reconnection takes over.
@@ -84,7 +86,9 @@ private:
     // Gives one part to the stream's parser; false when the gate or the
     // stream is gone or the parser could not read it.
     bool pass(const QByteArray& part);
-    void logSkips();
+    // Logs the stanzas the scanner left out; false when one was left out
+    // before the stream signed in.
+    bool logSkips();
     void dropBroken(const QString& why);
     void newStream();
 

@@ -168,9 +168,13 @@ private slots:
     void streamManagementToldInPlace();
     void clientOffersAnswersAndRequestsInPlace_data();
     void clientOffersAnswersAndRequestsInPlace();
+    void skipBeforeSignInDrops();
 
 private:
     void connectStream();
+    // The chat client's stream on a plain connection to the test's server;
+    // the server's side of it (null when it did not connect).
+    std::unique_ptr<QTcpSocket> connectClient(QuorvelXMPPClient* client);
 
     QTcpServer server;
     QTcpSocket* peer = nullptr;
@@ -839,13 +843,8 @@ void StreamReadGateTest::clientOffersAnswersAndRequestsInPlace()
     QuorvelXMPPClient client;
     auto* packets = new OfferedPackets(&client);
     client.insertExtension(1, packets);
-    auto* outgoing = client.findChild<QXmppOutgoingClient*>();
-    QVERIFY(outgoing);
-    outgoing->socket()->connectToHost(QHostAddress::LocalHost, server.serverPort());
-    QVERIFY(server.waitForNewConnection(30000));
-    std::unique_ptr<QTcpSocket> serverSide(server.nextPendingConnection());
+    std::unique_ptr<QTcpSocket> serverSide = connectClient(&client);
     QVERIFY(serverSide);
-    QTRY_COMPARE_WITH_TIMEOUT(outgoing->socket()->state(), QAbstractSocket::ConnectedState, 30000);
     // The header declares a prefix for stream management, as a server may.
     serverSide->write("<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
                       "xmlns:stream='http://etherx.jabber.org/streams' "
@@ -854,6 +853,40 @@ void StreamReadGateTest::clientOffersAnswersAndRequestsInPlace()
     serverSide->write("<message id='end'/>");
     QTRY_VERIFY_WITH_TIMEOUT(packets->ended, 30000);
     QCOMPARE(packets->offered, offered);
+}
+
+std::unique_ptr<QTcpSocket> StreamReadGateTest::connectClient(QuorvelXMPPClient* client)
+{
+    auto* outgoing = client->findChild<QXmppOutgoingClient*>();
+    if (!outgoing)
+        return nullptr;
+    outgoing->socket()->connectToHost(QHostAddress::LocalHost, server.serverPort());
+    if (!server.waitForNewConnection(30000))
+        return nullptr;
+    std::unique_ptr<QTcpSocket> serverSide(server.nextPendingConnection());
+    if (!QTest::qWaitFor(
+            [outgoing] { return outgoing->socket()->state() == QAbstractSocket::ConnectedState; },
+            30000))
+        return nullptr;
+    return serverSide;
+}
+
+void StreamReadGateTest::skipBeforeSignInDrops()
+{
+    // Before sign-in all comes from the server itself: a stanza it cannot
+    // take makes the stream broken, not one to go on without.
+    CapturedLog log;
+    QuorvelXMPPClient client;
+    std::unique_ptr<QTcpSocket> serverSide = connectClient(&client);
+    QVERIFY(serverSide);
+    QSignalSpy dropped(serverSide.get(), &QAbstractSocket::disconnected);
+    serverSide->write(QByteArray(kStreamHead) + "<stream:features>" +
+                      QByteArray("<x>").repeated(300) + QByteArray("</x>").repeated(300) +
+                      "</stream:features>");
+    QTRY_VERIFY_WITH_TIMEOUT(!dropped.isEmpty(), 30000);
+    QVERIFY2(log.contains(QStringLiteral("the server's stream is broken (a stanza left out "
+                                         "before sign-in)")),
+             qPrintable(CapturedLog::lines().join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(StreamReadGateTest)
