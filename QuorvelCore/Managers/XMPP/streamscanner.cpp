@@ -10,9 +10,6 @@ const char kStreamName[] = "stream:stream";
 const int kStreamNameSize = int(sizeof(kStreamName)) - 1;
 const char kCdataOpen[] = "CDATA[";
 const int kCdataOpenSize = int(sizeof(kCdataOpen)) - 1;
-// "&#x" and more digits than any character needs, leading zeros allowed.
-const int kLongestReference = 32;
-
 enum NameClass : quint8
 {
     NotInName = 0,
@@ -49,28 +46,6 @@ inline bool inName(char c)
 inline bool isSpace(char c)
 {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
-inline bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-inline bool isHexDigit(char c)
-{
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-inline bool isAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// The characters a document may hold.
-bool isXmlCharacter(quint32 c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // The stanzas the stream management counts.
@@ -160,10 +135,10 @@ bool StreamScanner::fail(const char* why, qint64 where)
 
 void StreamScanner::flush(const char* end)
 {
-    if (copyFrom && end > copyFrom)
+    if (copyFrom && end > copyFrom) {
         out.append(copyFrom, int(end - copyFrom));
-    if (copyFrom)
         copyFrom = end;
+    }
 }
 
 void StreamScanner::startSkipping(const char* where, const char* why)
@@ -290,70 +265,6 @@ bool StreamScanner::endTagDone(qint64 end)
     return true;
 }
 
-bool StreamScanner::referenceByte(char c)
-{
-    if (reference.size() >= kLongestReference)
-        return false;
-    const int size = reference.size();
-    const bool numeric = size >= 2 && reference.at(1) == '#';
-    const bool hex = size >= 3 && numeric && reference.at(2) == 'x';
-    if (c == ';') {
-        reference.append(c);
-        if (!numeric) {
-            return reference == "&lt;" || reference == "&gt;" || reference == "&amp;" ||
-                   reference == "&apos;" || reference == "&quot;";
-        }
-        const int digitsFrom = hex ? 3 : 2;
-        if (reference.size() - 1 <= digitsFrom)
-            return false; // no digits
-        quint32 value = 0;
-        for (int i = digitsFrom; i < reference.size() - 1; ++i) {
-            const char d = reference.at(i);
-            const quint32 digit = isDigit(d)               ? quint32(d - '0')
-                                  : (d >= 'a' && d <= 'f') ? quint32(d - 'a' + 10)
-                                                           : quint32(d - 'A' + 10);
-            value = value * (hex ? 16 : 10) + digit;
-            if (value > 0x10FFFF)
-                return false;
-        }
-        return isXmlCharacter(value);
-    }
-    bool fits = false;
-    if (size == 1)
-        fits = c == '#' || isAsciiLetter(c);
-    else if (!numeric)
-        fits = isAsciiLetter(c);
-    else if (size == 2)
-        fits = c == 'x' || isDigit(c);
-    else
-        fits = hex ? isHexDigit(c) : isDigit(c);
-    if (fits)
-        reference.append(c);
-    return fits;
-}
-
-void StreamScanner::referenceDone()
-{
-    // A numeric reference complete and valid: only those above U+FFFF are
-    // written as the character itself.
-    const bool numeric = reference.at(1) == '#';
-    quint32 value = 0;
-    if (numeric) {
-        const bool hex = reference.at(2) == 'x';
-        value = quint32(reference.mid(hex ? 3 : 2, reference.size() - (hex ? 4 : 3))
-                            .toUInt(nullptr, hex ? 16 : 10));
-    }
-    if (value > 0xFFFF) {
-        out += char(0xF0 | (value >> 18));
-        out += char(0x80 | ((value >> 12) & 0x3F));
-        out += char(0x80 | ((value >> 6) & 0x3F));
-        out += char(0x80 | (value & 0x3F));
-    } else {
-        out += reference;
-    }
-    reference.clear();
-}
-
 bool StreamScanner::scan(const char* data, qint64 size)
 {
     if (isBroken())
@@ -400,7 +311,7 @@ bool StreamScanner::scan(const char* data, qint64 size)
                 if (*p == '&') {
                     flush(p);
                     copyFrom = nullptr;
-                    reference = "&";
+                    reference.start();
                     referenceIn = State::Text;
                     state = State::Reference;
                     break;
@@ -528,7 +439,7 @@ bool StreamScanner::scan(const char* data, qint64 size)
             if (*p == '&') {
                 flush(p);
                 copyFrom = nullptr;
-                reference = "&";
+                reference.start();
                 referenceIn = State::Value;
                 state = State::Reference;
                 break;
@@ -537,15 +448,16 @@ bool StreamScanner::scan(const char* data, qint64 size)
             break;
         }
         case State::Reference:
-            if (!referenceByte(c)) {
+            if (!reference.add(c)) {
                 // A reference to no character (or no reference at all): the
                 // stanza cannot be taken; the byte is read again as text.
                 state = referenceIn;
                 startSkipping(p, "a character reference to no character");
                 continue;
             }
-            if (c == ';') {
-                referenceDone();
+            if (reference.isComplete()) {
+                out += reference.forParser();
+                reference.clear();
                 state = referenceIn;
                 copyFrom = p + 1;
             }

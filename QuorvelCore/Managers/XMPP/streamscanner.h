@@ -1,6 +1,7 @@
 #ifndef STREAMSCANNER_H
 #define STREAMSCANNER_H
 
+#include "Managers/XMPP/characterreference.h"
 #include "foundation/quorvelcore_export.h"
 
 #include <QByteArray>
@@ -125,10 +126,6 @@ private:
     void markupDone(qint64 end);
     void setBoundary();
     void updateLimit();
-    // Reads one byte of a character reference; false when the reference is
-    // not one the stanza may hold.
-    bool referenceByte(char c);
-    void referenceDone();
 
     // Appends the input from copyFrom up to end to the output.
     void flush(const char* end);
@@ -166,7 +163,7 @@ private:
     QList<Skip> skipList;
 
     // A character reference being read (from "&" on), and the state it is in.
-    QByteArray reference;
+    CharacterReference reference;
     State referenceIn = State::Text;
 
     // The output and the scan's copying into it.
