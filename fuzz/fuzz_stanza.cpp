@@ -1,6 +1,6 @@
-// What the chat server sends, as the client's stream hands it on: the raw
-// chunk to the stanza counter (which finds the stream-management answers in
-// it), each top-level element to the client's extensions in their order
+// What the chat server sends, as the client's stream hands it on: the bytes
+// through the stream's scanner (which must give the same, however the reads
+// cut them), each top-level element to the client's extensions in their order
 // (counter, stream management, our messages, receipts, rooms), and what none
 // of them took as the library's message, IQ or presence signals. Messages that
 // come through reach the XMPP manager's reader and everything the program reads
@@ -11,6 +11,7 @@
 #include "messagereads.h"
 
 #include "Managers/Group/groupstanzareader.h"
+#include "Managers/XMPP/streamscanner.h"
 #include "Managers/XMPP/xmppmanager.h"
 
 #include <QDomDocument>
@@ -23,6 +24,24 @@
 namespace {
 
 const char* const kStreamNamespace = "http://etherx.jabber.org/streams";
+const char kStreamHead[] = "<stream:stream xmlns='jabber:client' "
+                           "xmlns:stream='http://etherx.jabber.org/streams'>";
+
+// The input after a stream header as the scanner lets it through, read in
+// parts of the given size.
+QByteArray scanned(const QByteArray& bytes, int part)
+{
+    StreamScanner scanner;
+    QByteArray out;
+    const QByteArray all = kStreamHead + bytes;
+    for (int at = 0; at < all.size(); at += part) {
+        if (!scanner.scan(all.constData() + at, qMin(part, all.size() - at)))
+            return QByteArray("broken: ") + scanner.brokenReason().toUtf8();
+        out += scanner.take(scanner.readyBytes());
+    }
+    scanner.takeSkips();
+    return out;
+}
 
 XMPPManager* manager = nullptr;
 QXmppOutgoingClient* stream = nullptr;
@@ -85,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     keepOneInFlight();
     const QByteArray bytes = fuzz::input(data, size);
-    emit stream->logMessage(QXmppLogger::ReceivedMessage, QString::fromUtf8(bytes));
+    if (scanned(bytes, int(bytes.size()) + 100) != scanned(bytes, 3))
+        std::abort(); // the scanner's result hangs on where the reads were cut
 
     QDomDocument document;
     if (document.setContent(bytes, true)) {

@@ -84,6 +84,8 @@ QuorvelXMPPClient::QuorvelXMPPClient(QObject* parent) : QXmppClient(parent)
     // First of all extensions: it must see every stanza and the stream features.
     counter = new StanzaCounter;
     insertExtension(0, counter);
+    connect(gate, &StreamReadGate::streamManagementRead, counter,
+            &StanzaCounter::offerStreamManagement);
 
     streamManagement = new StreamManagementExtention;
     connect(this, &QXmppClient::connected, this, &QuorvelXMPPClient::_connectedSlot);

@@ -16,15 +16,14 @@ class QXmppOutgoingClient;
 //   urn:xmpp:sm:3 advertisement from <stream:features>, so the library never
 //   runs its own stream management;
 // - it counts the message, presence and iq stanzas received as the library
-//   hands them over (as the first extension it sees all of them) and,
-//   through the stream's log signal, the ones sent; raw writes through
-//   sendRaw are not counted;
-// - the library consumes incoming <a/> and <r/> itself; they are siblings,
-//   in the library's own parsed chunk, of the elements it hands over, so
-//   they are taken from there and offered to the client's extensions at
-//   their place in the chunk, with the received count as it stands there.
-//   A chunk of nothing but <a/> and <r/> hands nothing over: only such a
-//   chunk is read from the stream's log.
+//   hands them over (as the first extension it sees all of them), and the
+//   stand-ins of stanzas the stream's gate skipped, which it takes itself;
+// - the server's <a/> and <r/> never reach the library: the stream's gate
+//   reads them at their place in the stream and hands them here
+//   (offerStreamManagement), to be offered to the client's extensions with
+//   the received count as it stands there;
+// - it counts the stanzas sent through the stream's log signal; raw writes
+//   through sendRaw are not counted.
 class QUORVELCORE_EXPORT StanzaCounter : public QXmppClientExtension
 {
     Q_OBJECT
@@ -52,6 +51,11 @@ public:
     // The stanzas handled on this stream, as an answer to the server gives it.
     unsigned int handledCount() const { return held ? heldAt : received; }
 
+public slots:
+    // The server's <a/> or <r/> (h null when it has none), offered to the
+    // client's extensions.
+    void offerStreamManagement(const QString& tag, const QString& h);
+
 protected:
     void setClient(QXmppClient* client) override;
 
@@ -59,32 +63,12 @@ private slots:
     void streamLog(QXmppLogger::MessageType type, const QString& text);
 
 private:
-    // The <a/> and <r/> of the current chunk from the one after `from` (its
-    // first element when from is null) up to, not including, `to` (to its
-    // end when null).
-    void offerBetween(const QDomElement& from, const QDomElement& to, const QDomNode& chunk);
-    // Reads the short chunk of which the library handed nothing over.
-    void finishChunk();
-    void queueFinish();
-    void readChunk(const QString& chunk);
-    void offerPacket(const QString& tag, const QString& h);
-    void offer(const QDomElement& element);
-
     QPointer<QXmppOutgoingClient> stream;
     unsigned int sent = 0;
     unsigned int received = 0;
     bool offered = false;
     bool held = false;
     unsigned int heldAt = 0;
-    // The current chunk's root element and the last of its elements handed
-    // over, until its last one was. (The handle on the root keeps its
-    // children alive should the library's document go first.)
-    QDomNode chunkRoot;
-    QDomElement lastHandled;
-    // A short chunk with stream-management elements among others, kept until
-    // it is known whether the library hands any of it over.
-    QString chunkText;
-    bool finishQueued = false;
 };
 
 #endif // STANZACOUNTER_H

@@ -1,6 +1,7 @@
 #ifndef STREAMREADGATE_H
 #define STREAMREADGATE_H
 
+#include "Managers/XMPP/streamscanner.h"
 #include "foundation/quorvelcore_export.h"
 
 #include <QByteArray>
@@ -11,7 +12,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <array>
 #include <functional>
 
 class QSslSocket;
@@ -22,16 +22,23 @@ class QXmppStream;
 //
 // QXmpp keeps an unfinished stanza in a buffer and parses the whole buffer
 // again on every read, and it parses with recursion as deep as the nesting.
-// The gate takes the socket's data itself and scans each byte once, keeping
-// its state from read to read: tags, attribute values, comments, CDATA, the
-// depth and the names of the open elements. It hands data to the stream only
-// up to a point between stanzas, so the stream parses each stanza once, and
-// the stream never sees a character cut in two (the stream decodes each read
-// on its own). A stream that breaks the bounds below, or that is not
-// well-formed where the scanner can tell, or a part of which the stream's
-// parser then could not read, is broken: a warning is logged and the
-// connection is dropped as if it were lost, so the usual reconnection takes
-// over.
+// The gate takes the socket's data itself and has a StreamScanner read each
+// byte once. It hands data to the stream only up to a point between stanzas,
+// so the stream parses each stanza once, and the stream never sees a
+// character cut in two (the stream decodes each read on its own). A stanza
+// the scanner skipped (too large, nested too deep, a reference to no
+// character) reaches the stream as the scanner's small stand-in and is
+// logged; the stream goes on (before sign-in it is dropped: all comes from
+// the server then, and signing in cannot go on without it). A stream that is
+// broken as a whole, or a part
+// of which the stream's parser then could not read, is dropped: a warning is
+// logged and the connection is dropped as if it were lost, so the usual
+// reconnection takes over.
+//
+// The server's <a/> and <r/> of stream management never reach the stream
+// (which would take them itself): they are told through
+// streamManagementRead() at their place in the stream, after every stanza
+// before them was handed to the stream.
 //
 // The stream starts again at a new connection, when TLS starts, and when the
 // server opens a new stream after authentication (a "<?xml ...?>" or a
@@ -48,17 +55,10 @@ class QUORVELCORE_EXPORT StreamReadGate : public QObject
     Q_OBJECT
 public:
     static const int holdMs = 1500;
-    // One stanza, from its "<" to its last ">".
-    static const int maxElementBytes = 1 << 20;
-    // Elements open inside each other within a stanza, the stanza counted.
-    static const int maxDepth = 256;
-    // What may arrive while no stanza ends (white space, comments, the
-    // stream header).
-    static const int maxBytesWithoutStanza = 8 << 20;
     static const int gatherMs = 10;
 
     // Takes over the readyRead of the stream's socket (its child); the gate
-    // lives as long as the stream. Without a stream it only scans (scan()).
+    // lives as long as the stream.
     explicit StreamReadGate(QXmppStream* stream);
 
     // How many bytes at the end of data begin a UTF-8 character that is not
@@ -69,62 +69,28 @@ public:
     // Whether the data held ends in a part of a character that may still
     // complete; after holdMs the gate stops waiting for it (and logs it).
     bool holding() const { return holdTimer.isActive(); }
-
-    // Scans bytes that follow those scanned before; false once the stream is
-    // broken (the rest is not scanned).
-    bool scan(const char* data, qint64 size);
-    // Bytes scanned since the stream started.
-    qint64 scanned() const { return position; }
-    // How many of them end between stanzas: the stream may have them.
-    qint64 handOverPoint() const { return boundary; }
     bool isBroken() const { return !reason.isEmpty(); }
-    // Why the stream is broken ("" while it is not). It stays until a new
+    // Why the stream was dropped ("" while it was not). It stays until a new
     // connection starts.
     QString brokenReason() const { return reason; }
-    // A new stream starts: nothing scanned before counts.
-    void restart();
+
+signals:
+    // The server's <a/> or <r/> in urn:xmpp:sm:3; h is null without one.
+    void streamManagementRead(const QString& tag, const QString& h);
 
 private:
-    enum class State : quint8
-    {
-        Text,
-        TagOpen,       // after "<"
-        StartName,     // the name of a start tag
-        InTag,         // a start tag, between attributes
-        AttributeName, // an attribute's name
-        BeforeEquals,  // after an attribute's name
-        AfterEquals,   // waiting for the value's quote
-        Value,         // inside a quoted value
-        AfterValue,    // after a value's closing quote
-        EmptyEnd,      // after "/" in a start tag
-        EndName,       // the name of an end tag
-        AfterEndName,  // white space before an end tag's ">"
-        Bang,          // after "<!"
-        CommentOpen,   // after "<!-"
-        Comment,
-        CommentDash,    // "-" inside a comment
-        CommentDashes,  // "--" inside a comment: only ">" may follow
-        CdataOpen,      // inside "<![CDATA["
-        Cdata,          //
-        CdataBracket,   // "]" inside CDATA
-        CdataBrackets,  // "]]" inside CDATA
-        Instruction,    // after "<?"
-        InstructionEnd, // "?" inside an instruction
-    };
-
-    bool fail(const char* why, qint64 at);
-    bool startTagDone(qint64 end, bool empty);
-    bool endTagDone(qint64 end);
-    void itemDone(qint64 end, bool stanza);
-    void markupDone(qint64 end);
-    void updateLimit();
-    const char* limitReason() const;
-
     void socketReadyRead();
+    // Reads and scans what the socket has; false once the stream is broken.
+    bool readSocket();
     void handOver();
-    void dropBroken();
+    // Gives one part to the stream's parser; false when the gate or the
+    // stream is gone or the parser could not read it.
+    bool pass(const QByteArray& part);
+    // Logs the stanzas the scanner left out; false when one was left out
+    // before the stream signed in.
+    bool logSkips();
+    void dropBroken(const QString& why);
     void newStream();
-    void updateHold();
 
     QPointer<QXmppStream> stream;
     QPointer<QSslSocket> socket;
@@ -134,35 +100,11 @@ private:
     std::function<bool()> gathers;
     // The stream's slot that reads its socket.
     QMetaMethod readSlot;
-    // Read from the socket, not yet handed to the stream; its first byte is
-    // byte pendingStart of the stream.
-    QByteArray pending;
-    qint64 pendingStart = 0;
+    StreamScanner scanner;
+    QString reason;
     // Set when the stream's parser took a part that was handed over.
     bool parsed = false;
     bool handing = false;
-
-    // The scanner.
-    State state = State::Text;
-    char quote = 0;
-    // Open elements, the stream's own included.
-    int depth = 0;
-    // The names of the open elements, one after another, and the name being
-    // read; where each open one's name starts.
-    QByteArray names;
-    std::array<int, maxDepth + 2> nameStarts{};
-    int nameStart = 0;
-    int matched = 0;
-    int cdataMatched = 0;
-    qint64 position = 0;
-    qint64 boundary = 0;
-    // Where the stanza (or the markup between stanzas) now being read began,
-    // or -1.
-    qint64 itemStart = -1;
-    qint64 lastStanzaEnd = 0;
-    // The first byte that would break a bound, were it read.
-    qint64 limit = maxBytesWithoutStanza;
-    QString reason;
 };
 
 #endif // STREAMREADGATE_H

@@ -2,13 +2,18 @@
 // stanza whose bytes arrive in two reads, split inside a character, keeps its
 // text; a character that never completes does not stall the stream. The
 // parser gets data only up to a point between stanzas, however the reads cut
-// it; a stream that breaks the bounds (size, depth, well-formedness) is found
-// broken and its connection dropped. Stanzas that come close together are
-// read a few at a time.
+// it. A stanza that cannot be taken (too large, nested too deep, a reference
+// to no character) is skipped and stands as a small element of its own; a
+// character reference above U+FFFF reaches the parser as the character; a
+// stream broken as a whole (not well-formed, a stanza that never ends) is
+// dropped. The server's <a/> and <r/> are told at their place, never parsed
+// by the stream. Stanzas that come close together are read a few at a time.
 
 #include "../../webapi/capturedlog.h"
 #include "Managers/XMPP/quorvelxmppclient.h"
+#include "Managers/XMPP/smpacket.h"
 #include "Managers/XMPP/streamreadgate.h"
+#include "Managers/XMPP/streamscanner.h"
 
 #include <QDomElement>
 #include <QElapsedTimer>
@@ -18,9 +23,12 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <QXmppClientExtension.h>
 #include <QXmppLogger.h>
 #include <QXmppOutgoingClient.h>
 #include <QXmppStream.h>
+
+#include <memory>
 
 namespace {
 
@@ -36,12 +44,17 @@ public:
     }
     QSslSocket* plainSocket() const { return socket(); }
     QStringList bodies;
+    // The top-level elements handed over, by name.
+    QStringList elements;
     // The parts the stream parsed, as it logged them.
     QStringList parts;
 
 protected:
     void handleStanza(const QDomElement& element) override
     {
+        if (element.isNull())
+            return;
+        elements << element.tagName();
         if (element.tagName() == QLatin1String("message"))
             bodies << element.firstChildElement(QStringLiteral("body")).text();
     }
@@ -64,6 +77,13 @@ QByteArray stanzaOfSize(int size)
     const QByteArray head = "<message type='chat'><body>";
     const QByteArray tail = "</body></message>";
     return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+}
+
+// The stand-in of a skipped stanza.
+QByteArray skipped(const char* stanza)
+{
+    return QByteArray("<skipped xmlns='") + StreamScanner::skippedNamespace + "' stanza='" +
+           stanza + "'/>";
 }
 
 // A stanza with elements open inside each other, levels deep in all.
@@ -91,6 +111,32 @@ qint64 pointAt(const QList<qint64>& points, qint64 n)
     return last;
 }
 
+// Notes each stream-management element the client's counter offers to the
+// client's extensions, with the received count at that point; notes the
+// message with the id "end" as the end of a test's data.
+class OfferedPackets : public QXmppClientExtension
+{
+public:
+    explicit OfferedPackets(QuorvelXMPPClient* client) : owner(client) {}
+    bool handleStanza(const QDomElement& element) override
+    {
+        if (element.tagName() == QLatin1String("message") &&
+            element.attribute(QStringLiteral("id")) == QLatin1String("end"))
+            ended = true;
+        if (element.namespaceURI() != QLatin1String(SMPacket::ns) ||
+            (element.tagName() != QLatin1String("a") && element.tagName() != QLatin1String("r")))
+            return false;
+        QString note = element.tagName();
+        if (element.hasAttribute(QStringLiteral("h")))
+            note += QLatin1Char('=') + element.attribute(QStringLiteral("h"));
+        offered.append(note + QStringLiteral(" @%1").arg(owner->getHandledStanzaCount()));
+        return true;
+    }
+    QuorvelXMPPClient* const owner;
+    QStringList offered;
+    bool ended = false;
+};
+
 } // namespace
 
 class StreamReadGateTest : public QObject
@@ -115,9 +161,20 @@ private slots:
     void streamGetsWholeStanzasOnce();
     void brokenStreamIsDropped_data();
     void brokenStreamIsDropped();
+    void stanzasThatCannotBeTaken_data();
+    void stanzasThatCannotBeTaken();
+    void skippedStanzaLeavesStreamGoing_data();
+    void skippedStanzaLeavesStreamGoing();
+    void streamManagementToldInPlace();
+    void clientOffersAnswersAndRequestsInPlace_data();
+    void clientOffersAnswersAndRequestsInPlace();
+    void skipBeforeSignInDrops();
 
 private:
     void connectStream();
+    // The chat client's stream on a plain connection to the test's server;
+    // the server's side of it (null when it did not connect).
+    std::unique_ptr<QTcpSocket> connectClient(QuorvelXMPPClient* client);
 
     QTcpServer server;
     QTcpSocket* peer = nullptr;
@@ -342,8 +399,9 @@ void StreamReadGateTest::elementBounds_data()
     QTest::addColumn<QString>("broken");
     const QByteArray head = kStreamHead;
     const QByteArray message = messageStanza(QStringLiteral("hi"));
-    const int max = StreamReadGate::maxElementBytes;
-    const QString tooLarge = QStringLiteral("more than 1 MiB in one stanza");
+    const int max = StreamScanner::maxStanzaBytes;
+    const int skipMax = StreamScanner::maxSkippedBytes;
+    const QString neverEnds = QStringLiteral("a stanza of more than 32 MiB");
     const QString notWellFormed = QStringLiteral("not well-formed");
     using Parts = QList<QByteArray>;
 
@@ -392,20 +450,16 @@ void StreamReadGateTest::elementBounds_data()
     QTest::newRow("new stream header without declaration")
         << Parts{head, "<stream:stream xmlns='jabber:client' id='s3'>", message} << QByteArray()
         << QString();
-    QTest::newRow("stanza of 1 MiB")
+    QTest::newRow("stanza of 4 MiB")
         << Parts{head, stanzaOfSize(max), message} << QByteArray() << QString();
-    QTest::newRow("stanza of 1 MiB and a byte")
-        << Parts{head, message} << stanzaOfSize(max + 1) << tooLarge;
     QTest::newRow("stanza without end")
-        << Parts{head} << QByteArray("<message><body>") + QByteArray(3 * max, 'x') << tooLarge;
+        << Parts{head} << QByteArray("<message><body>") + QByteArray(skipMax, 'x') << neverEnds;
     QTest::newRow("start tag without end")
-        << Parts{head} << QByteArray("<message a='") + QByteArray(max, 'x') << tooLarge;
+        << Parts{head} << QByteArray("<message a='") + QByteArray(skipMax, 'x') << neverEnds;
     QTest::newRow("depth 256") << Parts{head, nestedStanza(256), message} << QByteArray()
                                << QString();
-    QTest::newRow("depth 257") << Parts{head} << nestedStanza(257)
-                               << QStringLiteral("nested deeper than 256");
-    QTest::newRow("nesting without end") << Parts{head} << QByteArray("<a>").repeated(100000)
-                                         << QStringLiteral("nested deeper than 256");
+    QTest::newRow("nesting without end")
+        << Parts{head} << QByteArray("<a>").repeated(skipMax / 3 + 1) << neverEnds;
     Parts comments{head};
     for (int i = 0; i < 8; ++i)
         comments << commentOfSize(1000000);
@@ -447,7 +501,7 @@ void StreamReadGateTest::elementBounds()
     const qint64 handedSize = data.size();
     data += rest;
     const bool fine = broken.isEmpty();
-    StreamReadGate scanner(nullptr);
+    StreamScanner scanner;
 
     // However the reads cut the data, the scanner ends in the same place.
     const auto checkEnd = [&](const QString& how) {
@@ -531,15 +585,14 @@ void StreamReadGateTest::brokenStreamIsDropped_data()
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("reason");
     QTest::newRow("stanza without end")
-        << QByteArray("<message><body>") + QByteArray(3 * StreamReadGate::maxElementBytes, 'x')
-        << QStringLiteral("more than 1 MiB in one stanza");
+        << QByteArray("<message><body>") + QByteArray(StreamScanner::maxSkippedBytes, 'x')
+        << QStringLiteral("a stanza of more than 32 MiB");
     QTest::newRow("nesting without end")
-        << QByteArray("<a>").repeated(200000) << QStringLiteral("nested deeper than 256");
+        << QByteArray("<a>").repeated(StreamScanner::maxSkippedBytes / 3 + 1)
+        << QStringLiteral("a stanza of more than 32 MiB");
     QTest::newRow("end tag of another element")
         << QByteArray("<message><b>x</message></b>") << QStringLiteral("not well-formed");
     // Well-formed as far as the scanner sees; the stream's parser refuses it.
-    QTest::newRow("bare ampersand") << QByteArray("<message><body>a & b</body></message>")
-                                    << QStringLiteral("parser could not read");
     QTest::newRow("]]> in text") << QByteArray("<message><body>]]></body></message>")
                                  << QStringLiteral("parser could not read");
 }
@@ -560,6 +613,280 @@ void StreamReadGateTest::brokenStreamIsDropped()
              qPrintable(CapturedLog::lines().join(QLatin1Char('\n'))));
     QCOMPARE(stream->bodies, QStringList{QStringLiteral("before")});
     QCOMPARE(stream->plainSocket()->state(), QAbstractSocket::UnconnectedState);
+}
+
+void StreamReadGateTest::stanzasThatCannotBeTaken_data()
+{
+    // data: what follows the stream header; parsed: what the parser gets
+    // after the header; skips: the skipped stanzas' kinds, in order.
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("parsed");
+    QTest::addColumn<QStringList>("skips");
+    const QByteArray before = messageStanza(QStringLiteral("before"));
+    const QByteArray after = messageStanza(QStringLiteral("after"));
+    const int max = StreamScanner::maxStanzaBytes;
+    const QByteArray wave = QString::fromUcs4(U"\U0001F44B").toUtf8();
+    const QByteArray text = QByteArray(max, 'x');
+    const auto row = [&](const char* name, const QByteArray& stanza, const QByteArray& stand,
+                         const QStringList& skips) {
+        QTest::newRow(name) << before + stanza + after << before + stand + after << skips;
+    };
+    const QStringList none;
+    const QStringList message{QStringLiteral("message")};
+
+    row("stanza of 4 MiB", stanzaOfSize(max), stanzaOfSize(max), none);
+    row("stanza of 4 MiB and a byte", stanzaOfSize(max + 1), skipped("message"), message);
+    // A server writes each apostrophe of a peer's text as "&apos;".
+    row("escaped text six times its size",
+        "<message><body>" + QByteArray("&apos;").repeated(max / 5) + "</body></message>",
+        skipped("message"), message);
+    row("room presence with a large status",
+        "<presence from='room@conference.localhost/x'><status>" + text + "</status></presence>",
+        skipped("presence"), {QStringLiteral("presence")});
+    row("large attribute of an empty iq", "<iq type='get' id='" + text + "'/>", skipped("iq"),
+        {QStringLiteral("iq")});
+    row("large element of another kind", "<stream:features>" + text + "</stream:features>",
+        skipped("other"), {QStringLiteral("other")});
+    row("depth 257", nestedStanza(257), skipped("message"), message);
+    row("depth 100000", nestedStanza(100000), skipped("message"), message);
+    row("two skipped in a row", stanzaOfSize(max + 1) + nestedStanza(300),
+        skipped("message") + skipped("message"),
+        {QStringLiteral("message"), QStringLiteral("message")});
+    row("reference above U+FFFF in text", messageStanza(QStringLiteral("hi &#x1f44b;!")),
+        messageStanza(QStringLiteral("hi ")).replace("</body>", wave + "!</body>"), none);
+    row("decimal reference above U+FFFF in an attribute",
+        "<message id='&#128075;&#x1F44B;'><body>x</body></message>",
+        "<message id='" + wave + wave + "'><body>x</body></message>", none);
+    row("references up to U+FFFD kept",
+        messageStanza(QStringLiteral("&#x41;&#65;&amp;&lt;&gt;&quot;&apos;&#xFFFD;&#x0000000041;")),
+        messageStanza(QStringLiteral("&#x41;&#65;&amp;&lt;&gt;&quot;&apos;&#xFFFD;&#x0000000041;")),
+        none);
+    row("highest character", messageStanza(QStringLiteral("&#x10FFFF;")),
+        messageStanza(QString::fromUcs4(U"\U0010FFFF")), none);
+    // References to no character, or no reference at all.
+    row("surrogate", messageStanza(QStringLiteral("a&#xD800;b")), skipped("message"), message);
+    row("above U+10FFFF", messageStanza(QStringLiteral("&#x110000;")), skipped("message"), message);
+    row("far above U+10FFFF", messageStanza(QStringLiteral("&#99999999999999999999999;")),
+        skipped("message"), message);
+    row("nul", messageStanza(QStringLiteral("&#0;")), skipped("message"), message);
+    row("control character", messageStanza(QStringLiteral("&#x1B;")), skipped("message"), message);
+    row("U+FFFE", messageStanza(QStringLiteral("&#xFFFE;")), skipped("message"), message);
+    row("no digits", messageStanza(QStringLiteral("&#x;&#;")), skipped("message"), message);
+    row("undeclared name", messageStanza(QStringLiteral("&nbsp;")), skipped("message"), message);
+    row("bare ampersand", messageStanza(QStringLiteral("a & b")), skipped("message"), message);
+    row("reference without end", messageStanza(QStringLiteral("&#x1F44B")), skipped("message"),
+        message);
+    row("surrogate in an attribute", "<message id='&#xDFFF;'/>", skipped("message"), message);
+}
+
+void StreamReadGateTest::stanzasThatCannotBeTaken()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, parsed);
+    QFETCH(QStringList, skips);
+    const QByteArray all = kStreamHead + data;
+    StreamScanner scanner;
+    // However the reads cut the data, the parser gets the same.
+    const auto run = [&](int read) {
+        scanner.restart();
+        QByteArray got;
+        for (int at = 0; at < all.size(); at += read) {
+            if (!scanner.scan(all.constData() + at, qMin(read, all.size() - at)))
+                return QByteArray("broken: ") + scanner.brokenReason().toUtf8();
+            got += scanner.take(scanner.readyBytes());
+        }
+        QStringList kinds;
+        const QList<StreamScanner::Skip> taken = scanner.takeSkips();
+        for (const StreamScanner::Skip& skip : taken) {
+            if (skip.reason.isEmpty() || skip.bytes <= 0)
+                return QByteArray("a skip without its reason or size");
+            kinds << skip.stanza;
+        }
+        if (kinds != skips)
+            return "skipped: " + kinds.join(QLatin1Char(',')).toUtf8();
+        return got;
+    };
+    const QByteArray expected = kStreamHead + parsed;
+    const auto shown = [](const QByteArray& text) { return text.left(300); };
+    QCOMPARE(shown(run(all.size())), shown(expected));
+    QCOMPARE(run(all.size()), expected);
+    if (all.size() < 4096) {
+        QCOMPARE(run(1), expected);
+        QCOMPARE(run(7), expected);
+    } else {
+        QCOMPARE(run(4099), expected);
+    }
+}
+
+void StreamReadGateTest::skippedStanzaLeavesStreamGoing_data()
+{
+    QTest::addColumn<QByteArray>("stanza");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("too large") << "<message><body>" +
+                                      QByteArray("&apos;").repeated(StreamScanner::maxStanzaBytes /
+                                                                    5) +
+                                      "</body></message>"
+                               << QStringLiteral("more than 4 MiB in one stanza");
+    QTest::newRow("nested too deep")
+        << nestedStanza(300) << QStringLiteral("elements nested deeper than 256");
+    QTest::newRow("surrogate") << messageStanza(QStringLiteral("&#xD800;"))
+                               << QStringLiteral("a character reference to no character");
+    QTest::newRow("bare ampersand") << messageStanza(QStringLiteral("a & b"))
+                                    << QStringLiteral("a character reference to no character");
+}
+
+void StreamReadGateTest::skippedStanzaLeavesStreamGoing()
+{
+    // The stanza is left out, logged, and stands as one element the stream
+    // hands on; the stanzas around it arrive; the connection stays.
+    QFETCH(QByteArray, stanza);
+    QFETCH(QString, reason);
+    CapturedLog log;
+    QTRY_COMPARE_WITH_TIMEOUT(stream->parts.size(), 1, 30000); // the header
+    peer->write(messageStanza(QStringLiteral("before")) + stanza +
+                messageStanza(QStringLiteral("after &#x1F44B;")));
+    QTRY_COMPARE_WITH_TIMEOUT(stream->bodies.size(), 2, 30000);
+    QCOMPARE(stream->bodies,
+             QStringList({QStringLiteral("before"),
+                          QStringLiteral("after ") + QString::fromUcs4(U"\U0001F44B")}));
+    QCOMPARE(stream->elements, QStringList({QStringLiteral("message"), QStringLiteral("skipped"),
+                                            QStringLiteral("message")}));
+    QVERIFY2(log.contains(QStringLiteral("from the server was skipped (") + reason),
+             qPrintable(CapturedLog::lines().join(QLatin1Char('\n'))));
+    QVERIFY(!gate->isBroken());
+    QTest::qWait(50);
+    QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(stream->plainSocket()->state(), QAbstractSocket::ConnectedState);
+}
+
+void StreamReadGateTest::streamManagementToldInPlace()
+{
+    // <a/> and <r/> are told between the stanzas they stand between, however
+    // the reads cut them, and the stream's parser never gets them.
+    QStringList events;
+    connect(gate, &StreamReadGate::streamManagementRead, this,
+            [&](const QString& tag, const QString& h) {
+                events << QStringLiteral("bodies %1, %2 %3").arg(stream->bodies.size()).arg(tag, h);
+            });
+    QTRY_COMPARE_WITH_TIMEOUT(stream->parts.size(), 1, 30000);
+    const QByteArray data = "<r xmlns='urn:xmpp:sm:3'/>" + messageStanza(QStringLiteral("one")) +
+                            messageStanza(QStringLiteral("two")) +
+                            "<a xmlns='urn:xmpp:sm:3' h='7'/><r xmlns=\"urn:xmpp:sm:3\"></r>" +
+                            messageStanza(QStringLiteral("three")) +
+                            // Not stream management's: the stream has it.
+                            "<a xmlns='urn:other'/>" + "<a h='9' xmlns='urn:xmpp:sm:3' />";
+    for (int at = 0; at < data.size(); at += 5) {
+        peer->write(data.mid(at, 5));
+        QVERIFY(peer->waitForBytesWritten(30000));
+        QTest::qWait(1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 4, 30000);
+    QCOMPARE(events,
+             QStringList({QStringLiteral("bodies 0, r "), QStringLiteral("bodies 2, a 7"),
+                          QStringLiteral("bodies 2, r "), QStringLiteral("bodies 3, a 9")}));
+    QTRY_COMPARE_WITH_TIMEOUT(stream->elements.size(), 4, 30000);
+    QCOMPARE(stream->elements.last(), QStringLiteral("a"));
+    for (const QString& part : qAsConst(stream->parts))
+        QVERIFY2(!part.contains(QLatin1String("urn:xmpp:sm:3")), qPrintable(part));
+}
+
+void StreamReadGateTest::clientOffersAnswersAndRequestsInPlace_data()
+{
+    QTest::addColumn<QString>("chunk");
+    QTest::addColumn<QStringList>("offered");
+    const QStringList none;
+    QTest::newRow("answer") << "<a xmlns='urn:xmpp:sm:3' h='12'/>" << QStringList{"a=12 @0"};
+    QTest::newRow("answer, h first, double quotes, spaces")
+        << "  <a  h=\"7\" xmlns=\"urn:xmpp:sm:3\" />\n"
+        << QStringList{"a=7 @0"};
+    QTest::newRow("request") << "<r xmlns='urn:xmpp:sm:3'/>" << QStringList{"r @0"};
+    QTest::newRow("answer and request")
+        << "<a xmlns='urn:xmpp:sm:3' h='2'/> <r xmlns='urn:xmpp:sm:3'/>"
+        << QStringList{"a=2 @0", "r @0"};
+    QTest::newRow("count as a character reference")
+        << "<a xmlns='urn:xmpp:sm:3' h='&#49;2'/>" << QStringList{"a=12 @0"};
+    QTest::newRow("bad count is offered as it is")
+        << "<a xmlns='urn:xmpp:sm:3' h='x'/>" << QStringList{"a=x @0"};
+    QTest::newRow("other attribute")
+        << "<a xmlns='urn:xmpp:sm:3' h='3' x='y'/>" << QStringList{"a=3 @0"};
+    QTest::newRow("after two stanzas")
+        << "<message xmlns='jabber:client' to='a@b'/><iq xmlns='jabber:client' type='get' "
+           "id='1'/><a xmlns='urn:xmpp:sm:3' h='5'/><r xmlns='urn:xmpp:sm:3'/>"
+        << QStringList{"a=5 @2", "r @2"};
+    QTest::newRow("between stanzas")
+        << "<message to='a@b'/><r xmlns='urn:xmpp:sm:3'/><message to='a@b'/><presence/>"
+           "<a xmlns='urn:xmpp:sm:3' h='9'/>"
+        << QStringList{"r @1", "a=9 @3"};
+    QTest::newRow("before the first stanza")
+        << "<a xmlns='urn:xmpp:sm:3' h='4'/><message to='a@b'/>" << QStringList{"a=4 @0"};
+    // A namespace prefix the server declared in its stream header.
+    QTest::newRow("prefix of the stream header")
+        << "<message to='a@b'/><sm:a h='6'/><sm:r/>" << QStringList{"a=6 @1", "r @1"};
+    QTest::newRow("after enabled") << "<enabled xmlns='urn:xmpp:sm:3' id='s'/><r "
+                                      "xmlns='urn:xmpp:sm:3'/>"
+                                   << QStringList{"r @0"};
+    QTest::newRow("inside a message")
+        << "<message to='a@b'><r xmlns='urn:xmpp:sm:3'/><body>&lt;r xmlns='urn:xmpp:sm:3'/&gt;"
+           "</body></message>"
+        << none;
+    QTest::newRow("other namespace") << "<a xmlns='urn:xmpp:sm:2' h='1'/>" << none;
+    QTest::newRow("enabled") << "<enabled xmlns='urn:xmpp:sm:3' id='s'/>" << none;
+}
+
+void StreamReadGateTest::clientOffersAnswersAndRequestsInPlace()
+{
+    // The chat client's stream, its gate and its counter: the server's <a/>
+    // and <r/> are offered to the client's extensions between the stanzas
+    // they stand between, with the count of those handled before them.
+    QFETCH(QString, chunk);
+    QFETCH(QStringList, offered);
+    QuorvelXMPPClient client;
+    auto* packets = new OfferedPackets(&client);
+    client.insertExtension(1, packets);
+    std::unique_ptr<QTcpSocket> serverSide = connectClient(&client);
+    QVERIFY(serverSide);
+    // The header declares a prefix for stream management, as a server may.
+    serverSide->write("<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+                      "xmlns:stream='http://etherx.jabber.org/streams' "
+                      "xmlns:sm='urn:xmpp:sm:3' id='s1' from='chat.test' version='1.0'>");
+    serverSide->write(chunk.toUtf8());
+    serverSide->write("<message id='end'/>");
+    QTRY_VERIFY_WITH_TIMEOUT(packets->ended, 30000);
+    QCOMPARE(packets->offered, offered);
+}
+
+std::unique_ptr<QTcpSocket> StreamReadGateTest::connectClient(QuorvelXMPPClient* client)
+{
+    auto* outgoing = client->findChild<QXmppOutgoingClient*>();
+    if (!outgoing)
+        return nullptr;
+    outgoing->socket()->connectToHost(QHostAddress::LocalHost, server.serverPort());
+    if (!server.waitForNewConnection(30000))
+        return nullptr;
+    std::unique_ptr<QTcpSocket> serverSide(server.nextPendingConnection());
+    if (!QTest::qWaitFor(
+            [outgoing] { return outgoing->socket()->state() == QAbstractSocket::ConnectedState; },
+            30000))
+        return nullptr;
+    return serverSide;
+}
+
+void StreamReadGateTest::skipBeforeSignInDrops()
+{
+    // Before sign-in all comes from the server itself: a stanza it cannot
+    // take makes the stream broken, not one to go on without.
+    CapturedLog log;
+    QuorvelXMPPClient client;
+    std::unique_ptr<QTcpSocket> serverSide = connectClient(&client);
+    QVERIFY(serverSide);
+    QSignalSpy dropped(serverSide.get(), &QAbstractSocket::disconnected);
+    serverSide->write(QByteArray(kStreamHead) + "<stream:features>" +
+                      QByteArray("<x>").repeated(300) + QByteArray("</x>").repeated(300) +
+                      "</stream:features>");
+    QTRY_VERIFY_WITH_TIMEOUT(!dropped.isEmpty(), 30000);
+    QVERIFY2(log.contains(QStringLiteral("the server's stream is broken (a stanza left out "
+                                         "before sign-in)")),
+             qPrintable(CapturedLog::lines().join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(StreamReadGateTest)

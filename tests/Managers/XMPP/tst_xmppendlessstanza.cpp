@@ -4,10 +4,13 @@
 // within a bound, the stream is dropped as broken, and once the relay relays
 // faithfully again the manager reconnects by itself and the messages a peer
 // sent before, during and after arrive exactly once (as far as the server
-// delivers them).
+// delivers them). A stanza of the server's made too large on the way is
+// skipped without a drop and never handed out again; a character reference
+// above U+FFFF reaches the manager as the character.
 
 #include "../../webapi/capturedlog.h"
 #include "Managers/XMPP/quorvelxmppclient.h"
+#include "Managers/XMPP/streamscanner.h"
 #include "Managers/XMPP/xmppmanager.h"
 #include "foundation/database.h"
 #include "model/globalconstants.h"
@@ -74,6 +77,24 @@ public:
         }
     }
 
+    // In what the server sends the latest connection's client from now on,
+    // the first marker found becomes the replacement (however the reads cut
+    // the marker); later connections are relayed unchanged.
+    void rewrite(const QByteArray& from, const QByteArray& to)
+    {
+        marker = from;
+        replacement = to;
+        rewritten = latestClient;
+        held.clear();
+    }
+    bool rewriteDone() const { return !rewritten; }
+    // The latest connection ends as if the network dropped it.
+    void dropLatest()
+    {
+        if (latestClient)
+            latestClient->abort();
+    }
+
     // From now on the latest connection's client gets this instead of what
     // the server sends (which is dropped); later connections are relayed
     // unchanged.
@@ -114,7 +135,7 @@ protected:
             // with that stream.
             if (target == client && injecting())
                 return;
-            client->write(data);
+            client->write(rewrite(client, data));
             if (!*encrypted && data.contains("<proceed")) {
                 *encrypted = true;
                 client->startServerEncryption();
@@ -137,6 +158,29 @@ protected:
     }
 
 private:
+    QByteArray rewrite(QSslSocket* client, const QByteArray& data)
+    {
+        if (!rewritten || rewritten != client)
+            return data;
+        held += data;
+        const int at = held.indexOf(marker);
+        if (at >= 0) {
+            rewritten = nullptr;
+            QByteArray all = held;
+            held.clear();
+            return all.replace(at, marker.size(), replacement);
+        }
+        // A start of the marker at the end waits for the rest.
+        int keep = 0;
+        for (int n = qMin(marker.size() - 1, held.size()); n > 0 && keep == 0; --n) {
+            if (held.endsWith(marker.left(n)))
+                keep = n;
+        }
+        const QByteArray out = held.left(held.size() - keep);
+        held.remove(0, held.size() - keep);
+        return out;
+    }
+
     void topUp()
     {
         if (!target || target->state() != QAbstractSocket::ConnectedState ||
@@ -161,6 +205,10 @@ private:
     Injection injection = Nesting;
     QPointer<QSslSocket> latestClient;
     QPointer<QSslSocket> target;
+    QPointer<QSslSocket> rewritten;
+    QByteArray marker;
+    QByteArray replacement;
+    QByteArray held;
     QTimer pump;
     qint64 injected = 0;
     int connectionCount = 0;
@@ -188,6 +236,10 @@ class XmppEndlessStanzaTest : public QObject
 private:
     ClientPtr loginBob();
     bool sendFromBob(QuorvelXMPPClient* bob, const QString& text);
+    // Alice's manager signed in through the relay.
+    bool startAlice(XMPPManager* alice, InjectingRelay* relay);
+    // Keeps the highest count alice's stream answered the server with.
+    void watchAnswers(XMPPManager* alice, unsigned int* answered);
 
     std::unique_ptr<ProsodyServer> server;
 
@@ -196,6 +248,8 @@ private slots:
     void cleanupTestCase();
     void endlessInputIsDropped_data();
     void endlessInputIsDropped();
+    void oversizedStanzaIsSkippedOnce();
+    void referenceAboveU10000IsTheCharacter();
 };
 
 void XmppEndlessStanzaTest::initTestCase()
@@ -242,29 +296,19 @@ void XmppEndlessStanzaTest::endlessInputIsDropped_data()
     QTest::addColumn<int>("injection");
     QTest::addColumn<QString>("reason");
     QTest::newRow("nesting without end")
-        << int(InjectingRelay::Nesting) << QStringLiteral("elements nested deeper than 256");
+        << int(InjectingRelay::Nesting) << QStringLiteral("a stanza of more than 32 MiB");
     QTest::newRow("stanza without end")
-        << int(InjectingRelay::EndlessStanza) << QStringLiteral("more than 1 MiB in one stanza");
+        << int(InjectingRelay::EndlessStanza) << QStringLiteral("a stanza of more than 32 MiB");
 }
 
 void XmppEndlessStanzaTest::endlessInputIsDropped()
 {
     QFETCH(int, injection);
     QFETCH(QString, reason);
-    QDir(DataBase::pathForName(QStringLiteral("xmppManagerDBname"))).removeRecursively();
     CapturedLog log;
     InjectingRelay relay(server->port());
-    QVERIFY(relay.listen(QHostAddress::LocalHost));
-
     XMPPManager alice;
-    alice.setUserIdentity(aliceIdentity());
-    alice.startLoading();
-    const QJsonObject entry{
-        {"ServerAddress", server->host()}, {"PortNo", QString::number(relay.serverPort())},
-        {"Hostname", "localhost"},         {"Username", "alice"},
-        {"Password", "pw-alice"},          {"Application", "chat"}};
-    alice.processReply(PROC_Salam, QJsonObject{{"Servers", QJsonArray{entry}}});
-    QTRY_VERIFY_WITH_TIMEOUT(alice.getClient()->streamManagementEnabled(), 15000);
+    QVERIFY(startAlice(&alice, &relay));
     QCOMPARE(relay.connections(), 1);
     ClientPtr bob = loginBob();
     QVERIFY(bob);
@@ -272,17 +316,8 @@ void XmppEndlessStanzaTest::endlessInputIsDropped()
     QSignalSpy dropped(alice.getClient(), &QXmppClient::disconnected);
 
     // The counts alice's stream answers the server with.
-    auto* stream = alice.getClient()->findChild<QXmppOutgoingClient*>();
-    QVERIFY(stream);
     unsigned int answered = 0;
-    connect(stream, &QXmppLoggable::logMessage, this,
-            [&answered](QXmppLogger::MessageType type, const QString& text) {
-                static const QRegularExpression answer(
-                    QStringLiteral("<a [^>]*h=['\"](\\d+)['\"]"));
-                const QRegularExpressionMatch match = answer.match(text);
-                if (type == QXmppLogger::SentMessage && match.hasMatch())
-                    answered = qMax(answered, match.captured(1).toUInt());
-            });
+    watchAnswers(&alice, &answered);
 
     QVERIFY(sendFromBob(bob.get(), QStringLiteral("before")));
     QTRY_COMPARE_WITH_TIMEOUT(countWithText(incoming, QStringLiteral("before")), 1, 10000);
@@ -332,6 +367,99 @@ void XmppEndlessStanzaTest::endlessInputIsDropped()
     QCOMPARE(countWithText(incoming, QStringLiteral("during")), 1);
     QCOMPARE(countWithText(incoming, QStringLiteral("after")), 1);
     QCOMPARE(countWithText(incoming, QStringLiteral("xxxxxxxx")), 0);
+    alice.forceUpdate();
+}
+
+bool XmppEndlessStanzaTest::startAlice(XMPPManager* alice, InjectingRelay* relay)
+{
+    QDir(DataBase::pathForName(QStringLiteral("xmppManagerDBname"))).removeRecursively();
+    if (!relay->listen(QHostAddress::LocalHost))
+        return false;
+    alice->setUserIdentity(aliceIdentity());
+    alice->startLoading();
+    const QJsonObject entry{
+        {"ServerAddress", server->host()}, {"PortNo", QString::number(relay->serverPort())},
+        {"Hostname", "localhost"},         {"Username", "alice"},
+        {"Password", "pw-alice"},          {"Application", "chat"}};
+    alice->processReply(PROC_Salam, QJsonObject{{"Servers", QJsonArray{entry}}});
+    return QTest::qWaitFor([alice] { return alice->getClient()->streamManagementEnabled(); },
+                           15000);
+}
+
+void XmppEndlessStanzaTest::watchAnswers(XMPPManager* alice, unsigned int* answered)
+{
+    auto* stream = alice->getClient()->findChild<QXmppOutgoingClient*>();
+    QVERIFY(stream);
+    connect(stream, &QXmppLoggable::logMessage, this,
+            [answered](QXmppLogger::MessageType type, const QString& text) {
+                static const QRegularExpression answer(
+                    QStringLiteral("<a [^>]*h=['\"](\\d+)['\"]"));
+                const QRegularExpressionMatch match = answer.match(text);
+                if (type == QXmppLogger::SentMessage && match.hasMatch())
+                    *answered = qMax(*answered, match.captured(1).toUInt());
+            });
+}
+
+void XmppEndlessStanzaTest::oversizedStanzaIsSkippedOnce()
+{
+    // A message of the server's grows past the stanza bound on the way (as a
+    // peer's text escaped six-fold would): it is skipped, the connection
+    // stays, the stanzas after it arrive, and the server, told it was
+    // handled, never hands it out again, not on a new connection either.
+    CapturedLog log;
+    InjectingRelay relay(server->port());
+    XMPPManager alice;
+    QVERIFY(startAlice(&alice, &relay));
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    QSignalSpy incoming(&alice, &XMPPManager::incommingMessage);
+    QSignalSpy dropped(alice.getClient(), &QXmppClient::disconnected);
+    // The counts alice's stream answers the server with.
+    unsigned int answered = 0;
+    watchAnswers(&alice, &answered);
+    relay.rewrite("inflate-me", QByteArray("&apos;").repeated(StreamScanner::maxStanzaBytes / 5));
+    QVERIFY(sendFromBob(bob.get(), QStringLiteral("inflate-me")));
+    QVERIFY(sendFromBob(bob.get(), QStringLiteral("after")));
+    QTRY_COMPARE_WITH_TIMEOUT(countWithText(incoming, QStringLiteral("after")), 1, 10000);
+    QVERIFY(relay.rewriteDone());
+    QCOMPARE(incoming.count(), 1);
+    QVERIFY2(log.contains(QStringLiteral("a message of ")) &&
+                 log.contains(QStringLiteral("was skipped (more than 4 MiB in one stanza)")),
+             qPrintable(CapturedLog::lines().filter(QStringLiteral("StreamReadGate")).join('\n')));
+    QCOMPARE(dropped.count(), 0);
+    // The server learns the count that covers both before the connection goes.
+    const unsigned int handled = alice.getClient()->getHandledStanzaCount();
+    QTRY_VERIFY_WITH_TIMEOUT(answered >= handled, 10000);
+
+    relay.dropLatest();
+    QTRY_VERIFY_WITH_TIMEOUT(!dropped.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(alice.getState() == QXmppClient::ConnectedState &&
+                                 alice.getClient()->streamManagementEnabled(),
+                             30000);
+    QCOMPARE(relay.connections(), 2);
+    QVERIFY(sendFromBob(bob.get(), QStringLiteral("last")));
+    QTRY_COMPARE_WITH_TIMEOUT(countWithText(incoming, QStringLiteral("last")), 1, 10000);
+    QCOMPARE(countWithText(incoming, QStringLiteral("inflate-me")), 0);
+    QCOMPARE(countWithText(incoming, QStringLiteral("after")), 1);
+    QCOMPARE(dropped.count(), 1);
+    alice.forceUpdate();
+}
+
+void XmppEndlessStanzaTest::referenceAboveU10000IsTheCharacter()
+{
+    // Other servers and relays write such characters as references.
+    InjectingRelay relay(server->port());
+    XMPPManager alice;
+    QVERIFY(startAlice(&alice, &relay));
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    QSignalSpy incoming(&alice, &XMPPManager::incommingMessage);
+    relay.rewrite("WAVE", "&#x1f44b;&#128075;");
+    QVERIFY(sendFromBob(bob.get(), QStringLiteral("hi WAVE")));
+    QTRY_COMPARE_WITH_TIMEOUT(incoming.count(), 1, 10000);
+    const QString wave = QString::fromUcs4(U"\U0001F44B");
+    QCOMPARE(incoming.first().at(0).value<Message>().getMessageBody(),
+             QStringLiteral("hi ") + wave + wave);
     alice.forceUpdate();
 }
 

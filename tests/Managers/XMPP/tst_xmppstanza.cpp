@@ -7,15 +7,12 @@
 #include "Managers/XMPP/quorvelxmppmessage.h"
 #include "Managers/XMPP/roomrecordpresence.h"
 #include "Managers/XMPP/smpacket.h"
-#include "Managers/XMPP/stanzacounter.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDomDocument>
 #include <QTest>
 #include <QXmlStreamWriter>
-#include <QXmppClient.h>
-#include <QXmppOutgoingClient.h>
 #include <QXmppPresence.h>
 
 namespace {
@@ -69,27 +66,6 @@ Message sample(MessageBase::MsgMajorType major, MessageBase::MsgMinorType minor)
     return m;
 }
 
-// Notes each stream-management element the counter offers to the client's
-// extensions, with the received count as the counter gives it at that point.
-class OfferedPackets : public QXmppClientExtension
-{
-public:
-    explicit OfferedPackets(StanzaCounter* counter) : counter(counter) {}
-    bool handleStanza(const QDomElement& element) override
-    {
-        if (element.namespaceURI() != QLatin1String(SMPacket::ns) ||
-            (element.tagName() != QLatin1String("a") && element.tagName() != QLatin1String("r")))
-            return false;
-        QString note = element.tagName();
-        if (element.hasAttribute(QStringLiteral("h")))
-            note += QLatin1Char('=') + element.attribute(QStringLiteral("h"));
-        offered.append(note + QStringLiteral(" @%1").arg(counter->receivedCount()));
-        return true;
-    }
-    StanzaCounter* const counter;
-    QStringList offered;
-};
-
 } // namespace
 
 class XmppStanzaTest : public QObject
@@ -103,8 +79,6 @@ private slots:
     void smPacketParse();
     void smPacketWrite_data();
     void smPacketWrite();
-    void receivedChunksOfferAnswersAndRequests_data();
-    void receivedChunksOfferAnswersAndRequests();
 
     void stanzaTypeAndAddress_data();
     void stanzaTypeAndAddress();
@@ -190,92 +164,6 @@ void XmppStanzaTest::smPacketWrite()
     QCOMPARE(SMPacket(SMPacket::Type(type), h).toByteArray(&out), ok);
     QCOMPARE(out, bytes);
     QCOMPARE(SMPacket().getType(), SMPacket::a);
-}
-
-void XmppStanzaTest::receivedChunksOfferAnswersAndRequests_data()
-{
-    QTest::addColumn<QString>("chunk");
-    QTest::addColumn<QStringList>("offered");
-    const QStringList none;
-    QTest::newRow("answer") << "<a xmlns='urn:xmpp:sm:3' h='12'/>" << QStringList{"a=12 @0"};
-    QTest::newRow("answer, h first, double quotes, spaces")
-        << "  <a  h=\"7\" xmlns=\"urn:xmpp:sm:3\" />\n"
-        << QStringList{"a=7 @0"};
-    QTest::newRow("request") << "<r xmlns='urn:xmpp:sm:3'/>" << QStringList{"r @0"};
-    QTest::newRow("answer and request")
-        << "<a xmlns='urn:xmpp:sm:3' h='2'/> <r xmlns='urn:xmpp:sm:3'/>"
-        << QStringList{"a=2 @0", "r @0"};
-    QTest::newRow("count as a character reference")
-        << "<a xmlns='urn:xmpp:sm:3' h='&#49;2'/>" << QStringList{"a=12 @0"};
-    QTest::newRow("bad count is offered as it is")
-        << "<a xmlns='urn:xmpp:sm:3' h='x'/>" << QStringList{"a=x @0"};
-    QTest::newRow("other attribute")
-        << "<a xmlns='urn:xmpp:sm:3' h='3' x='y'/>" << QStringList{"a=3 @0"};
-    QTest::newRow("after two stanzas")
-        << "<message xmlns='jabber:client' to='a@b'/><iq xmlns='jabber:client' type='get' "
-           "id='1'/><a xmlns='urn:xmpp:sm:3' h='5'/><r xmlns='urn:xmpp:sm:3'/>"
-        << QStringList{"a=5 @2", "r @2"};
-    QTest::newRow("between stanzas")
-        << "<message to='a@b'/><r xmlns='urn:xmpp:sm:3'/><message to='a@b'/><presence/>"
-           "<a xmlns='urn:xmpp:sm:3' h='9'/>"
-        << QStringList{"r @1", "a=9 @3"};
-    QTest::newRow("before the first stanza")
-        << "<a xmlns='urn:xmpp:sm:3' h='4'/><message to='a@b'/>" << QStringList{"a=4 @0"};
-    // A namespace prefix the server declared in its stream header.
-    QTest::newRow("prefix of the stream header")
-        << "<message to='a@b'/><sm:a h='6'/><sm:r/>" << QStringList{"a=6 @1", "r @1"};
-    QTest::newRow("after enabled") << "<enabled xmlns='urn:xmpp:sm:3' id='s'/><r "
-                                      "xmlns='urn:xmpp:sm:3'/>"
-                                   << QStringList{"r @0"};
-    QTest::newRow("inside a message")
-        << "<message to='a@b'><r xmlns='urn:xmpp:sm:3'/><body>&lt;r xmlns='urn:xmpp:sm:3'/&gt;"
-           "</body></message>"
-        << none;
-    QTest::newRow("other namespace") << "<a xmlns='urn:xmpp:sm:2' h='1'/>" << none;
-    QTest::newRow("enabled") << "<enabled xmlns='urn:xmpp:sm:3' id='s'/>" << none;
-}
-
-void XmppStanzaTest::receivedChunksOfferAnswersAndRequests()
-{
-    // Each chunk as the library takes it: it parses the chunk inside the
-    // stream's header, logs its text, then hands every element over but
-    // <a/> and <r/>, which it consumes. The counter offers those to the
-    // client's extensions at their place in the chunk.
-    QFETCH(QString, chunk);
-    QFETCH(QStringList, offered);
-    QXmppClient client;
-    auto* counter = new StanzaCounter;
-    client.insertExtension(0, counter);
-    auto* packets = new OfferedPackets(counter);
-    client.addExtension(packets);
-    auto* stream = client.findChild<QXmppOutgoingClient*>();
-    QVERIFY(stream);
-    {
-        // The library's document of the chunk is gone once it is handled.
-        QDomDocument document;
-        QVERIFY(
-            document.setContent(QStringLiteral("<stream:stream xmlns='jabber:client' "
-                                               "xmlns:stream='http://etherx.jabber.org/streams' "
-                                               "xmlns:sm='urn:xmpp:sm:3'>") +
-                                    chunk + QStringLiteral("</stream:stream>"),
-                                true));
-        emit stream->logMessage(QXmppLogger::ReceivedMessage, chunk);
-        for (QDomElement element = document.documentElement().firstChildElement();
-             !element.isNull(); element = element.nextSiblingElement()) {
-            if (element.namespaceURI() == QLatin1String(SMPacket::ns) &&
-                (element.tagName() == QLatin1String("a") ||
-                 element.tagName() == QLatin1String("r")))
-                continue;
-            bool handled = false;
-            emit stream->elementReceived(element, handled);
-        }
-    }
-    QCoreApplication::processEvents();
-    QCOMPARE(packets->offered, offered);
-    // The next chunk offers nothing of this one again.
-    emit stream->logMessage(QXmppLogger::ReceivedMessage, QStringLiteral("<presence/>"));
-    QCoreApplication::processEvents();
-    QCOMPARE(packets->offered, offered);
 }
 
 void XmppStanzaTest::stanzaTypeAndAddress_data()

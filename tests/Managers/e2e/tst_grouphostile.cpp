@@ -10,6 +10,7 @@
 #include "localgroups.h"
 #include "localservice.h"
 #include "prosodyserver.h"
+#include "rawclient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,73 +43,6 @@ const int kCmdGroupLastMessageChanged = 65;
 const int kCmdErrorCode = 74;
 
 using Member = GroupStack::Member;
-
-// A chat client of its own for an account of the chat server.
-class RawClient
-{
-public:
-    explicit RawClient(const QXmppConfiguration& config) : muc(new QXmppMucManager)
-    {
-        client.addExtension(muc);
-        QSignalSpy connected(&client, &QXmppClient::connected);
-        client.connectToServer(config);
-        connected.wait(20000);
-    }
-    bool isConnected() const { return client.isConnected(); }
-
-    // Enters a room under a nick name; true once the room has let it in.
-    bool enter(const QString& roomJid, const QString& nick)
-    {
-        room = muc->addRoom(roomJid);
-        room->setNickName(nick);
-        QSignalSpy joined(room, &QXmppMucRoom::joined);
-        // A refusal is an error presence from the room.
-        bool refused = false;
-        const auto watch = QObject::connect(
-            &client, &QXmppClient::presenceReceived, [&refused, roomJid](const QXmppPresence& p) {
-                refused = refused || (p.type() == QXmppPresence::Error &&
-                                      p.from().startsWith(roomJid + QLatin1Char('/')));
-            });
-        room->join();
-        QElapsedTimer timer;
-        timer.start();
-        while (joined.isEmpty() && !refused && timer.elapsed() < 20000)
-            QTest::qWait(50);
-        QObject::disconnect(watch);
-        return !joined.isEmpty();
-    }
-    void leave()
-    {
-        QSignalSpy left(room, &QXmppMucRoom::left);
-        room->leave();
-        left.wait(10000);
-    }
-
-    // A message of our form: its kind and fields as extra bodies.
-    void send(const QString& to, QXmppMessage::Type type, const QString& text,
-              const QJsonObject& fields)
-    {
-        QXmppMessage message;
-        message.setTo(to);
-        message.setType(type);
-        message.setId(QUuid::createUuid().toString(QUuid::WithoutBraces));
-        message.setBody(text);
-        QXmppElementList bodies;
-        for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
-            QXmppElement body;
-            body.setTagName(QStringLiteral("body"));
-            body.setAttribute(QStringLiteral("xml:lang"), it.key());
-            body.setValue(it.value().toString());
-            bodies.append(body);
-        }
-        message.setExtensions(bodies);
-        client.sendPacket(message);
-    }
-
-    QXmppClient client;
-    QXmppMucManager* muc;
-    QXmppMucRoom* room = nullptr;
-};
 
 QJsonObject control(const QString& kind, const QJsonObject& fields)
 {
