@@ -39,8 +39,20 @@ QList<Message> MessageReply::sortMessages(const QList<Message>& messages)
     return sorted;
 }
 
+QList<Message> MessageReply::getMsgsOldestFirst() const
+{
+    if (order == OldestFirst)
+        return msgs;
+    QList<Message> turned;
+    turned.reserve(msgs.size());
+    for (auto it = msgs.crbegin(); it != msgs.crend(); ++it)
+        turned.append(*it);
+    return turned;
+}
+
 void MessageReply::sortAndSetMessages(const QList<Message>& messages)
 {
+    order = NewestFirst;
     const QList<Message> sorted = sortMessages(messages);
     if (request.getNumber() == 0)
         request.setNumber(sorted.size());

@@ -32,6 +32,8 @@ public:
     void setUserIdentity(const UserIdentityPtr& value) { identity = value; }
     bool hasStore() const { return bool(store); }
     bool isStoreOpen() const { return store && store->opened; }
+    // The store, opened on first use; null when the channel has none.
+    Chat* messageStore() { return chat(); }
 
     QString getId() const { return info.getId(); }
     ChannelInfo getInfo() const { return info; }

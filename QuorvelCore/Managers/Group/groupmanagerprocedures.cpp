@@ -290,7 +290,8 @@ void GroupManager::result(Procedure procedure, int resultCode)
         nextMembersInfoRequest();
         break;
     case PROC_GroupArchive:
-        archiveFinished({});
+        if (!pager.archiveInHand().isEmpty())
+            pager.archiveFailed();
         break;
     case PROC_UserList:
         userListAnswered();
