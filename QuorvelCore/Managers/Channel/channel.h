@@ -49,8 +49,6 @@ public:
 
     bool getLastMessage(Message* out);
     QList<Message> getLastMessages(int offset, int count);
-    bool getMessagesBefore(const QString& messageId, int count, QList<Message>* out);
-    bool getMessagesBefore(qint64 time, int count, QList<Message>* out);
     bool getMessage(const QString& messageId, Message* out);
     bool containsMessage(const QString& messageId);
     int getNumberOfMessages();

@@ -189,7 +189,7 @@ private:
     void answerPage(const MessageReply& reply) override;
     void startChannelNewMessages();
     // Stores what the archive page in hand brought.
-    void decomposeArchive(const QJsonObject& reply);
+    void storeArchive(const QJsonObject& reply);
     void decomposeNewMessages(const QJsonObject& reply);
     void newMessagesEnded();
     QList<Message> readMessages(const QJsonObject& reply, MessageBase::MsgState state) const;

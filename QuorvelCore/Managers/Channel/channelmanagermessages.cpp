@@ -416,7 +416,7 @@ void ChannelManager::answerHistory(const MessageRequest& request)
     pager.request(request);
 }
 
-void ChannelManager::decomposeArchive(const QJsonObject& reply)
+void ChannelManager::storeArchive(const QJsonObject& reply)
 {
     // Pages come back in the order they were asked for.
     const QString id = pager.archiveInHand();

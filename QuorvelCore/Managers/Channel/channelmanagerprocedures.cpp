@@ -226,7 +226,7 @@ void ChannelManager::processReply(Procedure procedure, const QJsonObject& reply)
         decomposeDataAndAdd(reply);
         break;
     case PROC_ChannelArchive:
-        decomposeArchive(reply);
+        storeArchive(reply);
         break;
     case PROC_ChannelNewMessages:
         decomposeNewMessages(reply);

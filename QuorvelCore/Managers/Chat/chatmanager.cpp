@@ -465,7 +465,7 @@ void ChatManager::answerPage(const MessageReply& reply)
 void ChatManager::processReply(Procedure procedure, const QJsonObject& reply)
 {
     if (procedure == PROC_UserChatArchive)
-        processUserChatArchive(reply);
+        storeArchive(reply);
 }
 
 void ChatManager::result(Procedure pro, int resultCode)
@@ -478,11 +478,11 @@ void ChatManager::result(Procedure pro, int resultCode)
     pager.archiveFailed();
 }
 
-void ChatManager::processUserChatArchive(const QJsonObject& reply)
+void ChatManager::storeArchive(const QJsonObject& reply)
 {
     const QString chatId = pager.archiveInHand();
     if (chatId.isEmpty()) {
-        L_WARN(QStringLiteral("ChatManager::processUserChatArchive | no fetch is on its way; "
+        L_WARN(QStringLiteral("ChatManager::storeArchive | no fetch is on its way; "
                               "reply ignored"));
         return;
     }
@@ -494,7 +494,7 @@ void ChatManager::processUserChatArchive(const QJsonObject& reply)
             !message.isControlMessage())
             decoded.append(message);
     }
-    L_DEBUG(QStringLiteral("ChatManager::processUserChatArchive | %1 out of %2 read")
+    L_DEBUG(QStringLiteral("ChatManager::storeArchive | %1 out of %2 read")
                 .arg(decoded.size())
                 .arg(elements.size()));
     // Newest first, so that each older message lands below the ones stored.

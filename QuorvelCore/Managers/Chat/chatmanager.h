@@ -128,7 +128,7 @@ private:
     bool askArchive(const QString& id, const QString& beforeId) override;
     void answerPage(const MessageReply& reply) override;
     // Stores what the archive answer in hand brought for its chat.
-    void processUserChatArchive(const QJsonObject& reply);
+    void storeArchive(const QJsonObject& reply);
     void processEditMessage(const Message& message, bool toDisplayText);
     void processSeenMessage(const Message& message);
     QHash<QString, qint64> getLastMessageTimes(const QStringList& ids);

@@ -210,7 +210,7 @@ private:
     void answerPage(const MessageReply& reply) override;
     void decomposeNewMessages(const QJsonObject& reply);
     // Stores what the archive answer in hand brought.
-    void decomposeArchiveMessages(const QJsonObject& reply);
+    void storeArchive(const QJsonObject& reply);
     void addNewMessages(const QList<Message>& messages);
     void setLastTimeNMCalled(qint64 time);
     // Owes a request for all groups from the given time, asked again soon.

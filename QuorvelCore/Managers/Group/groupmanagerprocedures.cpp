@@ -243,7 +243,7 @@ void GroupManager::processReply(Procedure procedure, const QJsonObject& reply)
         processGroupData(reply);
         break;
     case PROC_GroupArchive:
-        decomposeArchiveMessages(reply);
+        storeArchive(reply);
         break;
     case PROC_GroupNewMessages:
         decomposeNewMessages(reply);
