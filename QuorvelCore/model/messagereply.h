@@ -31,13 +31,9 @@ public:
     void addReplyMessage(const Message& message);
     bool getReplyMessage(const QString& messageId, Message* out) const;
 
-    // Ordered by send time, newest first.
+    // Ordered by send time, newest first; of one moment, the later in the
+    // list (which runs as the messages came) goes first.
     static QList<Message> sortMessages(const QList<Message>& messages);
-    // Indices in descending order of time.
-    static QList<int> sortTimes(const QHash<int, qint64>& times);
-    // Sorts; a request number of 0 becomes the number of messages; keeps the
-    // newest number messages, newest first.
-    void sortAndSetMessages(const QList<Message>& messages);
 
     MessageBase::MsgMajorType getType() const { return type; }
     void setType(MessageBase::MsgMajorType value) { type = value; }
