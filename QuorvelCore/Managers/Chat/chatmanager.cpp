@@ -449,11 +449,10 @@ Chat* ChatManager::historyStore(const QString& id)
 
 bool ChatManager::askArchive(const QString& id, const QString& beforeId)
 {
-    QHash<QString, QJsonValue> inputs;
-    inputs.insert(QStringLiteral("UserId"), id);
-    inputs.insert(QStringLiteral("MessageId"), beforeId);
-    inputs.insert(QStringLiteral("Count"), QStringLiteral("200"));
-    emit start(PROC_UserChatArchive, inputs);
+    // Every fetch asks for 200 messages.
+    emit start(PROC_UserChatArchive, {{QStringLiteral("UserId"), id},
+                                      {QStringLiteral("MessageId"), beforeId},
+                                      {QStringLiteral("Count"), QStringLiteral("200")}});
     return true;
 }
 

@@ -260,11 +260,10 @@ Chat* GroupManager::historyStore(const QString& id)
 bool GroupManager::askArchive(const QString& id, const QString& beforeId)
 {
     L_DEBUG(QStringLiteral("GroupManager::askArchive | %1 before '%2'").arg(id, beforeId));
-    QHash<QString, QJsonValue> inputs;
-    inputs.insert(QStringLiteral("GroupJID"), id);
-    inputs.insert(QStringLiteral("MessageID"), beforeId);
-    inputs.insert(QStringLiteral("Count"), QStringLiteral("50"));
-    emit start(PROC_GroupArchive, inputs);
+    // Every fetch asks for 50 messages.
+    emit start(PROC_GroupArchive, {{QStringLiteral("GroupJID"), id},
+                                   {QStringLiteral("MessageID"), beforeId},
+                                   {QStringLiteral("Count"), QStringLiteral("50")}});
     return true;
 }
 
