@@ -124,8 +124,9 @@ void ChatHistory::takePage(const MessageReply& reply)
     // the board grows and moves them all back.
     messageBoard->beginBatch();
     // Newest first, each before the bubbles of its send time: messages of
-    // one moment keep their order.
-    const QList<Message> page = oldestFirst(messages);
+    // one moment keep the order they were stored in. The page says which way
+    // it runs; its times never decide it.
+    const QList<Message> page = reply.getMsgsOldestFirst();
     for (auto it = page.crbegin(); it != page.crend(); ++it) {
         const Message& message = *it;
         if (!messageBoard->holds(message.getMessageId()))
@@ -145,19 +146,6 @@ void ChatHistory::takePage(const MessageReply& reply)
     // A full page that brought nothing new would only ask for itself again.
     if (!isScrollBarAvailable() && !messages.isEmpty() && messages.size() == asked && added > 0)
         loadOlderMessages();
-}
-
-QList<Message> ChatHistory::oldestFirst(const QList<Message>& page)
-{
-    // The core's pages run from the oldest message; one that runs the other
-    // way is turned round.
-    if (page.size() < 2 || page.first().getSendTimeInGMT() <= page.last().getSendTimeInGMT())
-        return page;
-    QList<Message> turned;
-    turned.reserve(page.size());
-    for (auto it = page.crbegin(); it != page.crend(); ++it)
-        turned << *it;
-    return turned;
 }
 
 void ChatHistory::addFromReply(const MessageReply& reply, const Message& message, bool cameLater)
@@ -187,7 +175,7 @@ void ChatHistory::fillLater(const MessageReply& reply)
     int taken = 0;
     int through = -1;
     // Oldest first, each after the bubbles of its send time.
-    for (const Message& message : oldestFirst(reply.getMsgs())) {
+    for (const Message& message : reply.getMsgsOldestFirst()) {
         if (!messageBoard->isLater(message.getMessageId()))
             continue;
         const int at = indexOf(message.getMessageId());

@@ -113,8 +113,6 @@ private:
     bool addMessageWidget(const Message& msg, bool hasReply, const Message& replied,
                           bool cameLater);
     void addFromReply(const MessageReply& reply, const Message& message, bool cameLater);
-    // A page's messages from the oldest on.
-    static QList<Message> oldestFirst(const QList<Message>& page);
     void showNotice(const QString& msgId);
     // The board's later messages came back from the core.
     void fillLater(const MessageReply& reply);

@@ -532,12 +532,12 @@ void ChatWidget::processMessageReply(const MessageReply& reply)
         chatWindow->chatMessageResponse(reply);
     if (kind == NoKind)
         return;
-    // A page runs from its oldest message: one of the same time as the row's
-    // message is later only where it comes after that message in the page.
+    // Read from the page's oldest message on: one of the same time as the
+    // row's message is later only where it comes after that message.
     Message candidate = lastMessage();
     bool found = false;
     bool passed = false;
-    for (const Message& message : reply.getMsgs()) {
+    for (const Message& message : reply.getMsgsOldestFirst()) {
         const qint64 time = message.getSendTimeInGMT();
         if (time > candidate.getSendTimeInGMT() ||
             (passed && time == candidate.getSendTimeInGMT())) {

@@ -182,6 +182,8 @@ private:
     void sendConversationMuteStatusChange(ConversationType::Type type,
                                           const QString& conversationId, bool mute);
     void respondSendSeen(const QString& chatId);
+    void sendAskedSeen();
+    void sendSeen(const QString& chatId);
     void respondMessageEdited(const QVariant& value);
     QList<ChatRecipient> getChatRecipients();
     static QList<ChatWidgetData> createAndSortChatData(const QList<ChatRecipient>& chats,
@@ -208,6 +210,8 @@ private:
     // Ids of the mute updates this device sent to the user's own account:
     // their copies coming back are already applied.
     QSet<QString> sentMuteUpdates;
+    // Conversations whose seen was asked for in this turn, in order.
+    QStringList seenAsked;
     struct UnkeptSend
     {
         Message message;

@@ -427,6 +427,25 @@ void Manager::messageDelivered(const QString& jid, const QString& mid)
 
 void Manager::respondSendSeen(const QString& chatId)
 {
+    // The asks of one turn of the event loop become one per conversation,
+    // for its newest message then, which covers the others.
+    if (chatId.isEmpty() || seenAsked.contains(chatId))
+        return;
+    seenAsked.append(chatId);
+    if (seenAsked.size() == 1)
+        QTimer::singleShot(0, this, &Manager::sendAskedSeen);
+}
+
+void Manager::sendAskedSeen()
+{
+    const QStringList asked = seenAsked;
+    seenAsked.clear();
+    for (const QString& chatId : asked)
+        sendSeen(chatId);
+}
+
+void Manager::sendSeen(const QString& chatId)
+{
     for (ConversationKeeper* keeper : keepers()) {
         if (!keeper->keepsConversation(chatId))
             continue;

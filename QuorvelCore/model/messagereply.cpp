@@ -17,32 +17,25 @@ bool MessageReply::getReplyMessage(const QString& messageId, Message* out) const
     return true;
 }
 
-QList<int> MessageReply::sortTimes(const QHash<int, qint64>& times)
-{
-    QList<int> indices = times.keys();
-    // Equal times keep their list order (stable, by index).
-    std::sort(indices.begin(), indices.end());
-    std::stable_sort(indices.begin(), indices.end(),
-                     [&times](int a, int b) { return times.value(a) > times.value(b); });
-    return indices;
-}
-
 QList<Message> MessageReply::sortMessages(const QList<Message>& messages)
 {
-    QHash<int, qint64> times;
-    for (int i = 0; i < messages.size(); ++i)
-        times.insert(i, messages.at(i).getSendTimeInGMT());
     QList<Message> sorted;
     sorted.reserve(messages.size());
-    for (int index : sortTimes(times))
-        sorted.append(messages.at(index));
+    for (auto it = messages.crbegin(); it != messages.crend(); ++it)
+        sorted.append(*it);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Message& a, const Message& b) {
+        return a.getSendTimeInGMT() > b.getSendTimeInGMT();
+    });
     return sorted;
 }
 
-void MessageReply::sortAndSetMessages(const QList<Message>& messages)
+QList<Message> MessageReply::getMsgsOldestFirst() const
 {
-    const QList<Message> sorted = sortMessages(messages);
-    if (request.getNumber() == 0)
-        request.setNumber(sorted.size());
-    msgs = request.getNumber() < 0 ? QList<Message>() : sorted.mid(0, request.getNumber());
+    if (order == OldestFirst)
+        return msgs;
+    QList<Message> turned;
+    turned.reserve(msgs.size());
+    for (auto it = msgs.crbegin(); it != msgs.crend(); ++it)
+        turned.append(*it);
+    return turned;
 }

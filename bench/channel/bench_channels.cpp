@@ -164,15 +164,16 @@ Cost readEveryChannelByHand(int channels, int* read)
 
 Cost readEveryChannel(ChannelManager* manager, int channels, int* read)
 {
-    return measure([&] {
-        for (int c = 0; c < channels; ++c) {
-            MessageReply reply;
-            manager->respondMessageRequest(
-                MessageRequest(channelId(c), "", kPage, MessageBase::MsgMajorType_ChannelChat),
-                &reply);
-            *read += reply.getMsgs().size();
-        }
+    const QMetaObject::Connection counting =
+        QObject::connect(manager, &ChannelManager::messageReply,
+                         [read](const MessageReply& reply) { *read += reply.getMsgs().size(); });
+    const Cost cost = measure([&] {
+        for (int c = 0; c < channels; ++c)
+            manager->answerHistory(
+                MessageRequest(channelId(c), "", kPage, MessageBase::MsgMajorType_ChannelChat));
     });
+    QObject::disconnect(counting);
+    return cost;
 }
 
 void print(const char* what, const Cost& cost)

@@ -155,10 +155,12 @@ QList<Entry> entries()
                        MessageRequest("c", "m", 20, MessageBase::MsgMajorType_GroupChat));
     MessageReply reply;
     reply.setRequest(MessageRequest("c", "", 2, MessageBase::MsgMajorType_ChannelChat));
-    reply.sortAndSetMessages({sampleMessage("x"), sampleMessage("y")});
+    reply.setMsgs({sampleMessage("x"), sampleMessage("y")});
+    reply.setOrder(MessageReply::OldestFirst);
     reply.addReplyMessage(sampleMessage("parent"));
     list << byView("MessageReply", reply, [](const MessageReply& r) {
-        return qMakePair(qMakePair(r.getRequest(), r.getMsgs()), r.getReplyMessages());
+        return qMakePair(qMakePair(r.getRequest(), r.getMsgs()),
+                         qMakePair(r.getReplyMessages(), int(r.getOrder())));
     });
     list << byOperator("MessageState", MessageState("c", "m", MessageBase::MsgState_Seen));
     Members members;

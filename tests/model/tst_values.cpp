@@ -23,6 +23,8 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 QJsonObject channelObject(const QString& id)
 {
@@ -143,36 +145,38 @@ void TestValues::messageRequest()
 
 void TestValues::messageReplySorting_data()
 {
-    QTest::addColumn<int>("number");
-    QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<int>("numberAfter");
-    QTest::newRow("all") << 0 << QStringList{"e", "d", "c", "b", "a"} << 5;
-    QTest::newRow("two newest") << 2 << QStringList{"e", "d"} << 2;
-    QTest::newRow("more than there are") << 9 << QStringList{"e", "d", "c", "b", "a"} << 9;
+    QTest::addColumn<bool>("newestFirst");
+    QTest::newRow("page from the newest") << true;
+    QTest::newRow("page from the oldest") << false;
 }
 
 void TestValues::messageReplySorting()
 {
-    QFETCH(int, number);
-    QFETCH(QStringList, expected);
-    QFETCH(int, numberAfter);
+    // Newest first; of one moment, the one that came later goes first.
     const QList<Message> messages{messageAt("c", 300), messageAt("a", -100), messageAt("e", 500),
-                                  messageAt("b", 200), messageAt("d", 400)};
+                                  messageAt("b", 200), messageAt("e2", 500), messageAt("d", 400)};
+    const QList<Message> sorted = MessageReply::sortMessages(messages);
+    QCOMPARE(idsOf(sorted), (QStringList{"e2", "e", "d", "c", "b", "a"}));
+
+    // A page is read from its oldest message the way it says it runs.
+    QFETCH(bool, newestFirst);
     MessageReply reply;
-    reply.setRequest(MessageRequest("peer", "", number, MessageBase::MsgMajorType_SimpleChat));
-    reply.sortAndSetMessages(messages);
-    QCOMPARE(idsOf(reply.getMsgs()), expected);
-    QCOMPARE(reply.getRequest().getNumber(), numberAfter);
+    QCOMPARE(reply.getOrder(), MessageReply::NewestFirst);
+    QList<Message> page = sorted;
+    if (!newestFirst) {
+        std::reverse(page.begin(), page.end());
+        reply.setOrder(MessageReply::OldestFirst);
+    }
+    reply.setMsgs(page);
+    QCOMPARE(idsOf(reply.getMsgsOldestFirst()), (QStringList{"a", "b", "c", "d", "e", "e2"}));
+    QCOMPARE(MessageReply(reply).getOrder(), reply.getOrder());
 }
 
 void TestValues::messageReplyReplies()
 {
-    // Equal times: each message is kept once.
+    // Equal times: each message is kept once, the later first.
     const QList<Message> same{messageAt("x", 5), messageAt("y", 5), messageAt("z", 5)};
-    QStringList sorted = idsOf(MessageReply::sortMessages(same));
-    QCOMPARE(sorted.size(), 3);
-    sorted.sort();
-    QCOMPARE(sorted, QStringList({"x", "y", "z"}));
+    QCOMPARE(idsOf(MessageReply::sortMessages(same)), QStringList({"z", "y", "x"}));
 
     MessageReply reply;
     reply.addReplyMessage(messageAt("parent", 1));

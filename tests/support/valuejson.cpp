@@ -75,6 +75,8 @@ QJsonValue ValueJson::toJson(const QVariant& value)
     if (type == qMetaTypeId<MessageReply>()) {
         const MessageReply reply = value.value<MessageReply>();
         return QJsonObject{{"chatId", reply.getRequest().getChatId()},
+                           {"order", reply.getOrder() == MessageReply::NewestFirst ? "newestFirst"
+                                                                                   : "oldestFirst"},
                            {"messages", listJson(reply.getMsgs(), messageJson)}};
     }
     if (type == qMetaTypeId<LVReply>()) {

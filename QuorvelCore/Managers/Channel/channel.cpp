@@ -60,18 +60,6 @@ QList<Message> Channel::getLastMessages(int offset, int count)
     return messages ? messages->getLastMessages(offset, count) : QList<Message>();
 }
 
-bool Channel::getMessagesBefore(const QString& messageId, int count, QList<Message>* out)
-{
-    Chat* messages = chat();
-    return messages && messages->getMessagesBefore(messageId, count, out);
-}
-
-bool Channel::getMessagesBefore(qint64 time, int count, QList<Message>* out)
-{
-    Chat* messages = chat();
-    return messages && messages->getMessagesBefore(time, count, out);
-}
-
 bool Channel::getMessage(const QString& messageId, Message* out)
 {
     Chat* messages = chat();

@@ -32,6 +32,8 @@ public:
     void setUserIdentity(const UserIdentityPtr& value) { identity = value; }
     bool hasStore() const { return bool(store); }
     bool isStoreOpen() const { return store && store->opened; }
+    // The store, opened on first use; null when the channel has none.
+    Chat* messageStore() { return chat(); }
 
     QString getId() const { return info.getId(); }
     ChannelInfo getInfo() const { return info; }
@@ -47,8 +49,6 @@ public:
 
     bool getLastMessage(Message* out);
     QList<Message> getLastMessages(int offset, int count);
-    bool getMessagesBefore(const QString& messageId, int count, QList<Message>* out);
-    bool getMessagesBefore(qint64 time, int count, QList<Message>* out);
     bool getMessage(const QString& messageId, Message* out);
     bool containsMessage(const QString& messageId);
     int getNumberOfMessages();

@@ -25,7 +25,8 @@ void logStep(const char* step)
 }
 } // namespace
 
-ChannelManager::ChannelManager(QObject* parent) : AbstractManager(parent)
+ChannelManager::ChannelManager(QObject* parent)
+    : AbstractManager(parent), pager(this, MessageBase::MsgMajorType_ChannelChat)
 {
     retryTimer.setSingleShot(true);
     connect(&retryTimer, &QTimer::timeout, this, &ChannelManager::sendNextMessageOnQueue);
@@ -278,7 +279,7 @@ QList<ChannelInfo> ChannelManager::getChannelsSorted() const
 void ChannelManager::checkChannelsToHave1Msg(const QString& id)
 {
     if (!id.isEmpty()) {
-        startChannelArchive(id, 0);
+        pager.refresh(id);
         return;
     }
     // An empty channel is asked for a page; one with messages only when its
@@ -287,6 +288,6 @@ void ChannelManager::checkChannelsToHave1Msg(const QString& id)
     for (auto it = channels.begin(); it != channels.end(); ++it) {
         const bool empty = !it->getInfo().getLastMessage().isValid();
         if (empty || (it->isStoreOpen() && it->getNumberOfMessages() < 10))
-            startChannelArchive(it.key(), 0);
+            pager.refresh(it.key());
     }
 }

@@ -6,6 +6,7 @@
 #include "Managers/arrivalsaside.h"
 #include "Managers/command.h"
 #include "Managers/conversationkeeper.h"
+#include "Managers/historypager.h"
 #include "foundation/abstractmanager.h"
 #include "foundation/database.h"
 #include "foundation/pendingreplies.h"
@@ -45,7 +46,9 @@
 // missed ones pulled at each connection, older ones fetched as archive pages. Replies carry no echo
 // of their request and come back in the order asked, so each kind of request
 // keeps the values it waits for, oldest first.
-class QUORVELCORE_EXPORT ChannelManager : public AbstractManager, public ConversationKeeper
+class QUORVELCORE_EXPORT ChannelManager : public AbstractManager,
+                                          public ConversationKeeper,
+                                          private HistoryPager::Source
 {
     Q_OBJECT
 public:
@@ -98,7 +101,6 @@ public:
     bool addMessage(const Message& message, bool notify);
     bool addMessagePair(const Message& message);
     void sendNotification(const Message& message);
-    bool respondMessageRequest(const MessageRequest& request, MessageReply* reply);
     QStringList changeMessageState(const QString& id, const QString& messageId,
                                    MessageBase::MsgState state);
     QStringList changeMessageStatesToSeen(const QString& id, const QStringList& ids);
@@ -186,19 +188,17 @@ private:
     void finishSend(int resultCode);
     bool addMsgToChannel(Message* message, bool* isLast);
     bool addMessagePair(MessagePair* pair);
-    static QList<Message> readStored(Channel* channel, const MessageRequest& request);
-    void addReplyMessages(MessageReply* reply);
-    // Answers the request waiting for an archive page with what is stored now.
-    void answerPendingFromStore();
-    void startChannelArchive(const QString& id, int offset);
-    void startChannelArchive(const QString& id, const QString& messageId);
+    // The history pager's hooks: a channel's store, the channel archive (by
+    // offset for the newest posts, else before a post) and messageReply.
+    Chat* historyStore(const QString& id) override;
+    bool askArchive(const QString& id, const QString& beforeId) override;
+    void answerPage(const MessageReply& reply) override;
     void startChannelNewMessages();
-    void decomposeArchive(const QJsonObject& reply);
+    // Stores what the archive page in hand brought.
+    void storeArchive(const QJsonObject& reply);
     void decomposeNewMessages(const QJsonObject& reply);
     void newMessagesEnded();
     QList<Message> readMessages(const QJsonObject& reply, MessageBase::MsgState state) const;
-    void archiveFetchEnded(int resultCode);
-    void serveWaitingRequest();
     void processMembershipChange(const Message& message);
     void processDetailsChange(const Message& message);
     void processChannelEditMessage(const ChannelEditMessage& edit);
@@ -244,11 +244,7 @@ private:
 
     // History.
     Message newestMessage;
-    MessageRequest pendingRequest;
-    MessageRequest waitingRequest;
-    // The channels of the archive pages asked for, oldest first: replies come
-    // back in the order the requests went out and carry no channel of their own.
-    QStringList archiveFetches;
+    HistoryPager pager;
     // Channels whose history the program has asked for since the start (a
     // chat of theirs was shown).
     QSet<QString> historyShown;

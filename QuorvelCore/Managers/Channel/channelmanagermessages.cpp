@@ -416,112 +416,61 @@ void ChannelManager::decomposeNewMessages(const QJsonObject& reply)
 
 // ---- History ----
 
-void ChannelManager::startChannelArchive(const QString& id, int offset)
+Chat* ChannelManager::historyStore(const QString& id)
 {
-    archiveFetches << id;
-    emitStart(PROC_ChannelArchive, {{kChannelId, id},
-                                    {QStringLiteral("Offset"), QString::number(offset)},
-                                    {QStringLiteral("Count"), QString::number(kArchivePageSize)},
-                                    {kMessageId, QString()}});
+    auto it = channels.find(id);
+    return it == channels.end() ? nullptr : it->messageStore();
 }
 
-void ChannelManager::startChannelArchive(const QString& id, const QString& messageId)
+bool ChannelManager::askArchive(const QString& id, const QString& beforeId)
 {
-    archiveFetches << id;
-    emitStart(PROC_ChannelArchive, {{kChannelId, id},
-                                    {QStringLiteral("Offset"), QString()},
-                                    {QStringLiteral("Count"), QString::number(kArchivePageSize)},
-                                    {kMessageId, messageId}});
+    // Nothing to fetch for a channel the user does not follow.
+    if (!contains(id))
+        return false;
+    emitStart(PROC_ChannelArchive,
+              {{kChannelId, id},
+               {QStringLiteral("Offset"), beforeId.isEmpty() ? QStringLiteral("0") : QString()},
+               {QStringLiteral("Count"), QString::number(kArchivePageSize)},
+               {kMessageId, beforeId}});
+    return true;
 }
 
-QList<Message> ChannelManager::readStored(Channel* channel, const MessageRequest& request)
+void ChannelManager::answerPage(const MessageReply& reply)
 {
-    if (request.getMessageId().isEmpty())
-        return channel->getLastMessages(0, request.getNumber());
-    QList<Message> read;
-    channel->getMessagesBefore(request.getMessageId(), request.getNumber(), &read);
-    return read;
+    emit messageReply(reply);
 }
 
 void ChannelManager::answerHistory(const MessageRequest& request)
 {
-    MessageReply reply;
-    if (respondMessageRequest(request, &reply))
-        emit messageReply(reply);
-}
-
-bool ChannelManager::respondMessageRequest(const MessageRequest& request, MessageReply* reply)
-{
-    reply->setRequest(request);
-    reply->setType(MessageBase::MsgMajorType_ChannelChat);
-    auto it = channels.find(request.getChatId());
-    if (it != channels.end())
+    if (contains(request.getChatId()))
         historyShown.insert(request.getChatId());
-    if (it == channels.end()) {
-        // Nothing to fetch for a channel the user does not follow: answered
-        // empty at once, so no request waits on it.
-        return true;
-    }
-    if (!pendingRequest.isEmpty()) {
-        waitingRequest = request;
-        return false;
-    }
-    const QList<Message> read = readStored(&*it, request);
-    reply->setMsgs(read);
-    addReplyMessages(reply);
-    if (read.size() >= request.getNumber())
-        return true;
-    // Short of the number asked: answered with what is here now and once more
-    // when the archive page has arrived.
-    pendingRequest = request;
-    if (request.getMessageId().isEmpty())
-        startChannelArchive(request.getChatId(), read.size());
-    else
-        startChannelArchive(request.getChatId(),
-                            read.isEmpty() ? request.getMessageId() : read.last().getMessageId());
-    return true;
+    pager.request(request);
 }
 
-void ChannelManager::addReplyMessages(MessageReply* reply)
-{
-    auto it = channels.find(reply->getRequest().getChatId());
-    if (it == channels.end())
-        return;
-    for (const Message& message : reply->getMsgs()) {
-        Message replied;
-        if (message.isReply() &&
-            !reply->getReplyMessages().contains(message.getReplyOnMessageId()) &&
-            it->getMessage(message.getReplyOnMessageId(), &replied))
-            reply->addReplyMessage(replied);
-    }
-}
-
-void ChannelManager::decomposeArchive(const QJsonObject& reply)
+void ChannelManager::storeArchive(const QJsonObject& reply)
 {
     // Pages come back in the order they were asked for.
-    const QString id = archiveFetches.value(0);
+    const QString id = pager.archiveInHand();
+    if (id.isEmpty())
+        return;
+    const bool forPage = pager.archiveInHandForPage();
     Message newestBefore;
     const bool hadNewest = getLastMessage(id, &newestBefore);
+    QList<Message> brought;
     QList<Message> stored;
     for (Message message : readMessages(reply, MessageBase::MsgState_Seen)) {
         if (message.getChatId() != id)
             continue;
+        brought << message;
         if (addMsgToChannel(&message, nullptr))
             stored << message;
     }
-    // A waiting request is answered by the last page on its way for the
-    // channel: an earlier one (asked for when the channel was added) was
-    // read before it, and posts that came in between would otherwise be
-    // stored without ever reaching the request's window.
-    const bool waiting = !pendingRequest.isEmpty() && pendingRequest.getChatId() == id;
-    if (waiting && archiveFetches.count(id) <= 1) {
-        answerPendingFromStore();
-    } else if (!stored.isEmpty()) {
+    if (!forPage && !stored.isEmpty()) {
         // Nobody waits for this channel's history, but it was shown: posts
         // newer than anything shown came while the page was on its way (the
         // live copy of such a post is then a known one) and arrive as they
-        // would have live, oldest first.
-        if (!waiting && historyShown.contains(id)) {
+        // would have live, oldest first. A page being served takes them in.
+        if (!pager.isServing(id) && historyShown.contains(id)) {
             std::sort(stored.begin(), stored.end(), [](const Message& a, const Message& b) {
                 return a.getSendTimeInGMT() < b.getSendTimeInGMT();
             });
@@ -541,43 +490,7 @@ void ChannelManager::decomposeArchive(const QJsonObject& reply)
         if (getLastMessage(id, &last))
             emit channelLastLastMsg(last);
     }
-}
-
-void ChannelManager::answerPendingFromStore()
-{
-    const MessageRequest request = pendingRequest;
-    pendingRequest.clear();
-    MessageReply answer;
-    answer.setRequest(request);
-    answer.setType(MessageBase::MsgMajorType_ChannelChat);
-    auto it = channels.find(request.getChatId());
-    if (it != channels.end())
-        answer.setMsgs(readStored(&*it, request));
-    addReplyMessages(&answer);
-    emit messageReply(answer);
-}
-
-void ChannelManager::archiveFetchEnded(int resultCode)
-{
-    if (archiveFetches.isEmpty())
-        return;
-    const QString id = archiveFetches.takeFirst();
-    // A failed page ends the request that waited for it, unless another page
-    // of the same channel is still on its way; what earlier pages stored
-    // reaches the request all the same.
-    if (resultCode != 200 && !pendingRequest.isEmpty() && pendingRequest.getChatId() == id &&
-        !archiveFetches.contains(id))
-        answerPendingFromStore();
-    serveWaitingRequest();
-}
-
-void ChannelManager::serveWaitingRequest()
-{
-    if (!pendingRequest.isEmpty() || waitingRequest.isEmpty())
-        return;
-    const MessageRequest request = waitingRequest;
-    waitingRequest.clear();
-    answerHistory(request);
+    pager.archiveAnswered(brought, stored.size());
 }
 
 // ---- Edits, likes, file paths ----

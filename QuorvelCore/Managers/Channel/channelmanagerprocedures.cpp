@@ -226,7 +226,7 @@ void ChannelManager::processReply(Procedure procedure, const QJsonObject& reply)
         decomposeDataAndAdd(reply);
         break;
     case PROC_ChannelArchive:
-        decomposeArchive(reply);
+        storeArchive(reply);
         break;
     case PROC_ChannelNewMessages:
         decomposeNewMessages(reply);
@@ -382,7 +382,10 @@ void ChannelManager::result(Procedure procedure, int resultCode)
         answerIdCheck(resultCode);
         break;
     case PROC_ChannelArchive:
-        archiveFetchEnded(resultCode);
+        // A failed page ends the request that waited for it; what earlier
+        // pages stored reaches it all the same.
+        if (resultCode != 200 && !pager.archiveInHand().isEmpty())
+            pager.archiveFailed();
         break;
     case PROC_ChannelNewMessages:
         newMessagesEnded();

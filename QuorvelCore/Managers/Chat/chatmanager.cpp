@@ -27,16 +27,10 @@ const QString kSummaryUnread = QStringLiteral("unreadCount");
 // quitting may leave it that much behind, which the chat mends when it is
 // next opened.
 const int kSummaryWriteDelayMs = 250;
-
-QString describe(const MessageRequest& request)
-{
-    return QStringLiteral("number: %1, messageId: %2, chatId: %3")
-        .arg(request.getNumber())
-        .arg(request.getMessageId(), request.getChatId());
-}
 } // namespace
 
-ChatManager::ChatManager(QObject* parent) : AbstractManager(parent)
+ChatManager::ChatManager(QObject* parent)
+    : AbstractManager(parent), pager(this, MessageBase::MsgMajorType_SimpleChat)
 {
     summaryWrite.setSingleShot(true);
     summaryWrite.setInterval(kSummaryWriteDelayMs);
@@ -446,220 +440,62 @@ bool ChatManager::shouldBeProcessed(const Message& message) const
            message.getMinorType() == MessageBase::MsgMinorType_EditMessage;
 }
 
-// ---- history requests -----------------------------------------------------
+// ---- history pages and the archive ---------------------------------------
 
-bool ChatManager::messageRequestExists(const MessageRequest& request) const
+Chat* ChatManager::historyStore(const QString& id)
 {
-    if (!currentRequest.isEmpty() && currentRequest == request) {
-        L_DEBUG(QStringLiteral("ChatManager::messageRequestExists | request is the current "
-                               "request"));
-        return true;
-    }
-    if (requests.contains(request)) {
-        L_DEBUG(QStringLiteral("ChatManager::messageRequestExists | request is on request "
-                               "queue"));
-        return true;
-    }
-    L_DEBUG(QStringLiteral("ChatManager::messageRequestExists | request is NEW"));
-    return false;
+    return openChat(id);
 }
 
-bool ChatManager::respondGetChatMessages(const MessageRequest& request)
+bool ChatManager::askArchive(const QString& id, const QString& beforeId)
 {
-    L_DEBUG(QStringLiteral("ChatManager::respondGetChatMessages | request: ") + describe(request));
-    if (request.getChatId().isEmpty()) {
-        L_WARN(QStringLiteral("ChatManager::respondGetChatMessages | request without chat id"));
-        return false;
-    }
-    if (messageRequestExists(request)) {
-        L_DEBUG(QStringLiteral("ChatManager::respondGetChatMessages | request already exists"));
-        return false;
-    }
-    if (!currentRequest.isEmpty()) {
-        requests.append(request);
-        L_DEBUG(QStringLiteral("ChatManager::respondGetChatMessages | request enqueued"));
-        return false;
-    }
-    L_DEBUG(QStringLiteral("ChatManager::respondGetChatMessages | request set to current"));
-    currentRequest = request;
-    currentAnswered = false;
-    MessageReply reply;
-    reply.setRequest(request);
-    reply.setType(MessageBase::MsgMajorType_SimpleChat);
-
-    QList<Message> page;
-    bool fetching = false;
-    const bool collected =
-        request.getMessageId().isEmpty()
-            ? getLastMessages(request.getChatId(), request.getNumber(), &page, &fetching)
-            : getMessagesBefore(request.getChatId(), request.getMessageId(), request.getNumber(),
-                                &page, &fetching);
-    if (!collected) {
-        // Waiting for the archive; with no fetch under way nothing would ever
-        // answer, so the request ends here and the next one goes on.
-        if (!fetching)
-            proceedToMessageRequests(QList<Message>());
-        return false;
-    }
-    reply.setMsgs(page);
-    addReplyMessages(&reply);
-    const bool complete = page.size() == request.getNumber();
-    if (complete)
-        currentRequest.clear();
-    currentAnswered = true;
-    respondReplyGetChatMessage(reply);
-    if (complete)
-        runNextRequest();
+    // Every fetch asks for 200 messages.
+    emit start(PROC_UserChatArchive, {{QStringLiteral("UserId"), id},
+                                      {QStringLiteral("MessageId"), beforeId},
+                                      {QStringLiteral("Count"), QStringLiteral("200")}});
     return true;
 }
 
-bool ChatManager::getLastMessages(const QString& chatId, int count, QList<Message>* out,
-                                  bool* fetching)
+void ChatManager::answerPage(const MessageReply& reply)
 {
-    out->clear();
-    Chat* chat = openChat(chatId);
-    if (!chat || count <= 0) {
-        if (chat)
-            L_DEBUG(QStringLiteral("ChatManager::getLastMessages | baseArchive"));
-        startUserChatArchive(chatId, QString(), count);
-        *fetching = true;
-        return false;
-    }
-    *out = chat->getLastMessages(0, count);
-    if (out->size() == count)
-        return true;
-    *fetching = true;
-    if (out->isEmpty()) {
-        // Nothing stored: the archive answers.
-        startUserChatArchive(chatId, QString(), count);
-        return false;
-    }
-    startUserChatArchive(chatId, out->first().getMessageId(), count - out->size());
-    return true;
-}
-
-bool ChatManager::getMessagesBefore(const QString& chatId, const QString& messageId, int count,
-                                    QList<Message>* out, bool* fetching)
-{
-    out->clear();
-    Chat* chat = openChat(chatId);
-    if (!chat)
-        return false;
-    if (!chat->getMessagesBefore(messageId, count, out)) {
-        startUserChatArchive(chatId, messageId, count);
-        *fetching = true;
-        return true;
-    }
-    if (out->size() >= count)
-        return true;
-    startUserChatArchive(chatId, out->isEmpty() ? messageId : out->last().getMessageId(), 50);
-    *fetching = true;
-    return true;
-}
-
-void ChatManager::addReplyMessages(MessageReply* reply)
-{
-    ConversationEdits::addReplyMessages(reply, [this](const QString& id) { return openChat(id); });
-}
-
-void ChatManager::runNextRequest()
-{
-    if (currentRequest.isEmpty() && !requests.isEmpty())
-        respondGetChatMessages(requests.takeFirst());
-}
-
-void ChatManager::proceedToMessageRequests(const QList<Message>& messages)
-{
-    L_DEBUG(QStringLiteral("ChatManager::proceedToMessageRequests | messagesSize: %1")
-                .arg(messages.size()));
-    L_DEBUG(QStringLiteral("ChatManager::proceedToMessageRequests | currentReq: ") +
-            describe(currentRequest));
-    if (!currentRequest.isEmpty()) {
-        // Whoever asked is answered at least once, with nothing when the
-        // archive has nothing; only the internal archive refresh (no count)
-        // goes unanswered.
-        if (!messages.isEmpty() || (!currentAnswered && currentRequest.getNumber() > 0)) {
-            MessageReply reply;
-            reply.setRequest(currentRequest);
-            reply.setType(MessageBase::MsgMajorType_SimpleChat);
-            reply.sortAndSetMessages(messages);
-            addReplyMessages(&reply);
-            respondReplyGetChatMessage(reply);
-        }
-        currentRequest.clear();
-        L_DEBUG(QStringLiteral("ChatManager::proceedToMessageRequests | current request "
-                               "cleared"));
-    }
-    runNextRequest();
-    L_DEBUG(QStringLiteral("ChatManager::proceedToMessageRequests | #Finished"));
-}
-
-void ChatManager::callMessageArchive(const QString& chatId)
-{
-    L_DEBUG(QStringLiteral("ChatManager::callMessageArchive"));
-    respondGetChatMessages(
-        MessageRequest(chatId, QString(), 0, MessageBase::MsgMajorType_SimpleChat));
-}
-
-// ---- the archive ----------------------------------------------------------
-
-void ChatManager::startUserChatArchive(const QString& userId, const QString& messageId, int count)
-{
-    Q_UNUSED(count) // every fetch asks for 200
-    QHash<QString, QJsonValue> inputs;
-    inputs.insert(QStringLiteral("UserId"), userId);
-    inputs.insert(QStringLiteral("MessageId"), messageId);
-    inputs.insert(QStringLiteral("Count"), QStringLiteral("200"));
-    emit start(PROC_UserChatArchive, inputs);
+    respond(CMD_GetChatMessages, QVariant::fromValue(reply));
 }
 
 void ChatManager::processReply(Procedure procedure, const QJsonObject& reply)
 {
     if (procedure == PROC_UserChatArchive)
-        processUserChatArchive(reply);
+        storeArchive(reply);
 }
 
 void ChatManager::result(Procedure pro, int resultCode)
 {
-    if (pro != PROC_UserChatArchive || resultCode == 200 || currentRequest.isEmpty())
+    if (pro != PROC_UserChatArchive || resultCode == 200 || pager.archiveInHand().isEmpty())
         return;
-    L_WARN(QStringLiteral("ChatManager::result | archive fetch failed with %1; ").arg(resultCode) +
-           describe(currentRequest));
-    proceedToMessageRequests(QList<Message>());
+    L_WARN(QStringLiteral("ChatManager::result | archive fetch of %1 failed with %2")
+               .arg(pager.archiveInHand())
+               .arg(resultCode));
+    pager.archiveFailed();
 }
 
-bool ChatManager::decomposeArchiveMessages(const QJsonObject& reply, const QString& chatId,
-                                           QList<Message>* out)
+void ChatManager::storeArchive(const QJsonObject& reply)
 {
-    if (!reply.contains(QStringLiteral("Messages")))
-        return false;
+    const QString chatId = pager.archiveInHand();
+    if (chatId.isEmpty()) {
+        L_WARN(QStringLiteral("ChatManager::storeArchive | no fetch is on its way; "
+                              "reply ignored"));
+        return;
+    }
+    QList<Message> decoded;
     const QJsonArray elements = reply.value(QStringLiteral("Messages")).toArray();
     for (const QJsonValue& element : elements) {
         Message message;
-        if (message.fromUserChatArchiveJson(element.toObject(), chatId, getUserName()))
-            out->append(message);
+        if (message.fromUserChatArchiveJson(element.toObject(), chatId, getUserName()) &&
+            !message.isControlMessage())
+            decoded.append(message);
     }
-    L_DEBUG(QStringLiteral("ChatManager::decomposeArchiveMessages | %1 out of %2 successfully "
-                           "decomposed")
-                .arg(out->size())
+    L_DEBUG(QStringLiteral("ChatManager::storeArchive | %1 out of %2 read")
+                .arg(decoded.size())
                 .arg(elements.size()));
-    return !out->isEmpty();
-}
-
-void ChatManager::processUserChatArchive(const QJsonObject& reply)
-{
-    if (currentRequest.isEmpty()) {
-        L_WARN(QStringLiteral("ChatManager::processUserChatArchive | no history request is "
-                              "waiting; reply ignored"));
-        runNextRequest();
-        return;
-    }
-    const QString chatId = currentRequest.getChatId();
-    QList<Message> decoded;
-    decomposeArchiveMessages(reply, chatId, &decoded);
-    decoded.erase(std::remove_if(decoded.begin(), decoded.end(),
-                                 [](const Message& m) { return m.isControlMessage(); }),
-                  decoded.end());
     // Newest first, so that each older message lands below the ones stored.
     std::stable_sort(decoded.begin(), decoded.end(), [](const Message& a, const Message& b) {
         return a.getSendTimeInGMT() > b.getSendTimeInGMT();
@@ -668,6 +504,7 @@ void ChatManager::processUserChatArchive(const QJsonObject& reply)
     // Messages already stored keep what the store holds; the others are
     // placed as one page.
     Chat* chat = openChat(chatId);
+    const int before = chat ? chat->getNumberOfMessages() : 0;
     QList<Message> fresh;
     for (Message& message : decoded) {
         message.setMessageBody(HtmlManager::insertHtmlTags(message.getMessageBody()));
@@ -680,20 +517,15 @@ void ChatManager::processUserChatArchive(const QJsonObject& reply)
         addMessage(fresh.takeFirst());
         chat = chats.value(chatId);
     }
-    QList<Message> results;
+    int added = 0;
     if (chat) {
         chat->addMessages(fresh);
-        for (const Message& message : qAsConst(decoded)) {
+        for (const Message& message : qAsConst(decoded))
             chat->changeMessageState(message.getMessageId(), message.getState());
-            Message stored;
-            if (chat->getMessage(message.getMessageId(), &stored))
-                results.append(stored);
-        }
+        added = chat->getNumberOfMessages() - before;
         refreshSummary(chatId);
     }
-    L_DEBUG(QStringLiteral("ChatManager::processUserChatArchive | nonControls size: %1")
-                .arg(results.size()));
-    proceedToMessageRequests(results);
+    pager.archiveAnswered(decoded, added);
 }
 
 // ---- control messages -----------------------------------------------------
@@ -743,15 +575,6 @@ void ChatManager::processSeenMessage(const Message& message)
 }
 
 // ---- answers --------------------------------------------------------------
-
-void ChatManager::respondReplyGetChatMessage(const MessageReply& reply)
-{
-    L_DEBUG(QStringLiteral("ChatManager::respondReplyGetChatMessage | %1 / ReplySize: %2 ")
-                .arg(reply.getMsgs().size())
-                .arg(reply.getReplyMessages().size()) +
-            describe(reply.getRequest()));
-    respond(CMD_GetChatMessages, QVariant::fromValue(reply));
-}
 
 void ChatManager::respondMessagePairAdded(const MessagePair& pair)
 {
@@ -836,7 +659,7 @@ bool ChatManager::storeArrivedMessage(const Message& message)
 
 void ChatManager::answerHistory(const MessageRequest& request)
 {
-    respondGetChatMessages(request);
+    pager.request(request);
 }
 
 MessageBase::MsgState ChatManager::confirmSent(const Message& message)
@@ -862,7 +685,8 @@ bool ChatManager::markSeen(const QString& id, SeenMessage* receipt)
         receipt->setSeenVariables(id, last.getMessageId(), ids);
         answer = true;
     }
-    callMessageArchive(id);
+    // The archive may hold what this device missed; one fetch at a time.
+    pager.refresh(id, true);
     return answer;
 }
 

@@ -4,6 +4,7 @@
 #include "Managers/Chat/chat.h"
 #include "Managers/command.h"
 #include "Managers/conversationkeeper.h"
+#include "Managers/historypager.h"
 #include "foundation/abstractmanager.h"
 #include "foundation/database.h"
 #include "foundation/quorvelcore_export.h"
@@ -23,11 +24,12 @@
 #include <QVariant>
 
 // The user's one-to-one chats: the list of chat partners in "chatManagerDB",
-// one stored Chat per partner, and the history pages the GUI asks for, filled
-// from the store or, when the store falls short, from the web service's
-// user-chat archive. One history request is answered at a time; the others
-// wait in order.
-class QUORVELCORE_EXPORT ChatManager : public AbstractManager, public ConversationKeeper
+// one stored Chat per partner, and the history pages the GUI asks for, paged
+// by the HistoryPager from the chats' stores and the web service's user-chat
+// archive.
+class QUORVELCORE_EXPORT ChatManager : public AbstractManager,
+                                       public ConversationKeeper,
+                                       private HistoryPager::Source
 {
     Q_OBJECT
 public:
@@ -48,8 +50,6 @@ public:
     int getUnreadCount(const QString& chatId);
     QStringList getRecipients() const;
     QStringList getRecipientsSorted();
-    bool respondGetChatMessages(const MessageRequest& request);
-    void callMessageArchive(const QString& chatId);
     void processReply(Procedure procedure, const QJsonObject& reply);
     void processControlMessage(const Message& message);
     void setMessageSentTime(const Message& message);
@@ -122,22 +122,17 @@ private:
     void writeSummary(const QString& chatId);
     // Deletes a chat's store and summary.
     void forgetChat(const QString& chatId);
-    bool getLastMessages(const QString& chatId, int count, QList<Message>* out, bool* fetching);
-    bool getMessagesBefore(const QString& chatId, const QString& messageId, int count,
-                           QList<Message>* out, bool* fetching);
-    void addReplyMessages(MessageReply* reply);
-    bool messageRequestExists(const MessageRequest& request) const;
-    void proceedToMessageRequests(const QList<Message>& messages);
-    void runNextRequest();
-    void startUserChatArchive(const QString& userId, const QString& messageId, int count);
-    void processUserChatArchive(const QJsonObject& reply);
-    bool decomposeArchiveMessages(const QJsonObject& reply, const QString& chatId,
-                                  QList<Message>* out);
+    // The history pager's hooks: a partner's chat, the user-chat archive
+    // (200 messages a fetch) and CMD_GetChatMessages.
+    Chat* historyStore(const QString& id) override;
+    bool askArchive(const QString& id, const QString& beforeId) override;
+    void answerPage(const MessageReply& reply) override;
+    // Stores what the archive answer in hand brought for its chat.
+    void storeArchive(const QJsonObject& reply);
     void processEditMessage(const Message& message, bool toDisplayText);
     void processSeenMessage(const Message& message);
     QHash<QString, qint64> getLastMessageTimes(const QStringList& ids);
 
-    void respondReplyGetChatMessage(const MessageReply& reply);
     void respondMessagePairAdded(const MessagePair& pair);
     void respondArrival(const MessagePair& pair);
     void arrivalGatherEnded();
@@ -160,10 +155,7 @@ private:
     QList<MessagePair> gatheredArrivals;
     QTimer arrivalGather;
     DataBase store;
-    MessageRequest currentRequest;
-    // Whether the current request has had an answer from the stored pages.
-    bool currentAnswered = false;
-    QList<MessageRequest> requests;
+    HistoryPager pager;
     bool shutDown = false;
 };
 

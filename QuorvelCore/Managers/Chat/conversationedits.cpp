@@ -21,18 +21,3 @@ bool ConversationEdits::apply(Chat* chat, const Message& message, bool toDisplay
     return chat->editMessage(edit.getEditedMessageId(), text) &&
            chat->getMessage(edit.getEditedMessageId(), edited);
 }
-
-void ConversationEdits::addReplyMessages(MessageReply* reply,
-                                         const std::function<Chat*(const QString&)>& chatOf)
-{
-    const QList<Message> messages = reply->getMsgs();
-    for (const Message& message : messages) {
-        const QString repliedId = message.getReplyOnMessageId();
-        if (repliedId.isEmpty() || reply->getReplyMessages().contains(repliedId))
-            continue;
-        Chat* chat = chatOf(message.getChatId());
-        Message replied;
-        if (chat && chat->getMessage(repliedId, &replied))
-            reply->addReplyMessage(replied);
-    }
-}

@@ -121,24 +121,9 @@ bool Group::getLastMessage(Message* out)
     return store()->getLastMessage(out);
 }
 
-QList<Message> Group::getLastMessages(int count, int offset)
-{
-    return store()->getLastMessages(offset, count);
-}
-
 bool Group::getMessage(const QString& messageId, Message* out)
 {
     return store()->getMessage(messageId, out);
-}
-
-bool Group::getMessagesBefore(const QString& messageId, int count, QList<Message>* out)
-{
-    return store()->getMessagesBefore(messageId, count, out);
-}
-
-bool Group::getMessagesBefore(qint64 time, int count, QList<Message>* out)
-{
-    return store()->getMessagesBefore(time, count, out);
 }
 
 int Group::getNumberOfMessages()

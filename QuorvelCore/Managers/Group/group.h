@@ -60,10 +60,7 @@ public:
     // False for a message id already stored or a message the store refused.
     bool insertMessage(const Message& message, bool* isLast);
     bool getLastMessage(Message* out);
-    QList<Message> getLastMessages(int count, int offset);
     bool getMessage(const QString& messageId, Message* out);
-    bool getMessagesBefore(const QString& messageId, int count, QList<Message>* out);
-    bool getMessagesBefore(qint64 time, int count, QList<Message>* out);
     int getNumberOfMessages();
     bool isChatEmpty();
     bool editMessage(const QString& messageId, const QString& text);

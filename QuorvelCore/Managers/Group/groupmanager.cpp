@@ -30,7 +30,8 @@ QString compact(const QJsonArray& array)
 }
 } // namespace
 
-GroupManager::GroupManager(QObject* parent) : AbstractManager(parent)
+GroupManager::GroupManager(QObject* parent)
+    : AbstractManager(parent), pager(this, MessageBase::MsgMajorType_GroupChat)
 {
     // The store could not open at start and opens now: what it holds is read.
     connect(&store, &QLevelDB::openedAgain, this, &GroupManager::loadAllGroups);
@@ -259,7 +260,7 @@ void GroupManager::insertGroup(const Group& group)
         it->initChat();
         keepSummary(&it.value());
         if (it->isChatEmpty())
-            requestArchive(id, QString(), 50, false);
+            pager.refresh(id);
         respondGroupAdded(received);
         return;
     }

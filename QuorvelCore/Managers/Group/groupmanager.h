@@ -6,6 +6,7 @@
 #include "Managers/arrivalsaside.h"
 #include "Managers/command.h"
 #include "Managers/conversationkeeper.h"
+#include "Managers/historypager.h"
 #include "foundation/abstractmanager.h"
 #include "foundation/database.h"
 #include "foundation/pendingreplies.h"
@@ -36,7 +37,9 @@
 // concerns is remembered until its reply; the group-data and members look-ups
 // run one at a time. Group messages arrive live through the group rooms and
 // are filled in from the service's stanza archives.
-class QUORVELCORE_EXPORT GroupManager : public AbstractManager, public ConversationKeeper
+class QUORVELCORE_EXPORT GroupManager : public AbstractManager,
+                                        public ConversationKeeper,
+                                        private HistoryPager::Source
 {
     Q_OBJECT
 public:
@@ -106,12 +109,9 @@ public:
                                    MessageBase::MsgState state);
     QStringList changeMessageStatesToSeen(const QString& chatId, const QStringList& ids);
 
-    // ---- missed messages, archives and history pages ----
+    // ---- missed messages ----
     void startGroupNewMessages(qint64 lastTimeConnected);
     void startGroupNewMessages(const QStringList& ids, qint64 time);
-    void startGroupArchive(const QString& groupId, const QString& messageId, int count);
-    bool respondGetMessages(const MessageRequest& request, MessageReply* reply);
-    bool getMessagesBefore(const QString& groupId, qint64 time, int count, QList<Message>* out);
     qint64 getLastTimeNMCalled() const;
 
     // The group kind in the Manager's message flow.
@@ -210,26 +210,18 @@ private:
                                    MessageBase::MsgState state);
     void emitMessagePairAdded(const MessagePair& pair);
 
-    // Archives and pages.
+    // Missed messages, archives and pages: the history pager's hooks are a
+    // group's store, the group archive (50 messages a fetch) and messageReply.
+    Chat* historyStore(const QString& id) override;
+    bool askArchive(const QString& id, const QString& beforeId) override;
+    void answerPage(const MessageReply& reply) override;
     void decomposeNewMessages(const QJsonObject& reply);
-    void decomposeArchiveMessages(const QJsonObject& reply);
+    // Stores what the archive answer in hand brought.
+    void storeArchive(const QJsonObject& reply);
     void addNewMessage(const Message& message);
-    void archiveFinished(const QList<Message>& messages);
-    void proceedToMessageRequests(const QList<Message>& messages);
-    void addReplyMessages(MessageReply* reply);
-    bool getLastMessages(const QString& groupId, int count, QList<Message>* out, bool* fetching);
-    bool getMessagesBefore(const QString& groupId, const QString& messageId, int count,
-                           QList<Message>* out, bool* fetching);
-    void requestArchive(const QString& groupId, const QString& messageId, int count, bool forPage);
     void setLastTimeNMCalled(qint64 time);
     // Owes a request for all groups from the given time, asked again soon.
     void askAgainForUnstored(qint64 from);
-
-    struct ArchiveFetch
-    {
-        QString groupId;
-        bool forPage = false;
-    };
 
     DataBase store;
     QHash<QString, Group> groups;
@@ -247,13 +239,10 @@ private:
     QHash<QString, int> ownDetailChanges;
     PendingReplies<QString> pendingLeaves;
     qint64 lastGroupStamp = 0;
-    MessageRequest currentRequest;
-    MessageRequest waitingRequest;
     bool loading = false;
     GroupLookupQueue membersInfoQueue;
     GroupLookupQueue groupDataQueue;
-    // Archive fetches in the order sent; the service answers them in order.
-    QQueue<ArchiveFetch> archiveFetches;
+    HistoryPager pager;
     // Each missed-messages request in flight: the time the next request of
     // all groups may start from, and whether it asked for all groups.
     struct NewMessagesFetch

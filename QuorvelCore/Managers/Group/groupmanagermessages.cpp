@@ -1,12 +1,10 @@
 // GroupManager: group messages, control messages, missed messages, archives
 // and history pages.
-#include "Managers/Chat/conversationedits.h"
 #include "Managers/Group/groupmanager.h"
 #include "Managers/Group/groupstanzareader.h"
 #include "model/groupnoticekind.h"
 
 #include "foundation/database.h"
-#include "foundation/datetime.h"
 #include "foundation/htmlmanager.h"
 #include "foundation/simpleqtlogger.h"
 #include "model/messagestate.h"
@@ -21,13 +19,6 @@ namespace {
 // again, and the longest.
 const int kUnstoredRetryMs = 2000;
 const int kUnstoredRetryMaxMs = 60000;
-
-QString describe(const MessageRequest& request)
-{
-    return QStringLiteral("number: %1, messageId: %2, chatId: %3")
-        .arg(request.getNumber())
-        .arg(request.getMessageId(), request.getChatId());
-}
 } // namespace
 
 // ---- keeping messages ----------------------------------------------------------
@@ -265,36 +256,38 @@ void GroupManager::addNewMessage(const Message& message)
     }
 }
 
-// ---- archives -----------------------------------------------------------------------
+// ---- archives and history pages ---------------------------------------------------
 
-void GroupManager::startGroupArchive(const QString& groupId, const QString& messageId, int count)
+Chat* GroupManager::historyStore(const QString& id)
 {
-    requestArchive(groupId, messageId, count, false);
+    auto it = groups.find(id);
+    return it == groups.end() ? nullptr : it->messageStore();
 }
 
-void GroupManager::requestArchive(const QString& groupId, const QString& messageId, int count,
-                                  bool forPage)
+bool GroupManager::askArchive(const QString& id, const QString& beforeId)
 {
-    L_DEBUG(QStringLiteral("GroupManager::startGroupArchive | %1 %2 %3")
-                .arg(groupId, messageId)
-                .arg(count));
-    archiveFetches.enqueue({groupId, forPage});
-    QHash<QString, QJsonValue> inputs;
-    inputs.insert(QStringLiteral("GroupJID"), groupId);
-    inputs.insert(QStringLiteral("MessageID"), messageId);
-    inputs.insert(QStringLiteral("Count"), QStringLiteral("50"));
-    emit start(PROC_GroupArchive, inputs);
+    L_DEBUG(QStringLiteral("GroupManager::askArchive | %1 before '%2'").arg(id, beforeId));
+    // Every fetch asks for 50 messages.
+    emit start(PROC_GroupArchive, {{QStringLiteral("GroupJID"), id},
+                                   {QStringLiteral("MessageID"), beforeId},
+                                   {QStringLiteral("Count"), QStringLiteral("50")}});
+    return true;
 }
 
-void GroupManager::decomposeArchiveMessages(const QJsonObject& reply)
+void GroupManager::answerPage(const MessageReply& reply)
+{
+    emit messageReply(reply);
+}
+
+void GroupManager::storeArchive(const QJsonObject& reply)
 {
     QList<Message> messages = GroupStanzaReader::readReply(reply, MessageBase::MsgState_Seen);
-    L_DEBUG(QStringLiteral("GroupManager::decomposeArchiveMessages | %1").arg(messages.size()));
+    L_DEBUG(QStringLiteral("GroupManager::storeArchive | %1").arg(messages.size()));
     // A page's messages reach the GUI with the page. Any other fetch (the
     // newest messages of a group just added) may bring a message before the
     // room does, and the room's copy is then one already kept: each message
     // new to the store is announced here, or it would never be shown.
-    const bool forPage = !archiveFetches.isEmpty() && archiveFetches.head().forPage;
+    const bool forPage = pager.archiveInHandForPage();
     std::stable_sort(messages.begin(), messages.end(), [](const Message& a, const Message& b) {
         return a.getSendTimeInGMT() < b.getSendTimeInGMT();
     });
@@ -303,128 +296,12 @@ void GroupManager::decomposeArchiveMessages(const QJsonObject& reply)
     messages.erase(std::remove_if(messages.begin(), messages.end(),
                                   [](const Message& m) { return GroupNoticeKind::isNotice(m); }),
                    messages.end());
-    for (const Message& message : qAsConst(messages))
-        addMessagePair(message, false, !forPage);
-    archiveFinished(messages);
-}
-
-void GroupManager::archiveFinished(const QList<Message>& messages)
-{
-    // Fetches are answered in the order sent; one started for a history page
-    // completes that page, others only fill the store.
-    const ArchiveFetch fetch = archiveFetches.isEmpty() ? ArchiveFetch() : archiveFetches.dequeue();
-    if (fetch.forPage)
-        proceedToMessageRequests(messages);
-}
-
-void GroupManager::proceedToMessageRequests(const QList<Message>& messages)
-{
-    L_DEBUG(QStringLiteral("GroupManager::proceedToMessageRequests | %1, current: ")
-                .arg(messages.size()) +
-            describe(currentRequest));
-    if (!currentRequest.isEmpty()) {
-        if (!messages.isEmpty() && messages.first().getChatId() == currentRequest.getChatId()) {
-            MessageReply reply;
-            reply.setRequest(currentRequest);
-            reply.setType(MessageBase::MsgMajorType_GroupChat);
-            reply.sortAndSetMessages(messages);
-            addReplyMessages(&reply);
-            emit messageReply(reply);
-        }
-        currentRequest.clear();
+    int added = 0;
+    for (const Message& message : qAsConst(messages)) {
+        if (addMessagePair(message, false, !forPage))
+            ++added;
     }
-    if (!waitingRequest.isEmpty()) {
-        const MessageRequest next = waitingRequest;
-        waitingRequest.clear();
-        MessageReply reply;
-        if (respondGetMessages(next, &reply))
-            emit messageReply(reply);
-    }
-}
-
-// ---- history pages --------------------------------------------------------------------
-
-bool GroupManager::respondGetMessages(const MessageRequest& request, MessageReply* reply)
-{
-    L_DEBUG(QStringLiteral("GroupManager::respondGetMessages | ") + describe(request));
-    if (!currentRequest.isEmpty()) {
-        waitingRequest = request;
-        return false;
-    }
-    currentRequest = request;
-    reply->setRequest(request);
-    reply->setType(MessageBase::MsgMajorType_GroupChat);
-    QList<Message> page;
-    bool fetching = false;
-    const bool collected =
-        request.getMessageId().isEmpty()
-            ? getLastMessages(request.getChatId(), request.getNumber(), &page, &fetching)
-            : getMessagesBefore(request.getChatId(), request.getMessageId(), request.getNumber(),
-                                &page, &fetching);
-    // Without a fetch under way nothing would ever complete the request.
-    if (!fetching || (collected && page.size() >= request.getNumber()))
-        currentRequest.clear();
-    if (!collected)
-        return false;
-    reply->setMsgs(page);
-    addReplyMessages(reply);
-    return true;
-}
-
-bool GroupManager::getLastMessages(const QString& groupId, int count, QList<Message>* out,
-                                   bool* fetching)
-{
-    out->clear();
-    auto it = groups.find(groupId);
-    if (it == groups.end()) {
-        requestArchive(groupId, QString(), count, true);
-        *fetching = true;
-        return false;
-    }
-    *out = it->getLastMessages(count, 0);
-    if (out->size() >= count)
-        return true;
-    // Older than the oldest message read: the archive fills the rest of the page.
-    requestArchive(groupId, out->isEmpty() ? QString() : out->last().getMessageId(),
-                   count - out->size(), true);
-    *fetching = true;
-    return true;
-}
-
-bool GroupManager::getMessagesBefore(const QString& groupId, const QString& messageId, int count,
-                                     QList<Message>* out, bool* fetching)
-{
-    out->clear();
-    auto it = groups.find(groupId);
-    if (it == groups.end())
-        return true;
-    if (!it->getMessagesBefore(messageId, count, out)) {
-        out->clear();
-        requestArchive(groupId, messageId, count, true);
-        *fetching = true;
-    } else if (out->size() < count) {
-        requestArchive(groupId, out->last().getMessageId(), count - out->size(), true);
-        *fetching = true;
-    }
-    return true;
-}
-
-bool GroupManager::getMessagesBefore(const QString& groupId, qint64 time, int count,
-                                     QList<Message>* out)
-{
-    auto it = groups.find(groupId);
-    if (time > DateTime::getDateTimeInMSecs() || it == groups.end())
-        return false;
-    it->getMessagesBefore(time, count, out);
-    return true;
-}
-
-void GroupManager::addReplyMessages(MessageReply* reply)
-{
-    ConversationEdits::addReplyMessages(reply, [this](const QString& id) {
-        auto it = groups.find(id);
-        return it == groups.end() ? nullptr : it->messageStore();
-    });
+    pager.archiveAnswered(messages, added);
 }
 
 // ---- the group kind in the Manager's message flow ------------------------------------
@@ -463,9 +340,7 @@ void GroupManager::answerHistory(const MessageRequest& request)
     // Requests that name no kind of conversation are not answered.
     if (request.getChatType() < 1 || request.getChatType() > 5)
         return;
-    MessageReply reply;
-    if (respondGetMessages(request, &reply))
-        emit commandResponse(CMD_GetGroupMessages, QVariant::fromValue(reply));
+    pager.request(request);
 }
 
 MessageBase::MsgState GroupManager::confirmSent(const Message& message)

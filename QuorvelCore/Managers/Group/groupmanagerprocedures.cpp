@@ -244,7 +244,7 @@ void GroupManager::processReply(Procedure procedure, const QJsonObject& reply)
         processGroupData(reply);
         break;
     case PROC_GroupArchive:
-        decomposeArchiveMessages(reply);
+        storeArchive(reply);
         break;
     case PROC_GroupNewMessages:
         decomposeNewMessages(reply);
@@ -300,7 +300,8 @@ void GroupManager::result(Procedure procedure, int resultCode)
         nextMembersInfoRequest();
         break;
     case PROC_GroupArchive:
-        archiveFinished({});
+        if (!pager.archiveInHand().isEmpty())
+            pager.archiveFailed();
         break;
     case PROC_UserList:
         userListAnswered();

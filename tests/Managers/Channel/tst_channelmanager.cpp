@@ -787,9 +787,10 @@ void TestChannelManager::historyShortOfTheNumber()
     QCOMPARE(h.answersOf(CMD_GetChannelMessages).first().value<MessageReply>().getMsgs().size(), 5);
     const auto fetch = h.requestsOf(PROC_ChannelArchive);
     QCOMPARE(fetch.size(), 1);
-    QCOMPARE(fetch.first().inputs.value("Offset").toString(), QString("5"));
+    // The rest comes before the oldest post stored, whatever came since.
+    QCOMPARE(fetch.first().inputs.value("Offset").toString(), QString());
     QCOMPARE(fetch.first().inputs.value("Count").toString(), QString("50"));
-    QCOMPARE(fetch.first().inputs.value("MessageID").toString(), QString());
+    QCOMPARE(fetch.first().inputs.value("MessageID").toString(), QString("news-26"));
 
     // A second request waits for the page of the first.
     const MessageRequest older("news", "news-26", 3, MessageBase::MsgMajorType_ChannelChat);
@@ -828,8 +829,13 @@ void TestChannelManager::archivePageAnswersOnlyItsChannel()
     QCOMPARE(h.answersOf(CMD_GetChannelMessages).size(), 1);
     QCOMPARE(h.requestsOf(PROC_ChannelArchive).size(), 3);
     h.release();
-    QTRY_COMPARE(h.answersOf(CMD_GetChannelMessages).size(), 2);
     h.settle();
+    // Channel two's page took nothing of channel one's request, and channel
+    // one's own brought nothing new: the first answer stands, and the request
+    // has ended, so the next one is answered at once.
+    QCOMPARE(h.answersOf(CMD_GetChannelMessages).size(), 1);
+    h.manager.answerHistory(MessageRequest("one", "", 1, MessageBase::MsgMajorType_ChannelChat));
+    QCOMPARE(h.answersOf(CMD_GetChannelMessages).size(), 2);
     for (const QVariant& v : h.answersOf(CMD_GetChannelMessages)) {
         const MessageReply reply = v.value<MessageReply>();
         QCOMPARE(reply.getRequest().getChatId(), QString("one"));
@@ -883,15 +889,17 @@ void TestChannelManager::postBetweenTwoPagesReachesTheRequest()
     QTRY_VERIFY(h.manager.contains("news"));
     const MessageRequest request("news", "", 20, MessageBase::MsgMajorType_ChannelChat);
     h.manager.answerHistory(request);
-    QCOMPARE(h.answersOf(CMD_GetChannelMessages).size(), 1);
+    // Nothing stored: the page waits for the archive.
+    QCOMPARE(h.answersOf(CMD_GetChannelMessages).size(), 0);
     QCOMPARE(h.requestsOf(PROC_ChannelArchive).size(), 2);
     const QString post =
         stack->post("news", Owner, "the bus leaves at eight").value("MESSAGE_ID").toString();
     QVERIFY(!post.isEmpty());
     stack->replyNext(PROC_ChannelArchive, {{"MessagesCount", 0}, {"Messages", QJsonArray()}});
     h.release();
-    QTRY_COMPARE(h.answersOf(CMD_GetChannelMessages).size(), 2);
+    QTRY_COMPARE(h.answersOf(CMD_GetChannelMessages).size(), 1);
     h.settle();
+    QCOMPARE(h.answersOf(CMD_GetChannelMessages).size(), 1);
     const MessageReply answer = h.answersOf(CMD_GetChannelMessages).last().value<MessageReply>();
     QCOMPARE(answer.getRequest(), request);
     QCOMPARE(idsOf(answer.getMsgs()), QStringList({post}));

@@ -284,7 +284,7 @@ void TestChatManager::recipientsSortedDeletedAndReloaded()
 void TestChatManager::historyFromArchiveWhenNothingIsStored()
 {
     Harness h;
-    QVERIFY(!h.manager.respondGetChatMessages(page(Peer, QString(), 20)));
+    h.manager.answerHistory(page(Peer, QString(), 20));
     QVERIFY(h.pages().isEmpty());
     QCOMPARE(h.fetches.size(), 1);
     QCOMPARE(h.fetches.first().value("UserId").toString(), Peer);
@@ -311,8 +311,8 @@ void TestChatManager::emptyArchiveReplyFreesTheQueue()
 {
     Harness h;
     QVERIFY(h.manager.addMessagePair(chatMessage(Other, "o1", 1)));
-    h.manager.respondGetChatMessages(page(Peer, "", 20));
-    h.manager.respondGetChatMessages(page(Other, "", 1));
+    h.manager.answerHistory(page(Peer, "", 20));
+    h.manager.answerHistory(page(Other, "", 1));
     QVERIFY(h.pages().isEmpty());
     h.manager.processReply(PROC_UserChatArchive, archiveReply({}));
     // The empty chat is answered with nothing, then the next request runs.
@@ -328,11 +328,12 @@ void TestChatManager::partialLocalPageIsCompletedFromTheArchive()
     for (int i = 1; i <= 5; ++i)
         QVERIFY(h.manager.addMessagePair(chatMessage(Peer, QString("s%1").arg(i), 1000 + i)));
     const MessageRequest request = page(Peer, QString(), 20);
-    QVERIFY(h.manager.respondGetChatMessages(request));
+    h.manager.answerHistory(request);
     QCOMPARE(h.pages().size(), 1);
     QCOMPARE(idsOf(h.pages().first().getMsgs()), (QStringList{"s5", "s4", "s3", "s2", "s1"}));
     QCOMPARE(h.fetches.size(), 1);
-    QCOMPARE(h.fetches.first().value("MessageId").toString(), QString("s5"));
+    // What is missing comes before the oldest message stored.
+    QCOMPARE(h.fetches.first().value("MessageId").toString(), QString("s1"));
 
     QList<QJsonObject> archive;
     for (int i = 1; i <= 5; ++i)
@@ -358,10 +359,10 @@ void TestChatManager::repeatedRequestRefusedOtherOneWaits()
     QVERIFY(h.manager.addMessagePair(chatMessage(Other, "o1", 1)));
     const MessageRequest first = page(Peer, "", 20);
     const MessageRequest second = page(Other, "", 1);
-    QVERIFY(!h.manager.respondGetChatMessages(first));
-    QVERIFY(!h.manager.respondGetChatMessages(first));
-    QVERIFY(!h.manager.respondGetChatMessages(second));
-    QVERIFY(!h.manager.respondGetChatMessages(second));
+    h.manager.answerHistory(first);
+    h.manager.answerHistory(first);
+    h.manager.answerHistory(second);
+    h.manager.answerHistory(second);
     QCOMPARE(h.fetches.size(), 1);
     h.manager.processReply(PROC_UserChatArchive, archiveReply({archiveElement("a", 5, Peer)}));
     QCOMPARE(h.pages().size(), 2);
@@ -374,9 +375,9 @@ void TestChatManager::queuedLocalPagesAllGetAnswered()
     Harness h;
     QVERIFY(h.manager.addMessagePair(chatMessage(Other, "o1", 1)));
     QVERIFY(h.manager.addMessagePair(chatMessage(Other, "o2", 2)));
-    h.manager.respondGetChatMessages(page(Peer, "", 20));
-    h.manager.respondGetChatMessages(page(Other, "", 1));
-    h.manager.respondGetChatMessages(page(Other, "o2", 1));
+    h.manager.answerHistory(page(Peer, "", 20));
+    h.manager.answerHistory(page(Other, "", 1));
+    h.manager.answerHistory(page(Other, "o2", 1));
     h.manager.processReply(PROC_UserChatArchive, archiveReply({}));
     QCOMPARE(h.pages().size(), 3);
     QVERIFY(h.pages()[0].getMsgs().isEmpty());
@@ -388,22 +389,22 @@ void TestChatManager::unknownChatNeverBlocks()
 {
     Harness h;
     QVERIFY(h.manager.addMessagePair(chatMessage(Other, "o1", 1)));
-    QVERIFY(!h.manager.respondGetChatMessages(page(Peer, "some-id", 20)));
+    h.manager.answerHistory(page(Peer, "some-id", 20));
     QVERIFY(h.fetches.isEmpty());
     QCOMPARE(h.pages().size(), 1); // answered with nothing
     QVERIFY(h.pages().first().getMsgs().isEmpty());
-    QVERIFY(h.manager.respondGetChatMessages(page(Other, "", 1)));
+    h.manager.answerHistory(page(Other, "", 1));
     QCOMPARE(h.pages().size(), 2);
-    QVERIFY(!h.manager.respondGetChatMessages(page("", "", 1)));
-    QVERIFY(h.manager.respondGetChatMessages(page(Other, "", 1)));
+    h.manager.answerHistory(page("", "", 1));
+    h.manager.answerHistory(page(Other, "", 1));
 }
 
 void TestChatManager::failedArchiveFetchNeverBlocks()
 {
     Harness h;
     QVERIFY(h.manager.addMessagePair(chatMessage(Other, "o1", 1)));
-    h.manager.respondGetChatMessages(page(Peer, "", 20));
-    h.manager.respondGetChatMessages(page(Other, "", 1));
+    h.manager.answerHistory(page(Peer, "", 20));
+    h.manager.answerHistory(page(Other, "", 1));
     h.manager.result(PROC_Members, 100); // another procedure's failure changes nothing
     QVERIFY(h.pages().isEmpty());
     h.manager.result(PROC_UserChatArchive, 100);
@@ -411,7 +412,7 @@ void TestChatManager::failedArchiveFetchNeverBlocks()
     QCOMPARE(h.pages().first().getRequest().getChatId(), Peer);
     QCOMPARE(h.pages().last().getRequest().getChatId(), Other);
     // The failed one may be asked again.
-    QVERIFY(!h.manager.respondGetChatMessages(page(Peer, "", 20)));
+    h.manager.answerHistory(page(Peer, "", 20));
     QCOMPARE(h.fetches.size(), 2);
 }
 
@@ -430,17 +431,18 @@ void TestChatManager::olderPageBeforeAMessage()
     Harness h;
     for (int i = 1; i <= 10; ++i)
         QVERIFY(h.manager.addMessagePair(chatMessage(Peer, QString("h%1").arg(i), i)));
-    QVERIFY(h.manager.respondGetChatMessages(page(Peer, "h8", 3)));
+    h.manager.answerHistory(page(Peer, "h8", 3));
     QCOMPARE(idsOf(h.pages().last().getMsgs()), (QStringList{"h7", "h6", "h5"}));
     QVERIFY(h.fetches.isEmpty());
     // Fewer than asked: answered now, and the archive is asked before the oldest.
-    QVERIFY(h.manager.respondGetChatMessages(page(Peer, "h3", 5)));
+    h.manager.answerHistory(page(Peer, "h3", 5));
     QCOMPARE(idsOf(h.pages().last().getMsgs()), (QStringList{"h2", "h1"}));
     QCOMPARE(h.fetches.size(), 1);
     QCOMPARE(h.fetches.last().value("MessageId").toString(), QString("h1"));
     h.manager.processReply(PROC_UserChatArchive, archiveReply({archiveElement("h0", 0, Peer),
                                                                archiveElement("h-1", -5, Peer)}));
-    QCOMPARE(idsOf(h.pages().last().getMsgs()), (QStringList{"h0", "h-1"}));
+    // The page is read again from the store, which holds the archive's too.
+    QCOMPARE(idsOf(h.pages().last().getMsgs()), (QStringList{"h2", "h1", "h0", "h-1"}));
     Message last;
     QVERIFY(h.manager.getLastMsg(Peer, &last));
     QCOMPARE(last.getMessageId(), QString("h10"));
@@ -590,7 +592,7 @@ void TestChatManager::chatListComesWithoutOpeningStores()
         QVERIFY(storeFiles(Peer) != peerFiles);
         QVERIFY(h.manager.addMessagePair(chatMessage(Peer, "p0", 50)));
         QCOMPARE(h.manager.getUnreadCount(Peer), 4);
-        QVERIFY(h.manager.respondGetChatMessages(page(Peer, QString(), 4)));
+        h.manager.answerHistory(page(Peer, QString(), 4));
         QCOMPARE(idsOf(h.pages().last().getMsgs()), (QStringList{"p3", "p2", "p1", "p0"}));
         SeenMessage receipt;
         QVERIFY(h.manager.markSeen(Peer, &receipt));
@@ -638,7 +640,7 @@ void TestChatManager::missingOrStaleSummaryIsMendedOnFirstUse()
     {
         Harness h;
         if (stale)
-            QVERIFY(h.manager.respondGetChatMessages(page(Peer, QString(), 2)));
+            h.manager.answerHistory(page(Peer, QString(), 2));
         Message last;
         QVERIFY(h.manager.getLastMsg(Peer, &last));
         QCOMPARE(last.getMessageId(), QString("p2"));
@@ -730,7 +732,7 @@ void TestChatManager::burstOfArrivalsIsToldInFewAnswers()
         QTRY_COMPARE(h.toldIds().size(), burst);
         break;
     case BurstEnd::ChatOpened:
-        QVERIFY(h.manager.respondGetChatMessages(page(Peer, QString(), 20)));
+        h.manager.answerHistory(page(Peer, QString(), 20));
         QTRY_COMPARE(h.pages().size(), 1);
         break;
     case BurstEnd::OwnMessage:

@@ -171,8 +171,7 @@ void TestConversationsWeb::archiveHistoryAndFailedFetch()
     service.enqueueReply("CAPI/Userchat/Archive/",
                          FakeReply::result(200, {{"Messages", QJsonArray{archived("w1", 100),
                                                                          archived("w2", 200)}}}));
-    chats.respondGetChatMessages(
-        MessageRequest(Peer, QString(), 20, MessageBase::MsgMajorType_SimpleChat));
+    chats.answerHistory(MessageRequest(Peer, QString(), 20, MessageBase::MsgMajorType_SimpleChat));
     QTRY_COMPARE_WITH_TIMEOUT(pages.size(), 1, 10000);
     QCOMPARE(pages.first().getMsgs().size(), 2);
     QCOMPARE(pages.first().getMsgs().first().getMessageId(), QString("w2"));
@@ -185,10 +184,8 @@ void TestConversationsWeb::archiveHistoryAndFailedFetch()
     // The next fetch fails at the service: the waiting request behind it is
     // still answered.
     service.enqueueReply("CAPI/Userchat/Archive/", FakeReply::result(500));
-    chats.respondGetChatMessages(
-        MessageRequest(Peer, "w1", 20, MessageBase::MsgMajorType_SimpleChat));
-    chats.respondGetChatMessages(
-        MessageRequest(Peer, QString(), 1, MessageBase::MsgMajorType_SimpleChat));
+    chats.answerHistory(MessageRequest(Peer, "w1", 20, MessageBase::MsgMajorType_SimpleChat));
+    chats.answerHistory(MessageRequest(Peer, QString(), 1, MessageBase::MsgMajorType_SimpleChat));
     QTRY_COMPARE_WITH_TIMEOUT(pages.size(), 3, 10000);
     QCOMPARE(pages[1].getMsgs().size(), 0); // nothing older stored: answered empty, then fetched
     QCOMPARE(pages[2].getRequest().getNumber(), 1);

@@ -111,7 +111,7 @@ void TestGroup::storeOpensWhenFirstNeededAndTracksTheNewest()
     reopened.initChat();
     QCOMPARE(reopened.getInfo().getLastMessage().getMessageId(), QString("new"));
     QCOMPARE(reopened.getInfo().getUnreadCount(), 2);
-    QCOMPARE(reopened.getLastMessages(5, 0).size(), 2);
+    QCOMPARE(reopened.messageStore()->getLastMessages(0, 5).size(), 2);
 
     reopened.removeChat();
     QVERIFY(reopened.isChatEmpty());

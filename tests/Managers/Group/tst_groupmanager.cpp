@@ -901,9 +901,7 @@ void TestGroupManager::noticesInTheServicesRecordAreOnlyHints()
     // A fetch from the record (a history page or the newest of a group):
     // its notices are left out.
     h.clear();
-    MessageReply page;
-    h.manager.respondGetMessages(
-        MessageRequest(A, QString(), 20, MessageBase::MsgMajorType_GroupChat), &page);
+    h.manager.answerHistory(MessageRequest(A, QString(), 20, MessageBase::MsgMajorType_GroupChat));
     h.manager.processReply(PROC_GroupArchive, stanzaReply({roomMessage(A, "u2", "older", 100),
                                                            notice("oldrm", "GROUP_REMOVE",
                                                                   {{"REMOVED_USER_ID", "u1"}})}));
@@ -1033,36 +1031,37 @@ void TestGroupManager::historyPages()
     h.clear();
 
     // A full page from the store, no archive.
-    MessageReply reply;
-    QVERIFY(h.manager.respondGetMessages(
-        MessageRequest(A, "", 20, MessageBase::MsgMajorType_GroupChat), &reply));
-    QCOMPARE(reply.getMsgs().size(), 20);
-    QCOMPARE(reply.getMsgs().first().getMessageId(), QString("m20"));
+    const auto group = MessageBase::MsgMajorType_GroupChat;
+    h.manager.answerHistory(MessageRequest(A, "", 20, group));
+    QCOMPARE(h.laterPages.size(), 1);
+    QCOMPARE(h.laterPages.last().getMsgs().size(), 20);
+    QCOMPARE(h.laterPages.last().getMsgs().first().getMessageId(), QString("m20"));
+    QCOMPARE(h.laterPages.last().getOrder(), MessageReply::NewestFirst);
     QVERIFY(h.sentOf(PROC_GroupArchive).isEmpty());
 
     // A partial newest page: what is stored at once, the rest from the archive
     // before the oldest message read.
-    reply = MessageReply();
-    QVERIFY(h.manager.respondGetMessages(
-        MessageRequest(B, "", 5, MessageBase::MsgMajorType_GroupChat), &reply));
-    QCOMPARE(idsOf(reply.getMsgs()), (QStringList{"b2", "b1"}));
+    h.manager.answerHistory(MessageRequest(B, "", 5, group));
+    QCOMPARE(h.laterPages.size(), 2);
+    QCOMPARE(idsOf(h.laterPages.last().getMsgs()), (QStringList{"b2", "b1"}));
     auto inputs = h.sentOf(PROC_GroupArchive).first();
     QCOMPARE(inputs.value("MessageID").toString(), QString("b1"));
     QCOMPARE(inputs.value("Count").toString(), QString("50"));
 
-    // Two more requests while that fetch is out: only the later one is served.
-    MessageReply ignored;
-    QVERIFY(!h.manager.respondGetMessages(
-        MessageRequest(A, "m10", 5, MessageBase::MsgMajorType_GroupChat), &ignored));
-    QVERIFY(!h.manager.respondGetMessages(
-        MessageRequest(A, "m05", 3, MessageBase::MsgMajorType_GroupChat), &ignored));
+    // Two more requests while that fetch is out: each waits its turn and is
+    // served, in order, once the archive has answered.
+    h.manager.answerHistory(MessageRequest(A, "m10", 5, group));
+    h.manager.answerHistory(MessageRequest(A, "m05", 3, group));
+    QCOMPARE(h.laterPages.size(), 2);
     h.reply(PROC_GroupArchive,
             stanzaReply({roomMessage(B, "u1", "b0", 50), roomMessage(B, "u2", "b-1", 40)}, true));
-    QCOMPARE(h.laterPages.size(), 2);
-    QCOMPARE(h.laterPages.at(0).getRequest().getChatId(), B);
-    QCOMPARE(idsOf(h.laterPages.at(0).getMsgs()), (QStringList{"b0", "b-1"}));
-    QCOMPARE(h.laterPages.at(1).getRequest().getMessageId(), QString("m05"));
-    QCOMPARE(idsOf(h.laterPages.at(1).getMsgs()), (QStringList{"m04", "m03", "m02"}));
+    QCOMPARE(h.laterPages.size(), 5);
+    QCOMPARE(h.laterPages.at(2).getRequest().getChatId(), B);
+    QCOMPARE(idsOf(h.laterPages.at(2).getMsgs()), (QStringList{"b2", "b1", "b0", "b-1"}));
+    QCOMPARE(h.laterPages.at(3).getRequest().getMessageId(), QString("m10"));
+    QCOMPARE(idsOf(h.laterPages.at(3).getMsgs()), (QStringList{"m09", "m08", "m07", "m06", "m05"}));
+    QCOMPARE(h.laterPages.at(4).getRequest().getMessageId(), QString("m05"));
+    QCOMPARE(idsOf(h.laterPages.at(4).getMsgs()), (QStringList{"m04", "m03", "m02"}));
     // A page's archived messages come with the page only.
     QVERIFY(h.answersOf(CMD_MessagePairAdded).isEmpty());
     // Archived messages are stored as read.
@@ -1072,17 +1071,17 @@ void TestGroupManager::historyPages()
 
     // Before the oldest stored message: the archive answers, before that id.
     h.clear();
-    QVERIFY(h.manager.respondGetMessages(
-        MessageRequest(A, "a-archived", 5, MessageBase::MsgMajorType_GroupChat), &ignored));
-    QVERIFY(ignored.getMsgs().isEmpty());
+    h.manager.answerHistory(MessageRequest(A, "a-archived", 5, group));
+    QVERIFY(h.laterPages.isEmpty());
     QCOMPARE(h.sentOf(PROC_GroupArchive).first().value("MessageID").toString(),
              QString("a-archived"));
-    // The fetch fails: the waiting request goes on.
-    QVERIFY(!h.manager.respondGetMessages(
-        MessageRequest(A, "m03", 2, MessageBase::MsgMajorType_GroupChat), &ignored));
+    // The fetch fails: the request is answered with nothing and the waiting
+    // one goes on.
+    h.manager.answerHistory(MessageRequest(A, "m03", 2, group));
     h.fail(PROC_GroupArchive);
-    QCOMPARE(h.laterPages.size(), 1);
-    QCOMPARE(idsOf(h.laterPages.first().getMsgs()), (QStringList{"m02", "m01"}));
+    QCOMPARE(h.laterPages.size(), 2);
+    QVERIFY(h.laterPages.first().getMsgs().isEmpty());
+    QCOMPARE(idsOf(h.laterPages.last().getMsgs()), (QStringList{"m02", "m01"}));
 }
 
 void TestGroupManager::historyNeverStaysPending()
@@ -1094,30 +1093,34 @@ void TestGroupManager::historyNeverStaysPending()
     h.clear();
 
     // Older history of a group not known: answered empty at once.
-    MessageReply reply;
-    QVERIFY(h.manager.respondGetMessages(
-        MessageRequest("pri_gone", "x", 10, MessageBase::MsgMajorType_GroupChat), &reply));
-    QVERIFY(reply.getMsgs().isEmpty());
+    const auto group = MessageBase::MsgMajorType_GroupChat;
+    h.manager.answerHistory(MessageRequest("pri_gone", "x", 10, group));
+    QCOMPARE(h.laterPages.size(), 1);
+    QVERIFY(h.laterPages.last().getMsgs().isEmpty());
     QVERIFY(h.sent.isEmpty());
     // The next request is served at once, not parked behind it.
-    QVERIFY(h.manager.respondGetMessages(
-        MessageRequest(A, "", 1, MessageBase::MsgMajorType_GroupChat), &reply));
-    QCOMPARE(idsOf(reply.getMsgs()), QStringList{"m1"});
+    h.manager.answerHistory(MessageRequest(A, "", 1, group));
+    QCOMPARE(h.laterPages.size(), 2);
+    QCOMPARE(idsOf(h.laterPages.last().getMsgs()), QStringList{"m1"});
 
     // The newest page of a group not known comes from the archive; archived
     // messages of unknown groups are not stored but still answer the page.
-    QVERIFY(!h.manager.respondGetMessages(
-        MessageRequest("pri_gone", "", 10, MessageBase::MsgMajorType_GroupChat), &reply));
+    h.manager.answerHistory(MessageRequest("pri_gone", "", 10, group));
+    QCOMPARE(h.laterPages.size(), 2);
     QCOMPARE(h.groupsSent(PROC_GroupArchive), QStringList{"pri_gone"});
     h.reply(PROC_GroupArchive, stanzaReply({roomMessage("pri_gone", "u1", "g1", 10)}));
-    QCOMPARE(h.laterPages.size(), 1);
-    QCOMPARE(idsOf(h.laterPages.first().getMsgs()), QStringList{"g1"});
+    QCOMPARE(h.laterPages.size(), 3);
+    QCOMPARE(idsOf(h.laterPages.last().getMsgs()), QStringList{"g1"});
     QVERIFY(!h.manager.contains("pri_gone"));
 
-    // Through the Manager's entry: a request is answered once.
+    // A request that names no kind of conversation is not answered.
     h.clear();
-    h.manager.answerHistory(MessageRequest(A, "", 1, MessageBase::MsgMajorType_GroupChat));
-    QCOMPARE(h.answersOf(CMD_GetGroupMessages).size(), 1);
+    h.manager.answerHistory(MessageRequest(A, "", 1, MessageBase::MsgMajorType_None));
+    QVERIFY(h.laterPages.isEmpty());
+    // Through the Manager's entry a request is answered once, on one path.
+    h.manager.answerHistory(MessageRequest(A, "", 1, group));
+    QCOMPARE(h.laterPages.size(), 1);
+    QVERIFY(h.answersOf(CMD_GetGroupMessages).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestGroupManager)

@@ -151,10 +151,8 @@ void TestGroupsWeb::createChangeLeaveAndRestart()
             QVERIFY(rooms->recordMessage(id, QString("r%1").arg(i),
                                          roomMessage(id, "u2", QString("r%1").arg(i), 1000 + i),
                                          now + i));
-        MessageReply atOnce;
-        QVERIFY(w.groups.respondGetMessages(
-            MessageRequest(id, "", 20, MessageBase::MsgMajorType_GroupChat), &atOnce));
-        QVERIFY(atOnce.getMsgs().isEmpty());
+        // Nothing stored: the page waits for the archive and comes once.
+        w.groups.answerHistory(MessageRequest(id, "", 20, MessageBase::MsgMajorType_GroupChat));
         QTRY_COMPARE_WITH_TIMEOUT(w.pages.size(), 1, 10000);
         QCOMPARE(w.pages.first().getMsgs().size(), 3);
         w.groups.xmppChatClientConnected(now - 1000);

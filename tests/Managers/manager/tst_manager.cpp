@@ -23,6 +23,7 @@
 #include "model/lvrequest.h"
 #include "model/message.h"
 #include "model/messagepair.h"
+#include "model/messagestate.h"
 #include "model/notificationmessage.h"
 #include "testcertificates.h"
 #include "webapi/GeneralApi/procedurehandler.h"
@@ -71,6 +72,7 @@ private slots:
     void notificationsFollowTheSettings();
     void sendingRules();
     void longMessageKeepsEveryPart();
+    void seenAskedInOneTurnGoesOnce();
     void ownAcknowledgedEditIsConvertedOnce();
     void mainSettingsTravelAsACopy();
     void muteUpdatesOnlyFromTheOwnAccount_data();
@@ -393,7 +395,7 @@ void TestManager::longMessageKeepsEveryPart()
     QCOMPARE(length, 9000);
     // Each part is kept: none overwrote another in the store.
     const int before = answers->size();
-    manager->getChatManager()->respondGetChatMessages(
+    manager->getChatManager()->answerHistory(
         MessageRequest(peer, QString(), 3, MessageBase::MsgMajorType_SimpleChat));
     QTRY_VERIFY(commandsOf(*answers, before).contains(CMD_GetChatMessages));
     for (int i = before; i < answers->size(); ++i) {
@@ -401,6 +403,46 @@ void TestManager::longMessageKeepsEveryPart()
             QCOMPARE(answers->at(i).at(1).value<MessageReply>().getMsgs().size(), 3);
             break;
         }
+    }
+}
+
+// A burst arriving into open chats asks for seen after each message: the asks
+// of one turn of the event loop make one receipt per chat, for its newest
+// message, and one look at its archive.
+void TestManager::seenAskedInOneTurnGoesOnce()
+{
+    ChatManager* chats = manager->getChatManager();
+    const QStringList partners{QStringLiteral("989120000011"), QStringLiteral("989120000012")};
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const QString& partner : partners) {
+        for (int i = 0; i < 3; ++i) {
+            Message message(MessageBase::MsgMajorType_SimpleChat, partner, partner,
+                            QStringLiteral("burst %1").arg(i));
+            message.setMessageId(partner + QStringLiteral("-burst-%1").arg(i));
+            message.setSendTimeInGMT(now + i);
+            message.setState(MessageBase::MsgState_Delivered);
+            QVERIFY(chats->addMessagePair(message));
+        }
+    }
+    XMPPManager* xmpp = manager->getXmppManager();
+    const QStringList outboxBefore = xmpp->outboxIds();
+    QSignalSpy fetches(chats, &ChatManager::start);
+    for (int i = 0; i < 5; ++i) {
+        for (const QString& partner : partners)
+            manager->command(CMD_SendSeen, partner);
+    }
+    // Nothing goes before the turn has ended.
+    QCOMPARE(xmpp->outboxIds(), outboxBefore);
+    QTRY_COMPARE(xmpp->outboxIds().size(), outboxBefore.size() + 2);
+    QTest::qWait(100);
+    QCOMPARE(xmpp->outboxIds().size(), outboxBefore.size() + 2);
+    QCOMPARE(fetches.size(), 2);
+    // Each receipt covered its chat's newest message.
+    for (const QString& partner : partners) {
+        Message last;
+        QVERIFY(chats->getLastMsg(partner, &last));
+        QCOMPARE(last.getMessageId(), partner + QStringLiteral("-burst-2"));
+        QCOMPARE(last.getState(), MessageBase::MsgState_Seen);
     }
 }
 

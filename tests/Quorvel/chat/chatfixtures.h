@@ -15,7 +15,7 @@
 
 // A conversation's stored history standing in for the core: answers every
 // page request of a window, a moment later, with the page before the id
-// asked about (or the newest page), oldest first as the core sends them.
+// asked about (or the newest page), newest first as the core sends them.
 class HistoryStub : public QObject
 {
     Q_OBJECT
@@ -42,7 +42,8 @@ public:
         window->appendMessagePair(pair);
     }
     int storedCount() const { return history.size(); }
-    // Answer every request with this page instead (a core that misbehaves).
+    // Answer every request with this page instead (a core that misbehaves),
+    // given oldest first like the history.
     QList<Message> fixedPage;
     bool useFixedPage = false;
 
@@ -62,7 +63,12 @@ private slots:
         const int begin = qMax(0, end - request.getNumber());
         MessageReply reply;
         reply.setRequest(request);
-        reply.setMsgs(useFixedPage ? fixedPage : history.mid(begin, end - begin));
+        const QList<Message> page = useFixedPage ? fixedPage : history.mid(begin, end - begin);
+        QList<Message> newestFirst;
+        for (auto it = page.crbegin(); it != page.crend(); ++it)
+            newestFirst << *it;
+        reply.setOrder(MessageReply::NewestFirst);
+        reply.setMsgs(newestFirst);
         // The originals of the page's replies come with it.
         for (const Message& m : reply.getMsgs()) {
             if (!m.isReply())

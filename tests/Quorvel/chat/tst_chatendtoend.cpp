@@ -6,7 +6,9 @@
 // reply and an edit made in the window arrive as such. What the window shows
 // of a peer is true: a text with direction controls reads as written in its
 // bubble, its row and its notification, a number reads the same everywhere,
-// and the header tells when the other was last seen.
+// and the header tells when the other was last seen. Messages of one moment
+// (a long text cut in parts) read on the board and in the row as stored.
+#include "Managers/Chat/chatmanager.h"
 #include "Managers/XMPP/xmppmanager.h"
 #include "Managers/manager.h"
 #include "Managers/quorveldesktopcore.h"
@@ -51,6 +53,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QtTest>
@@ -66,6 +69,8 @@ const QString kPhoneA = QStringLiteral("491700000031");
 const QString kPhoneB = QStringLiteral("491700000032");
 // Saved by the window's user under the number only.
 const QString kPhoneC = QStringLiteral("491700000033");
+// Someone whose messages of one moment come while his chat is not open.
+const QString kPhoneD = QStringLiteral("491700000034");
 
 void click(QWidget* widget)
 {
@@ -129,6 +134,7 @@ private slots:
     void numberReadsTheSameEverywhere();
     void numberReadsTheSameInAGroup();
     void disguisedTextShowsAsWritten();
+    void burstOfOneMomentReadsAsStored();
     void lastSeenShowsWhenTheChatOpens();
     void lastSeenFollowsThePeerWhileTheChatIsOpen_data();
     void lastSeenFollowsThePeerWhileTheChatIsOpen();
@@ -607,6 +613,54 @@ void TestChatEndToEnd::disguisedTextShowsAsWritten()
     QApplication::clipboard()->clear();
     WindowPeerStack::chooseFromMenu(bubble, ChatMessageWidget::tr("_CopyText"));
     QCOMPARE(QApplication::clipboard()->text(), disguised);
+}
+
+// Six messages of one moment (a burst, a long text cut in parts) reach the
+// window's core while their chat is not open; the chat is opened and paged in:
+// the board reads them in the order they were stored, and the row keeps the
+// last of them.
+void TestChatEndToEnd::burstOfOneMomentReadsAsStored()
+{
+    ChatManager* chats = stack->core()->getManager()->getChatManager();
+    const qint64 moment = QDateTime::currentMSecsSinceEpoch();
+    QStringList ids;
+    for (int part = 0; part < 6; ++part) {
+        Message message(MessageBase::MsgMajorType_SimpleChat, kPhoneD, kPhoneD,
+                        QStringLiteral("part%1 of one moment").arg(part));
+        message.setMessageId(QStringLiteral("moment-part%1").arg(part));
+        message.setSendTimeInGMT(moment);
+        message.setState(MessageBase::MsgState_Delivered);
+        ids << message.getMessageId();
+        // Stored as the chat connection's arrivals are, on the core's thread.
+        bool stored = false;
+        QMetaObject::invokeMethod(
+            chats, [&] { stored = chats->storeArrivedMessage(message); },
+            Qt::BlockingQueuedConnection);
+        QVERIFY(stored);
+    }
+    ChatWidget* row = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((row = window->getSidePanel()->getChatTab()->row(kPhoneD)) &&
+                                 row->lastMessageText().contains(QStringLiteral("part5")),
+                             20000);
+    openChat(kPhoneD);
+    const auto onBoard = [this, &ids] {
+        QStringList shown;
+        for (const QString& id : chatWindow()->boardMessageIds()) {
+            if (ids.contains(id))
+                shown << id;
+        }
+        return shown;
+    };
+    // Older pages come as the person scrolls to the top.
+    QScrollBar* bar = chatWindow()->scrollArea()->verticalScrollBar();
+    for (int step = 0; step < 50 && onBoard().size() < 6; ++step) {
+        bar->setValue(0);
+        QTest::qWait(100);
+    }
+    QCOMPARE(onBoard(), ids);
+    QVERIFY2(row->lastMessageText().contains(QStringLiteral("part5")),
+             qPrintable(row->lastMessageText()));
+    stack->saveShot(QStringLiteral("chat-e2e-one-moment.png"));
 }
 
 void TestChatEndToEnd::lastSeenShowsWhenTheChatOpens()

@@ -229,6 +229,7 @@ private slots:
                                      at(day, 9, i * 5));
         }
         MessageReply reply;
+        reply.setOrder(MessageReply::OldestFirst);
         reply.setMsgs(shown);
         window->chatMessageResponse(reply);
         QCoreApplication::processEvents();

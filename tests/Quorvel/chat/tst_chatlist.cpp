@@ -21,6 +21,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <functional>
 
 class TestChatList : public QObject
@@ -113,18 +115,33 @@ private slots:
         QCOMPARE(row.lastMessageText(), QStringLiteral("second"));
     }
 
+    void rowTakesTheLastOfOneMomentFromAPage_data()
+    {
+        QTest::addColumn<bool>("newestFirst");
+        QTest::newRow("page from the oldest") << false;
+        QTest::newRow("page from the newest, as the core sends it") << true;
+    }
     void rowTakesTheLastOfOneMomentFromAPage()
     {
-        // A page that ends on the second of a moment's messages shows it.
+        // A page that ends on the second of a moment's messages shows it,
+        // whichever way the page says it runs.
+        QFETCH(bool, newestFirst);
         ChatWidget other;
         GroupInfo group;
         group.setJid(QStringLiteral("room"));
         group.setName(QStringLiteral("Room"));
         group.setLastMessage(textMessage("first", peer, "first", at(20, 9)));
         other.setGroupInfo(group);
+        QList<Message> stored{textMessage("first", peer, "first", at(20, 9)),
+                              textMessage("second", peer, "second", at(20, 9))};
         MessageReply page;
-        page.setMsgs({textMessage("first", peer, "first", at(20, 9)),
-                      textMessage("second", peer, "second", at(20, 9))});
+        if (newestFirst) {
+            std::reverse(stored.begin(), stored.end());
+            page.setOrder(MessageReply::NewestFirst);
+        } else {
+            page.setOrder(MessageReply::OldestFirst);
+        }
+        page.setMsgs(stored);
         other.processMessageReply(page);
         QCOMPARE(other.lastMessageText(), QStringLiteral("second"));
     }

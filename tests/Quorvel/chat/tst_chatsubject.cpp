@@ -267,6 +267,7 @@ private slots:
         }
         MessageReply page;
         page.setRequest(asked);
+        page.setOrder(MessageReply::OldestFirst);
         page.setMsgs(posts);
         // Another channel's page goes to that channel's row only.
         MessageRequest otherRequest = asked;
