@@ -216,6 +216,7 @@ private slots:
     void aRecordOfAnotherShapeIsAFailedRead_data();
     void aRecordOfAnotherShapeIsAFailedRead();
     void aRepairIsToldUntilSeenAndItsCopyKeptOnce();
+    void aStoreThatCannotOpenAgainIsToldWhyAndTriedAgain();
     void damageACompactionMeetsIsRepairedAndWritesGoOn();
     void anAddressBookThatCannotBeReadIsNeverWrittenOver_data();
     void anAddressBookThatCannotBeReadIsNeverWrittenOver();
@@ -684,6 +685,48 @@ void TestStoreFaults::damageACompactionMeetsIsRepairedAndWritesGoOn()
     QVERIFY(db.get(QStringLiteral("after"), &value));
     QCOMPARE(value, QStringLiteral("written"));
     QVERIFY(QDir(repaired.first().at(1).toString()).exists());
+}
+
+void TestStoreFaults::aStoreThatCannotOpenAgainIsToldWhyAndTriedAgain()
+{
+    // A store closed while idle whose files cannot be opened again: no
+    // descriptor left.
+    const QString name = QStringLiteral("resting without descriptors");
+    const QString dir = DataBase::pathForName(name);
+    fillStore(name);
+    StoreTroubleReporter reporter;
+    QSignalSpy told(&reporter, &StoreTroubleReporter::trouble);
+    reporter.start(DataBase::folder());
+    QSignalSpy again(QLevelDB::events(), &QLevelDBEvents::storeOpenedAgain);
+    const int limit = QLevelDB::idleOpenLimit();
+    QLevelDB::setIdleOpenLimit(1);
+    DataBase db;
+    db.setClosesWhenIdle(true);
+    db.setDBName(name);
+    QVERIFY(db.isOpen());
+    {
+        DataBase other;
+        other.setClosesWhenIdle(true);
+        other.setDBName(QStringLiteral("pushes the resting store out"));
+    }
+    QLevelDB::setIdleOpenLimit(limit);
+    QVERIFY(!db.resident());
+    setFaults(FailFs(dir).operations(QStringLiteral("open")).error(QStringLiteral("EMFILE")));
+    QString value;
+    QVERIFY(!db.get(QStringLiteral("k0"), &value));
+    QVERIFY(db.lastReadFailed());
+    // Told, with the cause in words, not only "not open".
+    QTRY_VERIFY(std::any_of(told.begin(), told.end(), [&](const QList<QVariant>& notice) {
+        const QVariantMap map = notice.first().toMap();
+        return map.value(QStringLiteral("path")) == dir &&
+               map.value(QStringLiteral("kind")) == QLatin1String("cannotOpen") &&
+               map.value(QStringLiteral("cause")) == QLatin1String("files");
+    }));
+    // Tried again by itself once descriptors are there again.
+    clearFaults();
+    QTRY_VERIFY_WITH_TIMEOUT(again.count() == 1, 5000);
+    QVERIFY(db.resident());
+    QCOMPARE(readable(db), 5);
 }
 
 void TestStoreFaults::anAddressBookThatCannotBeReadIsNeverWrittenOver_data()
