@@ -1,31 +1,20 @@
 #include "qleveldb.h"
 
+#include "qleveldbbatch.h"
 #include "qleveldbevents.h"
+#include "qleveldbpool.h"
+#include "qleveldbrecord.h"
+#include "qleveldbrepair.h"
+#include "qleveldbretry.h"
+#include "qleveldbtableenv.h"
 
-#include <QDataStream>
-#include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTimer>
+#include <QMutex>
+#include <QSet>
 
-#if defined(Q_OS_UNIX)
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-#endif
-
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdarg>
-#include <cstring>
-#include <list>
-#include <mutex>
-#include <set>
-#include <thread>
-#include <vector>
 
 #include <leveldb/cache.h>
 #include <leveldb/db.h>
@@ -59,23 +48,12 @@ leveldb::Slice toSlice(const QByteArray& bytes)
     return leveldb::Slice(bytes.constData(), size_t(bytes.size()));
 }
 
-const char kTextTag = 'S';
-// Failed writes of each thread, see writeFailures().
-thread_local quint64 failedWrites = 0;
-thread_local QLevelDB::WriteFailure lastFailure;
-std::atomic<quint64> openedAgainTimes{0};
-// A database that cannot open is tried again after 1, 2, 4 ... seconds, at
-// most this far apart.
-const int kFirstRetryMs = 1000;
-const int kLongestRetryMs = 30000;
-
-qint64 monotonicMs()
+std::string toPath(const QString& filename)
 {
-    static QElapsedTimer clock;
-    static std::once_flag started;
-    std::call_once(started, [] { clock.start(); });
-    return clock.elapsed();
+    return QFile::encodeName(filename).toStdString();
 }
+
+std::atomic<quint64> openedAgainTimes{0};
 
 // Reads check every block's checksum: damage is an error, never a value.
 leveldb::ReadOptions checkedReads()
@@ -84,185 +62,18 @@ leveldb::ReadOptions checkedReads()
     options.verify_checksums = true;
     return options;
 }
-// Room a database needs beyond its write-ahead logs to be opened again after a
-// failed write: the logs become a table of about their size, and a new log
-// and manifest are started.
-const qint64 kReopenMarginBytes = 1024 * 1024;
 
-// Whether the disk holding the database's directory has room to open it again.
-bool hasRoomToReopen(const QString& directory)
+// The databases whose damage a read met, repaired once in a process.
+struct RepairedForReads
 {
-#if defined(Q_OS_UNIX)
-    struct statvfs disk;
-    if (::statvfs(QFile::encodeName(directory).constData(), &disk) != 0)
-        return true; // unknown: the open itself will tell
-    qint64 logs = 0;
-    const QFileInfoList files =
-        QDir(directory).entryInfoList({QStringLiteral("*.log")}, QDir::Files);
-    for (const QFileInfo& file : files)
-        logs += file.size();
-    return qint64(disk.f_bavail) * qint64(disk.f_frsize) >= logs + kReopenMarginBytes;
-#else
-    Q_UNUSED(directory)
-    return true;
-#endif
-}
-// A WriteBatch with no operation: its header only.
-const size_t kEmptyBatchSize = 12;
-// The largest batch whose buffer is kept for the next batch.
-const size_t kKeptBatchBytes = 64 * 1024;
+    QMutex mutex;
+    QSet<QString> filenames;
+};
 
-// Record layout: one tag byte, then the payload. Text and byte arrays, which
-// are nearly all that is stored, keep their bytes as they are ('S' for UTF-8
-// text, 'B' for raw bytes), so the records stay readable with LevelDB alone;
-// any other type is kept as its QDataStream form ('V').
-std::string encode(const QVariant& value)
+RepairedForReads& repairedForReads()
 {
-    QByteArray bytes;
-    if (value.type() == QVariant::String) {
-        bytes = kTextTag + value.toString().toUtf8();
-    } else if (value.type() == QVariant::ByteArray) {
-        bytes = 'B' + value.toByteArray();
-    } else {
-        bytes = QByteArray(1, 'V');
-        QDataStream out(&bytes, QIODevice::WriteOnly | QIODevice::Append);
-        out.setVersion(QDataStream::Qt_5_15);
-        out << value;
-    }
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
-
-// A 'V' record is read by Qt's own QVariant reader, which trusts what it
-// reads: it builds any type a loaded library registered (a polygon of
-// billions of points, say), sets room aside for every entry a list declares
-// before reading any, and follows nesting as deep as the record goes. A
-// record is walked first, and read only when it holds nothing but the types
-// a store is given (numbers, text, bytes, and lists and maps of them), each
-// list declaring no more entries than it has bytes, nested at most
-// kMaxNesting deep.
-const int kMaxNesting = 32;
-
-bool isPlainVariant(QDataStream& in, int depth);
-
-bool hasRoomFor(QDataStream& in, quint32 count)
-{
-    // Every entry takes at least one byte.
-    const QIODevice* device = in.device();
-    return in.status() == QDataStream::Ok && qint64(count) <= device->bytesAvailable();
-}
-
-template <typename T> bool readsAs(QDataStream& in)
-{
-    T value;
-    in >> value;
-    return in.status() == QDataStream::Ok;
-}
-
-template <typename T> bool isPlainList(QDataStream& in)
-{
-    quint32 count = 0;
-    in >> count;
-    if (!hasRoomFor(in, count))
-        return false;
-    for (quint32 i = 0; i < count; ++i) {
-        if (!readsAs<T>(in))
-            return false;
-    }
-    return true;
-}
-
-bool isPlainContainer(QDataStream& in, int type, int depth)
-{
-    quint32 count = 0;
-    in >> count;
-    if (!hasRoomFor(in, count))
-        return false;
-    for (quint32 i = 0; i < count; ++i) {
-        if (type != QMetaType::QVariantList && !readsAs<QString>(in))
-            return false;
-        if (!isPlainVariant(in, depth + 1))
-            return false;
-    }
-    return true;
-}
-
-bool isPlainVariant(QDataStream& in, int depth)
-{
-    if (depth > kMaxNesting)
-        return false;
-    quint32 type = 0;
-    qint8 isNull = 0;
-    in >> type >> isNull;
-    if (in.status() != QDataStream::Ok)
-        return false;
-    switch (type) {
-    case QMetaType::Bool:
-        return readsAs<bool>(in);
-    case QMetaType::Int:
-        return readsAs<qint32>(in);
-    case QMetaType::UInt:
-        return readsAs<quint32>(in);
-    case QMetaType::LongLong:
-        return readsAs<qint64>(in);
-    case QMetaType::ULongLong:
-        return readsAs<quint64>(in);
-    case QMetaType::Double:
-        return readsAs<double>(in);
-    case QMetaType::Float:
-        return readsAs<float>(in);
-    case QMetaType::QChar:
-        return readsAs<QChar>(in);
-    case QMetaType::QString:
-        return readsAs<QString>(in);
-    case QMetaType::QByteArray:
-        return readsAs<QByteArray>(in);
-    case QMetaType::QStringList:
-        return isPlainList<QString>(in);
-    case QMetaType::QByteArrayList:
-        return isPlainList<QByteArray>(in);
-    case QMetaType::QVariantList:
-    case QMetaType::QVariantMap:
-    case QMetaType::QVariantHash:
-        return isPlainContainer(in, int(type), depth);
-    default:
-        return false;
-    }
-}
-
-bool isPlainRecord(const QByteArray& payload)
-{
-    QDataStream in(payload);
-    in.setVersion(QDataStream::Qt_5_15);
-    return isPlainVariant(in, 0) && in.atEnd();
-}
-
-bool decode(const std::string& data, QVariant* value)
-{
-    if (data.empty())
-        return false;
-    const QByteArray payload(data.data() + 1, int(data.size()) - 1);
-    switch (data[0]) {
-    case kTextTag:
-        *value = QString::fromUtf8(payload);
-        return true;
-    case 'B':
-        *value = payload;
-        return true;
-    case 'V': {
-        if (!isPlainRecord(payload))
-            return false;
-        QDataStream in(payload);
-        in.setVersion(QDataStream::Qt_5_15);
-        QVariant v;
-        in >> v;
-        if (in.status() != QDataStream::Ok)
-            return false;
-        *value = v;
-        return true;
-    }
-    default:
-        return false;
-    }
+    static RepairedForReads repaired;
+    return repaired;
 }
 
 // LevelDB's own diagnostics would cost one open file per database; they are
@@ -273,172 +84,6 @@ public:
     void Logv(const char*, std::va_list) override {}
 };
 
-// Each open database holds a lock file, its write-ahead log and its manifest
-// open. With one store per conversation a process can hold many hundreds of
-// databases, so the soft descriptor limit is raised to the hard one once.
-void raiseDescriptorLimit()
-{
-#if defined(Q_OS_UNIX)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct rlimit limit;
-        if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-            return;
-        const rlim_t wanted = limit.rlim_max == RLIM_INFINITY ? rlim_t(65536) : limit.rlim_max;
-        if (limit.rlim_cur < wanted) {
-            limit.rlim_cur = wanted;
-            setrlimit(RLIMIT_NOFILE, &limit);
-        }
-    });
-#endif
-}
-
-#if defined(Q_OS_UNIX)
-// Table files read with pread into the shared block cache instead of being
-// mapped: mapped tables stay resident after compaction has read them, so a
-// process that wrote a long history would hold every table it ever
-// compacted. A file keeps its descriptor while the process-wide budget (a
-// fifth of the descriptor limit, as LevelDB's own) allows, and is otherwise
-// opened for each read.
-class TableFile : public leveldb::RandomAccessFile
-{
-public:
-    TableFile(std::string path, int fd, std::atomic<int>* budget)
-        : path(std::move(path)), fd(fd), budget(budget)
-    {
-    }
-    ~TableFile() override
-    {
-        if (fd >= 0) {
-            ::close(fd);
-            budget->fetch_add(1);
-        }
-    }
-
-    leveldb::Status Read(uint64_t offset, size_t n, leveldb::Slice* result,
-                         char* scratch) const override
-    {
-        int readFd = fd;
-        if (readFd < 0) {
-            readFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (readFd < 0)
-                return leveldb::Status::IOError(path, std::strerror(errno));
-        }
-        size_t done = 0;
-        leveldb::Status status;
-        while (done < n) {
-            const ssize_t got = ::pread(readFd, scratch + done, n - done, off_t(offset + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                status = leveldb::Status::IOError(path, std::strerror(errno));
-                break;
-            }
-            if (got == 0)
-                break;
-            done += size_t(got);
-        }
-        if (readFd != fd)
-            ::close(readFd);
-        *result = leveldb::Slice(scratch, status.ok() ? done : 0);
-        return status;
-    }
-
-private:
-    const std::string path;
-    const int fd;
-    std::atomic<int>* const budget;
-};
-
-class TableReadingEnv : public leveldb::EnvWrapper
-{
-public:
-    TableReadingEnv() : leveldb::EnvWrapper(leveldb::Env::Default())
-    {
-        struct rlimit limit;
-        if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-            budget = int(limit.rlim_cur / 5);
-        else
-            budget = 1 << 20;
-    }
-
-    leveldb::Status NewRandomAccessFile(const std::string& name,
-                                        leveldb::RandomAccessFile** result) override
-    {
-        *result = nullptr;
-        int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return leveldb::Status::IOError(name, std::strerror(errno));
-        if (budget.fetch_sub(1) <= 0) {
-            budget.fetch_add(1);
-            ::close(fd);
-            fd = -1;
-        }
-        *result = new TableFile(name, fd, &budget);
-        return leveldb::Status::OK();
-    }
-
-private:
-    std::atomic<int> budget{0};
-};
-
-leveldb::Env* tableReadingEnv()
-{
-    static TableReadingEnv* const env = new TableReadingEnv;
-    return env;
-}
-#else
-// Elsewhere LevelDB's own environment reads the tables.
-leveldb::Env* tableReadingEnv()
-{
-    return leveldb::Env::Default();
-}
-#endif
-
-// Every database of the process that is open now, for closing them all at once.
-struct OpenDatabases
-{
-    std::mutex mutex;
-    std::set<QLevelDB*> open;
-};
-
-OpenDatabases& openDatabases()
-{
-    static OpenDatabases databases;
-    return databases;
-}
-
-// The databases that close when idle and are open now, the most recently
-// used first, each with the thread that opened it.
-struct IdleDatabases
-{
-    struct Entry
-    {
-        QLevelDB* database;
-        std::thread::id thread;
-    };
-    std::mutex mutex;
-    std::list<Entry> recent;
-    int limit = QLevelDB::kDefaultIdleOpenLimit;
-
-    std::list<Entry>::iterator find(const QLevelDB* database)
-    {
-        return std::find_if(recent.begin(), recent.end(),
-                            [database](const Entry& e) { return e.database == database; });
-    }
-};
-
-IdleDatabases& idleDatabases()
-{
-    static IdleDatabases databases;
-    return databases;
-}
-
-// Shared by every database of the process: one block cache, so that many
-// open stores do not each hold one of their own, and a Bloom filter in every
-// table written, so that looking up an absent key (the duplicate check of
-// every arriving message) rarely reads a data block. Tables written without
-// a filter stay readable.
 QLevelDB::WriteObserver& writeObserver()
 {
     static QLevelDB::WriteObserver observer;
@@ -475,13 +120,18 @@ void QLevelDB::setWriteObserver(WriteObserver observer)
     writeObserver() = std::move(observer);
 }
 
+// Shared by every database of the process: one block cache, so that many
+// open stores do not each hold one of their own, and a Bloom filter in every
+// table written, so that looking up an absent key (the duplicate check of
+// every arriving message) rarely reads a data block. Tables written without
+// a filter stay readable.
 leveldb::Options QLevelDB::options()
 {
     static SilentLogger silentLogger;
     static leveldb::Cache* const blockCache = leveldb::NewLRUCache(kBlockCacheBytes);
     static const leveldb::FilterPolicy* const bloom = leveldb::NewBloomFilterPolicy(10);
     leveldb::Options options;
-    options.env = tableReadingEnv();
+    options.env = QLevelDBTableEnv::instance();
     options.create_if_missing = true;
     options.max_open_files = QLevelDB::kMaxOpenFiles;
     options.info_log = &silentLogger;
@@ -512,15 +162,39 @@ bool QLevelDB::existsOnDisk(const QString& filename)
 
 QLevelDB::WriteFailure QLevelDB::lastWriteFailure()
 {
-    return lastFailure;
+    return QLevelDBBatch::lastFailure();
+}
+
+quint64 QLevelDB::writeFailures()
+{
+    return QLevelDBBatch::failures();
 }
 
 bool QLevelDB::hasRoomToWrite(const QString& filename)
 {
-    return hasRoomToReopen(filename);
+    return QLevelDBRepair::hasRoomToReopen(filename);
 }
 
-QLevelDB::QLevelDB(QObject* parent) : QObject(parent) {}
+QList<QLevelDBEvents::Notice> QLevelDB::unseenRepairs(const QString& folder)
+{
+    QList<QLevelDBEvents::Notice> notices;
+    const QList<QLevelDBRepair::Mark> marks = QLevelDBRepair::marks(folder);
+    for (const QLevelDBRepair::Mark& mark : marks)
+        notices.append({QLevelDBEvents::Repaired, mark.filename, mark.reason, mark.label});
+    return notices;
+}
+
+void QLevelDB::repairSeen(const QString& filename)
+{
+    QLevelDBRepair::unmark(filename);
+    events()->forgetRepaired(filename);
+}
+
+QLevelDB::QLevelDB(QObject* parent)
+    : QObject(parent), m_batch(std::make_unique<QLevelDBBatch>()),
+      m_retry(std::make_unique<QLevelDBRetry>([this] { retryOpenNow(); }))
+{
+}
 
 QLevelDB::~QLevelDB()
 {
@@ -537,6 +211,11 @@ QString QLevelDB::filename() const
     return m_filename;
 }
 
+bool QLevelDB::batching() const
+{
+    return m_batch->active();
+}
+
 QLevelDB::Status QLevelDB::open()
 {
     if (m_db)
@@ -546,7 +225,9 @@ QLevelDB::Status QLevelDB::open()
         return NoFilename;
     }
     const bool wasResting = m_resting;
-    const bool retried = m_retrying;
+    const bool retried = m_retry->active();
+    m_opening = true;
+    m_damageWhileOpening.clear();
     Status status = openFiles();
     QString refusal;
     if (status == Ok) {
@@ -557,25 +238,28 @@ QLevelDB::Status QLevelDB::open()
             m_lastError = refusal;
         }
     }
+    m_opening = false;
     m_openStatus = status;
     if (status != Ok) {
         // A database closed while idle stays so, to be tried at its next use.
         m_resting = wasResting;
-        if (!wasResting) {
-            events()->tellCannotOpen(m_filename, m_lastError);
-            // Damage that a repair could not mend does not pass by itself.
-            if (status != Corruption && m_retriesOpen)
-                scheduleRetry();
-        }
+        // Also one closed while idle that cannot open again (no descriptor
+        // left, say): told, and tried again by itself.
+        events()->tellCannotOpen(m_filename, m_lastError);
+        // Damage that a repair could not mend does not pass by itself.
+        if (status != Corruption && m_retriesOpen && (!wasResting || !retried || m_retryingNow))
+            scheduleRetry();
         return status;
     }
     m_lastError.clear();
     stopRetrying();
-    {
-        OpenDatabases& databases = openDatabases();
-        std::lock_guard<std::mutex> lock(databases.mutex);
-        databases.open.insert(this);
-    }
+    QLevelDBPool::opened(this, m_closesWhenIdle);
+    // Damage the owner's first reads met (a copy of what it relies on was
+    // read instead) is repaired now that it is open.
+    if (!m_damageWhileOpening.isEmpty())
+        repairAfterRead(m_damageWhileOpening);
+    if (!m_db)
+        return m_openStatus;
     // Told once the database is fully open: a listener may use it at once.
     if (retried) {
         ++openedAgainTimes;
@@ -586,50 +270,59 @@ QLevelDB::Status QLevelDB::open()
         return Ok;
     // The least recently used databases of this thread beyond the limit
     // close; one that is batching writes is passed over.
-    std::vector<QLevelDB*> idle;
-    {
-        IdleDatabases& databases = idleDatabases();
-        std::lock_guard<std::mutex> lock(databases.mutex);
-        const std::thread::id thread = std::this_thread::get_id();
-        databases.recent.push_front({this, thread});
-        int open = 0;
-        for (const IdleDatabases::Entry& entry : databases.recent) {
-            if (entry.thread != thread)
-                continue;
-            if (++open > databases.limit && !entry.database->m_batch)
-                idle.push_back(entry.database);
-        }
-    }
-    for (QLevelDB* database : idle)
+    for (QLevelDB* database : QLevelDBPool::beyondLimit())
         database->rest();
     return Ok;
+}
+
+QString QLevelDB::damageBeforeOpen(QString* readError) const
+{
+    if (!existsOnDisk(m_filename))
+        return QString();
+    // Looked for under the database's lock: another holder's files are
+    // left alone (its open fails as before).
+    leveldb::Env* env = options().env;
+    leveldb::FileLock* lock = nullptr;
+    if (!env->LockFile(toPath(m_filename + QStringLiteral("/LOCK")), &lock).ok())
+        return QString();
+    const QString damage = QLevelDBRepair::findDamage(m_filename, readError);
+    env->UnlockFile(lock);
+    return damage;
 }
 
 QLevelDB::Status QLevelDB::openFiles()
 {
     QDir().mkpath(QFileInfo(m_filename).absolutePath());
-    raiseDescriptorLimit();
-    const std::string path = QFile::encodeName(m_filename).toStdString();
+    QLevelDBTableEnv::raiseDescriptorLimit();
     m_repairedAtOpen = false;
-    leveldb::DB* db = nullptr;
-    leveldb::Status s = leveldb::DB::Open(options(), path, &db);
-    if (isNoSpace(s) && makeRoom()) {
-        delete db;
-        db = nullptr;
-        s = leveldb::DB::Open(options(), path, &db);
+    QString readError;
+    QString damage = damageBeforeOpen(&readError);
+    if (!readError.isEmpty()) {
+        // Its files cannot be read now: an error of the open, tried again.
+        m_lastError = readError;
+        return IOError;
     }
-    if (s.IsCorruption()) {
-        const QString damage = QString::fromStdString(s.ToString());
-        const QString copy = repairFiles(damage);
-        if (copy.isEmpty())
-            return Corruption;
-        delete db;
-        db = nullptr;
-        s = leveldb::DB::Open(options(), path, &db);
-        if (s.ok()) {
-            m_repairedAtOpen = true;
-            events()->tellRepaired(m_filename, copy, damage);
+    leveldb::DB* db = nullptr;
+    leveldb::Status s;
+    if (damage.isEmpty()) {
+        s = leveldb::DB::Open(options(), toPath(m_filename), &db);
+        if (isNoSpace(s) && makeRoom()) {
+            delete db;
+            db = nullptr;
+            s = leveldb::DB::Open(options(), toPath(m_filename), &db);
         }
+        if (s.IsCorruption()) {
+            damage = QString::fromStdString(s.ToString());
+            delete db;
+            db = nullptr;
+        }
+    }
+    if (!damage.isEmpty()) {
+        // One whose copy cannot be kept for lack of room is tried again.
+        if (!repairClosed(damage))
+            return m_repairWaiting.isEmpty() ? Corruption : IOError;
+        s = leveldb::DB::Open(options(), toPath(m_filename), &db);
+        m_repairedAtOpen = s.ok();
     }
     if (!s.ok()) {
         m_lastError = QString::fromStdString(s.ToString());
@@ -640,33 +333,27 @@ QLevelDB::Status QLevelDB::openFiles()
     return Ok;
 }
 
-QString QLevelDB::repairFiles(const QString& damage)
+bool QLevelDB::repairClosed(const QString& damage)
 {
-    // Repaired only with its files kept as they were: what the repair drops
-    // may still be got back from the copy.
-    const QString copy = keepCopy();
-    if (copy.isEmpty()) {
-        m_lastError = damage + QStringLiteral("; no copy of its files could be kept, so it is "
-                                              "left unrepaired");
-        return QString();
+    const QLevelDBRepair::Outcome outcome =
+        QLevelDBRepair::repair(m_filename, damage, m_label, options());
+    if (!outcome.repaired) {
+        m_lastError = outcome.error;
+        // Its copy could not be kept: tried again once there is room.
+        m_repairWaiting = outcome.noRoom ? damage : QString();
+        return false;
     }
-    const leveldb::Status repaired =
-        leveldb::RepairDB(QFile::encodeName(m_filename).toStdString(), options());
-    if (!repaired.ok()) {
-        m_lastError = damage + QStringLiteral("; the repair failed: ") +
-                      QString::fromStdString(repaired.ToString());
-        return QString();
-    }
-    return copy;
+    m_repairWaiting.clear();
+    events()->tellRepaired(m_filename, outcome.copy, damage);
+    return true;
 }
 
 bool QLevelDB::repairWhileOpen(const QString& damage)
 {
     m_db.reset();
-    const QString copy = repairFiles(damage);
+    const bool repaired = repairClosed(damage);
     leveldb::DB* db = nullptr;
-    const leveldb::Status s =
-        leveldb::DB::Open(options(), QFile::encodeName(m_filename).toStdString(), &db);
+    const leveldb::Status s = leveldb::DB::Open(options(), toPath(m_filename), &db);
     if (!s.ok()) {
         delete db;
         // Closed, as one closed while idle: the next use tries again.
@@ -675,66 +362,77 @@ bool QLevelDB::repairWhileOpen(const QString& damage)
         return false;
     }
     m_db.reset(db);
-    if (copy.isEmpty())
+    if (!repaired) {
+        if (!m_repairWaiting.isEmpty())
+            scheduleRetry();
         return false;
+    }
+    // What the owner relies on is checked again on disk, before anything
+    // else uses the repaired database.
     m_repairedAtOpen = true;
-    events()->tellRepaired(m_filename, copy, damage);
+    const bool wasOpening = m_opening;
+    m_opening = true;
+    QString refusal;
+    const Status status = afterOpen(&refusal);
+    m_opening = wasOpening;
+    if (status != Ok) {
+        m_db.reset();
+        m_resting = false;
+        m_openStatus = status;
+        m_lastError = refusal;
+        events()->tellCannotOpen(m_filename, refusal);
+        return false;
+    }
     return true;
 }
 
-QString QLevelDB::keepCopy() const
+void QLevelDB::repairAfterRead(const QString& damage) const
 {
-    const QString stem =
-        m_filename + QStringLiteral(".damaged-") +
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    // A copy kept earlier is never written over.
-    QString copy = stem;
-    for (int n = 2; QFileInfo::exists(copy); ++n)
-        copy = stem + QLatin1Char('-') + QString::number(n);
-    if (!QDir().mkpath(copy))
-        return QString();
-    const QFileInfoList files = QDir(m_filename).entryInfoList(QDir::Files);
-    for (const QFileInfo& file : files) {
-        const QString target = copy + QLatin1Char('/') + file.fileName();
-        QFile::remove(target);
-        if (!QFile::copy(file.absoluteFilePath(), target))
-            return QString();
+    {
+        RepairedForReads& repaired = repairedForReads();
+        QMutexLocker lock(&repaired.mutex);
+        if (repaired.filenames.contains(m_filename))
+            return;
+        repaired.filenames.insert(m_filename);
     }
-    return copy;
+    auto* self = const_cast<QLevelDB*>(this);
+    self->flushBatch();
+    self->repairWhileOpen(damage);
 }
 
 void QLevelDB::scheduleRetry()
 {
-    m_retrying = true;
-    const int wait = std::min(kFirstRetryMs << std::min(m_openRetries, 5), kLongestRetryMs);
-    ++m_openRetries;
-    m_nextRetryAt = monotonicMs() + wait;
-    if (!m_retryTimer) {
-        // Lives on the thread that opens the database, so the retry runs
-        // there; a thread without an event loop tries at retryOpenNow().
-        m_retryTimer = std::make_unique<QTimer>();
-        m_retryTimer->setSingleShot(true);
-        QObject::connect(m_retryTimer.get(), &QTimer::timeout, m_retryTimer.get(),
-                         [this] { retryOpenNow(); });
-    }
-    m_retryTimer->start(wait);
+    m_retry->schedule();
 }
 
 void QLevelDB::stopRetrying()
 {
-    m_retrying = false;
-    m_openRetries = 0;
-    if (m_retryTimer)
-        m_retryTimer->stop();
+    if (m_repairWaiting.isEmpty())
+        m_retry->stop();
 }
 
 bool QLevelDB::retryOpenNow()
 {
-    if (m_db)
-        return true;
-    if (!m_retrying)
+    if (m_db) {
+        // A repair put off for lack of room for its copy.
+        if (m_repairWaiting.isEmpty())
+            return true;
+        if (!hasRoomToWrite(m_filename)) {
+            m_retry->schedule();
+            return true;
+        }
+        const QString damage = m_repairWaiting;
+        if (!repairWhileOpen(damage) && !m_repairWaiting.isEmpty())
+            return m_db != nullptr;
+        m_retry->stop();
+        return m_db != nullptr;
+    }
+    if (!m_retry->active())
         return false;
-    return open() == Ok;
+    m_retryingNow = true;
+    const bool reopened = open() == Ok;
+    m_retryingNow = false;
+    return reopened;
 }
 
 bool QLevelDB::opened() const
@@ -754,44 +452,33 @@ void QLevelDB::setClosesWhenIdle(bool closes)
 
 void QLevelDB::setIdleOpenLimit(int limit)
 {
-    IdleDatabases& databases = idleDatabases();
-    std::lock_guard<std::mutex> lock(databases.mutex);
-    databases.limit = std::max(1, limit);
+    QLevelDBPool::setLimit(limit);
 }
 
 int QLevelDB::idleOpenLimit()
 {
-    IdleDatabases& databases = idleDatabases();
-    std::lock_guard<std::mutex> lock(databases.mutex);
-    return databases.limit;
+    return QLevelDBPool::limit();
 }
 
 int QLevelDB::residentCount()
 {
-    OpenDatabases& databases = openDatabases();
-    std::lock_guard<std::mutex> lock(databases.mutex);
-    return int(std::count_if(databases.open.begin(), databases.open.end(),
-                             [](const QLevelDB* database) { return database->resident(); }));
+    int count = 0;
+    for (const QLevelDB* database : QLevelDBPool::all())
+        count += database->resident() ? 1 : 0;
+    return count;
 }
 
 bool QLevelDB::available() const
 {
     if (m_db) {
-        if (m_closesWhenIdle) {
-            IdleDatabases& databases = idleDatabases();
-            std::lock_guard<std::mutex> lock(databases.mutex);
-            if (databases.recent.empty() || databases.recent.front().database != this) {
-                const auto it = databases.find(this);
-                if (it != databases.recent.end())
-                    databases.recent.splice(databases.recent.begin(), databases.recent, it);
-            }
-        }
+        if (m_closesWhenIdle)
+            QLevelDBPool::used(this);
         return true;
     }
     if (!m_resting)
         return false;
     // Opened again where it was; a failure (no descriptor left, say) leaves
-    // it closed while idle, to be tried again at the next use.
+    // it closed while idle, told and tried again.
     if (const_cast<QLevelDB*>(this)->open() == Ok)
         return true;
     m_resting = true;
@@ -800,13 +487,7 @@ bool QLevelDB::available() const
 
 void QLevelDB::rest()
 {
-    {
-        IdleDatabases& databases = idleDatabases();
-        std::lock_guard<std::mutex> lock(databases.mutex);
-        const auto it = databases.find(this);
-        if (it != databases.recent.end())
-            databases.recent.erase(it);
-    }
+    QLevelDBPool::rested(this);
     m_db.reset();
     m_resting = true;
 }
@@ -832,12 +513,6 @@ void QLevelDB::setReadStatus(Status status, const QString& reason) const
     events()->tellUnreadable(m_filename, reason);
 }
 
-QLevelDB::Status QLevelDB::readRaw(const QByteArray& key, std::string* data) const
-{
-    readRecord(key, data);
-    return m_readStatus;
-}
-
 bool QLevelDB::readRecord(const QByteArray& key, std::string* data,
                           const leveldb::ReadOptions* options) const
 {
@@ -849,11 +524,35 @@ bool QLevelDB::readRecord(const QByteArray& key, std::string* data,
     flushBatch();
     static const leveldb::ReadOptions checked = checkedReads();
     const leveldb::Status s = m_db->Get(options ? *options : checked, toSlice(key), data);
-    if (s.ok() || s.IsNotFound())
+    if (s.ok() || s.IsNotFound()) {
         setReadStatus(s.ok() ? Ok : NotFound);
-    else
-        setReadStatus(toStatus(s), QString::fromStdString(s.ToString()));
-    return s.ok();
+        return s.ok();
+    }
+    const QString reason = QString::fromStdString(s.ToString());
+    setReadStatus(toStatus(s), reason);
+    if (s.IsCorruption()) {
+        // Repaired and told as damage met at open; this read stays failed.
+        if (m_opening)
+            m_damageWhileOpening = reason;
+        else
+            repairAfterRead(reason);
+        m_readStatus = Corruption;
+        m_lastError = reason;
+    }
+    return false;
+}
+
+bool QLevelDB::holdsRecordsBesides(const QList<QByteArray>& keys) const
+{
+    if (!m_db)
+        return true;
+    std::unique_ptr<leveldb::Iterator> it(m_db->NewIterator(checkedReads()));
+    for (it->SeekToFirst(); it->Valid(); it->Next()) {
+        const leveldb::Slice key = it->key();
+        if (!keys.contains(QByteArray(key.data(), int(key.size()))))
+            return true;
+    }
+    return !it->status().ok();
 }
 
 QVariant QLevelDB::get(const QString& key, const QVariant& defaultValue) const
@@ -867,7 +566,7 @@ QVariant QLevelDB::get(const QString& key, const QVariant& defaultValue) const
 
 bool QLevelDB::decodeRecord(const std::string& data, QVariant* value) const
 {
-    if (decode(data, value))
+    if (QLevelDBRecord::decode(data, value))
         return true;
     setReadStatus(Corruption, QStringLiteral("undecodable record"));
     return false;
@@ -878,8 +577,8 @@ bool QLevelDB::getText(const QByteArray& key, QByteArray* utf8) const
     std::string data;
     if (!readRecord(key, &data))
         return false;
-    if (!data.empty() && (data[0] == kTextTag || data[0] == 'B')) {
-        *utf8 = QByteArray(data.data() + 1, int(data.size()) - 1);
+    if (QLevelDBRecord::holdsBytes(data)) {
+        *utf8 = QLevelDBRecord::payload(data);
         return true;
     }
     QVariant value;
@@ -896,21 +595,13 @@ bool QLevelDB::exists(const QByteArray& key) const
     if (!readRecord(key, &data, &existence))
         return false;
     QVariant value;
-    return !data.empty() && (data[0] == kTextTag || data[0] == 'B' || decode(data, &value));
-}
-
-quint64 QLevelDB::writeFailures()
-{
-    return failedWrites;
+    return QLevelDBRecord::holdsBytes(data) || QLevelDBRecord::decode(data, &value);
 }
 
 bool QLevelDB::writeFailed(const QString& reason) const
 {
     m_lastError = reason;
-    ++failedWrites;
-    lastFailure.filename = m_filename;
-    lastFailure.notOpen = !m_db;
-    lastFailure.reason = reason;
+    QLevelDBBatch::countFailure(m_filename, !m_db, reason);
     return false;
 }
 
@@ -928,7 +619,7 @@ bool QLevelDB::unavailableForWrite() const
 
 bool QLevelDB::reopenAfterFailure()
 {
-    if (!hasRoomToReopen(m_filename) && !(makeRoom() && hasRoomToReopen(m_filename)))
+    if (!hasRoomToWrite(m_filename) && !(makeRoom() && hasRoomToWrite(m_filename)))
         return writeFailed(QStringLiteral("no room on the disk to write again"));
     rest();
     const Status status = open();
@@ -976,7 +667,7 @@ bool QLevelDB::put(const QString& key, const QVariant& value)
     if (!available())
         return unavailableForWrite();
     leveldb::WriteBatch one;
-    writeTarget(&one)->Put(toSlice(key.toUtf8()), encode(value));
+    m_batch->target(&one)->Put(toSlice(key.toUtf8()), QLevelDBRecord::encode(value));
     return writeUnlessBatched(&one);
 }
 
@@ -984,12 +675,8 @@ bool QLevelDB::putText(const QByteArray& key, const QByteArray& utf8)
 {
     if (!available())
         return unavailableForWrite();
-    std::string v;
-    v.reserve(size_t(utf8.size()) + 1);
-    v.push_back(kTextTag);
-    v.append(utf8.constData(), size_t(utf8.size()));
     leveldb::WriteBatch one;
-    writeTarget(&one)->Put(toSlice(key), v);
+    m_batch->target(&one)->Put(toSlice(key), QLevelDBRecord::encodeText(utf8));
     return writeUnlessBatched(&one);
 }
 
@@ -1003,84 +690,61 @@ bool QLevelDB::del(const QByteArray& key)
     if (!available())
         return unavailableForWrite();
     leveldb::WriteBatch one;
-    writeTarget(&one)->Delete(toSlice(key));
+    m_batch->target(&one)->Delete(toSlice(key));
     return writeUnlessBatched(&one);
-}
-
-leveldb::WriteBatch* QLevelDB::writeTarget(leveldb::WriteBatch* single) const
-{
-    return m_batch ? m_batch.get() : single;
 }
 
 bool QLevelDB::writeUnlessBatched(leveldb::WriteBatch* single)
 {
-    return m_batch ? true : write(single);
+    return m_batch->active() ? true : write(single);
 }
 
 void QLevelDB::beginBatch()
 {
-    if (m_batch)
+    if (m_batch->active())
         return;
     // A database that is not open, or one closed while idle that cannot open
     // again, writes nothing: the batch's commit says so.
     if (!available()) {
         unavailableForWrite();
-        m_batchFailed = true;
+        m_batch->setFailed();
         return;
     }
-    // The last batch's buffer is used again: a store that writes each
-    // message in a batch of its own does not allocate it every time.
-    m_batch = m_spareBatch ? std::move(m_spareBatch) : std::make_unique<leveldb::WriteBatch>();
+    m_batch->begin();
 }
 
 bool QLevelDB::flushBatch() const
 {
-    if (!m_batch || m_batch->ApproximateSize() <= kEmptyBatchSize)
+    leveldb::WriteBatch* pending = m_batch->pending();
+    if (!pending)
         return true;
-    const bool ok = const_cast<QLevelDB*>(this)->write(m_batch.get());
-    // A large batch's buffer is let go rather than kept for the next one.
-    if (m_batch->ApproximateSize() > kKeptBatchBytes)
-        m_batch = std::make_unique<leveldb::WriteBatch>();
-    else
-        m_batch->Clear();
-    if (!ok)
-        m_batchFailed = true;
+    const bool ok = const_cast<QLevelDB*>(this)->write(pending);
+    m_batch->written(ok);
     return ok;
 }
 
 bool QLevelDB::commitBatch()
 {
-    const bool ok = flushBatch() && !m_batchFailed;
-    if (m_batch) {
-        m_batch->Clear();
-        m_spareBatch = std::move(m_batch);
-    }
-    m_batchFailed = false;
-    return ok;
+    const bool flushed = flushBatch();
+    return m_batch->end() && flushed;
 }
 
 void QLevelDB::close()
 {
     commitBatch();
+    m_repairWaiting.clear();
     stopRetrying();
     m_openStatus = NotFound;
     if (!m_db && !m_resting)
         return;
     rest();
     m_resting = false;
-    OpenDatabases& databases = openDatabases();
-    std::lock_guard<std::mutex> lock(databases.mutex);
-    databases.open.erase(this);
+    QLevelDBPool::closed(this);
 }
 
 int QLevelDB::closeAll()
 {
-    std::set<QLevelDB*> open;
-    {
-        OpenDatabases& databases = openDatabases();
-        std::lock_guard<std::mutex> lock(databases.mutex);
-        open = databases.open;
-    }
+    const std::vector<QLevelDB*> open = QLevelDBPool::all();
     for (QLevelDB* database : open)
         database->close();
     return int(open.size());
@@ -1090,8 +754,8 @@ QLevelDB::Status QLevelDB::destroyDB(const QString& filename)
 {
     if (filename.isEmpty())
         return NoFilename;
-    const leveldb::Status s =
-        leveldb::DestroyDB(QFile::encodeName(filename).toStdString(), leveldb::Options());
+    const leveldb::Status s = leveldb::DestroyDB(toPath(filename), leveldb::Options());
+    QLevelDBRepair::unmark(filename);
     // LevelDB leaves the emptied directory behind.
     QDir().rmdir(filename);
     return toStatus(s);

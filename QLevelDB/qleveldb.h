@@ -1,6 +1,8 @@
 #ifndef QLEVELDB_H
 #define QLEVELDB_H
 
+#include "qleveldbevents.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -8,8 +10,8 @@
 #include <functional>
 #include <memory>
 
-class QTimer;
-class QLevelDBEvents;
+class QLevelDBBatch;
+class QLevelDBRetry;
 
 namespace leveldb {
 class DB;
@@ -43,13 +45,20 @@ public:
 
     void setFilename(const QString& filename);
     QString filename() const;
+    // The name its notices give it (a store's name), kept with a repair's
+    // marker so that a later process tells it by that name.
+    void setLabel(const QString& label) { m_label = label; }
 
     // Opens (creating when missing) the database at filename(). Each database
     // keeps only a few files open, so many stores can be open at once.
     // Another holder of the same directory (this or another process) makes
     // the open fail with IOError; lastError() has LevelDB's reason. A
-    // database found damaged is repaired by LevelDB's own repair after a
-    // copy of its files is kept beside it (events() tells). One that cannot
+    // database found damaged (also where LevelDB's open passes over the
+    // damage, or a read or a compaction meets it) is repaired after a copy
+    // of its files is kept beside it, its logs salvaged with their
+    // checksums checked, so that a damaged record is dropped, never read as
+    // another value (events() tells). One whose copy cannot be kept for lack
+    // of room is tried again once there is room. One that cannot
     // open is tried again by itself, 1, 2, 4 ... at most 30 seconds apart
     // (a timer on the calling thread, and at its next use once that time has
     // passed); openedAgain() tells when it opens.
@@ -59,8 +68,15 @@ public:
     // when it refuses to open because it is damaged; NotFound when it was
     // never opened or was closed since.
     Status openStatus() const { return m_openStatus; }
-    // Whether the last open found the database damaged and repaired it.
+    // Whether the last open found the database damaged and repaired it, or
+    // it was repaired while open since.
     bool repairedAtOpen() const { return m_repairedAtOpen; }
+    // Repairs of the databases in folder the person has not seen yet, also
+    // those of a process that ended before it told them (a kill just after
+    // a repair), each with its store's label.
+    static QList<QLevelDBEvents::Notice> unseenRepairs(const QString& folder);
+    // The person has seen that the database was repaired.
+    static void repairSeen(const QString& filename);
     // Whether a database is stored at the path (its CURRENT file is there):
     // asked before open(), which creates a missing one.
     static bool existsOnDisk(const QString& filename);
@@ -198,26 +214,34 @@ protected:
     }
     // Records how a read went, for lastReadStatus() and lastError().
     void setReadStatus(Status status, const QString& reason = QString()) const;
-    // The raw record of a key: Ok, NotFound, or why it cannot be read.
-    Status readRaw(const QByteArray& key, std::string* data) const;
+    // Whether the database holds a record under a key other than these (or
+    // cannot tell).
+    bool holdsRecordsBesides(const QList<QByteArray>& keys) const;
     // Counts a failed write of this thread and returns false: also for what
     // a subclass could not write because its database would not open.
     bool writeFailed(const QString& reason) const;
 
 private:
+    friend class QLevelDBPool;
+    // Whether writes are pending in a batch: it stays open.
+    bool batching() const;
     // Closes the files of a database closed while idle.
     void rest();
     // Opens LevelDB's database, repairing a damaged one once its files are
-    // copied aside.
+    // copied aside; damage LevelDB's open passes over is looked for first.
     Status openFiles();
-    // A copy of the database's files beside it; its path, empty on failure.
-    QString keepCopy() const;
-    // Keeps a copy of the closed database's files and runs LevelDB's
-    // repair; the copy's path, or empty (and lastError()) on failure.
-    QString repairFiles(const QString& damage);
-    // Repairs a database that found damage while open and opens it again;
-    // true when it was repaired and is open.
+    // Damage in the closed database's logs or manifest, empty for none;
+    // *readError when its files cannot be read now.
+    QString damageBeforeOpen(QString* readError) const;
+    // Copies, salvages and repairs the closed database; false (and
+    // lastError()) when it was not repaired.
+    bool repairClosed(const QString& damage);
+    // Repairs a database that found damage while open and opens it again,
+    // its owner checking what it relies on (afterOpen) before anything
+    // else; true when it was repaired and is open.
     bool repairWhileOpen(const QString& damage);
+    // Damage a read met: repaired once for each database and process.
+    void repairAfterRead(const QString& damage) const;
     void scheduleRetry();
     void stopRetrying();
     bool write(leveldb::WriteBatch* batch);
@@ -229,8 +253,6 @@ private:
     // False for a write to a database that is not available, counted as
     // failed when it was open before.
     bool unavailableForWrite() const;
-    // The pending batch while batching, otherwise the single write given.
-    leveldb::WriteBatch* writeTarget(leveldb::WriteBatch* single) const;
     bool writeUnlessBatched(leveldb::WriteBatch* single);
     bool decodeRecord(const std::string& data, QVariant* value) const;
     bool flushBatch() const;
@@ -239,11 +261,9 @@ private:
                     const leveldb::ReadOptions* options = nullptr) const;
 
     QString m_filename;
+    QString m_label;
     std::unique_ptr<leveldb::DB> m_db;
-    mutable std::unique_ptr<leveldb::WriteBatch> m_batch;
-    // An emptied batch kept for the next beginBatch().
-    std::unique_ptr<leveldb::WriteBatch> m_spareBatch;
-    mutable bool m_batchFailed = false;
+    std::unique_ptr<QLevelDBBatch> m_batch;
     mutable QString m_lastError;
     bool m_closesWhenIdle = false;
     mutable bool m_resting = false;
@@ -251,12 +271,14 @@ private:
     Status m_openStatus = NotFound;
     bool m_repairedAtOpen = false;
     mutable Status m_readStatus = Ok;
-    // Tries of a failed open so far, and when the next may be made.
-    int m_openRetries = 0;
-    qint64 m_nextRetryAt = 0;
-    bool m_retrying = false;
+    // While opening: damage a read meets is repaired once the open is done.
+    bool m_opening = false;
+    mutable QString m_damageWhileOpening;
+    // Damage whose repair waits for room on the disk for the copy.
+    QString m_repairWaiting;
     bool m_retriesOpen = true;
-    std::unique_ptr<QTimer> m_retryTimer;
+    bool m_retryingNow = false;
+    std::unique_ptr<QLevelDBRetry> m_retry;
 };
 
 #endif // QLEVELDB_H

@@ -24,7 +24,7 @@ void QLevelDBEvents::tellCannotOpen(const QString& filename, const QString& reas
     {
         QMutexLocker lock(&mutex);
         forget(CannotOpen, filename);
-        kept.append({CannotOpen, filename, reason});
+        kept.append({CannotOpen, filename, reason, QString()});
         while (kept.size() > kKeptNotices)
             kept.removeFirst();
     }
@@ -36,7 +36,7 @@ void QLevelDBEvents::tellRepaired(const QString& filename, const QString& keptCo
 {
     {
         QMutexLocker lock(&mutex);
-        kept.append({Repaired, filename, reason});
+        kept.append({Repaired, filename, reason, QString()});
         while (kept.size() > kKeptNotices)
             kept.removeFirst();
     }
@@ -55,4 +55,22 @@ void QLevelDBEvents::tellOpenedAgain(const QString& filename)
 void QLevelDBEvents::tellUnreadable(const QString& filename, const QString& reason)
 {
     emit storeUnreadable(filename, reason);
+}
+
+void QLevelDBEvents::forgetRepaired(const QString& filename)
+{
+    QMutexLocker lock(&mutex);
+    forget(Repaired, filename);
+}
+
+QLevelDBEvents::Cause QLevelDBEvents::causeOf(const QString& reason)
+{
+    // LevelDB's reasons carry the system's words for errno.
+    if (reason.contains(QLatin1String("Too many open files")))
+        return NoDescriptors;
+    if (reason.contains(QLatin1String("No space left")) ||
+        reason.contains(QLatin1String("no room on the disk")) ||
+        reason.contains(QLatin1String("Disk quota exceeded")))
+        return NoSpace;
+    return OtherCause;
 }

@@ -26,7 +26,18 @@ public:
         Kind kind = CannotOpen;
         QString filename;
         QString reason;
+        // The store's name, where a notice of an earlier process knows it.
+        QString label;
     };
+    // Why a database cannot be opened or read, from its reason: no file
+    // descriptor left, no room on the disk, or something else.
+    enum Cause
+    {
+        OtherCause,
+        NoDescriptors,
+        NoSpace
+    };
+    static Cause causeOf(const QString& reason);
     // The databases that cannot open now and those repaired in this process,
     // for a listener that comes after them.
     QList<Notice> notices() const;
@@ -36,6 +47,8 @@ public:
     void tellRepaired(const QString& filename, const QString& keptCopy, const QString& reason);
     void tellOpenedAgain(const QString& filename);
     void tellUnreadable(const QString& filename, const QString& reason);
+    // The person has seen the repair: a later listener is not told it.
+    void forgetRepaired(const QString& filename);
 
 signals:
     // A database that could not open is open now.

@@ -382,6 +382,9 @@ void MessengerMainWindow::placePanels()
 void MessengerMainWindow::showStoreTrouble(const QVariantMap& notice)
 {
     storeNotice->tell(notice);
+    // Shown: a repair is not told again at the next start.
+    if (notice.value(QStringLiteral("kind")).toString() == QLatin1String("repaired"))
+        emit command(CMD_StoreTroubleSeen, notice.value(QStringLiteral("path")));
 }
 
 void MessengerMainWindow::showDiskFullNotice(bool waiting)

@@ -56,7 +56,12 @@ QString StoreNotice::sentence(const QVariantMap& notice) const
     const bool repaired =
         notice.value(QStringLiteral("kind")).toString() == QLatin1String("repaired");
     const QString conversation = notice.value(QStringLiteral("conversation")).toString();
-    const QString reason = notice.value(QStringLiteral("reason")).toString();
+    // The cause in words where it is known, otherwise the store's own.
+    const QString cause = notice.value(QStringLiteral("cause")).toString();
+    const QString reason = cause == QLatin1String("files") ? tr("_storeCauseFiles")
+                           : cause == QLatin1String("space")
+                               ? tr("_storeCauseSpace")
+                               : notice.value(QStringLiteral("reason")).toString();
     if (!conversation.isEmpty()) {
         // The conversation is named as its row and header name it: a contact
         // by his name, anyone else by his number written the one way.

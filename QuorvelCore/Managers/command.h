@@ -89,9 +89,13 @@ enum Command : int
     // New messages wait on the server for disk space (true), or are taken
     // again (false).
     CMD_DiskFullForArrivals = 79,
-    // A store cannot be opened, or was found damaged and repaired: a map
-    // with "kind", "conversation", "part" and "reason".
-    CMD_StoreTrouble = 81
+    // A store cannot be opened or read, or was found damaged and repaired:
+    // a map with "kind", "conversation", "part", "reason", "cause" and
+    // "path".
+    CMD_StoreTrouble = 81,
+    // The window has shown that the store at the path (a text) was
+    // repaired: it is not told again at the next start.
+    CMD_StoreTroubleSeen = 82
 };
 
 static const int CMD_Count = 82;

@@ -8,6 +8,7 @@
 #include "Managers/Poll/pollmanager.h"
 #include "Managers/XMPP/xmppmanager.h"
 #include "Managers/storetroublereporter.h"
+#include "foundation/database.h"
 #include "foundation/datetime.h"
 #include "foundation/simpleqtlogger.h"
 #include "model/channellookup.h"
@@ -170,7 +171,7 @@ void Manager::setupConnections()
     auto* storeTrouble = new StoreTroubleReporter(this);
     connect(storeTrouble, &StoreTroubleReporter::trouble, this,
             [this](const QVariantMap& notice) { answer(CMD_StoreTrouble, notice); });
-    storeTrouble->start();
+    storeTrouble->start(DataBase::folder());
 
     // Counts from the service are kept with the channel's messages before the screen hears of them.
     connect(likeManager, &LikeManager::likeGetResults, channelManager,
@@ -344,6 +345,9 @@ void Manager::addGeneralCommands(CommandTable* table)
     });
     table->insert(CMD_Lookup, [](Manager& m, const QVariant& in) { m.lookup(toString(in)); });
     table->insert(CMD_Logout, [](Manager& m, const QVariant&) { emit m.removeAllSettings(); });
+    table->insert(CMD_StoreTroubleSeen, [](Manager&, const QVariant& in) {
+        StoreTroubleReporter::repairSeen(toString(in));
+    });
 }
 
 // ---- Web-service replies ----

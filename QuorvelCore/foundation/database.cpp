@@ -2,21 +2,19 @@
 
 #include "foundation/cryptoapi.h"
 #include "foundation/simpleqtlogger.h"
+#include "foundation/storeseed.h"
 
 #include <QDir>
 #include <QHash>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QMutex>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
 namespace {
-const QString kSeedKey = QStringLiteral("index");
-const int kSeedSize = 32;
 
 // SHA-512 with the digest fetched once and a context kept per thread: the
 // one-call SHA512() looks the algorithm up again for every key.
@@ -70,7 +68,12 @@ DataBase::DataBase(const QString& name) : QLevelDB(nullptr)
 QString DataBase::pathForName(const QString& name)
 {
     const QByteArray digest = CryptoApi::hash(name.toUtf8(), CryptoApi::SHA1);
-    return appDataFolder() + QStringLiteral("/Data/") + QString::fromLatin1(digest.toHex());
+    return folder() + QLatin1Char('/') + QString::fromLatin1(digest.toHex());
+}
+
+QString DataBase::folder()
+{
+    return appDataFolder() + QStringLiteral("/Data");
 }
 
 QString DataBase::nameForPath(const QString& path)
@@ -91,8 +94,10 @@ void DataBase::setDBName(const QString& name)
 {
     QLevelDB::close();
     cipher.clear();
+    m_seed.clear();
     m_name = name;
     setFilename(pathForName(name));
+    setLabel(name);
     rememberName(filename(), name);
     const Status status = open();
     if (status != Ok) {
@@ -104,47 +109,82 @@ void DataBase::setDBName(const QString& name)
 QLevelDB::Status DataBase::afterOpen(QString* reason)
 {
     // Opened again after an idle close: the seed read at the first open
-    // stands.
-    if (cipher.isReady())
+    // stands. After a repair it is read back from disk and written back
+    // where the repair dropped it.
+    if (cipher.isReady() && !repairedAtOpen())
         return Ok;
     return readSeed(reason);
 }
 
 QLevelDB::Status DataBase::readSeed(QString* reason)
 {
-    std::string stored;
-    const Status status = readRaw(kSeedKey.toUtf8(), &stored);
-    QByteArray seed;
-    if (status == NotFound) {
-        // Only a store that never had a seed gets one.
-        seed.resize(kSeedSize);
-        QRandomGenerator* random = QRandomGenerator::system();
-        for (int i = 0; i < kSeedSize; ++i)
-            seed[i] = char(((random->generate() % 256) + 128) % 256);
-        if (!QLevelDB::put(kSeedKey, QVariant(seed.toBase64()))) {
-            *reason = QStringLiteral("cannot store the seed: ") + lastError();
+    // Each copy of the seed as it is found: the records first.
+    const QByteArray keys[] = {QByteArray(StoreSeed::kRecord),
+                               QByteArray(StoreSeed::kSecondRecord)};
+    QByteArray found[2];
+    bool damaged = false;
+    for (int i = 0; i < 2; ++i) {
+        const QVariant stored = QLevelDB::get(QString::fromLatin1(keys[i]));
+        const Status status = lastReadStatus();
+        if (status == Ok) {
+            found[i] = StoreSeed::fromRecord(stored.toByteArray());
+            damaged = damaged || found[i].isEmpty();
+        } else if (status == Corruption) {
+            damaged = true;
+        } else if (status != NotFound) {
+            // Cannot be read now: never taken for "no seed".
+            *reason = QStringLiteral("cannot read the seed: ") + lastError();
             return IOError;
         }
-    } else if (status != Ok) {
-        *reason = QStringLiteral("cannot read the seed: ") + lastError();
-        return status == Corruption ? Corruption : IOError;
-    } else {
-        const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
-            QLevelDB::get(kSeedKey, QVariant()).toByteArray(),
-            QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded || decoded.decoded.size() != kSeedSize) {
-            // Kept as it is: a new seed would leave every value unreadable
-            // for good.
+    }
+    QByteArray fromFile;
+    const StoreSeed::FileState fileState = StoreSeed::readFile(filename(), &fromFile);
+    if (fileState == StoreSeed::Unreadable) {
+        *reason = QStringLiteral("cannot read the seed's file");
+        return IOError;
+    }
+    damaged = damaged || fileState == StoreSeed::Damaged;
+
+    // The seed in memory (the store was repaired while in use) stands;
+    // otherwise the first copy that holds one.
+    QByteArray seed = cipher.isReady() ? m_seed : QByteArray();
+    for (const QByteArray& copy : {found[0], found[1], fromFile}) {
+        if (seed.isEmpty())
+            seed = copy;
+    }
+    if (seed.isEmpty()) {
+        // A store that holds records but no seed is damaged: a new seed
+        // would leave every value unreadable for good. Kept as it is.
+        if (damaged) {
             *reason = QStringLiteral("the seed record is damaged; the store is left as it is");
             return Corruption;
         }
-        seed = decoded.decoded;
+        if (holdsRecordsBesides({keys[0], keys[1]})) {
+            *reason = QStringLiteral("the store holds records but no seed; it is left as it is");
+            return Corruption;
+        }
+        // Only a store that never had a seed gets one.
+        seed = StoreSeed::draw();
     }
-    if (!cipher.setKey(CryptoApi::hash(seed, CryptoApi::SHA256).left(16),
-                       CryptoApi::hash(seed, CryptoApi::SHA512).left(16))) {
+    // Every copy that is missing or differs is written back before
+    // anything else is.
+    for (int i = 0; i < 2; ++i) {
+        if (found[i] != seed &&
+            !QLevelDB::put(QString::fromLatin1(keys[i]), QVariant(seed.toBase64()))) {
+            *reason = QStringLiteral("cannot store the seed: ") + lastError();
+            return IOError;
+        }
+    }
+    if (fromFile != seed && !StoreSeed::writeFile(filename(), seed)) {
+        *reason = QStringLiteral("cannot store the seed's file");
+        return IOError;
+    }
+    if (!cipher.isReady() && !cipher.setKey(CryptoApi::hash(seed, CryptoApi::SHA256).left(16),
+                                            CryptoApi::hash(seed, CryptoApi::SHA512).left(16))) {
         *reason = QStringLiteral("cannot set up the cipher");
         return IOError;
     }
+    m_seed = seed;
     return Ok;
 }
 
@@ -163,6 +203,9 @@ void DataBase::remove()
     const QString path = filename();
     QLevelDB::close();
     cipher.clear();
+    m_seed.clear();
+    if (!path.isEmpty())
+        StoreSeed::removeFile(path);
     if (!path.isEmpty() && destroyDB(path) != Ok)
         L_ERROR(QStringLiteral("DataBase::remove | cannot delete %1").arg(path));
 }
@@ -332,7 +375,7 @@ bool DataBase::lastReadFailed() const
 bool DataBase::get(const QString& key, QJsonArray* out) const
 {
     QJsonDocument doc;
-    if (!getDocument(key, &doc) || !doc.isArray())
+    if (!getDocument(key, &doc, true))
         return false;
     *out = doc.array();
     return true;
@@ -341,17 +384,26 @@ bool DataBase::get(const QString& key, QJsonArray* out) const
 bool DataBase::get(const QString& key, QJsonObject* out) const
 {
     QJsonDocument doc;
-    if (!getDocument(key, &doc) || !doc.isObject())
+    if (!getDocument(key, &doc, false))
         return false;
     *out = doc.object();
     return true;
 }
 
-bool DataBase::getDocument(const QString& key, QJsonDocument* out) const
+bool DataBase::getDocument(const QString& key, QJsonDocument* out, bool array) const
 {
     QByteArray text;
     if (!getUtf8(key, &text))
         return false;
-    *out = QJsonDocument::fromJson(text);
+    QJsonParseError error;
+    *out = QJsonDocument::fromJson(text, &error);
+    // A record that is there but is not the JSON asked for is a failed
+    // read, never an empty list or object.
+    if (error.error != QJsonParseError::NoError || (array ? !out->isArray() : !out->isObject())) {
+        L_ERROR(QStringLiteral("DataBase::get | a record of %1 is not the JSON asked for")
+                    .arg(filename()));
+        setReadStatus(Corruption, QStringLiteral("a record is not the JSON asked for"));
+        return false;
+    }
     return true;
 }

@@ -26,8 +26,10 @@ public:
     // be opened is logged with LevelDB's reason and isOpen() stays false;
     // openStatus() says why, and it is tried again by itself (see QLevelDB).
     // Its seed is drawn only for a store that never had one: one whose seed
-    // cannot be read now stays closed (IOError), one whose seed is damaged
-    // refuses to open (Corruption) and keeps it.
+    // cannot be read now stays closed (IOError); a copy of the seed that is
+    // missing or damaged is written back from another (see StoreSeed), also
+    // after every repair; one with records but no seed that reads refuses
+    // to open (Corruption) and is kept as it is.
     void setDBName(const QString& name);
     QString dbName() const { return m_name; }
     bool isOpen() const;
@@ -37,6 +39,8 @@ public:
 
     // The directory a store of this name lives in.
     static QString pathForName(const QString& name);
+    // The folder every store lives in.
+    static QString folder();
     // The name a store of this process was opened under at the directory,
     // empty for none.
     static QString nameForPath(const QString& path);
@@ -60,8 +64,9 @@ public:
     bool put(const QString& key, const QJsonObject& value);
 
     // Each get returns false and leaves *out untouched when the record is
-    // missing or cannot be read back (bad Base64, wrong key, bad padding);
-    // lastReadStatus() tells the two apart (NotFound for missing).
+    // missing or cannot be read back (bad Base64, wrong key, bad padding,
+    // JSON of another shape than asked for); lastReadStatus() tells the two
+    // apart (NotFound for missing).
     bool get(const QString& key, QString* out) const;
     bool get(const QString& key, int* out) const;
     bool get(const QString& key, long* out) const;
@@ -96,12 +101,15 @@ private:
         *out = convert(text);
         return true;
     }
-    bool getDocument(const QString& key, QJsonDocument* out) const;
+    bool getDocument(const QString& key, QJsonDocument* out, bool array) const;
     QByteArray hashedKey(const QString& key) const;
     Status readSeed(QString* reason);
     QString m_name;
 
     DataBaseCipher cipher;
+    // The seed the cipher was set up with, written back where a repair
+    // dropped it.
+    QByteArray m_seed;
     // The keys hashed last, the least recently used replaced first: a write
     // usually follows a read of the same key, and a chat writes its
     // bookkeeping record with every message.

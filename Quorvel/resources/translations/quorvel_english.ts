@@ -818,6 +818,14 @@
         <translation>%1 cannot be opened (%2). It is tried again by itself.</translation>
     </message>
     <message>
+        <source>_storeCauseFiles</source>
+        <translation>no file can be opened now: the program has as many files open as the system allows</translation>
+    </message>
+    <message>
+        <source>_storeCauseSpace</source>
+        <translation>there is no room left on the disk</translation>
+    </message>
+    <message>
         <source>_storePartRepaired</source>
         <translation>%1 was damaged on the disk and has been repaired: what could not be read in it is lost. A copy of its damaged files was kept beside it.</translation>
     </message>

@@ -818,6 +818,14 @@
         <translation>%1 باز نمی‌شود (%2). خودش دوباره امتحان می‌شود.</translation>
     </message>
     <message>
+        <source>_storeCauseFiles</source>
+        <translation>هیچ فایلی اکنون باز نمی‌شود: برنامه به اندازه‌ای که سیستم اجازه می‌دهد فایل باز کرده است</translation>
+    </message>
+    <message>
+        <source>_storeCauseSpace</source>
+        <translation>جایی روی دیسک نمانده است</translation>
+    </message>
+    <message>
         <source>_storePartRepaired</source>
         <translation>%1 روی دیسک آسیب دیده بود و تعمیر شد: آنچه از آن خوانده نمی‌شد از دست رفته است. یک نسخه از فایل‌های آسیب‌دیده‌اش کنارش نگه داشته شد.</translation>
     </message>

@@ -314,6 +314,11 @@ void TestStore::damagedRecordsAreRefused()
     const QString name = QStringLiteral("damaged");
     const QByteArray hashed = CryptoApi::hash("k", CryptoApi::SHA512).toBase64();
     {
+        // A store with its seed, whose records are then written over.
+        DataBase seeded(name);
+        QVERIFY(seeded.isOpen());
+    }
+    {
         QLevelDB raw;
         raw.setFilename(DataBase::pathForName(name));
         QCOMPARE(raw.open(), QLevelDB::Ok);

@@ -8,6 +8,7 @@
 #include "Managers/Contact/contactmanager.h"
 #include "Managers/Group/groupmanager.h"
 #include "Managers/XMPP/xmppmanager.h"
+#include "Managers/storetroublereporter.h"
 #include "failfs.h"
 #include "foundation/cryptoapi.h"
 #include "foundation/database.h"
@@ -55,6 +56,14 @@ std::string readRaw(const QString& dir, const std::string& key)
     std::string value;
     db->Get(leveldb::ReadOptions(), key, &value);
     return value;
+}
+
+void deleteRaw(const QString& dir, const std::string& key)
+{
+    leveldb::DB* db = nullptr;
+    QVERIFY(leveldb::DB::Open(leveldb::Options(), dir.toStdString(), &db).ok());
+    std::unique_ptr<leveldb::DB> holder(db);
+    QVERIFY(db->Delete(leveldb::WriteOptions(), key).ok());
 }
 
 void writeRaw(const QString& dir, const std::string& key, const std::string& value)
@@ -122,6 +131,20 @@ bool flipLogRecord(const QString& log, int n)
     return false;
 }
 
+// Flips one byte of the data of the newest table of the store.
+void damageNewestTable(const QString& dir)
+{
+    const QStringList tables =
+        QDir(dir).entryList({QStringLiteral("*.ldb")}, QDir::Files, QDir::Name);
+    QVERIFY(!tables.isEmpty());
+    QFile values(dir + QLatin1Char('/') + tables.last());
+    QVERIFY(values.open(QIODevice::ReadWrite));
+    QByteArray bytes = values.readAll();
+    bytes[20] = char(bytes[20] ^ 0x5a);
+    QVERIFY(values.seek(0));
+    QCOMPARE(values.write(bytes), qint64(bytes.size()));
+}
+
 // A store holding only its seed, in a table of its own: what is written
 // next settles into a newer table.
 void seedInItsOwnTable(const QString& name)
@@ -168,11 +191,17 @@ private slots:
     void cleanup() { clearFaults(); }
     void seedIsDrawnOnlyWhereNoneWasStored_data();
     void seedIsDrawnOnlyWhereNoneWasStored();
+    void aDamagedSeedIsKept_data();
     void aDamagedSeedIsKept();
     void aRecordThatDoesNotDecryptIsAFailedRead();
     void damageIsFoundRepairedAndTold_data();
     void damageIsFoundRepairedAndTold();
-    void aDamagedTableIsAFailedReadNeverAValue();
+    void aDamagedTableIsAFailedReadRepairedAndToldOnce();
+    void aRepairWhileOpenNeverLosesTheSeed();
+    void aRecordOfAnotherShapeIsAFailedRead_data();
+    void aRecordOfAnotherShapeIsAFailedRead();
+    void aRepairIsToldUntilSeenAndItsCopyKeptOnce();
+    void aStoreThatCannotOpenAgainIsToldWhyAndTriedAgain();
     void damageACompactionMeetsIsRepairedAndWritesGoOn();
     void anAddressBookThatCannotBeReadIsNeverWrittenOver_data();
     void anAddressBookThatCannotBeReadIsNeverWrittenOver();
@@ -243,25 +272,73 @@ void TestStoreFaults::seedIsDrawnOnlyWhereNoneWasStored()
     QCOMPARE(readRaw(dir, "index"), seedBefore);
 }
 
+void TestStoreFaults::aDamagedSeedIsKept_data()
+{
+    QTest::addColumn<QStringList>("damaged");
+    QTest::addColumn<bool>("opens");
+
+    // One copy damaged: written back from the others.
+    QTest::newRow("the record") << QStringList{"index"} << true;
+    QTest::newRow("both records") << QStringList{"index", "!index"} << true;
+    QTest::newRow("the second record and the file") << QStringList{"!index", "SEED"} << true;
+    // Every copy damaged or gone: kept as it is, and refused.
+    QTest::newRow("every copy") << QStringList{"index", "!index", "SEED"} << false;
+    QTest::newRow("every copy gone") << QStringList{"-index", "-!index", "-SEED"} << false;
+}
+
 void TestStoreFaults::aDamagedSeedIsKept()
 {
-    const QString name = QStringLiteral("damaged seed");
+    QFETCH(QStringList, damaged);
+    QFETCH(bool, opens);
+
+    const QString name = QStringLiteral("damaged seed ") + QTest::currentDataTag();
     const QString dir = DataBase::pathForName(name);
+    QDir(dir).removeRecursively();
     fillStore(name);
-    const std::string damaged = "Bnot a seed at all";
-    writeRaw(dir, "index", damaged);
+    const std::string seed = readRaw(dir, "index");
+    QCOMPARE(readRaw(dir, "!index"), seed);
+    const std::string bad = "Bnot a seed at all";
+    for (const QString& copy : damaged) {
+        if (copy == QLatin1String("SEED")) {
+            QFile file(dir + QStringLiteral("/SEED"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            bytes[10] = char(bytes[10] ^ 0x01);
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        } else if (copy == QLatin1String("-SEED")) {
+            QVERIFY(QFile::remove(dir + QStringLiteral("/SEED")));
+        } else if (copy.startsWith(QLatin1Char('-'))) {
+            deleteRaw(dir, copy.mid(1).toStdString());
+        } else {
+            writeRaw(dir, copy.toStdString(), bad);
+        }
+    }
 
     QSignalSpy cannotOpen(QLevelDB::events(), &QLevelDBEvents::storeCannotOpen);
     DataBase db(name);
-    QVERIFY(!db.isOpen());
+    QCOMPARE(db.isOpen(), opens);
+    if (opens) {
+        QCOMPARE(readable(db), 5);
+        db.close();
+        // Every copy is the seed again.
+        QCOMPARE(readRaw(dir, "index"), seed);
+        QCOMPARE(readRaw(dir, "!index"), seed);
+        DataBase again(name);
+        QCOMPARE(readable(again), 5);
+        return;
+    }
     QCOMPARE(db.openStatus(), QLevelDB::Corruption);
     QVERIFY2(db.lastError().contains(QStringLiteral("seed")), qPrintable(db.lastError()));
     QCOMPARE(cannotOpen.count(), 1);
     QVERIFY(!db.put(QStringLiteral("k9"), QStringLiteral("new")));
     db.close();
-    // Nothing was overwritten: the seed and the values are as they were.
-    QCOMPARE(readRaw(dir, "index"), damaged);
+    // Nothing was overwritten and no new seed drawn: the store is as it was.
+    const bool gone = damaged.first().startsWith(QLatin1Char('-'));
+    QCOMPARE(readRaw(dir, "index"), gone ? std::string() : bad);
+    QCOMPARE(readRaw(dir, "!index"), gone ? std::string() : bad);
     QCOMPARE(readRaw(dir, storedKey(QStringLiteral("k9"))), std::string());
+    QCOMPARE(QFileInfo::exists(dir + QStringLiteral("/SEED")), !gone);
 }
 
 void TestStoreFaults::aRecordThatDoesNotDecryptIsAFailedRead()
@@ -349,9 +426,10 @@ void TestStoreFaults::damageIsFoundRepairedAndTold()
     QCOMPARE(readable(again), found);
 }
 
-void TestStoreFaults::aDamagedTableIsAFailedReadNeverAValue()
+void TestStoreFaults::aDamagedTableIsAFailedReadRepairedAndToldOnce()
 {
-    // The seed in one table, the values in another, whose data is damaged.
+    // The seed in one table, the values in another, whose data is damaged:
+    // only reads meet the damage.
     const QString name = QStringLiteral("damaged table");
     const QString dir = DataBase::pathForName(name);
     {
@@ -363,36 +441,199 @@ void TestStoreFaults::aDamagedTableIsAFailedReadNeverAValue()
     settleIntoTable(name);
     QStringList tables = QDir(dir).entryList({QStringLiteral("*.ldb")}, QDir::Files, QDir::Name);
     QCOMPARE(tables.size(), 2);
-    QFile values(dir + QLatin1Char('/') + tables.last());
-    QVERIFY(values.open(QIODevice::ReadWrite));
-    QByteArray bytes = values.readAll();
-    bytes[20] = char(bytes[20] ^ 0x5a);
-    QVERIFY(values.seek(0));
-    QCOMPARE(values.write(bytes), qint64(bytes.size()));
-    values.close();
+    damageNewestTable(dir);
 
+    StoreTroubleReporter reporter;
+    QSignalSpy told(&reporter, &StoreTroubleReporter::trouble);
+    reporter.start(DataBase::folder());
+    QSignalSpy repaired(QLevelDB::events(), &QLevelDBEvents::storeRepaired);
+    {
+        DataBase db(name);
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError()));
+        QString value = QStringLiteral("unchanged");
+        QVERIFY(!db.get(QStringLiteral("k0"), &value));
+        QCOMPARE(db.lastReadStatus(), QLevelDB::Corruption);
+        QVERIFY(db.lastReadFailed());
+        QCOMPARE(value, QStringLiteral("unchanged"));
+        QCOMPARE(repaired.count(), 1);
+        // The repair dropped the block it could not read: never another
+        // value, and told once however often it is read.
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 5; ++i) {
+                QString v;
+                if (db.get(QStringLiteral("k%1").arg(i), &v))
+                    QCOMPARE(v, QStringLiteral("value %1").arg(i));
+            }
+        }
+        QVERIFY(db.put(QStringLiteral("after"), QStringLiteral("written")));
+    }
+    QCOMPARE(repaired.count(), 1);
+    QTRY_VERIFY(!told.isEmpty());
+    QTest::qWait(50);
+    int repairs = 0;
+    for (const QList<QVariant>& notice : qAsConst(told)) {
+        const QVariantMap map = notice.first().toMap();
+        if (map.value(QStringLiteral("kind")) == QLatin1String("repaired") &&
+            map.value(QStringLiteral("path")) == dir) {
+            ++repairs;
+            QCOMPARE(map.value(QStringLiteral("part")).toString(), name);
+        }
+    }
+    QCOMPARE(repairs, 1);
+    // The next start reads what was written after the repair.
+    DataBase again(name);
+    QString value;
+    QVERIFY(again.get(QStringLiteral("after"), &value));
+    QCOMPARE(value, QStringLiteral("written"));
+}
+
+void TestStoreFaults::aRepairWhileOpenNeverLosesTheSeed()
+{
+    // The seed alone in the oldest table, 200 messages after it; while the
+    // store is open (its seed read long ago) that table goes bad on disk,
+    // its seed file is lost as well, and a compaction meets the damage: the
+    // repair drops the seed's block.
+    const QString name = QStringLiteral("seed goes bad while open");
+    const QString dir = DataBase::pathForName(name);
+    seedInItsOwnTable(name);
+    const QStringList seedTables =
+        QDir(dir).entryList({QStringLiteral("*.ldb")}, QDir::Files, QDir::Name);
+    QCOMPARE(seedTables.size(), 1);
+    QSignalSpy repaired(QLevelDB::events(), &QLevelDBEvents::storeRepaired);
+    QStringList readAfterRepair;
+    {
+        DataBase db;
+        db.setClosesWhenIdle(true);
+        db.setDBName(name);
+        QVERIFY(db.isOpen());
+        for (int i = 0; i < 200; ++i)
+            QVERIFY(db.put(QStringLiteral("m%1").arg(i), QStringLiteral("message %1").arg(i)));
+        // Closed while idle and opened again at its next use: nothing of
+        // the seed's table is in memory any more.
+        const int limit = QLevelDB::idleOpenLimit();
+        QLevelDB::setIdleOpenLimit(1);
+        {
+            DataBase other;
+            other.setClosesWhenIdle(true);
+            other.setDBName(QStringLiteral("pushes the seed's store out"));
+            QVERIFY(!db.resident());
+        }
+        QLevelDB::setIdleOpenLimit(limit);
+        QFile table(dir + QLatin1Char('/') + seedTables.first());
+        QVERIFY(table.open(QIODevice::ReadWrite));
+        QByteArray bytes = table.readAll();
+        bytes[10] = char(bytes[10] ^ 0x5a);
+        QVERIFY(table.seek(0));
+        QCOMPARE(table.write(bytes), qint64(bytes.size()));
+        table.close();
+        QVERIFY(QFile::remove(dir + QStringLiteral("/SEED")));
+
+        // Written until a compaction reaches down to the seed's table.
+        const QString big(100 * 1024, QLatin1Char('x'));
+        for (int round = 0; round < 400 && repaired.isEmpty(); ++round) {
+            for (int i = 0; i < 5; ++i)
+                QVERIFY(db.put(QStringLiteral("big%1 %2").arg(round).arg(i), big));
+        }
+        QCOMPARE(repaired.count(), 1);
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(db.put(QStringLiteral("n%1").arg(i), QStringLiteral("after %1").arg(i)));
+        for (int i = 0; i < 200; ++i) {
+            QString value;
+            if (db.get(QStringLiteral("m%1").arg(i), &value)) {
+                QCOMPARE(value, QStringLiteral("message %1").arg(i));
+                readAfterRepair.append(QStringLiteral("m%1").arg(i));
+            }
+        }
+        QCOMPARE(readAfterRepair.size(), 200);
+    }
+    // The next start: the same seed, everything that read still reads.
     DataBase db(name);
     QVERIFY2(db.isOpen(), qPrintable(db.lastError()));
-    QString value = QStringLiteral("unchanged");
-    QVERIFY(!db.get(QStringLiteral("k0"), &value));
-    QCOMPARE(db.lastReadStatus(), QLevelDB::Corruption);
-    QCOMPARE(value, QStringLiteral("unchanged"));
-    QVERIFY(!db.contains(QStringLiteral("k1")));
+    for (const QString& key : qAsConst(readAfterRepair)) {
+        QString value;
+        QVERIFY2(db.get(key, &value), qPrintable(key));
+    }
+    for (int i = 0; i < 20; ++i) {
+        QString value;
+        QVERIFY(db.get(QStringLiteral("n%1").arg(i), &value));
+        QCOMPARE(value, QStringLiteral("after %1").arg(i));
+    }
+    QVERIFY(QFileInfo::exists(dir + QStringLiteral("/SEED")));
+}
+
+void TestStoreFaults::aRecordOfAnotherShapeIsAFailedRead_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("asList");
+
+    QTest::newRow("an object read as a list") << "{\"a\":1}" << true;
+    QTest::newRow("a list read as an object") << "[1,2]" << false;
+    QTest::newRow("text read as a list") << "not json" << true;
+    QTest::newRow("cut JSON read as an object") << "{\"a\":" << false;
+}
+
+void TestStoreFaults::aRecordOfAnotherShapeIsAFailedRead()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, asList);
+
+    DataBase db(QStringLiteral("shapes"));
+    QVERIFY(db.put(QStringLiteral("numbers"), stored));
+    bool got = false;
+    if (asList) {
+        QJsonArray list{QStringLiteral("kept")};
+        got = db.get(QStringLiteral("numbers"), &list);
+        QCOMPARE(list, QJsonArray{QStringLiteral("kept")});
+    } else {
+        QJsonObject object{{QStringLiteral("kept"), true}};
+        got = db.get(QStringLiteral("numbers"), &object);
+        QCOMPARE(object, (QJsonObject{{QStringLiteral("kept"), true}}));
+    }
+    QVERIFY(!got);
+    // Never taken for a list or object that is missing and written over.
+    QVERIFY(db.lastReadFailed());
     QCOMPARE(db.lastReadStatus(), QLevelDB::Corruption);
 }
 
-// Flips one byte of the data of the newest table of the store.
-void damageNewestTable(const QString& dir)
+void TestStoreFaults::aRepairIsToldUntilSeenAndItsCopyKeptOnce()
 {
-    const QStringList tables =
-        QDir(dir).entryList({QStringLiteral("*.ldb")}, QDir::Files, QDir::Name);
-    QVERIFY(!tables.isEmpty());
-    QFile values(dir + QLatin1Char('/') + tables.last());
-    QVERIFY(values.open(QIODevice::ReadWrite));
-    QByteArray bytes = values.readAll();
-    bytes[20] = char(bytes[20] ^ 0x5a);
-    QVERIFY(values.seek(0));
-    QCOMPARE(values.write(bytes), qint64(bytes.size()));
+    const QString name = QStringLiteral("told until seen");
+    const QString dir = DataBase::pathForName(name);
+    for (int episode = 0; episode < 2; ++episode) {
+        fillStore(name);
+        const QString log = onlyFile(dir, QStringLiteral("*.log"));
+        QVERIFY(flipLogRecord(log, 3 + episode));
+        QSignalSpy repaired(QLevelDB::events(), &QLevelDBEvents::storeRepaired);
+        DataBase db(name);
+        QVERIFY(db.isOpen());
+        QCOMPARE(repaired.count(), 1);
+    }
+    // One copy for the store, however often it was repaired.
+    const QStringList beside =
+        QDir(QFileInfo(dir).absolutePath())
+            .entryList({QFileInfo(dir).fileName() + QStringLiteral(".damaged*")},
+                       QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(beside.size(), 1);
+
+    // A later start (the process that repaired it killed before the notice
+    // was shown) tells it again, by the store's name, until it is seen.
+    for (int start = 0; start < 3; ++start) {
+        StoreTroubleReporter reporter;
+        QSignalSpy told(&reporter, &StoreTroubleReporter::trouble);
+        reporter.start(DataBase::folder());
+        int repairs = 0;
+        for (const QList<QVariant>& notice : qAsConst(told)) {
+            const QVariantMap map = notice.first().toMap();
+            if (map.value(QStringLiteral("path")) == dir) {
+                QCOMPARE(map.value(QStringLiteral("kind")).toString(), QStringLiteral("repaired"));
+                QCOMPARE(map.value(QStringLiteral("part")).toString(), name);
+                ++repairs;
+            }
+        }
+        QCOMPARE(repairs, start < 2 ? 1 : 0);
+        if (start == 1)
+            StoreTroubleReporter::repairSeen(dir);
+    }
 }
 
 void TestStoreFaults::damageACompactionMeetsIsRepairedAndWritesGoOn()
@@ -429,6 +670,48 @@ void TestStoreFaults::damageACompactionMeetsIsRepairedAndWritesGoOn()
     QVERIFY(db.get(QStringLiteral("after"), &value));
     QCOMPARE(value, QStringLiteral("written"));
     QVERIFY(QDir(repaired.first().at(1).toString()).exists());
+}
+
+void TestStoreFaults::aStoreThatCannotOpenAgainIsToldWhyAndTriedAgain()
+{
+    // A store closed while idle whose files cannot be opened again: no
+    // descriptor left.
+    const QString name = QStringLiteral("resting without descriptors");
+    const QString dir = DataBase::pathForName(name);
+    fillStore(name);
+    StoreTroubleReporter reporter;
+    QSignalSpy told(&reporter, &StoreTroubleReporter::trouble);
+    reporter.start(DataBase::folder());
+    QSignalSpy again(QLevelDB::events(), &QLevelDBEvents::storeOpenedAgain);
+    const int limit = QLevelDB::idleOpenLimit();
+    QLevelDB::setIdleOpenLimit(1);
+    DataBase db;
+    db.setClosesWhenIdle(true);
+    db.setDBName(name);
+    QVERIFY(db.isOpen());
+    {
+        DataBase other;
+        other.setClosesWhenIdle(true);
+        other.setDBName(QStringLiteral("pushes the resting store out"));
+    }
+    QLevelDB::setIdleOpenLimit(limit);
+    QVERIFY(!db.resident());
+    setFaults(FailFs(dir).operations(QStringLiteral("open")).error(QStringLiteral("EMFILE")));
+    QString value;
+    QVERIFY(!db.get(QStringLiteral("k0"), &value));
+    QVERIFY(db.lastReadFailed());
+    // Told, with the cause in words, not only "not open".
+    QTRY_VERIFY(std::any_of(told.begin(), told.end(), [&](const QList<QVariant>& notice) {
+        const QVariantMap map = notice.first().toMap();
+        return map.value(QStringLiteral("path")) == dir &&
+               map.value(QStringLiteral("kind")) == QLatin1String("cannotOpen") &&
+               map.value(QStringLiteral("cause")) == QLatin1String("files");
+    }));
+    // Tried again by itself once descriptors are there again.
+    clearFaults();
+    QTRY_VERIFY_WITH_TIMEOUT(again.count() == 1, 5000);
+    QVERIFY(db.resident());
+    QCOMPARE(readable(db), 5);
 }
 
 void TestStoreFaults::anAddressBookThatCannotBeReadIsNeverWrittenOver_data()

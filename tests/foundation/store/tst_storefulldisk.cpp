@@ -6,8 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <qleveldbevents.h>
 
 #include "smalldisk.h"
 
@@ -21,6 +24,7 @@ private slots:
     void cleanupTestCase();
     void refusedWritesFailAndTheStoreWritesAgain_data();
     void refusedWritesFailAndTheStoreWritesAgain();
+    void aRepairWithNoRoomForItsCopyIsTriedAgainOnceThereIsRoom();
 
 private:
     QTemporaryDir root;
@@ -113,6 +117,64 @@ void TestStoreFullDisk::refusedWritesFailAndTheStoreWritesAgain()
     }
     for (const QString& key : qAsConst(refused))
         QVERIFY2(!again.exists(key.toUtf8()), qPrintable(key + " was refused but is stored"));
+}
+
+void TestStoreFullDisk::aRepairWithNoRoomForItsCopyIsTriedAgainOnceThereIsRoom()
+{
+    const QString folder = disk + QStringLiteral("/damaged");
+    QLevelDB::destroyDB(folder);
+    const QString filler = disk + QStringLiteral("/filler");
+    QFile::remove(filler);
+    {
+        QLevelDB db;
+        db.setFilename(folder);
+        QCOMPARE(db.open(), QLevelDB::Ok);
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(db.putText(QByteArray::number(i), QByteArray(2000, 'v')));
+    }
+    // One byte of the first record's payload in the log.
+    const QStringList logs = QDir(folder).entryList({QStringLiteral("*.log")}, QDir::Files);
+    QCOMPARE(logs.size(), 1);
+    QFile log(folder + QLatin1Char('/') + logs.first());
+    QVERIFY(log.open(QIODevice::ReadWrite));
+    QVERIFY(log.seek(7 + 30));
+    char byte = 0;
+    QVERIFY(log.getChar(&byte));
+    QVERIFY(log.seek(7 + 30));
+    QVERIFY(log.putChar(char(byte ^ 0x10)));
+    log.close();
+    QVERIFY(SmallDisk::fill(filler));
+
+    QLevelDBEvents* events = QLevelDB::events();
+    QSignalSpy cannotOpen(events, &QLevelDBEvents::storeCannotOpen);
+    QSignalSpy repaired(events, &QLevelDBEvents::storeRepaired);
+    QLevelDB db;
+    db.setFilename(folder);
+    // Not repaired without its copy, and said why: tried again, never
+    // refused for good.
+    QCOMPARE(db.open(), QLevelDB::IOError);
+    QCOMPARE(cannotOpen.count(), 1);
+    QCOMPARE(QLevelDBEvents::causeOf(cannotOpen.first().at(1).toString()), QLevelDBEvents::NoSpace);
+    QVERIFY(repaired.isEmpty());
+    QVERIFY(QFile::remove(filler));
+    QTRY_VERIFY_WITH_TIMEOUT(db.resident(), 10000);
+    QCOMPARE(repaired.count(), 1);
+    const QFileInfo store(folder);
+    QCOMPARE(store.absoluteDir()
+                 .entryList({store.fileName() + QStringLiteral(".damaged-*")},
+                            QDir::Dirs | QDir::NoDotAndDotDot)
+                 .size(),
+             1);
+    // The damaged record is dropped, every other reads as written.
+    int readable = 0;
+    for (int i = 0; i < 20; ++i) {
+        QByteArray value;
+        if (db.getText(QByteArray::number(i), &value)) {
+            QCOMPARE(value, QByteArray(2000, 'v'));
+            ++readable;
+        }
+    }
+    QCOMPARE(readable, 19);
 }
 
 QTEST_GUILESS_MAIN(TestStoreFullDisk)

@@ -1,0 +1,52 @@
+#ifndef QLEVELDBLOGFILE_H
+#define QLEVELDBLOGFILE_H
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// LevelDB's log form (write-ahead logs and manifests), read with every
+// checksum checked: 32 KiB blocks of records, each with a 7-byte header (a
+// masked CRC32C of its type and payload, its length and its type), a record
+// longer than a block cut into a first, middle and last fragment.
+// LevelDB's repair reads logs without their checksums, so a damaged record
+// would come out of it as a record with another value: the logs are read
+// here first and only the records whose checksums hold are kept.
+class QLevelDBLogFile
+{
+public:
+    struct Contents
+    {
+        // The whole records whose checksums hold, in order.
+        QList<QByteArray> records;
+        // Records were dropped because they do not check.
+        bool lost = false;
+        // A damaged header was mended (its checksum shows the record whole),
+        // or records were lost: the file is not as it was written.
+        bool damaged = false;
+        // The file ends inside a record: a write cut short, not damage.
+        bool torn = false;
+        // What was found, in words.
+        QString damage;
+    };
+
+    static Contents parse(const QByteArray& bytes);
+    // False when the file cannot be read.
+    static bool read(const QString& path, Contents* contents, QString* error);
+    // The log form of the records, as LevelDB writes it.
+    static QByteArray format(const QList<QByteArray>& records);
+    // Replaces the file with the log form of the records, whole or not at
+    // all.
+    static bool write(const QString& path, const QList<QByteArray>& records, QString* error);
+
+    // CRC32C of bytes following a CRC32C of earlier bytes (0 for none).
+    static quint32 crc32c(const char* data, int size, quint32 crc = 0);
+    // The checksum as it is stored, changed so that the CRC of bytes that
+    // contain CRCs stays meaningful.
+    static quint32 mask(quint32 crc);
+
+    static const int kBlockSize = 32768;
+    static const int kHeaderSize = 7;
+};
+
+#endif // QLEVELDBLOGFILE_H

@@ -1,0 +1,233 @@
+#include "qleveldbrepair.h"
+
+#include "qleveldblogfile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#if defined(Q_OS_UNIX)
+#include <sys/statvfs.h>
+#endif
+
+#include <leveldb/db.h>
+#include <leveldb/options.h>
+
+namespace {
+const qint64 kReopenMarginBytes = 1024 * 1024;
+const QString kMarkerSuffix = QStringLiteral(".repair");
+
+qint64 freeBytes(const QString& directory)
+{
+#if defined(Q_OS_UNIX)
+    struct statvfs disk;
+    if (::statvfs(QFile::encodeName(directory).constData(), &disk) != 0)
+        return -1;
+    return qint64(disk.f_bavail) * qint64(disk.f_frsize);
+#else
+    Q_UNUSED(directory)
+    return -1;
+#endif
+}
+
+// The manifest CURRENT names, empty when CURRENT cannot say.
+QString currentManifest(const QString& directory)
+{
+    QFile current(directory + QStringLiteral("/CURRENT"));
+    if (!current.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray name = current.readAll();
+    if (!name.endsWith('\n') || name.contains('/'))
+        return QString();
+    return directory + QLatin1Char('/') + QString::fromLatin1(name.trimmed());
+}
+} // namespace
+
+QString QLevelDBRepair::copyPath(const QString& directory)
+{
+    // The copy an earlier repair of the store kept, the newest where
+    // there are several, otherwise a new one named after the moment.
+    const QFileInfo store(directory);
+    const QString stem = store.fileName() + QStringLiteral(".damaged-");
+    const QStringList earlier = store.absoluteDir().entryList(
+        {stem + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    if (!earlier.isEmpty())
+        return store.absolutePath() + QLatin1Char('/') + earlier.last();
+    return directory + QStringLiteral(".damaged-") +
+           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+}
+
+QString QLevelDBRepair::markerPath(const QString& directory)
+{
+    return directory + kMarkerSuffix;
+}
+
+QString QLevelDBRepair::findDamage(const QString& directory, QString* readError)
+{
+    QStringList files = QDir(directory).entryList({QStringLiteral("*.log")}, QDir::Files);
+    for (QString& file : files)
+        file = directory + QLatin1Char('/') + file;
+    const QString manifest = currentManifest(directory);
+    if (!manifest.isEmpty() && QFileInfo::exists(manifest))
+        files.append(manifest);
+    for (const QString& file : files) {
+        QLevelDBLogFile::Contents contents;
+        if (!QLevelDBLogFile::read(file, &contents, readError))
+            return QString();
+        if (contents.damaged)
+            return QFileInfo(file).fileName() + QStringLiteral(": ") + contents.damage;
+    }
+    return QString();
+}
+
+bool QLevelDBRepair::keepCopy(const QString& directory, QString* copyKept, QString* error,
+                              bool* noRoom)
+{
+    // One copy for each store: a repair tried again, or later damage, adds
+    // the files the copy does not hold yet (LevelDB never reuses a file's
+    // name for other content; a log or manifest only grows).
+    const QString copy = copyPath(directory);
+    *copyKept = copy;
+    if (!QDir().mkpath(copy)) {
+        *error = QStringLiteral("cannot make the folder for a copy of its files");
+        *noRoom = freeBytes(QFileInfo(copy).absolutePath()) == 0;
+        return false;
+    }
+    qint64 needed = 0;
+    QList<QFileInfo> toCopy;
+    const QFileInfoList files = QDir(directory).entryInfoList(QDir::Files);
+    for (const QFileInfo& file : files) {
+        if (file.fileName() == QLatin1String("LOCK"))
+            continue;
+        const QFileInfo kept(copy + QLatin1Char('/') + file.fileName());
+        if (kept.exists() && (kept.size() >= file.size() || file.fileName() == "CURRENT"))
+            continue;
+        toCopy.append(file);
+        needed += file.size();
+    }
+    const qint64 room = freeBytes(copy);
+    if (room >= 0 && room < needed) {
+        *error = QStringLiteral("no room on the disk to keep a copy of its files");
+        *noRoom = true;
+        return false;
+    }
+    for (const QFileInfo& file : toCopy) {
+        const QString target = copy + QLatin1Char('/') + file.fileName();
+        const QString partial = target + QStringLiteral(".part");
+        QFile::remove(partial);
+        if (!QFile::copy(file.absoluteFilePath(), partial)) {
+            QFile::remove(partial);
+            *error = QStringLiteral("cannot keep a copy of its files");
+            *noRoom = freeBytes(copy) < file.size() + 4096;
+            return false;
+        }
+        QFile::remove(target);
+        QFile::rename(partial, target);
+    }
+    return true;
+}
+
+bool QLevelDBRepair::salvageLogs(const QString& directory, QString* error)
+{
+    const QStringList logs = QDir(directory).entryList({QStringLiteral("*.log")}, QDir::Files);
+    for (const QString& name : logs) {
+        const QString path = directory + QLatin1Char('/') + name;
+        QLevelDBLogFile::Contents contents;
+        if (!QLevelDBLogFile::read(path, &contents, error))
+            return false;
+        // Only the records whose checksums hold go into the repaired store.
+        if ((contents.damaged || contents.torn) &&
+            !QLevelDBLogFile::write(path, contents.records, error))
+            return false;
+    }
+    return true;
+}
+
+QLevelDBRepair::Outcome QLevelDBRepair::repair(const QString& directory, const QString& damage,
+                                               const QString& label,
+                                               const leveldb::Options& options)
+{
+    Outcome outcome;
+    // Repaired only with its files kept as they were: what the repair drops
+    // may still be got back from the copy.
+    QString copy;
+    if (!keepCopy(directory, &copy, &outcome.error, &outcome.noRoom)) {
+        outcome.error = damage + QStringLiteral("; ") + outcome.error +
+                        QStringLiteral(", so it is left unrepaired for now");
+        return outcome;
+    }
+    outcome.copy = copy;
+    mark({directory, outcome.copy, damage, label});
+    QString error;
+    if (!salvageLogs(directory, &error)) {
+        outcome.error = damage + QStringLiteral("; its logs cannot be salvaged: ") + error;
+        return outcome;
+    }
+    const leveldb::Status repaired =
+        leveldb::RepairDB(QFile::encodeName(directory).toStdString(), options);
+    if (!repaired.ok()) {
+        outcome.error = damage + QStringLiteral("; the repair failed: ") +
+                        QString::fromStdString(repaired.ToString());
+        return outcome;
+    }
+    outcome.repaired = true;
+    return outcome;
+}
+
+void QLevelDBRepair::mark(const Mark& mark)
+{
+    QSaveFile file(markerPath(mark.filename));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    const QJsonObject fields{{QStringLiteral("copy"), mark.copy},
+                             {QStringLiteral("reason"), mark.reason},
+                             {QStringLiteral("name"), mark.label}};
+    file.write(QJsonDocument(fields).toJson(QJsonDocument::Compact));
+    file.commit();
+}
+
+QList<QLevelDBRepair::Mark> QLevelDBRepair::marks(const QString& folder)
+{
+    QList<Mark> found;
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QLatin1Char('*') + kMarkerSuffix}, QDir::Files, QDir::Name);
+    for (const QFileInfo& info : files) {
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject fields = QJsonDocument::fromJson(file.read(64 * 1024)).object();
+        QString path = info.filePath();
+        path.chop(kMarkerSuffix.size());
+        found.append({path, fields.value(QStringLiteral("copy")).toString(),
+                      fields.value(QStringLiteral("reason")).toString(),
+                      fields.value(QStringLiteral("name")).toString()});
+    }
+    return found;
+}
+
+bool QLevelDBRepair::marked(const QString& directory)
+{
+    return QFileInfo::exists(markerPath(directory));
+}
+
+void QLevelDBRepair::unmark(const QString& directory)
+{
+    QFile::remove(markerPath(directory));
+}
+
+bool QLevelDBRepair::hasRoomToReopen(const QString& directory)
+{
+    const qint64 room = freeBytes(directory);
+    if (room < 0)
+        return true; // unknown: the open itself will tell
+    qint64 logs = 0;
+    const QFileInfoList files =
+        QDir(directory).entryInfoList({QStringLiteral("*.log")}, QDir::Files);
+    for (const QFileInfo& file : files)
+        logs += file.size();
+    return room >= logs + kReopenMarginBytes;
+}

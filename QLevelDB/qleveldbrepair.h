@@ -1,0 +1,67 @@
+#ifndef QLEVELDBREPAIR_H
+#define QLEVELDBREPAIR_H
+
+#include <QList>
+#include <QString>
+
+namespace leveldb {
+struct Options;
+} // namespace leveldb
+
+// Finding damage in a closed database's files and mending it: a copy of its
+// files is kept beside it first (one copy for each store, which later damage
+// adds its files to), its logs are salvaged with every checksum checked, and
+// LevelDB's repair rebuilds the rest. A marker file beside the store, written
+// before the repair and removed once the person has seen the notice, makes a
+// repair told also after a kill.
+class QLevelDBRepair
+{
+public:
+    // Damage in the database's logs or its current manifest that LevelDB's
+    // open passes over (a damaged length at the end of a file reads as a
+    // write cut short); empty when none is found. *readError says why a
+    // file that is there cannot be read now.
+    static QString findDamage(const QString& directory, QString* readError);
+
+    struct Outcome
+    {
+        bool repaired = false;
+        // Where the files as they were are kept.
+        QString copy;
+        // Why it was not repaired.
+        QString error;
+        // It was not repaired for lack of room on the disk: it is tried
+        // again once there is room.
+        bool noRoom = false;
+    };
+    // Keeps the copy, salvages the logs and runs LevelDB's repair on the
+    // closed database. label names the store in the marker.
+    static Outcome repair(const QString& directory, const QString& damage, const QString& label,
+                          const leveldb::Options& options);
+
+    // Repairs the person has not seen yet, also of earlier processes.
+    struct Mark
+    {
+        QString filename;
+        QString copy;
+        QString reason;
+        QString label;
+    };
+    static QList<Mark> marks(const QString& folder);
+    static bool marked(const QString& directory);
+    static void unmark(const QString& directory);
+
+    // Whether the disk holding the database's directory has room to open it
+    // again after a failed write: its logs become a table of about their
+    // size, and a new log and manifest are started.
+    static bool hasRoomToReopen(const QString& directory);
+
+private:
+    static QString copyPath(const QString& directory);
+    static QString markerPath(const QString& directory);
+    static bool keepCopy(const QString& directory, QString* copy, QString* error, bool* noRoom);
+    static bool salvageLogs(const QString& directory, QString* error);
+    static void mark(const Mark& mark);
+};
+
+#endif // QLEVELDBREPAIR_H
