@@ -189,7 +189,12 @@ bool EmojiWidget::eventFilter(QObject* watched, QEvent* event)
 void EmojiWidget::hideEvent(QHideEvent* event)
 {
     qApp->removeEventFilter(this);
+    // The keyboard goes back to the window the picker was opened from, as
+    // it does when a popup closes.
+    const bool hadKeyboard = isActiveWindow() || !QApplication::activeWindow();
     QFrame::hideEvent(event);
+    if (hadKeyboard && opener && opener->window()->isVisible())
+        opener->window()->activateWindow();
 }
 
 void EmojiWidget::fillShownPages()
