@@ -1,6 +1,7 @@
 #include "chat/bubblefooter.h"
 
 #include "chat/chatmessagewidget.h"
+#include "widgets/accessibledecoration.h"
 #include "widgets/counttext.h"
 #include "widgets/currentuser.h"
 #include "widgets/doublestatebutton.h"
@@ -70,6 +71,9 @@ bool BubbleFooter::createLikeWidgets(int side, bool liked)
                        QStringLiteral(":/Images/ic_message_like_outline.png"),
                        QSize(scaleValue(25), scaleValue(25)));
     likeBtn->setState(liked);
+    likeBtn->setAccessibleName(QCoreApplication::translate("ChatMessageWidget", "_LikeMessage"));
+    // The count beside it says how many liked; the heart icon only shows it.
+    AccessibleDecoration::mark(likeIconLabel);
     return true;
 }
 
@@ -199,6 +203,9 @@ void BubbleFooter::showEdited(const QString& userId, bool edited)
     if (!editedLabel) {
         // The mark stands right before the time.
         editedLabel = new QLabel(frame);
+        // A picture that says something: a screen reader reads it by name.
+        editedLabel->setAccessibleName(
+            QCoreApplication::translate("ChatMessageWidget", "_EditedMark"));
         footerRow->insertWidget(footerRow->indexOf(timeLabel), editedLabel);
     }
     editedLabel->setPixmap(pixmap);

@@ -17,7 +17,8 @@ BubbleMenu::BubbleMenu(QWidget* bubble)
       copySelectionAction(new QAction(
           QCoreApplication::translate("ChatMessageWidget", "_CopySelectedText"), bubble)),
       copyTextAction(
-          new QAction(QCoreApplication::translate("ChatMessageWidget", "_CopyText"), bubble))
+          new QAction(QCoreApplication::translate("ChatMessageWidget", "_CopyText"), bubble)),
+      likeAction(new QAction(bubble))
 {
     menu->setMinimumWidth(80);
     menu->setFont(Fonts::getFont(baseFontSize));
@@ -25,9 +26,10 @@ BubbleMenu::BubbleMenu(QWidget* bubble)
     connect(editAction, &QAction::triggered, this, &BubbleMenu::editWanted);
     connect(copySelectionAction, &QAction::triggered, this, &BubbleMenu::copySelectionWanted);
     connect(copyTextAction, &QAction::triggered, this, &BubbleMenu::copyTextWanted);
+    connect(likeAction, &QAction::triggered, this, &BubbleMenu::likeWanted);
 }
 
-QList<QAction*> BubbleMenu::prepare(const Message& message, bool selection)
+QList<QAction*> BubbleMenu::prepare(const Message& message, bool selection, bool likeable)
 {
     const auto major = message.getMajorType();
     if (major == MessageBase::MsgMajorType_SimpleChat ||
@@ -42,10 +44,18 @@ QList<QAction*> BubbleMenu::prepare(const Message& message, bool selection)
         menu->removeAction(editAction);
     menu->removeAction(selection ? copyTextAction : copySelectionAction);
     menu->addAction(selection ? copySelectionAction : copyTextAction);
+    menu->removeAction(likeAction);
+    if (likeable) {
+        likeAction->setText(QCoreApplication::translate(
+            "ChatMessageWidget", message.getLiked() ? "_UnlikeMessage" : "_LikeMessage"));
+        menu->addAction(likeAction);
+    }
     return menu->actions();
 }
 
-void BubbleMenu::popup(const QPoint& globalPos)
+void BubbleMenu::popup(const QPoint& globalPos, bool byKeys)
 {
     menu->popup(globalPos);
+    if (byKeys && !menu->actions().isEmpty())
+        menu->setActiveAction(menu->actions().constFirst());
 }

@@ -12,8 +12,9 @@ class QPoint;
 class QWidget;
 
 // A bubble's context menu, made when the bubble first wants it: reply and
-// edit where they apply to the message, and copying the selected text or
-// the whole text. The menu and its actions are the bubble's children.
+// edit where they apply to the message, copying the selected text or the
+// whole text, and liking or unliking a post that can be liked. The menu and its actions are the
+// bubble's children.
 class BubbleMenu : public QObject
 {
     Q_OBJECT
@@ -21,15 +22,18 @@ public:
     explicit BubbleMenu(QWidget* bubble);
 
     // The actions for message as it is now, with text selected in its body
-    // or not.
-    QList<QAction*> prepare(const Message& message, bool selection);
-    void popup(const QPoint& globalPos);
+    // or not, and a like button beside it or not.
+    QList<QAction*> prepare(const Message& message, bool selection, bool likeable);
+    // Opened by keys, the first action is already chosen.
+    void popup(const QPoint& globalPos, bool byKeys = false);
+    QMenu* shownMenu() const { return menu; }
 
 signals:
     void replyWanted();
     void editWanted();
     void copySelectionWanted();
     void copyTextWanted();
+    void likeWanted();
 
 private:
     QMenu* menu;
@@ -37,6 +41,7 @@ private:
     QAction* editAction;
     QAction* copySelectionAction;
     QAction* copyTextAction;
+    QAction* likeAction;
 };
 
 #endif // BUBBLEMENU_H

@@ -11,6 +11,7 @@
 #include "widgets/customscrollarea.h"
 #include "widgets/interfacescale.h"
 #include "widgets/overlaystack.h"
+#include "widgets/rowkeys.h"
 
 #include <QScrollBar>
 #include <QTimer>
@@ -36,6 +37,25 @@ ChatHistory::ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject*
     turnEnd->setSingleShot(true);
     turnEnd->setInterval(0);
     connect(turnEnd, &QTimer::timeout, this, &ChatHistory::endOfTurn);
+
+    // The board takes the focus by Tab (never by a click, which selects
+    // text in a bubble), and its bubbles are gone through by keys.
+    scroll->setFocusPolicy(Qt::TabFocus);
+    RowKeys::Rows bubbles;
+    bubbles.count = [this] { return messageBoard->bubbleCount(); };
+    bubbles.at = [this](int index) -> QWidget* {
+        return messageBoard->bubble(messageBoard->messageIds().value(index));
+    };
+    bubbles.indexOf = [this](QWidget* bubble) {
+        return messageBoard->messageIds().indexOf(
+            static_cast<ChatMessageWidget*>(bubble)->getMessageId());
+    };
+    bubbles.open = [](QWidget* bubble) {
+        static_cast<ChatMessageWidget*>(bubble)->openMenuByKeys();
+    };
+    bubbles.menu = bubbles.open;
+    bubbles.start = [this] { return messageBoard->bubbleCount() - 1; };
+    bubbleKeys = new RowKeys(scroll, bubbles);
 }
 
 ChatMessageWidget* ChatHistory::bubble(const QString& msgId) const

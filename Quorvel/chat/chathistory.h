@@ -18,6 +18,7 @@ class ChatSubject;
 class CustomScrollArea;
 class MessageBoard;
 class QTimer;
+class RowKeys;
 class QWidget;
 
 // A chat window's history on its board: owns the MessageBoard, puts it in the
@@ -84,6 +85,9 @@ public:
     void endTurnSoon();
 
     ChatMessageWidget* bubble(const QString& msgId) const;
+    // The bubbles by keys while the board has the focus: Up and Down from
+    // the newest, the Menu key, Shift+F10 or Return open a bubble's menu.
+    RowKeys* keys() const { return bubbleKeys; }
 
 public slots:
     // A reply's original: brought into view, or the board starts anew at it.
@@ -139,6 +143,7 @@ private:
     CustomScrollArea* scroll;
     MessageBoard* messageBoard;
     QTimer* turnEnd;
+    RowKeys* bubbleKeys;
 
     int lastScrollMaximum = 0;
     // The next growth of the board keeps the view at the bottom.

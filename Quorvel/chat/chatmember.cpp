@@ -1,16 +1,19 @@
 #include "chat/chatmember.h"
 
+#include "widgets/accessiblebutton.h"
 #include "widgets/accessibledecoration.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/dateconverter.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
+#include "widgets/keyboardreach.h"
 #include "widgets/label.h"
 #include "widgets/stylesheetpaint.h"
 
 #include <QBoxLayout>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QMenu>
 
 ChatMember::ChatMember(QWidget* parent)
@@ -32,6 +35,11 @@ ChatMember::ChatMember(QWidget* parent)
     name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     deleteLabel->setText(tr("_delete"));
     deleteLabel->hide();
+    // A button to a screen reader and to the keyboard.
+    AccessibleButton::mark(deleteLabel);
+    KeyboardReach::enable(deleteLabel);
+    deleteLabel->installEventFilter(this);
+    KeyboardReach::enable(this);
 
     auto* row = new QHBoxLayout(this);
     row->setSpacing(0);
@@ -64,6 +72,7 @@ void ChatMember::setMemberId(const QString& id)
 void ChatMember::setName(const QString& value)
 {
     name->setText(value);
+    setAccessibleName(value);
 }
 
 void ChatMember::setAvatarUrl(const QString& url)
@@ -84,6 +93,50 @@ void ChatMember::setLastSeen(unsigned int seconds)
 void ChatMember::setDeletable(bool value)
 {
     deletable = value;
+    showDelete();
+}
+
+void ChatMember::showDelete()
+{
+    deleteLabel->setVisible(deletable &&
+                            (hovered || (keyed && hasFocus()) || deleteLabel->hasFocus()));
+}
+
+void ChatMember::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Delete && deletable)
+        deleteClicked();
+    else if (KeyboardReach::presses(event))
+        SeeProfieClicked();
+    else if (event->key() == Qt::Key_Menu ||
+             (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, rect().center(),
+                                    mapToGlobal(rect().center()));
+        contextMenuEvent(&menuEvent);
+    } else
+        QWidget::keyPressEvent(event);
+}
+
+void ChatMember::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    keyed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    showDelete();
+    update();
+}
+
+void ChatMember::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    showDelete();
+    update();
+}
+
+bool ChatMember::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == deleteLabel && event->type() == QEvent::FocusOut)
+        showDelete();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ChatMember::contextMenuEvent(QContextMenuEvent* event)
@@ -98,14 +151,15 @@ void ChatMember::contextMenuEvent(QContextMenuEvent* event)
 
 void ChatMember::enterEvent(QEvent* event)
 {
-    if (deletable)
-        deleteLabel->show();
+    hovered = true;
+    showDelete();
     QWidget::enterEvent(event);
 }
 
 void ChatMember::leaveEvent(QEvent* event)
 {
-    deleteLabel->hide();
+    hovered = false;
+    showDelete();
     QWidget::leaveEvent(event);
 }
 
@@ -126,4 +180,5 @@ void ChatMember::popUpresponse(PopUpWarning::response res, QString applicator)
 void ChatMember::paintEvent(QPaintEvent*)
 {
     StyleSheetPaint::plain(this);
+    KeyboardReach::paintRing(this);
 }

@@ -14,7 +14,9 @@ class QMenu;
 // One row of a group's managers or members: avatar, name, last activity,
 // and a delete text and menu entry when the user may remove the member.
 // A removal the user confirms is reported, and so is a wish to see the
-// member's profile; the row sends no command.
+// member's profile; the row sends no command. By keys: Tab reaches the row
+// (and then its delete button, shown while the row has the keyboard), Return
+// asks for the profile, Delete for the removal, the Menu key opens the menu.
 class ChatMember : public QWidget
 {
     Q_OBJECT
@@ -48,12 +50,23 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent*) override {}
     void wheelEvent(QWheelEvent*) override {}
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The delete button shows while the mouse is over the row or the
+    // keyboard is in it, for a member the user may remove.
+    void showDelete();
+
     QString memberId;
+    bool hovered = false;
+    // The keyboard came into the row by Tab (not with its window).
+    bool keyed = false;
     bool deletable = false;
     AvatarViewer* avatar;
     QLabel* name;

@@ -615,8 +615,24 @@ QList<QAction*> ChatMessageWidget::prepareMenu()
         connect(menu, &BubbleMenu::editWanted, this, qOverload<>(&ChatMessageWidget::editMessage));
         connect(menu, &BubbleMenu::copySelectionWanted, this, &ChatMessageWidget::copySelectedText);
         connect(menu, &BubbleMenu::copyTextWanted, this, &ChatMessageWidget::copyText);
+        connect(menu, &BubbleMenu::likeWanted, this, [this] {
+            if (DoubleStateButton* like = footer->likeButton())
+                like->press();
+        });
     }
-    return menu->prepare(message, body->textCursor().hasSelection());
+    return menu->prepare(message, body->textCursor().hasSelection(),
+                         footer->likeButton() != nullptr);
+}
+
+QMenu* ChatMessageWidget::openMenuByKeys()
+{
+    prepareMenu();
+    // At the bubble's start edge, below its top, where a right click would
+    // open it.
+    const QPoint at = mapToGlobal(
+        QPoint(layoutDirection() == Qt::RightToLeft ? width() / 2 : 0, qMin(height() / 2, 20)));
+    menu->popup(at, true);
+    return menu->shownMenu();
 }
 
 void ChatMessageWidget::contextMenuEvent(QContextMenuEvent* event)

@@ -11,6 +11,7 @@
 
 class BubbleFooter;
 class BubbleMenu;
+class QMenu;
 class DoubleStateButton;
 class IconButton;
 class MessageBody;
@@ -89,6 +90,9 @@ public:
     DoubleStateButton* likeButton() const;
     // The context menu's actions for the message as it is now.
     QList<QAction*> prepareMenu();
+    // The menu opened by keys (the Menu key, Shift+F10) over the bubble, its
+    // first action chosen; the menu shown, or null.
+    QMenu* openMenuByKeys();
 
     // Content other than text.
     void startAutoDownload();

@@ -14,7 +14,12 @@
 #include <QPainter>
 #include <QTextBlock>
 
-CustomTextEdit::CustomTextEdit(QWidget* parent) : QTextEdit(parent) {}
+CustomTextEdit::CustomTextEdit(QWidget* parent) : QTextEdit(parent)
+{
+    // Tab and Shift+Tab move on to the window's other controls: a message
+    // holds no tab characters typed by a person finding the next control.
+    setTabChangesFocus(true);
+}
 
 void CustomTextEdit::keyPressEvent(QKeyEvent* event)
 {

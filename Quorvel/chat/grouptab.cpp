@@ -9,6 +9,7 @@
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
 #include "widgets/listarea.h"
+#include "widgets/rowkeys.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -50,6 +51,18 @@ GroupTab::GroupTab(QWidget* parent)
     connect(emptyNewGroup, &FlatButton::onClick, this, &GroupTab::createGroupRequested);
     connect(area, &CustomScrollArea::resized, this, &GroupTab::placeEmptyState);
     showEmptyState();
+    RowKeys::Rows keyRows;
+    keyRows.count = [this] { return shownRows().size(); };
+    keyRows.at = [this](int index) -> QWidget* {
+        order->settle();
+        return shownRows().value(index);
+    };
+    keyRows.indexOf = [this](QWidget* row) {
+        return shownRows().indexOf(static_cast<ChatWidget*>(row));
+    };
+    keyRows.open = [](QWidget* row) { static_cast<ChatWidget*>(row)->select(); };
+    keyRows.start = [this] { return qMax(0, shownRows().indexOf(selected.data())); };
+    rowKeys = new RowKeys(area, keyRows);
 }
 
 void GroupTab::showEmptyState()
@@ -252,4 +265,15 @@ void GroupTab::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     emit showSimpleChatWindow(selected ? selected->getChatWindow() : nullptr);
+}
+
+QList<ChatWidget*> GroupTab::shownRows() const
+{
+    QList<ChatWidget*> shown;
+    for (int i = 0; i < layout->count(); ++i) {
+        auto* widget = qobject_cast<ChatWidget*>(layout->itemAt(i)->widget());
+        if (widget && !widget->isHidden())
+            shown << widget;
+    }
+    return shown;
 }

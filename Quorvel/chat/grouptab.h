@@ -23,6 +23,7 @@ class FlatButton;
 class Members;
 class MessageState;
 class QLabel;
+class RowKeys;
 class QVBoxLayout;
 
 // The side panel's list of the user's groups, newest activity on top: finds
@@ -57,6 +58,8 @@ public:
     // The shown order of the rows' room ids, top first.
     QStringList rowIds() const;
     bool placeholderShown() const;
+    // Up, Down, Home and End move along the rows shown, Return opens one.
+    RowKeys* keys() const { return rowKeys; }
     FlatButton* headerNewGroupButton() const { return headerNewGroup; }
     FlatButton* emptyNewGroupButton() const { return emptyNewGroup; }
     QLabel* emptyNotice() const { return notice; }
@@ -80,6 +83,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The rows the search shows, top first.
+    QList<ChatWidget*> shownRows() const;
     void addOrUpdateGroup(const GroupInfo& info);
     void showEmptyState();
     void placeEmptyState();
@@ -90,6 +95,7 @@ private:
     ChatRowOrder* order;
     QMap<QString, ChatWidget*> rows;
     QPointer<ChatWidget> selected;
+    RowKeys* rowKeys;
     QLabel* emptyLabel;
     FlatButton* headerNewGroup;
     QWidget* emptyState;

@@ -1,5 +1,6 @@
 #include "chat/messagebody.h"
 
+#include "chat/bubbletext.h"
 #include "foundation/htmlmanager.h"
 #include "widgets/biditext.h"
 
@@ -18,7 +19,8 @@
 namespace {
 
 // A screen reader reads the body's text as a static text: the body draws it
-// itself, so no label or text edit underneath tells it.
+// itself, so no label or text edit underneath tells it. Emoji pictures are
+// read as their characters, not as object marks.
 class AccessibleMessageBody : public QAccessibleWidget
 {
 public:
@@ -29,7 +31,7 @@ public:
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return static_cast<MessageBody*>(widget())->toPlainText();
+            return BubbleText::plainText(*static_cast<MessageBody*>(widget())->document());
         return QAccessibleWidget::text(kind);
     }
 };

@@ -4,10 +4,12 @@
 #include "screens/channelabstractwidget.h"
 #include "screens/channelcategorywidget.h"
 #include "widgets/flatbutton.h"
+#include "widgets/focusfield.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
 #include "widgets/waitingspinnerwidget.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 
@@ -69,6 +71,7 @@ void ChannelAbstractPopUP::addChoice(const QString& text)
     choice->show();
     connect(choice, &FlatButton::onClick, this, &ChannelAbstractPopUP::choiceClicked);
     fitBoard();
+    focusFirstRow();
 }
 
 void ChannelAbstractPopUP::setSubCategories(QList<ChannelCategory> categories)
@@ -85,6 +88,7 @@ void ChannelAbstractPopUP::setSubCategories(QList<ChannelCategory> categories)
                 &ChannelAbstractPopUP::channelCategoryClicked);
     }
     fitBoard();
+    focusFirstRow();
 }
 
 void ChannelAbstractPopUP::setChannels(QList<ChannelInfo> infos)
@@ -104,6 +108,7 @@ void ChannelAbstractPopUP::setChannels(QList<ChannelInfo> infos)
         channels.insert(info.getId(), row);
     }
     fitBoard();
+    focusFirstRow();
 }
 
 void ChannelAbstractPopUP::setFollowed(const QString& channelId, bool followed)
@@ -143,6 +148,16 @@ void ChannelAbstractPopUP::BackClicked()
 {
     busy->stop();
     hide();
+}
+
+void ChannelAbstractPopUP::focusFirstRow()
+{
+    // The keyboard goes from the back button to the first row as rows come,
+    // and stays on a row it is already on.
+    QWidget* focused = QApplication::focusWidget();
+    if (!isVisible() || list->count() == 0 || (focused && getBoard()->isAncestorOf(focused)))
+        return;
+    FocusField::into(getBoard());
 }
 
 void ChannelAbstractPopUP::fitBoard()

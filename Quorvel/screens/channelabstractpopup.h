@@ -63,6 +63,7 @@ protected:
 
 private:
     void fitBoard();
+    void focusFirstRow();
 
     QString categoryId;
     QQueue<QString> asked;

@@ -3,11 +3,15 @@
 #include "foundation/simpleqtlogger.h"
 #include "screens/channelcategorywidget.h"
 #include "webapi/FileApi/staticfile.h"
+#include "widgets/accessiblebutton.h"
+#include "widgets/accessibledecoration.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
+#include "widgets/keyboardreach.h"
 #include "widgets/stylesheetpaint.h"
 #include "widgets/textfit.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTextDocument>
@@ -37,6 +41,13 @@ ChannelAbstractWidget::ChannelAbstractWidget(QWidget* parent)
     connect(file, &StaticFile::imageReady, this, &ChannelAbstractWidget::imageReady);
     connect(follow, &FlatButton::onClick, this, &ChannelAbstractWidget::clickedFollow);
     connect(visit, &FlatButton::onClick, this, &ChannelAbstractWidget::clickedVisit);
+    // One stop per row for the keyboard: the row itself, whose keys press
+    // its button; the buttons stay buttons for a screen reader.
+    KeyboardReach::enable(this);
+    AccessibleButton::mark(this);
+    for (FlatButton* button : {follow, visit})
+        button->setFocusPolicy(Qt::NoFocus);
+    AccessibleDecoration::mark(avatar);
 }
 
 ChannelAbstractWidget::~ChannelAbstractWidget()
@@ -47,6 +58,7 @@ ChannelAbstractWidget::~ChannelAbstractWidget()
 void ChannelAbstractWidget::setChannelInfo(ChannelInfo info)
 {
     channel = info;
+    setAccessibleName(info.getName());
     setFollowed(isFollowed());
     // The whole of it, wrapped, and read as the plain text it is.
     description->setToolTip(Qt::convertFromPlainText(info.getDescription()));
@@ -110,6 +122,19 @@ void ChannelAbstractWidget::clickedVisit()
     emit visitClicked(channel);
 }
 
+void ChannelAbstractWidget::press()
+{
+    clickedFollow();
+}
+
+void ChannelAbstractWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (KeyboardReach::presses(event))
+        press();
+    else if (!KeyboardReach::stepRow(this, event))
+        QWidget::keyPressEvent(event);
+}
+
 void ChannelAbstractWidget::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
@@ -125,4 +150,5 @@ void ChannelAbstractWidget::resizeEvent(QResizeEvent* event)
 void ChannelAbstractWidget::paintEvent(QPaintEvent*)
 {
     StyleSheetPaint::plain(this);
+    KeyboardReach::paintRing(this);
 }

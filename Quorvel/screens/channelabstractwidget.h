@@ -11,7 +11,8 @@ class StaticFile;
 
 // One channel in a category of the directory: avatar, name, description
 // and the follow button, which says "Visit" for a channel the user follows
-// (its click then opens the channel).
+// (its click then opens the channel). Tab reaches the row, Up and Down go to
+// the rows beside it, Return or Space press its button.
 class ChannelAbstractWidget : public QWidget
 {
     Q_OBJECT
@@ -27,6 +28,8 @@ public:
     QLabel* descriptionLabel() const { return description; }
     FlatButton* followButton() const { return follow; }
     FlatButton* visitButton() const { return visit; }
+    // The row's button, as a click on it does.
+    Q_INVOKABLE void press();
 
 signals:
     void channelWidgetClicked(ChannelInfo chinfo);
@@ -40,6 +43,7 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEvent*) override {}

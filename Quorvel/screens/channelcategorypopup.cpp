@@ -4,9 +4,11 @@
 #include "model/messagerequest.h"
 #include "screens/channelabstractpopup.h"
 #include "screens/channelcategorywidget.h"
+#include "widgets/focusfield.h"
 #include "widgets/interfacescale.h"
 #include "widgets/waitingspinnerwidget.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QShowEvent>
@@ -82,6 +84,18 @@ void ChannelCategoryPopUp::setCategories(QHash<QString, ChannelCategory> categor
                 &ChannelCategoryPopUp::channelCatWidgetClicked);
     }
     fitBoard();
+    focusFirstTile();
+}
+
+void ChannelCategoryPopUp::focusFirstTile()
+{
+    // The keyboard starts at the first tile, unless it is already on one or
+    // the list of a category is open over them.
+    QWidget* focused = QApplication::focusWidget();
+    if (!isVisible() || board->count() == 0 || !list->isHidden() ||
+        (focused && getBoard()->isAncestorOf(focused)))
+        return;
+    FocusField::into(getBoard());
 }
 
 void ChannelCategoryPopUp::channelCatWidgetClicked(ChannelCategory category)
@@ -132,6 +146,7 @@ void ChannelCategoryPopUp::showEvent(QShowEvent* event)
         // Its holder (the new channel form) may have changed its size since.
         fitBoard();
         list->askAgain();
+        focusFirstTile();
     }
 }
 

@@ -51,6 +51,7 @@ protected:
 
 private:
     void fitBoard();
+    void focusFirstTile();
     void showList(const ChannelCategory& category);
     void openToChoose(const ChannelCategory& category);
     void choose(const ChannelCategory& category);

@@ -1,10 +1,14 @@
 #include "screens/channelcategorywidget.h"
 
 #include "webapi/FileApi/staticfile.h"
+#include "widgets/accessiblebutton.h"
+#include "widgets/accessibledecoration.h"
 #include "widgets/fonts.h"
+#include "widgets/keyboardreach.h"
 #include "widgets/roundpixmap.h"
 #include "widgets/stylesheetpaint.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -17,6 +21,10 @@ ChannelCategoryWidget::ChannelCategoryWidget(QWidget* parent)
     avatar->setMaximumSize(50, 50);
     avatar->resize(50, 50);
     connect(file, &StaticFile::imageReady, this, &ChannelCategoryWidget::imageReady);
+    KeyboardReach::enable(this);
+    AccessibleButton::mark(this);
+    // The tile reads by its name; the banner beside it only decorates.
+    AccessibleDecoration::mark(avatar);
 }
 
 ChannelCategoryWidget::~ChannelCategoryWidget()
@@ -28,6 +36,7 @@ void ChannelCategoryWidget::setCategory(ChannelCategory value)
 {
     category = value;
     name->setText(value.getCategoryName());
+    setAccessibleName(value.getCategoryName());
     if (!value.getBannerUrl().isEmpty())
         file->setUrl(value.getBannerUrl(), StaticFile::LocalFirst, StaticFile::AvatarThumbnails,
                      false);
@@ -55,7 +64,20 @@ void ChannelCategoryWidget::placeChildren()
 void ChannelCategoryWidget::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        emit channelCategoryClicked(category);
+        press();
+}
+
+void ChannelCategoryWidget::press()
+{
+    emit channelCategoryClicked(category);
+}
+
+void ChannelCategoryWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (KeyboardReach::presses(event))
+        press();
+    else if (!KeyboardReach::stepRow(this, event))
+        QWidget::keyPressEvent(event);
 }
 
 void ChannelCategoryWidget::resizeEvent(QResizeEvent* event)
@@ -67,4 +89,5 @@ void ChannelCategoryWidget::resizeEvent(QResizeEvent* event)
 void ChannelCategoryWidget::paintEvent(QPaintEvent*)
 {
     StyleSheetPaint::plain(this);
+    KeyboardReach::paintRing(this);
 }

@@ -9,7 +9,8 @@ class QLabel;
 class StaticFile;
 
 // The tile of one category of the channel directory: its banner as a round
-// avatar and its name.
+// avatar and its name. Tab reaches it, Up and Down go to the tiles beside it,
+// Return or Space open it; a screen reader reads it as a button.
 class ChannelCategoryWidget : public QWidget
 {
     Q_OBJECT
@@ -23,6 +24,8 @@ public:
     QLabel* avatarLabel() const { return avatar; }
     // A picture as the directory's round 50 x 50 avatar.
     static QPixmap roundAvatar(const QImage& image);
+    // Opens the category, as a click does.
+    Q_INVOKABLE void press();
 
 signals:
     void channelCategoryClicked(ChannelCategory chinfo);
@@ -32,6 +35,7 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEvent*) override {}

@@ -7,6 +7,7 @@
 #include "widgets/avatarviewer.h"
 #include "widgets/customlineedit.h"
 #include "widgets/flatbutton.h"
+#include "widgets/focusfield.h"
 #include "widgets/stylesheetpaint.h"
 
 #include <QBoxLayout>
@@ -125,6 +126,10 @@ void CreateGroup::showStep(bool one)
     const QSize size = one ? QSize(300, 200) : QSize(450, 450);
     (one ? first : second)->setFixedSize(size);
     setFixedSize(size);
+    // The keyboard goes with the step shown, to its first control: never
+    // left on the step that went, nor behind the form.
+    if (isVisible())
+        FocusField::into(one ? first : second);
 }
 
 void CreateGroup::nextClicked()

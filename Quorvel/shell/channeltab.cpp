@@ -6,6 +6,7 @@
 #include "foundation/simpleqtlogger.h"
 #include "widgets/interfacescale.h"
 #include "widgets/listarea.h"
+#include "widgets/rowkeys.h"
 
 #include <QJsonDocument>
 #include <QLabel>
@@ -18,6 +19,18 @@ ChannelTab::ChannelTab(QWidget* parent)
         setUpListArea(this, contents, placeholder, QStringLiteral("ContactTabContactsListContents"),
                       tr("No channel find."));
     order = new ChatRowOrder(layout, this);
+    RowKeys::Rows keyRows;
+    keyRows.count = [this] { return shownRows().size(); };
+    keyRows.at = [this](int index) -> QWidget* {
+        order->settle();
+        return shownRows().value(index);
+    };
+    keyRows.indexOf = [this](QWidget* row) {
+        return shownRows().indexOf(static_cast<ChatWidget*>(row));
+    };
+    keyRows.open = [](QWidget* row) { static_cast<ChatWidget*>(row)->select(); };
+    keyRows.start = [this] { return qMax(0, shownRows().indexOf(selected.data())); };
+    rowKeys = new RowKeys(this, keyRows);
 }
 
 void ChannelTab::addChannel(const ChannelInfo& info)
@@ -177,4 +190,15 @@ void ChannelTab::showEvent(QShowEvent* event)
 ChatWidget* ChannelTab::selectedRow() const
 {
     return selected;
+}
+
+QList<ChatWidget*> ChannelTab::shownRows() const
+{
+    QList<ChatWidget*> shown;
+    for (int i = 0; i < layout->count(); ++i) {
+        auto* widget = qobject_cast<ChatWidget*>(layout->itemAt(i)->widget());
+        if (widget && !widget->isHidden())
+            shown << widget;
+    }
+    return shown;
 }

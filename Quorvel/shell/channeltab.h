@@ -19,6 +19,7 @@ class ChatRowOrder;
 class ChatWidget;
 class ChatWindow;
 class QLabel;
+class RowKeys;
 class QVBoxLayout;
 
 // The channels the user follows, in the side panel, newest activity on top.
@@ -54,6 +55,8 @@ public:
     // The shown order of the rows' ids, top first.
     QStringList rowIds() const;
     bool placeholderShown() const;
+    // Up, Down, Home and End move along the rows shown, Return opens one.
+    RowKeys* keys() const { return rowKeys; }
 
 signals:
     void showChannelWindow(ChatWindow* simplechatwindow);
@@ -69,8 +72,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The rows the search shows, top first.
+    QList<ChatWidget*> shownRows() const;
     QMap<QString, ChatWidget*> rows;
     QPointer<ChatWidget> selected;
+    RowKeys* rowKeys;
     QWidget* contents;
     QVBoxLayout* layout;
     ChatRowOrder* order;

@@ -6,6 +6,7 @@
 #include "widgets/interfacescale.h"
 #include "widgets/listarea.h"
 #include "widgets/phonenumber.h"
+#include "widgets/rowkeys.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -25,6 +26,13 @@ ChatTab::ChatTab(QWidget* parent)
     // Rows scrolled into view are made before they are painted.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ChatTab::place);
     connect(this, &CustomScrollArea::resized, this, &ChatTab::place);
+    RowKeys::Rows rows;
+    rows.count = [this] { return shown; };
+    rows.at = [this](int index) -> QWidget* { return bringIntoView(index); };
+    rows.indexOf = [this](QWidget* row) { return shownIndexOf(row); };
+    rows.open = [](QWidget* row) { static_cast<ChatWidget*>(row)->select(); };
+    rows.start = [this] { return qMax(0, shownIndexOf(selected)); };
+    rowKeys = new RowKeys(this, rows);
 }
 
 ChatTab::~ChatTab()
@@ -91,6 +99,13 @@ ChatWidget* ChatTab::rowOf(Entry* entry)
         makeRow(entry);
         place();
     }
+    // A row asked for outside the view stands at its place in the list too
+    // (hidden until scrolled to): whoever asked may look where it is.
+    if (entry->matches && !inView.contains(entry->row)) {
+        const int y = shownIndexOf(entry->row) * chatRowHeight;
+        if (entry->row->geometry() != QRect(0, y, contents->width(), chatRowHeight))
+            entry->row->setGeometry(0, y, contents->width(), chatRowHeight);
+    }
     return entry->row;
 }
 
@@ -114,29 +129,75 @@ void ChatTab::place()
         const int top = verticalScrollBar()->value() - margin;
         const int bottom = verticalScrollBar()->value() + viewport()->height() + margin;
         const int width = contents->width();
+        QVector<ChatWidget*> placed;
         int y = 0;
         shown = 0;
         for (Entry* entry : qAsConst(order)) {
-            if (!entry->matches) {
-                if (entry->row && !entry->row->isHidden())
-                    entry->row->hide();
+            if (!entry->matches)
                 continue;
-            }
             ++shown;
-            if (!entry->row && y + height > top && y < bottom && isVisible())
-                makeRow(entry);
-            if (entry->row) {
-                entry->row->setGeometry(0, y, width, height);
-                if (entry->row->isHidden())
-                    entry->row->show();
+            if (y + height > top && y < bottom) {
+                if (!entry->row && isVisible())
+                    makeRow(entry);
+                if (entry->row) {
+                    entry->row->setGeometry(0, y, width, height);
+                    if (entry->row->isHidden())
+                        entry->row->show();
+                    placed << entry->row;
+                }
             }
             y += height;
         }
+        // What left the view, the search or the list is hidden.
+        for (ChatWidget* row : qAsConst(inView)) {
+            if (!placed.contains(row) && !row->isHidden())
+                row->hide();
+        }
+        inView = placed;
         contents->setMinimumHeight(y);
         if (!placeAgain)
             break;
     }
     placing = false;
+}
+
+ChatTab::Entry* ChatTab::shownAt(int index) const
+{
+    for (Entry* entry : order) {
+        if (entry->matches && index-- == 0)
+            return entry;
+    }
+    return nullptr;
+}
+
+int ChatTab::shownIndexOf(const QWidget* row) const
+{
+    if (!row)
+        return -1;
+    int index = 0;
+    for (const Entry* entry : order) {
+        if (!entry->matches)
+            continue;
+        if (entry->row == row)
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+ChatWidget* ChatTab::bringIntoView(int index)
+{
+    Entry* found = shownAt(index);
+    if (!found)
+        return nullptr;
+    const int top = index * chatRowHeight;
+    QScrollBar* bar = verticalScrollBar();
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (top + chatRowHeight > bar->value() + viewport()->height())
+        bar->setValue(top + chatRowHeight - viewport()->height());
+    place();
+    return rowOf(found);
 }
 
 void ChatTab::placeLater()
@@ -259,6 +320,7 @@ void ChatTab::removeChat(const QString& id)
     if (ChatWidget* widget = found->row) {
         if (selected == widget)
             selected = nullptr;
+        inView.removeOne(widget);
         widget->closeChatWindow();
         widget->hide();
         // Later, not now: the removal may be answering a chain that started

@@ -19,6 +19,7 @@
 
 class ChatWidget;
 class QLabel;
+class RowKeys;
 
 // The one-to-one chats of the side panel, latest activity on top. The list
 // holds every chat as its record and makes a chat's row (a widget) only once
@@ -55,6 +56,8 @@ public:
     // The chat's row, made and put at its place if it has none yet.
     ChatWidget* row(const QString& id);
     bool placeholderShown();
+    // Up, Down, Home and End move along the rows shown, Return opens one.
+    RowKeys* keys() const { return rowKeys; }
 
 signals:
     void showSimpleChatWindow(ChatWindow* simplechatwindow);
@@ -86,22 +89,33 @@ private:
     Entry* entry(const QString& id) const { return entries.value(id); }
     // The entry's row, made now if it has none (not yet placed).
     ChatWidget* makeRow(Entry* entry);
-    // The entry's row, made and placed if it has none.
+    // The entry's row, made if it has none, and at its place.
     ChatWidget* rowOf(Entry* entry);
     void moveToTop(Entry* entry);
-    // Every row made is put at its place, and the rows in view (and a few
-    // around) are made; hidden rows are those the search leaves out.
+    // The rows in view (and a few around) are made and put at their places;
+    // rows that were in view and are no longer are hidden, the others are
+    // left as they are: a scroll step touches only the rows around the view,
+    // however many were made.
     void place();
     // The same once the events already waiting have been handled (the rest
     // of a burst), or right before the window paints if that comes first.
     void placeLater();
     bool matches(const Entry& entry, const QString& text) const;
+    // The entries the search shows, top first.
+    int shownCount() const { return shown; }
+    Entry* shownAt(int index) const;
+    int shownIndexOf(const QWidget* row) const;
+    // Scrolls the view to the shown entry at index and returns its row.
+    ChatWidget* bringIntoView(int index);
 
     QHash<QString, Entry*> entries;
     // Top first.
     QVector<Entry*> order;
     QPointer<ChatWidget> selected;
     int shown = 0;
+    // The rows placed in view by the last place(), the only ones shown.
+    QVector<ChatWidget*> inView;
+    RowKeys* rowKeys;
     QWidget* contents;
     QLabel* placeholder;
     // A place() asked for later and not done yet; the window watched for

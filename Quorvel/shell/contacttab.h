@@ -10,6 +10,7 @@
 
 class ContactWidget;
 class QLabel;
+class RowKeys;
 class QVBoxLayout;
 
 // The contact list of the side panel, in alphabetical order of the names.
@@ -30,6 +31,8 @@ public:
     QStringList rowNames();
     ContactWidget* row(const QString& number);
     bool placeholderShown();
+    // Up, Down, Home and End move along the rows shown, Return opens one.
+    RowKeys* keys() const { return rowKeys; }
 
 signals:
     void contactClicked(Contact c);
@@ -41,6 +44,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The rows the search shows, top first.
+    QList<ContactWidget*> shownRows();
     void placeContactWidget(ContactWidget* widget);
     void placeContact(const Contact& contact);
     // How many rows fill the list's height.
@@ -53,6 +58,7 @@ private:
     QLabel* placeholder;
     QVBoxLayout* layout;
     DeferredRows<Contact> deferred;
+    RowKeys* rowKeys;
 };
 
 #endif // CONTACTTAB_H

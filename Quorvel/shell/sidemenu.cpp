@@ -65,6 +65,9 @@ SideMenu::SideMenu(QWidget* parent) : QWidget(parent)
 void SideMenu::addItem(MenuItem* item)
 {
     menuList->addItem(item);
+    // The menu opens with the keyboard on its first row: the back button
+    // comes after the rows in Tab order.
+    QWidget::setTabOrder(item, backButton);
 }
 
 void SideMenu::setUserData(const Contact& c)

@@ -9,11 +9,15 @@
 #include "widgets/focusring.h"
 #include "widgets/iconbuttonunreadcount.h"
 #include "widgets/interfacescale.h"
+#include "widgets/keyboardreach.h"
+#include "widgets/rowkeys.h"
 #include "widgets/searchbar.h"
 #include "widgets/stylesheetpaint.h"
 
 #include <QAbstractScrollArea>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 SidePanel::SidePanel(QWidget* parent)
@@ -100,6 +104,31 @@ SidePanel::SidePanel(QWidget* parent)
     layout->addWidget(groupTab);
     layout->addWidget(contactTab);
     layout->addWidget(channelTab);
+
+    // By keys: Tab goes from the search field along the tab buttons to the
+    // list shown; Ctrl+Tab steps through the tabs from anywhere in the
+    // window; Return in the search field opens the first match.
+    QWidget* previous = searchBar->getInput();
+    for (IconButtonUnreadCount* button : {contactButton, chatButton, groupButton, channelButton}) {
+        KeyboardReach::enable(button);
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+    for (QWidget* list : {static_cast<QWidget*>(chatTab), static_cast<QWidget*>(groupTab),
+                          static_cast<QWidget*>(contactTab), static_cast<QWidget*>(channelTab)}) {
+        QWidget::setTabOrder(previous, list);
+        previous = list;
+    }
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    connect(next, &QShortcut::activated, this, [this] { stepTab(1); });
+    auto* back = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
+    connect(back, &QShortcut::activated, this, [this] { stepTab(-1); });
+    auto* backAlso = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this);
+    connect(backAlso, &QShortcut::activated, this, [this] { stepTab(-1); });
+    connect(searchBar->getInput(), &QLineEdit::returnPressed, this, [this] {
+        if (RowKeys* keys = keysOf(Tab(currentTab)))
+            keys->openFirst();
+    });
     // The panel opens on the channel list.
     currentTab = Chats;
     switchTo(Channels);
@@ -121,6 +150,39 @@ void SidePanel::switchTo(Tab tab)
     }
     if (tab != Contacts)
         emit hideContactDetails();
+}
+
+void SidePanel::stepTab(int step)
+{
+    // Along the buttons as they stand in the row.
+    const QList<IconButtonUnreadCount*> row = {contactButton, chatButton, groupButton,
+                                               channelButton};
+    int at = 0;
+    for (const TabEntry& entry : qAsConst(tabs)) {
+        if (entry.tab == currentTab)
+            at = row.indexOf(entry.button);
+    }
+    IconButtonUnreadCount* button = row.at((at + step + row.size()) % row.size());
+    for (const TabEntry& entry : qAsConst(tabs)) {
+        if (entry.button == button)
+            switchTo(entry.tab);
+    }
+    button->setFocus(Qt::TabFocusReason);
+}
+
+RowKeys* SidePanel::keysOf(Tab tab) const
+{
+    switch (tab) {
+    case Chats:
+        return chatTab->keys();
+    case Groups:
+        return groupTab->keys();
+    case Channels:
+        return channelTab->keys();
+    case Contacts:
+        return contactTab->keys();
+    }
+    return nullptr;
 }
 
 void SidePanel::buttonChatClicked()

@@ -24,6 +24,7 @@ class ChatTab;
 class ContactTab;
 class GroupTab;
 class IconButtonUnreadCount;
+class RowKeys;
 class SearchBar;
 
 // The right-hand column of the main window: search, tab buttons with unread
@@ -129,6 +130,11 @@ private:
         QString selectedIcon;
     };
     void switchTo(Tab tab);
+    // Ctrl+Tab and Ctrl+Shift+Tab: the next or the previous tab along the
+    // row of buttons, its button taking the focus.
+    void stepTab(int step);
+    // The keys of the tab's list.
+    RowKeys* keysOf(Tab tab) const;
     void refreshChatBadge();
     void refreshGroupBadge();
     void refreshChannelBadge();

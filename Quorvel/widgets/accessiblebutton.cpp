@@ -3,11 +3,16 @@
 #include <QLabel>
 
 namespace {
+const char* const kPressable = "quorvelPressable";
+
 QAccessibleInterface* buttonFactory(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
-    if (className == QLatin1String("FlatButton") || className == QLatin1String("IconButton"))
+    if (object->property(kPressable).toBool())
+        return new AccessibleButton(static_cast<QWidget*>(object));
+    if (className == QLatin1String("FlatButton") || className == QLatin1String("IconButton") ||
+        className == QLatin1String("DoubleStateButton"))
         return new AccessibleButton(static_cast<QWidget*>(object));
     return nullptr;
 }
@@ -38,10 +43,23 @@ QStringList AccessibleButton::actionNames() const
 void AccessibleButton::doAction(const QString& actionName)
 {
     if (actionName == pressAction() && widget()->isEnabled()) {
-        QMetaObject::invokeMethod(widget(), "onClick");
+        // A two-state button flips as a click flips it; the others click.
+        const QMetaObject* meta = widget()->metaObject();
+        for (const char* press : {"press", "onClick", "clicked"}) {
+            if (meta->indexOfMethod(QByteArray(press) + "()") >= 0) {
+                QMetaObject::invokeMethod(widget(), press);
+                break;
+            }
+        }
         return;
     }
     QAccessibleWidget::doAction(actionName);
+}
+
+void AccessibleButton::mark(QWidget* widget)
+{
+    install();
+    widget->setProperty(kPressable, true);
 }
 
 void AccessibleButton::install()

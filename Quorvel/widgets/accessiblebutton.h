@@ -3,9 +3,9 @@
 
 #include <QAccessibleWidget>
 
-// How a screen reader sees the kit's text and icon buttons (FlatButton,
-// IconButton: labels that click): as buttons named by their accessible name
-// or, failing that, their text, with a press action that clicks them.
+// How a screen reader sees the kit's text, icon and two-state buttons
+// (FlatButton, IconButton, DoubleStateButton: labels that click): as buttons named by their
+// accessible name or, failing that, their text, with a press action that clicks them.
 class AccessibleButton : public QAccessibleWidget
 {
 public:
@@ -17,6 +17,10 @@ public:
 
     // Installs the factory once; the kit's buttons call it when made.
     static void install();
+    // Any other widget a person presses (a directory's tile or row) reads
+    // as a button too, named by its accessible name; a screen reader's press
+    // calls its invokable press(). Call before a screen reader first asks.
+    static void mark(QWidget* widget);
 };
 
 #endif // ACCESSIBLEBUTTON_H

@@ -32,6 +32,8 @@ void CheckBox::build()
 {
     AccessibleCheck::install();
     AccessibleDecoration::mark(image);
+    // Reached by Tab and ticked with Space.
+    setFocusPolicy(Qt::TabFocus);
     setLayout(layout);
     text->setFont(Fonts::getFont(checkFontSize));
     text->setTextFormat(Qt::RichText);

@@ -1,11 +1,19 @@
 #include "widgets/doublestatebutton.h"
 
+#include "widgets/accessiblebutton.h"
+#include "widgets/keyboardreach.h"
 #include "widgets/pixmapcaching.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmapCache>
 
-DoubleStateButton::DoubleStateButton(QWidget* parent) : QLabel(parent) {}
+DoubleStateButton::DoubleStateButton(QWidget* parent) : QLabel(parent)
+{
+    AccessibleButton::install();
+    KeyboardReach::enable(this);
+    setCursor(Qt::PointingHandCursor);
+}
 
 void DoubleStateButton::setImages(const QString& keyTrue, const QString& imageTrue,
                                   const QString& keyFalse, const QString& imageFalse,
@@ -35,7 +43,28 @@ void DoubleStateButton::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    press();
+}
+
+void DoubleStateButton::press()
+{
     state = !state;
     showState();
     emit clicked(state);
+}
+
+void DoubleStateButton::keyPressEvent(QKeyEvent* event)
+{
+    if (!KeyboardReach::presses(event)) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    press();
+}
+
+void DoubleStateButton::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    KeyboardReach::paintRing(this);
 }

@@ -3,7 +3,9 @@
 
 #include <QLabel>
 
-// A two-state image button; each left-button release flips the state.
+// A two-state image button; each left-button release flips the state, as
+// does Space or Return once it has the focus (it is reached by Tab), and a
+// screen reader's press (AccessibleButton).
 class DoubleStateButton : public QLabel
 {
     Q_OBJECT
@@ -16,6 +18,8 @@ public:
                    const QString& falseImage, const QSize& size);
     void setState(bool value);
     bool getState() const { return state; }
+    // Flips the state and tells it, as a click does.
+    Q_INVOKABLE void press();
 
 signals:
     void clicked(bool checked);
@@ -25,6 +29,8 @@ public slots:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showState();

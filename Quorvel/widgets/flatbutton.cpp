@@ -13,6 +13,8 @@
 FlatButton::FlatButton(QWidget* parent) : QLabel(parent)
 {
     AccessibleButton::install();
+    // Every button is reached by Tab (never taken by a click).
+    setFocusPolicy(Qt::TabFocus);
     setTextFormat(Qt::PlainText);
     setFont(Fonts::getFont(20));
 }

@@ -7,7 +7,7 @@
 // into onClick(). A press that is the second of a double-click whose first
 // press went elsewhere (one that closed a popup over the button, say) does
 // nothing: what the first click brought up is seen before the button acts.
-// Its text is plain text.
+// Its text is plain text. Tab reaches it, and Space or Return press it.
 class FlatButton : public QLabel
 {
     Q_OBJECT

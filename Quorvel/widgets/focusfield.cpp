@@ -53,6 +53,27 @@ void FocusField::into(QWidget* root)
     root->setFocus(Qt::PopupFocusReason);
 }
 
+bool FocusField::step(QWidget* root, bool forward)
+{
+    if (!root)
+        return false;
+    QList<QWidget*> takers;
+    for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+        if (takesFocus(root, w) && !takers.contains(w))
+            takers << w;
+    }
+    if (takers.isEmpty())
+        return false;
+    const int at = takers.indexOf(QApplication::focusWidget());
+    QWidget* next;
+    if (at < 0)
+        next = forward ? takers.constFirst() : takers.constLast();
+    else
+        next = takers.at((at + (forward ? 1 : -1) + takers.size()) % takers.size());
+    next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 QWidget* FocusField::outside(QWidget* root)
 {
     QWidget* focused = QApplication::focusWidget();

@@ -18,6 +18,11 @@ public:
     // The widget holding the focus when it lies outside root (where the focus
     // goes back to once root hides), else null.
     static QWidget* outside(QWidget* root);
+    // Tab or Shift+Tab inside root: the focus goes to the next or previous
+    // control of root that Tab reaches, round from the last to the first,
+    // never to what lies behind root; from outside root, to its first. False
+    // when root has no such control.
+    static bool step(QWidget* root, bool forward);
     // Gives the focus back to home if it is still shown, and forgets home.
     static void giveBack(QPointer<QWidget>& home);
 };

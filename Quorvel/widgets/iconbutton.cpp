@@ -10,6 +10,8 @@
 IconButton::IconButton(QWidget* parent) : QLabel(parent)
 {
     AccessibleButton::install();
+    // Every button is reached by Tab (never taken by a click).
+    setFocusPolicy(Qt::TabFocus);
 }
 
 IconButton::IconButton(const QSize& size, QWidget* parent) : IconButton(parent)

@@ -4,7 +4,8 @@
 #include <QLabel>
 
 // An icon button: a label showing an icon that turns a left-button release
-// into onClick(). The style sheet draws its background.
+// into onClick(), as does Space or Return once Tab has reached it. The style
+// sheet draws its background.
 class IconButton : public QLabel
 {
     Q_OBJECT

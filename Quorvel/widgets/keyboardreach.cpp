@@ -5,7 +5,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 // A label of links reached by Tab lands on its first link (Shift+Tab on its
@@ -69,6 +72,46 @@ bool KeyboardReach::escapes(const QEvent* event)
     return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
 }
 
+bool KeyboardReach::stepRow(QWidget* row, const QKeyEvent* event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !row->parentWidget())
+        return false;
+    const int key = event->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Home && key != Qt::Key_End)
+        return false;
+    QList<QWidget*> rows;
+    for (QObject* child : row->parentWidget()->children()) {
+        auto* sibling = qobject_cast<QWidget*>(child);
+        if (sibling && !sibling->isHidden() && (sibling->focusPolicy() & Qt::TabFocus) &&
+            sibling->isEnabled())
+            rows << sibling;
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+    const int at = rows.indexOf(row);
+    if (at < 0)
+        return false;
+    int next = at;
+    if (key == Qt::Key_Up)
+        next = qMax(0, at - 1);
+    else if (key == Qt::Key_Down)
+        next = qMin(rows.size() - 1, at + 1);
+    else if (key == Qt::Key_Home)
+        next = 0;
+    else
+        next = rows.size() - 1;
+    QWidget* target = rows.at(next);
+    target->setFocus(key == Qt::Key_Up || key == Qt::Key_Home ? Qt::BacktabFocusReason
+                                                              : Qt::TabFocusReason);
+    for (QWidget* up = target->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            area->ensureWidgetVisible(target, 0, 0);
+            break;
+        }
+    }
+    return true;
+}
+
 bool KeyboardReach::presses(const QKeyEvent* event)
 {
     const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
@@ -92,11 +135,18 @@ void KeyboardReach::paintRing(QWidget* widget, const QRect& part)
 void KeyboardReach::drawRing(QWidget* widget, const QRect& part)
 {
     QPainter painter(widget);
-    painter.setRenderHint(QPainter::Antialiasing);
+    drawRing(&painter, part);
+}
+
+void KeyboardReach::drawRing(QPainter* painter, const QRect& part)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
     // Orange against the blue buttons and the grey pages alike.
     QPen pen(QColor(0xf5, 0x7c, 0x00));
     pen.setWidth(2);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(part).adjusted(1, 1, -1, -1), 4, 4);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(QRectF(part).adjusted(1, 1, -1, -1), 4, 4);
+    painter->restore();
 }

@@ -4,6 +4,7 @@
 class QEvent;
 class QKeyEvent;
 class QLabel;
+class QPainter;
 class QRect;
 class QWidget;
 
@@ -18,6 +19,12 @@ public:
     static void enableLinks(QLabel* label);
     // Space, Return or the keypad's Enter, without Shift, Ctrl or Alt.
     static bool presses(const QKeyEvent* event);
+    // Up, Down, Home or End on a row that takes the focus itself (a tile of
+    // a directory): the focus goes to the row above or below it, or to the
+    // first or last, among its shown siblings that Tab reaches, top to
+    // bottom, and a scroll area holding them shows it. False for any other
+    // key.
+    static bool stepRow(QWidget* row, const QKeyEvent* event);
     // A press of Escape alone: what closes a bar, a popup or a panel.
     static bool escapes(const QEvent* event);
     // Draws the ring over widget, around its whole face or around part, while
@@ -26,6 +33,8 @@ public:
     static void paintRing(QWidget* widget, const QRect& part);
     // The same ring over part of widget, whatever has the focus (FocusRing).
     static void drawRing(QWidget* widget, const QRect& part);
+    // The same with a painter already open on the widget.
+    static void drawRing(QPainter* painter, const QRect& part);
 };
 
 #endif // KEYBOARDREACH_H

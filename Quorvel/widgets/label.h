@@ -3,7 +3,8 @@
 
 #include <QLabel>
 
-// A label that reports a left-button press as clicked().
+// A label that reports a left-button press as clicked(); made reachable
+// (KeyboardReach) it is clicked with Space or Return and shows the ring.
 class Label : public QLabel
 {
     Q_OBJECT
@@ -15,6 +16,8 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 #endif // LABEL_H

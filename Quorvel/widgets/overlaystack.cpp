@@ -8,7 +8,9 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-// Sees Escape on its way to any widget while an overlay is open.
+// Sees Escape, Tab and Shift+Tab on their way to any widget while an overlay
+// is open: Escape closes the top overlay, Tab goes round its controls and
+// never to the window behind it.
 class EscapeKey : public QObject
 {
 public:
@@ -17,9 +19,22 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!watched->isWidgetType() || !KeyboardReach::escapes(event))
+        if (!watched->isWidgetType())
             return false;
-        return stack->escape(static_cast<QWidget*>(watched)->window());
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (KeyboardReach::escapes(event))
+            return stack->escape(window);
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) ||
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        QWidget* top = stack->top(window);
+        if (!top || !top->isVisible())
+            return false;
+        const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        return FocusField::step(top, forward);
     }
 
 private:

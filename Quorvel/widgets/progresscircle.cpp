@@ -1,8 +1,11 @@
 #include "widgets/progresscircle.h"
 
+#include "widgets/accessiblebutton.h"
+#include "widgets/keyboardreach.h"
 #include "widgets/pixmapcaching.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMap>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,6 +40,9 @@ ProgressCircle::ProgressCircle(QWidget* parent)
 {
     setFixedSize(40, 40);
     setMouseTracking(true);
+    KeyboardReach::enable(this);
+    AccessibleButton::mark(this);
+    updateName();
     rotation->setStartValue(0.0);
     rotation->setEndValue(1.0);
     rotation->setDuration(3000);
@@ -79,6 +85,7 @@ void ProgressCircle::setValue(int value)
     valueAnimation->setDuration(250);
     valueAnimation->start();
     mValue = value;
+    updateName();
     emit valueChanged(value);
 }
 
@@ -88,6 +95,7 @@ void ProgressCircle::setMaximum(int maximum)
     if (maximum == mMaximum)
         return;
     mMaximum = maximum;
+    updateName();
     update();
     emit maximumChanged(maximum);
 }
@@ -216,6 +224,9 @@ void ProgressCircle::drawCentred(QPainter& painter, const QPixmap& pixmap)
 void ProgressCircle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // The ring of the keyboard round the disc, under it.
+    if (hasFocus())
+        KeyboardReach::drawRing(&painter, rect());
     if (mValue == mMaximum) {
         painter.setRenderHint(QPainter::Antialiasing);
         QString key;
@@ -253,7 +264,56 @@ void ProgressCircle::paintEvent(QPaintEvent*)
 
 void ProgressCircle::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || state == 5)
+    if (event->button() == Qt::LeftButton)
+        press();
+}
+
+void ProgressCircle::keyPressEvent(QKeyEvent* event)
+{
+    if (!KeyboardReach::presses(event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    press();
+}
+
+void ProgressCircle::setState(int value)
+{
+    state = value;
+    updateName();
+}
+
+void ProgressCircle::setUploadMode(int value)
+{
+    mUploadMode = value;
+    updateName();
+}
+
+void ProgressCircle::setPauseFlag(bool value)
+{
+    pauseFlag = value;
+    updateName();
+}
+
+void ProgressCircle::updateName()
+{
+    const char* key;
+    if (mValue != mMaximum && mValue != 0)
+        key = "_CancelTransfer";
+    else if (mValue != mMaximum && mUploadMode != 0)
+        key = "_RetryTransfer";
+    else if (mValue != mMaximum)
+        key = "_Download";
+    else if (state == 4 && pauseFlag)
+        key = "_Pause";
+    else
+        key = "_Open";
+    setAccessibleName(tr(key));
+}
+
+void ProgressCircle::press()
+{
+    if (state == 5)
         return;
     if (mValue != mMaximum && mValue != 0) {
         setValue(0);

@@ -8,7 +8,9 @@ class QPropertyAnimation;
 
 // The round transfer button over a message's picture, file, location or
 // voice: a disc with an icon, a sweeping progress arc whose start keeps
-// turning, and a click that starts, cancels, retries, opens or pauses.
+// turning, and a click that starts, cancels, retries, opens or pauses. Tab
+// reaches it and Space or Return press it; a screen reader reads it as a
+// button named by what a press does now.
 class ProgressCircle : public QWidget
 {
     Q_OBJECT
@@ -32,18 +34,20 @@ public:
     double infiniteAnimationValue() const { return mInfiniteAnimationValue; }
     int visibleValue() const { return mVisibleValue; }
 
-    void setState(int value) { state = value; }
+    void setState(int value);
     int getState() const { return state; }
-    void setUploadMode(int value) { mUploadMode = value; }
+    void setUploadMode(int value);
     int uploadMode() const { return mUploadMode; }
     void setBackgroundColor(const QColor& value);
     void setClickable(bool value) { clickable = value; }
-    void setPauseFlag(bool value) { pauseFlag = value; }
+    void setPauseFlag(bool value);
     bool isRotating() const;
 
     // The span of the arc in sixteenths of a degree (negative is clockwise);
     // 0 when the maximum is 0.
     int arcSpan() const;
+    // Does what a click does now.
+    Q_INVOKABLE void press();
 
 signals:
     void valueChanged(int);
@@ -70,10 +74,13 @@ private slots:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The name says what a press does in the state the button is in.
+    void updateName();
     QPixmap disc();
     QPixmap arc();
     QPixmap icon(const QString& key);

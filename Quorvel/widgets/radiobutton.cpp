@@ -5,10 +5,12 @@
 #include "widgets/checkimages.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
+#include "widgets/keyboardreach.h"
 #include "widgets/label.h"
 #include "widgets/stylesheetpaint.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QSpacerItem>
 
 RadioButton::RadioButton(QWidget* parent)
@@ -29,6 +31,7 @@ RadioButton::RadioButton(QWidget* parent)
     layout->addSpacerItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Maximum));
     connect(image, &Label::clicked, this, &RadioButton::_clicked);
     CheckImages::radioButton().cacheAll();
+    setFocusPolicy(Qt::TabFocus);
     redraw();
 }
 
@@ -65,7 +68,18 @@ void RadioButton::_clicked()
     emit clicked();
 }
 
+void RadioButton::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+        _clicked();
+    else
+        QWidget::keyPressEvent(event);
+}
+
 void RadioButton::paintEvent(QPaintEvent*)
 {
     StyleSheetPaint::plain(this);
+    // Around the round image: the caption beside it stays clear.
+    KeyboardReach::paintRing(this, image->geometry().adjusted(-3, -3, 3, 3));
 }

@@ -7,8 +7,8 @@ class QHBoxLayout;
 class QLabel;
 class Label;
 
-// An image radio button with a caption; a click never unchecks it. Mutual
-// exclusion is left to the owner.
+// An image radio button with a caption; a click never unchecks it, nor does
+// Space once Tab has reached it. Mutual exclusion is left to the owner.
 class RadioButton : public QWidget
 {
     Q_OBJECT
@@ -32,6 +32,7 @@ private slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void redraw();

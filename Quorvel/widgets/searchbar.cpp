@@ -16,6 +16,8 @@ SearchBar::SearchBar(QWidget* parent)
 {
     input->setAccessibleName(tr("_Search"));
     searchIcon->setAccessibleName(tr("_Search"));
+    // Only a sign beside the field: Tab goes straight into the field.
+    searchIcon->setFocusPolicy(Qt::NoFocus);
     clearButton->setAccessibleName(tr("_ClearSearch"));
     auto* layout = new QHBoxLayout(this);
     layout->setSpacing(0);

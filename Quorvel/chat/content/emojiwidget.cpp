@@ -4,6 +4,7 @@
 #include "foundation/simpleqtlogger.h"
 #include "widgets/emojigrid.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -62,7 +63,8 @@ EmojiWidget::EmojiWidget()
         recent.removeLast();
 
     setStyleSheet(QStringLiteral("QFrame{border-radius: 5px; background-color: white;}"));
-    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setAccessibleName(tr("_EmojiPicker"));
 
     scroll->setMinimumSize(100, 100);
     scroll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -146,6 +148,13 @@ void EmojiWidget::resolvePosition(QWidget* emojiBtn)
 
 void EmojiWidget::open(QWidget* chatWindow, QWidget* emojiBtn)
 {
+    // The click on the picker's own button that has just closed it.
+    if (emojiBtn && closedAt == emojiBtn) {
+        closedAt = nullptr;
+        return;
+    }
+    closedAt = nullptr;
+    opener = emojiBtn;
     refreshRecentPage();
     resolvePosition(emojiBtn);
     adjustSize();
@@ -153,7 +162,39 @@ void EmojiWidget::open(QWidget* chatWindow, QWidget* emojiBtn)
     window = chatWindow;
     show();
     raise();
+    activateWindow();
+    qApp->installEventFilter(this);
     fillShownPages();
+}
+
+bool EmojiWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!isVisible() || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
+        widget->window() != this) {
+        // A press elsewhere closes the picker and goes on where it was aimed.
+        closedAt = (opener && (widget == opener || opener->isAncestorOf(widget))) ? opener.data()
+                                                                                  : nullptr;
+        close();
+    } else if (type == QEvent::WindowDeactivate && widget == this &&
+               !QApplication::activeWindow()) {
+        close();
+    }
+    return false;
+}
+
+void EmojiWidget::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(this);
+    // The keyboard goes back to the window the picker was opened from, as
+    // it does when a popup closes.
+    const bool hadKeyboard = isActiveWindow() || !QApplication::activeWindow();
+    QFrame::hideEvent(event);
+    if (hadKeyboard && opener && opener->window()->isVisible())
+        opener->window()->activateWindow();
 }
 
 void EmojiWidget::fillShownPages()

@@ -16,7 +16,10 @@ class QVBoxLayout;
 // The emoji picker shared by every chat window: a recent page (kept in its
 // own encrypted store) and one page per category. A click hands the chat
 // window the emoji's image tag for its input. Category pages get their
-// buttons when they first come into view.
+// buttons when they first come into view. It is a window of its own (a tool
+// window, not a popup, so a screen reader finds it among the program's
+// windows) that closes as a popup does: at a press anywhere else, at Escape,
+// or when the program loses the keyboard.
 class EmojiWidget : public QFrame
 {
     Q_OBJECT
@@ -52,6 +55,8 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     EmojiWidget();
@@ -70,6 +75,10 @@ private:
     QStringList recent;
     DataBase store;
     QPointer<QWidget> window;
+    // The press that closed the picker last, on the button that opens it:
+    // that press's own click does not open it again.
+    QPointer<QWidget> closedAt;
+    QPointer<QWidget> opener;
 
     static EmojiWidget* instance;
 };

@@ -262,6 +262,10 @@
 <context>
     <name>ChatMessageWidget</name>
     <message>
+        <source>_EditedMark</source>
+        <translation>Edited</translation>
+    </message>
+    <message>
         <source>_NotSentNoDiskSpace</source>
         <translation>Not sent: this computer&apos;s disk is full. It goes out once there is room.</translation>
     </message>
@@ -280,6 +284,14 @@
     <message>
         <source>_EditMessage</source>
         <translation>Edit</translation>
+    </message>
+    <message>
+        <source>_LikeMessage</source>
+        <translation>Like</translation>
+    </message>
+    <message>
+        <source>_UnlikeMessage</source>
+        <translation>Unlike</translation>
     </message>
     <message>
         <source>_ReplyMessage</source>
@@ -2032,6 +2044,36 @@
     <message>
         <source>_LastKnownWithoutConnection</source>
         <translation>%1 (last known; no connection)</translation>
+    </message>
+</context>
+<context>
+    <name>EmojiWidget</name>
+    <message>
+        <source>_EmojiPicker</source>
+        <translation>Emoji picker</translation>
+    </message>
+</context>
+<context>
+    <name>ProgressCircle</name>
+    <message>
+        <source>_Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>_Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>_RetryTransfer</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>_CancelTransfer</source>
+        <translation>Cancel transfer</translation>
+    </message>
+    <message>
+        <source>_Download</source>
+        <translation>Download</translation>
     </message>
 </context>
 </TS>

@@ -262,6 +262,10 @@
 <context>
     <name>ChatMessageWidget</name>
     <message>
+        <source>_EditedMark</source>
+        <translation>ویرایش‌شده</translation>
+    </message>
+    <message>
         <source>_NotSentNoDiskSpace</source>
         <translation>ارسال نشد: دیسک این رایانه پر است. با باز شدن جا فرستاده می‌شود.</translation>
     </message>
@@ -280,6 +284,14 @@
     <message>
         <source>_EditMessage</source>
         <translation>ویرایش</translation>
+    </message>
+    <message>
+        <source>_LikeMessage</source>
+        <translation>پسندیدن</translation>
+    </message>
+    <message>
+        <source>_UnlikeMessage</source>
+        <translation>برداشتن پسند</translation>
     </message>
     <message>
         <source>_ReplyMessage</source>
@@ -2032,6 +2044,36 @@
     <message>
         <source>_LastKnownWithoutConnection</source>
         <translation>%1 (آخرین خبر؛ بدون اتصال)</translation>
+    </message>
+</context>
+<context>
+    <name>EmojiWidget</name>
+    <message>
+        <source>_EmojiPicker</source>
+        <translation>انتخاب شکلک</translation>
+    </message>
+</context>
+<context>
+    <name>ProgressCircle</name>
+    <message>
+        <source>_Open</source>
+        <translation>باز کردن</translation>
+    </message>
+    <message>
+        <source>_Pause</source>
+        <translation>توقف</translation>
+    </message>
+    <message>
+        <source>_RetryTransfer</source>
+        <translation>تلاش دوباره</translation>
+    </message>
+    <message>
+        <source>_CancelTransfer</source>
+        <translation>لغو انتقال</translation>
+    </message>
+    <message>
+        <source>_Download</source>
+        <translation>دریافت</translation>
     </message>
 </context>
 </TS>

@@ -49,6 +49,8 @@ void CreatePollWidget::buildForm()
     question->setMaximumHeight(100);
     question->setAccessibleName(tr("_pollQuestion"));
     question->setAcceptRichText(false);
+    // Tab moves on to the next control; a question holds no tab typed.
+    question->setTabChangesFocus(true);
     grid->addWidget(question, 0, 1, 1, 2);
 
     typeLabel->setText(tr("_pollType"));
@@ -131,7 +133,9 @@ void CreatePollWidget::addChoice()
     connect(row, &PollChoiceWidget::remove, this, &CreatePollWidget::removeChoice,
             Qt::QueuedConnection);
     connect(row->editor(), &QTextEdit::textChanged, error, &QLabel::hide);
-    row->setFocus(Qt::OtherFocusReason);
+    // The new choice's own field takes the keyboard, so typing goes into it.
+    if (isVisible())
+        row->editor()->setFocus(Qt::OtherFocusReason);
 }
 
 void CreatePollWidget::removeChoice(PollChoiceWidget* pollChoice)

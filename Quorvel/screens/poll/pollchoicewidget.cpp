@@ -19,6 +19,7 @@ PollChoiceWidget::PollChoiceWidget(QWidget* parent)
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->setAcceptRichText(false);
+    edit->setTabChangesFocus(true);
     remover->setObjectName(QStringLiteral("PollChoiceWidget_RemoveButton"));
     QPixmap cross;
     if (QPixmapCache::find(QStringLiteral("_removeRedCross"), &cross))

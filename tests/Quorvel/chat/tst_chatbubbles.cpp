@@ -386,7 +386,9 @@ private slots:
         const QString reply = QStringLiteral("_ReplyMessage");
         const QString edit = QStringLiteral("_EditMessage");
         const QString copy = QStringLiteral("_CopyText");
-        QTest::newRow("their channel post") << 3 << peer << 1 << QStringList{copy};
+        // A post that can be liked is liked from the menu too.
+        QTest::newRow("their channel post")
+            << 3 << peer << 1 << QStringList{copy, QStringLiteral("_LikeMessage")};
         QTest::newRow("own group text") << 2 << me << 1 << QStringList{reply, edit, copy};
         QTest::newRow("own image") << 1 << me << 3 << QStringList{reply, copy};
         QTest::newRow("their text") << 1 << peer << 1 << QStringList{reply, copy};
@@ -406,7 +408,11 @@ private slots:
             texts << action->text();
         QCOMPARE(texts, actions);
         bubble.bodyWidget()->selectAll();
-        QCOMPARE(bubble.prepareMenu().last()->text(), QStringLiteral("_CopySelectedText"));
+        QStringList selected;
+        for (QAction* action : bubble.prepareMenu())
+            selected << action->text();
+        QVERIFY(selected.contains(QStringLiteral("_CopySelectedText")));
+        QVERIFY(!selected.contains(QStringLiteral("_CopyText")));
     }
 
     void linksOpen_data()

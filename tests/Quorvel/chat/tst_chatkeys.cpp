@@ -1,4 +1,7 @@
-// The chat window's bars by keys and as a screen reader reads them: Escape
+// The chat window by keys and as a screen reader reads it: Tab leaves the
+// message field, the bubbles are gone through with the arrows once Tab has
+// reached the board, and a bubble's menu opens with the Menu key or
+// Shift+F10 and is chosen from by keys; Escape
 // closes the reply and edit bars wherever the keyboard is in the window, and
 // the bars' close buttons and the ticks of the user's own bubbles carry names
 // that follow the message's state.
@@ -10,12 +13,15 @@
 #include "chat/replymessagewidget.h"
 #include "model/globalconstants.h"
 #include "widgets/currentuser.h"
+#include "widgets/customscrollarea.h"
 #include "widgets/flatbutton.h"
 #include "widgets/interfacescale.h"
+#include "widgets/rowkeys.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QtTest>
 
 namespace {
@@ -115,6 +121,76 @@ private slots:
         // Reopened, the bar is sent with as before.
         choose(window->bubble("t1"), "_ReplyMessage");
         QVERIFY(window->replyBar()->isVisible());
+    }
+
+    // Tab in the message field moves on and types nothing; Tab reaches the
+    // board, where Up and Down mark the bubbles (the newest first) and the
+    // Menu key or Shift+F10 open the marked bubble's menu, its first entry
+    // chosen, to be gone through by keys: reply and edit open their bars.
+    void bubblesAndTheirMenusByKeys_data()
+    {
+        QTest::addColumn<int>("menuKey");
+        QTest::addColumn<int>("held");
+        QTest::newRow("menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("shift+f10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+    void bubblesAndTheirMenusByKeys()
+    {
+        QFETCH(int, menuKey);
+        QFETCH(int, held);
+        const auto press = [](int key, int modifiers = Qt::NoModifier) {
+            QWidget* to = QApplication::focusWidget();
+            QVERIFY2(to, "nothing has the keyboard");
+            QTest::keyClick(to, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        };
+        CustomTextEdit* input = window->input();
+        input->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(input, "draft");
+        press(Qt::Key_Tab);
+        QCOMPARE(input->toPlainText(), QStringLiteral("draft"));
+        QVERIFY(QApplication::focusWidget() != input);
+        input->clear();
+
+        CustomScrollArea* board = window->scrollArea();
+        for (int i = 0; i < 20 && QApplication::focusWidget() != board; ++i)
+            press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(board));
+        RowKeys* keys = window->findChild<RowKeys*>();
+        QVERIFY(keys);
+        QCOMPARE(keys->currentRow(), static_cast<QWidget*>(window->bubble("m1")));
+        press(Qt::Key_Up);
+        QCOMPARE(keys->currentRow(), static_cast<QWidget*>(window->bubble("t1")));
+
+        // Their message: reply and copy, the first chosen; Down and Return
+        // choose by keys.
+        const auto openMenu = [&]() -> QMenu* {
+            press(menuKey, held);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->isVisible() ? menu : nullptr;
+        };
+        QMenu* menu = openMenu();
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << action->text();
+        QCOMPARE(texts, QStringList({"_ReplyMessage", "_CopyText"}));
+        QCOMPARE(menu->activeAction(), menu->actions().first());
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_VERIFY(window->replyBar()->isVisible());
+        QTest::keyClick(window->input(), Qt::Key_Escape);
+        QVERIFY(window->replyBar()->isHidden());
+
+        // The user's own: reply, edit and copy; edit is the second entry.
+        board->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_End);
+        QCOMPARE(keys->currentRow(), static_cast<QWidget*>(window->bubble("m1")));
+        menu = openMenu();
+        QVERIFY(menu);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction()->text(), QStringLiteral("_EditMessage"));
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_VERIFY(window->editBar()->isVisible());
+        QCOMPARE(window->input()->toPlainText(), QStringLiteral("my words"));
     }
 
     void barsAndTicksAreNamed()

@@ -26,6 +26,7 @@
 #include "widgets/iconbuttonunreadcount.h"
 #include "widgets/interfacescale.h"
 #include "widgets/phonetext.h"
+#include "widgets/rowkeys.h"
 #include "widgets/searchbar.h"
 
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -223,6 +225,195 @@ private slots:
         QCOMPARE(tab->rowIds().mid(0, 3), QStringList({recipient(1002).getContact().getNumber(),
                                                        recipient(1000).getContact().getNumber(),
                                                        recipient(1001).getContact().getNumber()}));
+    }
+
+    // By keys alone: Tab from the search field reaches the four tab buttons
+    // and then the list shown; Ctrl+Tab and Ctrl+Shift+Tab step through the
+    // tabs from anywhere; in a list Down, Up, Home and End mark a row (a ring
+    // shows it, and it is scrolled into view) and Return opens it; Return in
+    // the search field opens the first match.
+    void listsAndTabsByKeys()
+    {
+        SidePanel panel;
+        panel.resize(360, 600);
+        panel.show();
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        QList<ChatRecipient> chats;
+        for (int i = 0; i < 30; ++i)
+            chats << recipient(i);
+        panel.setChatRecipients(chats);
+        panel.setChannels({channel("x", 1), channel("y", 2), channel("z", 3)});
+        QSignalSpy opened(&panel, &SidePanel::showChatWindow);
+        const auto press = [](Qt::Key key, Qt::KeyboardModifiers held = Qt::NoModifier) {
+            QWidget* to = QApplication::focusWidget();
+            QVERIFY2(to, "nothing has the keyboard");
+            QTest::keyClick(to, key, held);
+        };
+        const auto openedId = [&opened] {
+            auto* window = opened.isEmpty() ? nullptr : opened.last().at(0).value<ChatWindow*>();
+            return window ? window->getChatId() : QString();
+        };
+
+        QLineEdit* search = panel.getSearchBar()->getInput();
+        search->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> reached;
+        for (int i = 0; i < 5; ++i) {
+            press(Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+        }
+        QCOMPARE(reached, (QList<QWidget*>{panel.getContactButton(), panel.getChatButton(),
+                                           panel.getGroupButton(), panel.getChannelButton(),
+                                           panel.getChannelTab()}));
+        // A tab button by Space, as a click.
+        panel.getGroupButton()->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        QCOMPARE(panel.getCurrentTab(), int(SidePanel::Groups));
+
+        // Ctrl+Tab along the row of buttons, round from its end; the button
+        // of the tab shown takes the keyboard.
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(panel.getCurrentTab(), int(SidePanel::Channels));
+        QCOMPARE(QApplication::focusWidget(), panel.getChannelButton());
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(panel.getCurrentTab(), int(SidePanel::Contacts));
+        press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(panel.getCurrentTab(), int(SidePanel::Channels));
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(panel.getCurrentTab(), int(SidePanel::Chats));
+        QCOMPARE(QApplication::focusWidget(), panel.getChatButton());
+        QVERIFY(panel.getChatTab()->isVisible());
+
+        // Into the list: the first row is marked, with a ring.
+        ChatTab* tab = panel.getChatTab();
+        for (int i = 0; i < 6 && QApplication::focusWidget() != tab; ++i)
+            press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), tab);
+        RowKeys* keys = tab->keys();
+        QCOMPARE(keys->current(), 0);
+        const QStringList ids = tab->rowIds();
+        const auto ringOn = [](QWidget* row) {
+            const QImage shot = row->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    count += c.red() > 200 && c.green() > 90 && c.green() < 160 && c.blue() < 60;
+                }
+            }
+            return count;
+        };
+        QVERIFY(ringOn(keys->currentRow()) > keys->currentRow()->width());
+        for (int i = 0; i < 3; ++i)
+            press(Qt::Key_Down);
+        QCOMPARE(keys->current(), 3);
+        press(Qt::Key_Up);
+        QCOMPARE(keys->current(), 2);
+        QCOMPARE(qobject_cast<ChatWidget*>(keys->currentRow())->getId(), ids.at(2));
+        QCOMPARE(ringOn(tab->row(ids.at(0))), 0);
+        // The last row, far below the view, is scrolled into it.
+        press(Qt::Key_End);
+        QCOMPARE(keys->current(), ids.size() - 1);
+        QWidget* last = keys->currentRow();
+        QVERIFY(last->isVisible());
+        const QRect inView(last->mapTo(tab->viewport(), QPoint(0, 0)), last->size());
+        QVERIFY2(tab->viewport()->rect().contains(inView), qPrintable(QString::number(inView.y())));
+        press(Qt::Key_Home);
+        QCOMPARE(keys->current(), 0);
+        press(Qt::Key_Down);
+        // Moving opens nothing; Return does.
+        QVERIFY(openedId().isEmpty());
+        press(Qt::Key_Return);
+        QCOMPARE(openedId(), ids.at(1));
+
+        // Return in the search field opens the first chat it finds.
+        search->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(search, "Chat 17");
+        press(Qt::Key_Return);
+        QCOMPARE(openedId(), recipient(17).getContact().getNumber());
+        // A search that finds nothing opens nothing.
+        const int before = opened.size();
+        search->clear();
+        QTest::keyClicks(search, "nobody at all");
+        press(Qt::Key_Return);
+        QCOMPARE(opened.size(), before);
+
+        // The channel list the same way.
+        panel.getChannelButton()->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), panel.getChannelTab());
+        press(Qt::Key_End);
+        press(Qt::Key_Return);
+        QCOMPARE(openedId(), panel.getChannelTab()->rowIds().last());
+    }
+
+    // A scroll step of a long list places the rows in view and hides those
+    // that left it; the rows made earlier further away are left alone.
+    void scrollStepTouchesOnlyRowsInView()
+    {
+        SidePanel panel;
+        panel.resize(360, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        click(panel.getChatButton());
+        ChatTab* tab = panel.getChatTab();
+        QList<ChatRecipient> chats;
+        for (int i = 0; i < 1500; ++i)
+            chats << recipient(i);
+        panel.setChatRecipients(chats);
+        // Scrolled through from top to bottom: every row is made.
+        QScrollBar* bar = tab->verticalScrollBar();
+        for (int value = 0; value <= bar->maximum(); value += tab->viewport()->height()) {
+            bar->setValue(value);
+            QApplication::processEvents();
+        }
+        const QList<ChatWidget*> made = tab->findChildren<ChatWidget*>();
+        QVERIFY2(made.size() > 1400, qPrintable(QString::number(made.size())));
+        bar->setValue(bar->maximum() / 2);
+        QApplication::processEvents();
+
+        const int around = tab->viewport()->height() / chatRowHeight + 6;
+        int shown = 0;
+        for (ChatWidget* row : made)
+            shown += row->isVisible();
+        QVERIFY2(shown <= around, qPrintable(QString::number(shown)));
+
+        struct Touches : QObject
+        {
+            QSet<QObject*> rows;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                switch (event->type()) {
+                case QEvent::Move:
+                case QEvent::Resize:
+                case QEvent::Show:
+                case QEvent::Hide:
+                    rows.insert(watched);
+                    break;
+                default:
+                    break;
+                }
+                return false;
+            }
+        } touches;
+        for (ChatWidget* row : made)
+            row->installEventFilter(&touches);
+        for (int step = 1; step <= 3; ++step) {
+            touches.rows.clear();
+            bar->setValue(bar->value() + step * chatRowHeight / 2);
+            QApplication::processEvents();
+            QVERIFY2(touches.rows.size() <= around + 2,
+                     qPrintable(QString::number(touches.rows.size())));
+        }
+        // The rows in view are those of the list at that place.
+        const QPoint middle(tab->viewport()->width() / 2, tab->viewport()->height() / 2);
+        auto* atMiddle = qobject_cast<ChatWidget*>(
+            tab->widget()->childAt(tab->widget()->mapFrom(tab->viewport(), middle)));
+        QVERIFY(atMiddle);
+        const int index = (bar->value() + middle.y()) / chatRowHeight;
+        QCOMPARE(atMiddle->getId(), tab->rowIds().at(index));
     }
 
     // A list that is not shown builds no rows until it is.

@@ -735,6 +735,9 @@ void TestKitPopups::framedPopupOverAnotherDimsOnce()
     QImage dimmed = shownFrame();
     QPainter(&dimmed).fillRect(dimmed.rect(), QColor(0, 0, 0, 179));
     auto* outer = new PopupWindow(mainWindow.get());
+    // The dims alone are compared: the keyboard's ring, which goes from
+    // one popup's button to the other's, is left out.
+    outer->getBackButton()->setFocusPolicy(Qt::NoFocus);
     outer->getWindow()->resize(400, 300);
     outer->fitToParent();
     outer->show();
@@ -744,6 +747,7 @@ void TestKitPopups::framedPopupOverAnotherDimsOnce()
     QPainter(&expected).fillRect(outerWindow, QColor(0, 0, 0, 179));
 
     auto* inner = new PopupWindow(outer);
+    inner->getBackButton()->setFocusPolicy(Qt::NoFocus);
     inner->getWindow()->resize(200, 150);
     inner->fitToParent();
     inner->show();

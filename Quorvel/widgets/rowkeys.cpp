@@ -1,0 +1,216 @@
+#include "widgets/rowkeys.h"
+
+#include "widgets/keyboardreach.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QScrollArea>
+
+namespace {
+// The ring over the marked row; a child of the row, so it goes with it.
+class RowRing : public QWidget
+{
+public:
+    explicit RowRing(QWidget* row) : QWidget(row)
+    {
+        setObjectName(QStringLiteral("RowRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { KeyboardReach::drawRing(this, rect()); }
+};
+} // namespace
+
+RowKeys::RowKeys(QScrollArea* list, Rows rows) : QObject(list), list(list), rows(std::move(rows))
+{
+    list->installEventFilter(this);
+}
+
+RowKeys::~RowKeys()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+int RowKeys::current() const
+{
+    if (!marked)
+        return -1;
+    if (rows.indexOf)
+        return rows.indexOf(marked);
+    const int count = rows.count();
+    for (int i = 0; i < count; ++i) {
+        if (rows.at(i) == marked)
+            return i;
+    }
+    return -1;
+}
+
+void RowKeys::mark(int index)
+{
+    const int count = rows.count();
+    if (count == 0) {
+        marked = nullptr;
+        if (ring)
+            ring->hide();
+        return;
+    }
+    QWidget* row = rows.at(qBound(0, index, count - 1));
+    if (!row)
+        return;
+    if (marked && marked != row)
+        marked->removeEventFilter(this);
+    marked = row;
+    row->installEventFilter(this);
+    // A list whose layout waits is laid out first, so the row is where it
+    // will be painted.
+    if (QWidget* contents = list->widget()) {
+        if (QLayout* layout = contents->layout())
+            layout->activate();
+    }
+    list->ensureWidgetVisible(row, 0, 0);
+    showMark();
+    if (QAccessible::isActive() && list->hasFocus()) {
+        QAccessibleEvent focused(row, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focused);
+    }
+}
+
+void RowKeys::showMark()
+{
+    if (!marked || !list->hasFocus() || !keyed) {
+        if (ring)
+            ring->hide();
+        qApp->removeEventFilter(this);
+        return;
+    }
+    // A click in the list while the ring shows hands it to the mouse: heard
+    // from the application, since the row clicked is not the list.
+    qApp->installEventFilter(this);
+    if (!ring)
+        ring = new RowRing(marked);
+    else if (ring->parentWidget() != marked)
+        ring->setParent(marked);
+    ring->setGeometry(marked->rect());
+    ring->raise();
+    ring->show();
+}
+
+bool RowKeys::openFirst()
+{
+    if (rows.count() == 0)
+        return false;
+    mark(0);
+    if (marked)
+        rows.open(marked);
+    return marked != nullptr;
+}
+
+int RowKeys::pageRows() const
+{
+    const int height = marked ? marked->height() : 0;
+    return height > 0 ? qMax(1, list->viewport()->height() / height) : 1;
+}
+
+bool RowKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        auto* pressed = qobject_cast<QWidget*>(watched);
+        if (pressed && (pressed == list || list->isAncestorOf(pressed))) {
+            keyed = false;
+            showMark();
+        }
+        return false;
+    }
+    if (watched == marked) {
+        if (event->type() == QEvent::Resize && ring && ring->parentWidget() == marked)
+            ring->setGeometry(marked->rect());
+        return false;
+    }
+    if (watched != list)
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        // A click in the list shows no ring until a key is pressed there; the
+        // window coming back leaves the marking as it was.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::MouseFocusReason)
+            keyed = false;
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) {
+            showMark();
+            return false;
+        }
+        // Tab comes back to the row it left, or to where the list starts.
+        keyed = true;
+        const int at = current();
+        mark(at < 0 ? (rows.start ? rows.start() : 0) : at);
+        return false;
+    }
+    case QEvent::FocusOut:
+        showMark();
+        return false;
+    case QEvent::ContextMenu:
+        if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard &&
+            marked && rows.menu) {
+            rows.menu(marked);
+            return true;
+        }
+        return false;
+    case QEvent::KeyPress:
+        break;
+    default:
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    keyed = true;
+    const Qt::KeyboardModifiers held = key->modifiers() & ~Qt::KeypadModifier;
+    const int at = current();
+    if (held == Qt::ShiftModifier && key->key() == Qt::Key_F10) {
+        if (marked && rows.menu)
+            rows.menu(marked);
+        return true;
+    }
+    if (held != Qt::NoModifier)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Up:
+        mark(at < 0 ? 0 : at - 1);
+        return true;
+    case Qt::Key_Down:
+        mark(at + 1);
+        return true;
+    case Qt::Key_Home:
+        mark(0);
+        return true;
+    case Qt::Key_End:
+        mark(rows.count() - 1);
+        return true;
+    case Qt::Key_PageUp:
+        mark(qMax(0, at - pageRows()));
+        return true;
+    case Qt::Key_PageDown:
+        mark(at + pageRows());
+        return true;
+    case Qt::Key_Menu:
+        if (marked && rows.menu)
+            rows.menu(marked);
+        return true;
+    default:
+        break;
+    }
+    if (KeyboardReach::presses(key)) {
+        if (at < 0)
+            mark(rows.start ? rows.start() : 0);
+        if (marked && rows.open)
+            rows.open(marked);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,65 @@
+#ifndef ROWKEYS_H
+#define ROWKEYS_H
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QAbstractScrollArea;
+class QScrollArea;
+class QWidget;
+
+// Keyboard use of a list of rows in a scroll area (a chat list, a directory,
+// a conversation's bubbles). While the list has the focus, Up and Down move
+// the marked row, Home and End go to the ends, Page Up and Page Down a
+// screenful; Return, Enter or Space open the marked row, and the Menu key or
+// Shift+F10 open its menu. The marked row shows a ring while the list has the
+// focus, is scrolled into view, and is told to a screen reader as focused.
+// The list says what its rows are; rows may come and go between keys.
+class RowKeys : public QObject
+{
+    Q_OBJECT
+public:
+    struct Rows
+    {
+        // The rows shown, top first; at() makes and places a row if need be.
+        std::function<int()> count;
+        std::function<QWidget*(int)> at;
+        // Optional: the place of a row among them, -1 if not shown (without
+        // it, at() is asked for each place in turn).
+        std::function<int(QWidget*)> indexOf;
+        std::function<void(QWidget*)> open;
+        // Optional: the row's menu, and where the marking starts (0 if none).
+        std::function<void(QWidget*)> menu;
+        std::function<int()> start;
+    };
+
+    RowKeys(QScrollArea* list, Rows rows);
+    ~RowKeys() override;
+
+    // The marked row's place, -1 when none is marked.
+    int current() const;
+    QWidget* currentRow() const { return marked; }
+    // Marks the row at index (kept within the list) and shows it.
+    void mark(int index);
+    // Opens the first row, if there is one (Return in a search field).
+    bool openFirst();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showMark();
+    // Rows in one page of the view.
+    int pageRows() const;
+
+    QScrollArea* list;
+    Rows rows;
+    QPointer<QWidget> marked;
+    QPointer<QWidget> ring;
+    // Whether the keyboard, not the mouse, last brought the focus here.
+    bool keyed = false;
+};
+
+#endif // ROWKEYS_H

@@ -1,0 +1,567 @@
+// A person without a mouse goes through a day with the real window, a real
+// core and two other people on the local service: adds a contact from the
+// side menu, opens a chat from the chat list, sends, replies to and edits a
+// message through a bubble's menu, makes a group, follows a channel found in
+// the directory and votes in its poll. Keys only: no mouse event, no slot of
+// the window called; the other people act through their own cores. (Signing
+// up by keys is the keyboard sign-up test's.) Pictures of the focus along
+// the way go under the build folder's screenshots.
+#include "chat/chatinputbar.h"
+#include "chat/chatmessagewidget.h"
+#include "chat/chatwidget.h"
+#include "chat/chatwindow.h"
+#include "chat/content/emojiwidget.h"
+#include "chat/customtextedit.h"
+#include "chat/editmessagewidget.h"
+#include "chat/replymessagewidget.h"
+#include "chatserver.h"
+#include "corematches.h"
+#include "screens/addnewcontact.h"
+#include "screens/channelabstractpopup.h"
+#include "screens/channelabstractwidget.h"
+#include "screens/channelcategorypopup.h"
+#include "screens/channelcategorywidget.h"
+#include "screens/creategroup.h"
+#include "screens/poll/polloptionwidget.h"
+#include "screens/poll/pollwidget.h"
+#include "shell/channeltab.h"
+#include "shell/chattab.h"
+#include "shell/contacttab.h"
+#include "shell/menuitem.h"
+#include "shell/messengermainwindow.h"
+#include "shell/sidepanel.h"
+#include "shell/slidingmenu.h"
+#include "shell/topmenu.h"
+#include "widgets/customlineedit.h"
+#include "widgets/customscrollarea.h"
+#include "widgets/flatbutton.h"
+#include "widgets/iconbutton.h"
+#include "widgets/iconbuttonunreadcount.h"
+#include "widgets/radiobutton.h"
+#include "widgets/rowkeys.h"
+#include "widgets/searchbar.h"
+#include "windowpeerstack.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QtTest>
+
+#include <memory>
+
+using namespace corematch;
+
+namespace {
+
+const QString kUser = QStringLiteral("491700000071");
+const QString kPeer = QStringLiteral("491700000072");
+// A number of the country the form takes, written there as people write it.
+const QString kStranger = QStringLiteral("989121110073");
+const QString kStrangerTyped = QStringLiteral("09121110073");
+const QString kChannel = QStringLiteral("keysdaily");
+const int kCmdSendPollToChannel = 36;
+
+QString shown(const char* context, const char* key)
+{
+    return QCoreApplication::translate(context, key);
+}
+
+// Every mouse event that reaches a widget fails the day.
+class NoMouse : public QObject
+{
+public:
+    int seen = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            ++seen;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class TestKeyboardDay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void bothSignUpAndFindEachOther();
+    void addAContactFromTheSideMenu();
+    void openAChatFromTheListAndSend();
+    void replyAndEditThroughTheBubblesMenu();
+    void emojiPickerFromItsButton();
+    void makeAGroup();
+    void followAChannelFromTheDirectoryAndVote();
+
+private:
+    // A key to whatever has the keyboard, as the keyboard gives it.
+    void press(int key, int held = Qt::NoModifier);
+    void type(const QString& text);
+    // See settleKeyboard's body.
+    void settleKeyboard();
+    // Tab (or Shift+Tab) until the widget has the keyboard; false if it
+    // never comes.
+    bool tabTo(QWidget* target, bool back = false, int most = 80);
+    // The side menu opened from its button by keys, the row with that id
+    // chosen with the arrows and Return.
+    bool chooseFromMenu(const char* id);
+    // The window's picture with the popup window shown over it, if any.
+    void shot(const QString& name);
+    QString failure(const QString& what) const { return stack->failure(what); }
+    ChatWindow* chatWindow() const { return stack->chatWindow(); }
+    ChatMessageWidget* bubbleWithText(const QString& text) const
+    {
+        return stack->bubbleWithText(text);
+    }
+    // Marks the bubble on the board by the arrows; false if they never reach it.
+    bool markBubble(ChatMessageWidget* bubble);
+    // Opens the marked bubble's menu by key and chooses the entry by the
+    // arrows and Return.
+    bool chooseFromBubbleMenu(int key, int held, const char* entry);
+
+    std::unique_ptr<WindowPeerStack> stack;
+    MessengerMainWindow* window = nullptr;
+    CoreProcess* peer = nullptr;
+    CoreProcess* stranger = nullptr;
+    NoMouse mouse;
+    // What the last tabTo went through, for a failure's message.
+    QStringList visited;
+};
+
+void TestKeyboardDay::initTestCase()
+{
+    if (!ChatServer::isAvailable())
+        QSKIP("prosody is not installed");
+    stack = std::make_unique<WindowPeerStack>(kUser, kPeer);
+    // In Persian, right to left, as the program starts.
+    QVERIFY(stack->installCatalogue());
+    QVERIFY2(stack->start(), qPrintable(failure("the stack did not start")));
+    window = stack->window();
+    peer = stack->peer();
+    QVERIFY(QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots")));
+}
+
+void TestKeyboardDay::cleanupTestCase()
+{
+    qApp->removeEventFilter(&mouse);
+    stack.reset();
+}
+
+void TestKeyboardDay::press(int key, int held)
+{
+    settleKeyboard();
+    // An open menu has the keyboard, as on the desktop.
+    QWidget* to = QApplication::activePopupWidget();
+    if (!to)
+        to = QApplication::focusWidget();
+    QVERIFY2(to, "nothing has the keyboard");
+    QTest::keyClick(to, Qt::Key(key), Qt::KeyboardModifiers(held));
+}
+
+void TestKeyboardDay::type(const QString& text)
+{
+    for (const QChar c : text) {
+        QWidget* to = QApplication::focusWidget();
+        QVERIFY2(to, "nothing has the keyboard");
+        QTest::sendKeyEvent(QTest::KeyAction::Click, to, Qt::Key_unknown, c, Qt::NoModifier);
+    }
+}
+
+bool TestKeyboardDay::tabTo(QWidget* target, bool back, int most)
+{
+    settleKeyboard();
+    visited.clear();
+    for (int i = 0; i < most && QApplication::focusWidget() != target; ++i) {
+        QWidget* to = QApplication::focusWidget();
+        if (!to) {
+            QWidget* active = QApplication::activeWindow();
+            QString what = active ? QString::fromLatin1(active->metaObject()->className())
+                                  : QStringLiteral("none");
+            if (auto* menu = qobject_cast<QMenu*>(active)) {
+                what +=
+                    menu->isVisible() ? QStringLiteral(" (shown:") : QStringLiteral(" (hidden:");
+                for (QAction* action : menu->actions())
+                    what += QLatin1Char(' ') + action->text();
+                what += QLatin1Char(')');
+            }
+            visited << QStringLiteral("nothing has the keyboard; the active window is ") + what;
+            return false;
+        }
+        visited << QString::fromLatin1(to->metaObject()->className()) + QLatin1Char('#') +
+                       to->objectName();
+        QTest::keyClick(to, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                        back ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    return QApplication::focusWidget() == target;
+}
+
+bool TestKeyboardDay::chooseFromMenu(const char* id)
+{
+    IconButton* button = window->getTopMenu()->getMenuButton();
+    if (!tabTo(button)) {
+        qWarning().noquote() << "the menu button was not reached:" << visited.join(' ');
+        return false;
+    }
+    QTest::keyClick(button, Qt::Key_Return);
+    SlidingMenu* menu = window->getSlidingMenu();
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000))
+        return false;
+    for (int i = 0; i < 12; ++i) {
+        auto* row = qobject_cast<MenuItem*>(QApplication::focusWidget());
+        if (row && row->getId() == QLatin1String(id)) {
+            QTest::keyClick(row, Qt::Key_Return);
+            // The menu slides away as what was chosen opens.
+            return QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000);
+        }
+        if (!QApplication::focusWidget())
+            return false;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+    return false;
+}
+
+void TestKeyboardDay::shot(const QString& name)
+{
+    QApplication::processEvents();
+    QImage picture = window->grab().toImage();
+    // A menu or picker is a window of its own over the main one.
+    QWidget* over = QApplication::activePopupWidget();
+    if (!over && EmojiWidget::exists() && EmojiWidget::getInstance()->isVisible())
+        over = EmojiWidget::getInstance();
+    if (over) {
+        QPainter painter(&picture);
+        painter.drawPixmap(window->mapFromGlobal(over->mapToGlobal(QPoint(0, 0))), over->grab());
+    }
+    QVERIFY(picture.save(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/") + name));
+}
+
+bool TestKeyboardDay::markBubble(ChatMessageWidget* bubble)
+{
+    CustomScrollArea* board = chatWindow()->scrollArea();
+    if (QApplication::focusWidget() != board && !tabTo(board))
+        return false;
+    RowKeys* keys = chatWindow()->findChild<RowKeys*>();
+    if (!keys)
+        return false;
+    // From the newest up.
+    QTest::keyClick(board, Qt::Key_End);
+    for (int i = 0; i < 40 && keys->currentRow() != bubble; ++i)
+        QTest::keyClick(board, Qt::Key_Up);
+    return keys->currentRow() == bubble;
+}
+
+bool TestKeyboardDay::chooseFromBubbleMenu(int key, int held, const char* entry)
+{
+    press(key, held);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->activeAction())
+        return false;
+    const QString text = shown("ChatMessageWidget", entry);
+    for (int i = 0; i < menu->actions().size() && menu->activeAction()->text() != text; ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
+    if (menu->activeAction()->text() != text)
+        return false;
+    QTest::keyClick(menu, Qt::Key_Return);
+    if (!QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000))
+        return false;
+    // The window has the keyboard again once the menu is gone (on the
+    // offscreen platform the closed menu may stay the active window: the
+    // desktop's part, giving it back, is done here).
+    settleKeyboard();
+    return true;
+}
+
+void TestKeyboardDay::settleKeyboard()
+{
+    // On the offscreen platform a closed menu may stay the active window
+    // (a desktop never activates a popup): the desktop's part, giving the
+    // window back the keyboard, is done here.
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != window && active->isHidden() && qobject_cast<QMenu*>(active)) {
+        window->activateWindow();
+        QTest::qWaitFor([this] { return QApplication::activeWindow() == window; }, 2000);
+    }
+}
+
+void TestKeyboardDay::bothSignUpAndFindEachOther()
+{
+    QVERIFY2(stack->loadAndBefriend(), qPrintable(failure("the two users did not meet")));
+    stranger = stack->addStranger(QStringLiteral("C"), kStranger, QStringLiteral("Cyrus"));
+    QVERIFY2(stranger, qPrintable(failure("the third person did not start")));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    // From here on, keys alone.
+    qApp->installEventFilter(&mouse);
+    QTRY_VERIFY(QApplication::focusWidget());
+}
+
+void TestKeyboardDay::addAContactFromTheSideMenu()
+{
+    QVERIFY(chooseFromMenu("AddNewContact"));
+    AddNewContact* form = window->getAddNewContact();
+    QTRY_VERIFY(form->isVisible());
+    QTRY_VERIFY(form->isAncestorOf(QApplication::focusWidget()));
+    // Each field and the create button by Tab, never anything behind.
+    QVERIFY(tabTo(form->mobileField()));
+    type(kStrangerTyped);
+    QVERIFY(tabTo(form->firstNameField()));
+    type(QStringLiteral("Cyrus"));
+    QVERIFY(tabTo(form->createButton()));
+    QVERIFY(form->isAncestorOf(QApplication::focusWidget()));
+    press(Qt::Key_Space);
+    ContactTab* contacts = window->getSidePanel()->getContactTab();
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        contacts->row(kStranger),
+        qPrintable(failure(QStringLiteral("the contact was not added (%1, %2: %3)")
+                               .arg(form->mobileField()->text(), form->firstNameField()->text(),
+                                    form->errorLabel()->text()))),
+        30000);
+    QTRY_VERIFY(form->isHidden());
+    QCOMPARE(mouse.seen, 0);
+}
+
+void TestKeyboardDay::openAChatFromTheListAndSend()
+{
+    // Bo writes first: the chat is listed.
+    peer->send(kCmdSendMessage, textMessage(kUser, QStringLiteral("morning, Ada")));
+    SidePanel* side = window->getSidePanel();
+    QTRY_VERIFY2_WITH_TIMEOUT(side->getChatTab()->containsChat(kPeer),
+                              qPrintable(failure("Bo's chat is not listed")), 30000);
+
+    // Ctrl+Tab to the chats, Tab into the list, the row by the arrows.
+    for (int i = 0; i < 4 && side->getCurrentTab() != SidePanel::Chats; ++i)
+        press(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(side->getCurrentTab(), int(SidePanel::Chats));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(side->getChatButton()));
+    shot(QStringLiteral("keys-tab-button-focused.png"));
+    ChatTab* list = side->getChatTab();
+    QVERIFY2(tabTo(list), qPrintable(visited.join(QLatin1Char(' '))));
+    const int at = list->rowIds().indexOf(kPeer);
+    QVERIFY(at >= 0);
+    press(Qt::Key_Home);
+    for (int i = 0; i < at; ++i)
+        press(Qt::Key_Down);
+    QCOMPARE(list->keys()->currentRow(), static_cast<QWidget*>(list->row(kPeer)));
+    shot(QStringLiteral("keys-chat-list.png"));
+    press(Qt::Key_Return);
+    QTRY_VERIFY(chatWindow() && chatWindow()->getChatId() == kPeer);
+    QTRY_VERIFY_WITH_TIMEOUT(bubbleWithText(QStringLiteral("morning, Ada")), 30000);
+
+    // To the message field, and the message sent with Return.
+    QVERIFY(tabTo(chatWindow()->input()));
+    int from = peer->lineCount();
+    type(QStringLiteral("hi Bo"));
+    press(Qt::Key_Return);
+    QVERIFY2(peer->waitFor(pairWithBody(QStringLiteral("hi Bo")), 60000, from) >= 0,
+             qPrintable(failure("Bo did not hear the message")));
+    QTRY_VERIFY_WITH_TIMEOUT(bubbleWithText(QStringLiteral("hi Bo")), 20000);
+    // Tab leaves the field and types nothing.
+    press(Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != chatWindow()->input());
+    QVERIFY(chatWindow()->input()->toPlainText().isEmpty());
+    QCOMPARE(mouse.seen, 0);
+}
+
+void TestKeyboardDay::replyAndEditThroughTheBubblesMenu()
+{
+    QVERIFY(chatWindow() && chatWindow()->getChatId() == kPeer);
+    // A reply to Bo's message, from its menu by the Menu key.
+    ChatMessageWidget* theirs = bubbleWithText(QStringLiteral("morning, Ada"));
+    QVERIFY(theirs);
+    QVERIFY(markBubble(theirs));
+    shot(QStringLiteral("keys-bubble-focused.png"));
+    press(Qt::Key_Menu);
+    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    shot(QStringLiteral("keys-bubble-menu.png"));
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(chooseFromBubbleMenu(Qt::Key_Menu, Qt::NoModifier, "_ReplyMessage"));
+    QTRY_VERIFY(chatWindow()->replyBar()->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chatWindow()->input()));
+    int from = peer->lineCount();
+    type(QStringLiteral("good morning"));
+    press(Qt::Key_Return);
+    QVERIFY2(peer->waitFor(pairWithBody(QStringLiteral("good morning")), 60000, from) >= 0,
+             qPrintable(failure("Bo did not hear the reply")));
+    QTRY_VERIFY_WITH_TIMEOUT(bubbleWithText(QStringLiteral("good morning")), 20000);
+    QVERIFY(bubbleWithText(QStringLiteral("good morning"))->getMessage().isReply());
+
+    // The user's own message edited, from its menu by Shift+F10.
+    ChatMessageWidget* mine = bubbleWithText(QStringLiteral("hi Bo"));
+    QVERIFY(mine);
+    QVERIFY(markBubble(mine));
+    QVERIFY(chooseFromBubbleMenu(Qt::Key_F10, Qt::ShiftModifier, "_EditMessage"));
+    QTRY_VERIFY(chatWindow()->editBar()->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chatWindow()->input()));
+    press(Qt::Key_End, Qt::ControlModifier);
+    type(QStringLiteral(" there"));
+    press(Qt::Key_Return);
+    QTRY_VERIFY2_WITH_TIMEOUT(bubbleWithText(QStringLiteral("hi Bo there")),
+                              qPrintable(failure("the edit did not show")), 30000);
+    QTRY_VERIFY(chatWindow()->editBar()->isHidden());
+    QCOMPARE(mouse.seen, 0);
+}
+
+void TestKeyboardDay::emojiPickerFromItsButton()
+{
+    QVERIFY(chatWindow());
+    auto* bar = qobject_cast<ChatInputBar*>(chatWindow()->inputBar());
+    QVERIFY(bar);
+    QVERIFY2(tabTo(bar->emojiButton()), qPrintable(visited.join(QLatin1Char(' '))));
+    press(Qt::Key_Space);
+    EmojiWidget* picker = EmojiWidget::getInstance();
+    QTRY_VERIFY(picker->isVisible());
+    shot(QStringLiteral("keys-emoji-picker.png"));
+    QTest::keyClick(picker, Qt::Key_Escape);
+    QTRY_VERIFY(!picker->isVisible());
+    // The keyboard is back in the window, on the button.
+    QTRY_VERIFY(window->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bar->emojiButton()));
+    QCOMPARE(mouse.seen, 0);
+}
+
+void TestKeyboardDay::makeAGroup()
+{
+    QVERIFY(chooseFromMenu("CreateGroup"));
+    CreateGroup* form = window->findChild<CreateGroup*>();
+    QVERIFY(form);
+    QTRY_VERIFY(form->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->nameField()));
+    type(QStringLiteral("Keys club"));
+    press(Qt::Key_Return);
+    // The second step has the keyboard on its first control, and Tab goes
+    // round its controls only: create among them.
+    QTRY_VERIFY(form->stepTwo()->isVisible());
+    QTRY_VERIFY(form->stepTwo()->isAncestorOf(QApplication::focusWidget()));
+    QSet<QWidget*> reached;
+    for (int i = 0; i < 8; ++i) {
+        reached << QApplication::focusWidget();
+        QVERIFY2(form->isAncestorOf(QApplication::focusWidget()),
+                 QApplication::focusWidget()->metaObject()->className());
+        press(Qt::Key_Tab);
+    }
+    QVERIFY(reached.contains(form->createButton()));
+    QVERIFY(tabTo(form->createButton()));
+    shot(QStringLiteral("keys-group-step-two.png"));
+    press(Qt::Key_Space);
+    QTRY_VERIFY(form->isHidden());
+    QTRY_VERIFY2_WITH_TIMEOUT(chatWindow() && chatWindow()->getChatType() ==
+                                                  MessageBase::MsgMajorType_GroupChat,
+                              qPrintable(failure("the group's chat did not open")), 30000);
+    QCOMPARE(mouse.seen, 0);
+}
+
+void TestKeyboardDay::followAChannelFromTheDirectoryAndVote()
+{
+    int from = peer->lineCount();
+    peer->send(CMD_ChannelCreate, QJsonObject{{"ChannelID", kChannel},
+                                              {"Name", "Keys daily"},
+                                              {"Followed", "1"},
+                                              {"MyRole", "OWNER"},
+                                              {"AvatarURL", ""},
+                                              {"AvatarThumbnailURL", ""},
+                                              {"Description", "Typed news"},
+                                              {"MembersCount", "1"},
+                                              {"CreationDate", "0"},
+                                              {"ReplyAllowed", "0"},
+                                              {"CategoryId", "1"}});
+    QVERIFY2(
+        peer->waitFor(answerWith(CMD_ChannelAdded, QStringLiteral("\"OWNER\"")), 30000, from) >= 0,
+        qPrintable(failure("Bo did not make the channel")));
+
+    // The directory from the side menu: the keyboard on its first tile.
+    QVERIFY(chooseFromMenu("ChannelList"));
+    ChannelCategoryPopUp* directory = window->getChannelDirectory();
+    QTRY_VERIFY(directory->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(directory->tileCount() >= 2, 30000);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(directory->tiles().first()));
+    press(Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(directory->tiles().at(1)));
+    press(Qt::Key_Up);
+    auto* tile = qobject_cast<ChannelCategoryWidget*>(QApplication::focusWidget());
+    QVERIFY(tile);
+    QCOMPARE(tile->getCategory().getCategoryID(), QStringLiteral("1"));
+    shot(QStringLiteral("keys-directory.png"));
+    press(Qt::Key_Return);
+
+    // The category's channels: the keyboard goes to the first row as they
+    // come, the arrows to the channel, Return follows it.
+    ChannelAbstractPopUP* list = directory->channelList();
+    QTRY_VERIFY(list->isVisible());
+    const auto row = [list]() -> ChannelAbstractWidget* {
+        for (QWidget* w : list->rows()) {
+            auto* channel = qobject_cast<ChannelAbstractWidget*>(w);
+            if (channel && channel->getChannelInfo().getId() == kChannel)
+                return channel;
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(row(), qPrintable(failure("the channel is not in its category")),
+                              30000);
+    QTRY_VERIFY(list->isAncestorOf(QApplication::focusWidget()));
+    for (int i = 0; i < 20 && QApplication::focusWidget() != row(); ++i)
+        press(Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(row()));
+    shot(QStringLiteral("keys-directory-channels.png"));
+    press(Qt::Key_Return);
+    SidePanel* side = window->getSidePanel();
+    QTRY_VERIFY2_WITH_TIMEOUT(side->getChannelTab()->row(kChannel),
+                              qPrintable(failure("the followed channel is not listed")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(chatWindow() && chatWindow()->getChatId() == kChannel, 30000);
+
+    // Bo asks; the vote goes by Tab and Space.
+    const QJsonObject poll{
+        {"PollID", ""},
+        {"Question", "Which day?"},
+        {"Type", "radio"},
+        {"CommentBoxCharsLimit", 0},
+        {"Enable", 1},
+        {"HaveCommentBox", 0},
+        {"Options",
+         QJsonArray{QJsonObject{{"OptionID", "1"}, {"Text", "Friday"}, {"DisplayCommentBox", 0}},
+                    QJsonObject{{"OptionID", "2"}, {"Text", "Sunday"}, {"DisplayCommentBox", 0}}}}};
+    from = peer->lineCount();
+    peer->send(kCmdSendPollToChannel,
+               QJsonObject{{"channel", kChannel}, {"poll", poll}, {"viewResults", true}});
+    QVERIFY2(
+        peer->waitFor(answerWith(kCmdMessageAdded, QStringLiteral("Which day?")), 30000, from) >= 0,
+        qPrintable(failure("Bo did not post the poll")));
+    PollWidget* shownPoll = nullptr;
+    const auto findPoll = [this, &shownPoll] {
+        for (ChatMessageWidget* bubble : chatWindow()->findChildren<ChatMessageWidget*>()) {
+            if (bubble->pollContent() && !bubble->pollContent()->optionRows().isEmpty())
+                shownPoll = bubble->pollContent();
+        }
+        return shownPoll != nullptr;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(findPoll(), qPrintable(failure("no poll reached the window")), 60000);
+    QCOMPARE(shownPoll->optionRows().size(), 2);
+    RadioButton* sunday = shownPoll->optionRows().at(1)->radioButton();
+    QVERIFY(tabTo(chatWindow()->scrollArea()));
+    QVERIFY2(tabTo(sunday), qPrintable(visited.join(QLatin1Char(' '))));
+    press(Qt::Key_Space);
+    QVERIFY(sunday->isSelected());
+    QVERIFY(tabTo(shownPoll->voteButton()));
+    shot(QStringLiteral("keys-poll.png"));
+    press(Qt::Key_Space);
+    QTRY_VERIFY2_WITH_TIMEOUT(shownPoll->isLocked(), qPrintable(failure("the vote was not taken")),
+                              30000);
+    QCOMPARE(mouse.seen, 0);
+}
+
+QTEST_MAIN(TestKeyboardDay)
+#include "tst_keyboardday.moc"
