@@ -105,6 +105,8 @@ public:
     void setMessageSentTime(const Message& message);
     void setFilePathForMessage(const Message& message);
     bool getLastMessage(const QString& chatId, Message* out);
+    // The store of a group's messages; null for a group not known.
+    Chat* historyStore(const QString& id) override;
     QStringList changeMessageState(const QString& chatId, const QString& messageId,
                                    MessageBase::MsgState state);
     QStringList changeMessageStatesToSeen(const QString& chatId, const QStringList& ids);
@@ -212,7 +214,6 @@ private:
 
     // Missed messages, archives and pages: the history pager's hooks are a
     // group's store, the group archive (50 messages a fetch) and messageReply.
-    Chat* historyStore(const QString& id) override;
     bool askArchive(const QString& id, const QString& beforeId) override;
     void answerPage(const MessageReply& reply) override;
     void decomposeNewMessages(const QJsonObject& reply);

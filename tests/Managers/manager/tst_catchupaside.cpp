@@ -162,7 +162,8 @@ QStringList TestCatchUpAside::storedIds(const QString& groupId) const
     if (!groups->getLastMessage(groupId, &newest))
         return {};
     QList<Message> older;
-    groups->getMessagesBefore(groupId, newest.getSendTimeInGMT(), 100, &older);
+    if (Chat* store = groups->historyStore(groupId))
+        store->getMessagesBefore(newest.getSendTimeInGMT(), 100, &older);
     QStringList ids{newest.getMessageId()};
     for (const Message& message : qAsConst(older))
         ids.prepend(message.getMessageId());
