@@ -42,7 +42,6 @@ public:
     unsigned int sentCount() const { return sent; }
     // Whether the last stream features seen offered stream management.
     bool streamManagementOffered() const { return offered; }
-    unsigned int receivedCount() const { return received; }
     // The stanza being handled now, and every one after it on this stream,
     // is not counted as handled: the server keeps them (and hands them out
     // again when the stream ends). A new stream counts afresh.

@@ -66,6 +66,9 @@ StreamReadGate::StreamReadGate(QXmppStream* value)
     connect(socket, &QAbstractSocket::connected, this, &StreamReadGate::newStream);
     connect(socket, &QSslSocket::encrypted, this, &StreamReadGate::newStream);
     connect(socket, &QAbstractSocket::disconnected, this, [this] {
+        // What was not handed over belongs to a stream that is gone (why it
+        // broke, if it did, stays to be read).
+        scanner.restart();
         holdTimer.stop();
         gatherTimer.stop();
     });

@@ -138,6 +138,12 @@ void TestHostileStanzas::initTestCase()
     QVERIFY2(a.core->waitFor(groupAnswer(kCmdGroupAdded, groupId), 20000, from) >= 0,
              qPrintable(failure("the group was not added")));
     QVERIFY2(stack.waitInRoom(groupId, a.phone), qPrintable(failure("A is not in the room")));
+    // The look into the server's offline store sees what it keeps: a text
+    // for B, who is not signed in.
+    RawClient stranger(stack.clientConfiguration(eve, "raw"));
+    QVERIFY(stranger.isConnected());
+    stranger.send(address(b), QXmppMessage::Chat, "kept for B", textFields());
+    QTRY_VERIFY_WITH_TIMEOUT(storedOffline(stack.prosody->folder(), "kept for B"), 10000);
 }
 
 void TestHostileStanzas::cleanupTestCase()
