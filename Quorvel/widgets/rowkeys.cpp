@@ -98,9 +98,14 @@ void RowKeys::showMark()
         ring = new RowRing(marked);
     else if (ring->parentWidget() != marked)
         ring->setParent(marked);
-    ring->setGeometry(marked->rect());
+    ring->setGeometry(faceOf(marked));
     ring->raise();
     ring->show();
+}
+
+QRect RowKeys::faceOf(QWidget* row) const
+{
+    return rows.face ? rows.face(row).adjusted(-2, -2, 2, 2) & row->rect() : row->rect();
 }
 
 bool RowKeys::openFirst()
@@ -130,8 +135,9 @@ bool RowKeys::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (watched == marked) {
-        if (event->type() == QEvent::Resize && ring && ring->parentWidget() == marked)
-            ring->setGeometry(marked->rect());
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) && ring &&
+            ring->parentWidget() == marked)
+            ring->setGeometry(faceOf(marked));
         return false;
     }
     if (watched != list)

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 
@@ -33,6 +34,8 @@ public:
         // Optional: the row's menu, and where the marking starts (0 if none).
         std::function<void(QWidget*)> menu;
         std::function<int()> start;
+        // Optional: the part of a row the ring goes round (all of it if none).
+        std::function<QRect(QWidget*)> face;
     };
 
     RowKeys(QScrollArea* list, Rows rows);
@@ -51,6 +54,7 @@ protected:
 
 private:
     void showMark();
+    QRect faceOf(QWidget* row) const;
     // Rows in one page of the view.
     int pageRows() const;
 
