@@ -28,6 +28,27 @@ protected:
 };
 } // namespace
 
+RowKeys::Rows RowKeys::layoutRows(QLayout* layout, const char* rowClass,
+                                  std::function<void()> prepare)
+{
+    const auto shown = [layout, rowClass, prepare] {
+        if (prepare)
+            prepare();
+        QList<QWidget*> rows;
+        for (int i = 0; i < layout->count(); ++i) {
+            QWidget* row = layout->itemAt(i)->widget();
+            if (row && !row->isHidden() && row->inherits(rowClass))
+                rows << row;
+        }
+        return rows;
+    };
+    Rows rows;
+    rows.count = [shown] { return shown().size(); };
+    rows.at = [shown](int index) { return shown().value(index); };
+    rows.indexOf = [shown](QWidget* row) { return shown().indexOf(row); };
+    return rows;
+}
+
 RowKeys::RowKeys(QScrollArea* list, Rows rows) : QObject(list), list(list), rows(std::move(rows))
 {
     list->installEventFilter(this);

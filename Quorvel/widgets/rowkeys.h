@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAbstractScrollArea;
+class QLayout;
 class QScrollArea;
 class QWidget;
 
@@ -37,6 +38,12 @@ public:
         // Optional: the part of a row the ring goes round (all of it if none).
         std::function<QRect(QWidget*)> face;
     };
+
+    // The rows of a list laid out top down: the shown widgets of the layout
+    // that inherit rowClass, in layout order; prepare (if any) runs first,
+    // for a list whose rows are still to be put in order or made.
+    static Rows layoutRows(QLayout* layout, const char* rowClass,
+                           std::function<void()> prepare = {});
 
     RowKeys(QScrollArea* list, Rows rows);
     ~RowKeys() override;

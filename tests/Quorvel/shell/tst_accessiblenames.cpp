@@ -8,6 +8,7 @@
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
 #include "chat/chatwindowtitle.h"
+#include "chat/content/emojibutton.h"
 #include "chat/content/emojiwidget.h"
 #include "chat/grouptab.h"
 #include "chat/messagebody.h"
@@ -512,6 +513,17 @@ private slots:
                      ->text(QAccessible::Name)
                      .trimmed()
                      .isEmpty());
+        // Its emoji are buttons named by their characters.
+        picker->fillShownPages();
+        const QList<EmojiButton*> emoji = picker->findChildren<EmojiButton*>();
+        QVERIFY(!emoji.isEmpty());
+        for (EmojiButton* one : emoji) {
+            QAccessibleInterface* a = button(one);
+            QVERIFY2(a, qPrintable(one->filePath()));
+            const QString name = a->text(QAccessible::Name);
+            QVERIFY2(!name.contains(QLatin1Char('<')) && !name.at(0).isLetterOrNumber(),
+                     qPrintable(name));
+        }
         picker->close();
         QTRY_VERIFY(!picker->isVisible());
     }
