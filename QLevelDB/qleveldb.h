@@ -223,9 +223,6 @@ private:
     // Opens LevelDB's database, repairing a damaged one once its files are
     // copied aside; damage LevelDB's open passes over is looked for first.
     Status openFiles();
-    // Damage in the closed database's logs or manifest, empty for none;
-    // *readError when its files cannot be read now.
-    QString damageBeforeOpen(QString* readError) const;
     // Copies, salvages and repairs the closed database; false (and
     // lastError()) when it was not repaired.
     bool repairClosed(const QString& damage);
