@@ -492,16 +492,17 @@ void TestStoreFaults::aDamagedTableIsAFailedReadRepairedAndToldOnce()
     QCOMPARE(repaired.count(), 1);
     QTRY_VERIFY(!told.isEmpty());
     QTest::qWait(50);
-    int repairs = 0;
+    // One notice, the repair, naming the store.
+    int notices = 0;
     for (const QList<QVariant>& notice : qAsConst(told)) {
         const QVariantMap map = notice.first().toMap();
-        if (map.value(QStringLiteral("kind")) == QLatin1String("repaired") &&
-            map.value(QStringLiteral("path")) == dir) {
-            ++repairs;
+        if (map.value(QStringLiteral("path")) == dir) {
+            ++notices;
+            QCOMPARE(map.value(QStringLiteral("kind")).toString(), QStringLiteral("repaired"));
             QCOMPARE(map.value(QStringLiteral("part")).toString(), name);
         }
     }
-    QCOMPARE(repairs, 1);
+    QCOMPARE(notices, 1);
     // The next start reads what was written after the repair.
     DataBase again(name);
     QString value;
