@@ -79,7 +79,7 @@ QString QLevelDBRepair::findDamage(const QString& directory, QString* readError)
         files.append(manifest);
     for (const QString& file : files) {
         QLevelDBLogFile::Contents contents;
-        if (!QLevelDBLogFile::read(file, &contents, readError))
+        if (!QLevelDBLogFile::read(file, &contents, readError, false))
             return QString();
         if (contents.damaged)
             return QFileInfo(file).fileName() + QStringLiteral(": ") + contents.damage;
