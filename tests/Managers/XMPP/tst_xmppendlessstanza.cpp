@@ -250,6 +250,7 @@ private slots:
     void endlessInputIsDropped();
     void oversizedStanzaIsSkippedOnce();
     void referenceAboveU10000IsTheCharacter();
+    void nameTheParserRefusesIsSkippedOnce();
 };
 
 void XmppEndlessStanzaTest::initTestCase()
@@ -460,6 +461,54 @@ void XmppEndlessStanzaTest::referenceAboveU10000IsTheCharacter()
     const QString wave = QString::fromUcs4(U"\U0001F44B");
     QCOMPARE(incoming.first().at(0).value<Message>().getMessageBody(),
              QStringLiteral("hi ") + wave + wave);
+    alice.forceUpdate();
+}
+
+void XmppEndlessStanzaTest::nameTheParserRefusesIsSkippedOnce()
+{
+    // A peer writes an element whose name the server reads (a middle dot
+    // goes on a name in XML) and QXmpp's parser refuses. The server relays it
+    // as it came: it is skipped, the connection stays, what follows arrives,
+    // and the server never hands it out again, not on a new connection
+    // either.
+    CapturedLog log;
+    InjectingRelay relay(server->port());
+    XMPPManager alice;
+    QVERIFY(startAlice(&alice, &relay));
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    QSignalSpy incoming(&alice, &XMPPManager::incommingMessage);
+    QSignalSpy dropped(alice.getClient(), &QXmppClient::disconnected);
+    unsigned int answered = 0;
+    watchAnswers(&alice, &answered);
+    // Once bob's session is bound and counted.
+    QVERIFY(sendFromBob(bob.get(), QStringLiteral("before")));
+    auto* bobStream = bob->findChild<QXmppOutgoingClient*>();
+    QVERIFY(bobStream);
+    QVERIFY(bobStream->sendData("<message to='alice@localhost' type='chat' id='odd-name'>"
+                                "<body>odd-name</body><x\xc2\xb7y xmlns='urn:example:odd'/>"
+                                "</message>"));
+    QVERIFY(sendFromBob(bob.get(), QStringLiteral("after")));
+    QTRY_COMPARE_WITH_TIMEOUT(countWithText(incoming, QStringLiteral("after")), 1, 10000);
+    QVERIFY2(log.contains(QStringLiteral("a message of ")) &&
+                 log.contains(QStringLiteral("was skipped (a name the stream's parser cannot "
+                                             "read)")),
+             qPrintable(CapturedLog::lines().filter(QStringLiteral("StreamReadGate")).join('\n')));
+    QCOMPARE(dropped.count(), 0);
+    QCOMPARE(countWithText(incoming, QStringLiteral("odd-name")), 0);
+    const unsigned int handled = alice.getClient()->getHandledStanzaCount();
+    QTRY_VERIFY_WITH_TIMEOUT(answered >= handled, 10000);
+
+    relay.dropLatest();
+    QTRY_VERIFY_WITH_TIMEOUT(!dropped.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(alice.getState() == QXmppClient::ConnectedState &&
+                                 alice.getClient()->streamManagementEnabled(),
+                             30000);
+    QVERIFY(sendFromBob(bob.get(), QStringLiteral("last")));
+    QTRY_COMPARE_WITH_TIMEOUT(countWithText(incoming, QStringLiteral("last")), 1, 10000);
+    QCOMPARE(countWithText(incoming, QStringLiteral("after")), 1);
+    QCOMPARE(dropped.count(), 1);
+    QCOMPARE(relay.connections(), 2);
     alice.forceUpdate();
 }
 
