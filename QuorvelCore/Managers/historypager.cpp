@@ -60,7 +60,7 @@ void HistoryPager::serve(const MessageRequest& request)
         answer(request, page);
         return;
     }
-    fetches.enqueue({request.getChatId(), true, false});
+    fetches.enqueue({request.getChatId(), before, true, false});
     current = request;
     answeredSize = -1;
     // What is stored now is shown at once; a page with nothing waits.
@@ -120,7 +120,7 @@ void HistoryPager::runNext()
 void HistoryPager::fetch(const QString& id, const QString& beforeId, bool forPage, bool answerNew)
 {
     if (source->askArchive(id, beforeId))
-        fetches.enqueue({id, forPage, answerNew});
+        fetches.enqueue({id, beforeId, forPage, answerNew});
 }
 
 void HistoryPager::refresh(const QString& id, bool answerNew)
@@ -147,6 +147,11 @@ QString HistoryPager::archiveInHand() const
 bool HistoryPager::archiveInHandForPage() const
 {
     return !fetches.isEmpty() && fetches.head().forPage;
+}
+
+QString HistoryPager::archiveInHandBefore() const
+{
+    return fetches.isEmpty() ? QString() : fetches.head().beforeId;
 }
 
 void HistoryPager::archiveAnswered(const QList<Message>& brought, int added)

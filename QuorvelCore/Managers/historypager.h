@@ -61,6 +61,9 @@ public:
     // on its way), and whether a page waits for it.
     QString archiveInHand() const;
     bool archiveInHandForPage() const;
+    // The message the archive answer in hand was asked before (empty for the
+    // newest messages): what it brings is older than that message.
+    QString archiveInHandBefore() const;
     // The archive answer in hand was stored: brought holds what it held, of
     // which added were new to the store. A page is read again from the
     // store; where the store could not keep them, brought answers it.
@@ -73,6 +76,7 @@ private:
     struct Fetch
     {
         QString id;
+        QString beforeId;
         bool forPage = false;
         bool answerNew = false;
     };

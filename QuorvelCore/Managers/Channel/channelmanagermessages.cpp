@@ -458,13 +458,22 @@ void ChannelManager::storeArchive(const QJsonObject& reply)
     const bool hadNewest = getLastMessage(id, &newestBefore);
     QList<Message> brought;
     QList<Message> stored;
-    for (Message message : readMessages(reply, MessageBase::MsgState_Seen)) {
+    QList<Message> read = readMessages(reply, MessageBase::MsgState_Seen);
+    // The archive lists posts newest first: placed oldest first, below what
+    // the page was asked before, also those of its moment.
+    std::reverse(read.begin(), read.end());
+    Chat* store = historyStore(id);
+    if (store)
+        store->placeOlderThan(pager.archiveInHandBefore());
+    for (Message message : qAsConst(read)) {
         if (message.getChatId() != id)
             continue;
         brought << message;
         if (addMsgToChannel(&message, nullptr))
             stored << message;
     }
+    if (store)
+        store->placeOlderThan(QString());
     if (!forPage && !stored.isEmpty()) {
         // Nobody waits for this channel's history, but it was shown: posts
         // newer than anything shown came while the page was on its way (the

@@ -58,6 +58,11 @@ public:
     // write: positions worked out once, no position written twice and the
     // counters record written once.
     void addMessages(const QList<Message>& list);
+    // Messages added from now on are older than messageId (an archive page
+    // asked for what comes before it): those of its moment go below it, not
+    // above it as a message otherwise goes above those of its moment. An
+    // empty id places by time alone again.
+    void placeOlderThan(const QString& messageId) { olderThanId = messageId; }
     bool messageExists(const Message& message) const;
 
     bool getMessage(int counter, Message* out);
@@ -153,6 +158,11 @@ private:
     int findCounterForTime(qint64 time);
     int setCounterForNewMessage(qint64 time);
     int searchForCorrectCounter(qint64 time);
+    // The position just above below, made free for a message of time.
+    int placeAbove(int below, qint64 time);
+    // The position of the message placeOlderThan named when a message of
+    // time goes below it; kNoCounter when time alone places it.
+    int olderThanCounter(qint64 time);
     int newestNotNewerThan(qint64 time);
     // How many messages held are not newer than time.
     int historyNotNewerThan(qint64 time);
@@ -218,6 +228,7 @@ private:
     int unreadCount = kUnknownUnread;
     // Messages placed since the counters record was last written.
     int unsavedPlacements = 0;
+    QString olderThanId;
     // The last walk met a position that could not be read.
     bool positionsUnreadable = false;
     QHash<int, QString> counters;

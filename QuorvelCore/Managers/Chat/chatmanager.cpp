@@ -519,7 +519,10 @@ void ChatManager::storeArchive(const QJsonObject& reply)
     }
     int added = 0;
     if (chat) {
+        // Older than what the page was asked before, also those of its moment.
+        chat->placeOlderThan(pager.archiveInHandBefore());
         chat->addMessages(fresh);
+        chat->placeOlderThan(QString());
         for (const Message& message : qAsConst(decoded))
             chat->changeMessageState(message.getMessageId(), message.getState());
         added = chat->getNumberOfMessages() - before;

@@ -33,8 +33,11 @@ void Chat::addMessages(const QList<Message>& list)
 
     // Where the new messages go, against the history as it stands.
     const int history = getNumberOfMessages();
-    for (BatchPlacement::Entry& entry : entries)
-        entry.historyBelow = historyNotNewerThan(entry.time);
+    for (BatchPlacement::Entry& entry : entries) {
+        const int olderThan = olderThanCounter(entry.time);
+        entry.historyBelow =
+            olderThan != kNoCounter ? olderThan - minCounter : historyNotNewerThan(entry.time);
+    }
     const BatchPlacement placement(history, entries);
 
     // The messages, their positions and the counters reach the store in one
@@ -198,6 +201,9 @@ int Chat::unreadAfterBatch(int history, const BatchPlacement& placement,
 
 int Chat::setCounterForNewMessage(qint64 time)
 {
+    const int olderThan = olderThanCounter(time);
+    if (olderThan != kNoCounter)
+        return placeAbove(olderThan - 1, time);
     const bool wasEmpty = isEmpty();
     if (wasEmpty || time >= lastSentTime) {
         // The first message starts the chat at position 1 whatever its time.
@@ -239,9 +245,24 @@ int Chat::newestNotNewerThan(qint64 time)
     return below;
 }
 
+int Chat::olderThanCounter(qint64 time)
+{
+    if (olderThanId.isEmpty() || isEmpty())
+        return kNoCounter;
+    const int counter = findCounterForMsgId(olderThanId);
+    qint64 itsTime = 0;
+    if (counter == kNoCounter || !sendTimeAt(counter, &itsTime) || itsTime != time)
+        return kNoCounter;
+    return counter;
+}
+
 int Chat::searchForCorrectCounter(qint64 time)
 {
-    const int below = newestNotNewerThan(time);
+    return placeAbove(newestNotNewerThan(time), time);
+}
+
+int Chat::placeAbove(int below, qint64 time)
+{
     if (below < minCounter) {
         --minCounter;
         firstSentTime = time;

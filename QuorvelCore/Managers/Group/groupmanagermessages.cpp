@@ -296,11 +296,17 @@ void GroupManager::storeArchive(const QJsonObject& reply)
     messages.erase(std::remove_if(messages.begin(), messages.end(),
                                   [](const Message& m) { return GroupNoticeKind::isNotice(m); }),
                    messages.end());
+    // Older than what the page was asked before, also those of its moment.
+    Chat* store = historyStore(pager.archiveInHand());
+    if (store)
+        store->placeOlderThan(pager.archiveInHandBefore());
     int added = 0;
     for (const Message& message : qAsConst(messages)) {
         if (addMessagePair(message, false, !forPage))
             ++added;
     }
+    if (store)
+        store->placeOlderThan(QString());
     pager.archiveAnswered(messages, added);
 }
 

@@ -1,5 +1,7 @@
 #include "Managers/XMPP/streamscanner.h"
 
+#include <QString>
+
 #include <cstring>
 
 const char* const StreamScanner::skippedNamespace = "urn:quorvel:stream:skipped";
@@ -48,6 +50,45 @@ inline bool isSpace(char c)
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
+// Whether the stream's parser takes a name (of an element or attribute) that
+// holds a byte above ASCII: it reads a name by the UTF-16 units' categories,
+// a letter (or letter number) first, then letters, numbers and marks, and so
+// refuses names other readers take (a middle dot, a character above U+FFFF).
+// The part after a colon may begin as any other part of the name goes on.
+bool parserTakesName(const QByteArray& name)
+{
+    const QString text = QString::fromUtf8(name);
+    bool first = true;
+    for (const QChar ch : text) {
+        const ushort unit = ch.unicode();
+        if (unit < 0x80) {
+            if (first ? !startsName(char(unit)) : !inName(char(unit)))
+                return false;
+        } else {
+            const QChar::Category category = ch.category();
+            const bool letter =
+                (category >= QChar::Letter_Uppercase && category <= QChar::Letter_Other) ||
+                category == QChar::Number_Letter;
+            const bool goesOn =
+                (category >= QChar::Number_DecimalDigit && category <= QChar::Number_Other) ||
+                (category >= QChar::Mark_NonSpacing && category <= QChar::Mark_Enclosing);
+            if (!letter && (first || !goesOn))
+                return false;
+        }
+        first = false;
+    }
+    return true;
+}
+
+bool isAscii(const char* bytes, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        if (uchar(bytes[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 // The stanzas the stream management counts.
 bool isCountedStanza(const QByteArray& name)
 {
@@ -59,6 +100,7 @@ bool isCountedStanza(const QByteArray& name)
 StreamScanner::StreamScanner()
 {
     names.reserve(1024);
+    attributeName.reserve(64);
 }
 
 void StreamScanner::restart()
@@ -152,6 +194,11 @@ void StreamScanner::startSkipping(const char* where, const char* why)
     skipReason = QString::fromLatin1(why);
     reference.clear();
     updateLimit();
+}
+
+bool StreamScanner::nameTaken(const char* name, int size)
+{
+    return isAscii(name, size) || parserTakesName(QByteArray::fromRawData(name, size));
 }
 
 void StreamScanner::setBoundary()
@@ -380,6 +427,11 @@ bool StreamScanner::scan(const char* data, qint64 size)
                 continue;
             if (depth == 1 && !skipping)
                 stanzaName = names.mid(nameStart);
+            if (!skipping && !nameTaken(names.constData() + nameStart, names.size() - nameStart)) {
+                if (depth == 0)
+                    return fail("not well-formed: a tag name", after(p));
+                startSkipping(p, "a name the stream's parser cannot read");
+            }
             if (isSpace(*p))
                 state = State::InTag;
             else if (*p == '/')
@@ -397,18 +449,24 @@ bool StreamScanner::scan(const char* data, qint64 size)
             } else if (c == '/') {
                 state = State::EmptyEnd;
             } else if (startsName(c)) {
+                attributeName.truncate(0); // keeps its room
+                attributeName += c;
                 state = State::AttributeName;
             } else if (!isSpace(c)) {
                 return fail("not well-formed: an attribute", after(p));
             }
             break;
         case State::AttributeName:
-            if (c == '=')
-                state = State::AfterEquals;
-            else if (isSpace(c))
-                state = State::BeforeEquals;
-            else if (!inName(c))
+            if (c == '=' || isSpace(c)) {
+                if (inStanza && !skipping &&
+                    !nameTaken(attributeName.constData(), attributeName.size()))
+                    startSkipping(p, "a name the stream's parser cannot read");
+                state = c == '=' ? State::AfterEquals : State::BeforeEquals;
+            } else if (!inName(c)) {
                 return fail("not well-formed: an attribute name", after(p));
+            } else {
+                attributeName += c;
+            }
             break;
         case State::BeforeEquals:
             if (c == '=')

@@ -17,7 +17,8 @@
 // - everything up to a point between stanzas (readyBytes()), so the parser
 //   sees each stanza once and whole;
 // - a stanza that cannot be taken (more than maxStanzaBytes, elements nested
-//   deeper than maxDepth, a character reference to no character) is left out
+//   deeper than maxDepth, a character reference to no character, a name the
+//   parser refuses though other readers take it) is left out
 //   as it streams and stands as one small element in its place:
 //     <skipped xmlns='urn:quorvel:stream:skipped' stanza='message'/>
 //   (stanza is "message", "presence", "iq" or "other"), which the stream
@@ -125,6 +126,9 @@ private:
     void stanzaDone(qint64 end);
     void markupDone(qint64 end);
     void setBoundary();
+    // Whether the stream's parser reads the name (ASCII names the scanner
+    // checked byte by byte already).
+    static bool nameTaken(const char* name, int size);
     void updateLimit();
 
     // Appends the input from copyFrom up to end to the output.
@@ -162,6 +166,8 @@ private:
     QString skipReason;
     QList<Skip> skipList;
 
+    // The attribute name being read.
+    QByteArray attributeName;
     // A character reference being read (from "&" on), and the state it is in.
     CharacterReference reference;
     State referenceIn = State::Text;

@@ -677,6 +677,26 @@ void StreamReadGateTest::stanzasThatCannotBeTaken_data()
     row("reference without end", messageStanza(QStringLiteral("&#x1F44B")), skipped("message"),
         message);
     row("surrogate in an attribute", "<message id='&#xDFFF;'/>", skipped("message"), message);
+    // Names other readers (the chat server's among them) take and the
+    // stream's parser refuses: a middle dot, a character above U+FFFF, a
+    // digit of another script first.
+    row("middle dot in an element name",
+        "<message><body>x</body><x\xc2\xb7y xmlns='urn:a'/></message>", skipped("message"),
+        message);
+    row("middle dot in an attribute name", "<message a\xc2\xb7='1'><body>x</body></message>",
+        skipped("message"), message);
+    row("element name above U+FFFF", "<message><\xf0\x90\x80\x80 xmlns='urn:a'/></message>",
+        skipped("message"), message);
+    row("element name beginning with a digit",
+        "<message><\xd9\xa0"
+        "a xmlns='urn:a'/></message>",
+        skipped("message"), message);
+    row("refused name in a presence", "<presence><x xmlns='urn:a' \xe2\x84\xae='1'/></presence>",
+        skipped("presence"), {QStringLiteral("presence")});
+    const QByteArray takenNames = "<message><\xc3\xa9l\xcc\x81 xmlns='urn:a' xmlns:p='urn:b' "
+                                  "p:\xcc\x81"
+                                  "a='1' a\xd9\xa0='2'/></message>";
+    row("names the parser takes", takenNames, takenNames, none);
 }
 
 void StreamReadGateTest::stanzasThatCannotBeTaken()
@@ -731,6 +751,9 @@ void StreamReadGateTest::skippedStanzaLeavesStreamGoing_data()
         << nestedStanza(300) << QStringLiteral("elements nested deeper than 256");
     QTest::newRow("surrogate") << messageStanza(QStringLiteral("&#xD800;"))
                                << QStringLiteral("a character reference to no character");
+    QTest::newRow("name the parser refuses")
+        << QByteArray("<message><x\xc2\xb7y xmlns='urn:a'/><body>z</body></message>")
+        << QStringLiteral("a name the stream's parser cannot read");
     QTest::newRow("bare ampersand") << messageStanza(QStringLiteral("a & b"))
                                     << QStringLiteral("a character reference to no character");
 }

@@ -4,8 +4,9 @@
 // within a bound, the stream is dropped as broken, and once the relay relays
 // faithfully again the manager reconnects by itself and the messages a peer
 // sent before, during and after arrive exactly once (as far as the server
-// delivers them). A stanza of the server's made too large on the way is
-// skipped without a drop and never handed out again; a character reference
+// delivers them). A stanza of the server's made too large on the way, or one
+// with a name the server takes and QXmpp's parser refuses, is skipped without
+// a drop and never handed out again; a character reference
 // above U+FFFF reaches the manager as the character.
 
 #include "../../webapi/capturedlog.h"
@@ -248,7 +249,8 @@ private slots:
     void cleanupTestCase();
     void endlessInputIsDropped_data();
     void endlessInputIsDropped();
-    void oversizedStanzaIsSkippedOnce();
+    void stanzaThatCannotBeTakenIsSkippedOnce_data();
+    void stanzaThatCannotBeTakenIsSkippedOnce();
     void referenceAboveU10000IsTheCharacter();
 };
 
@@ -400,12 +402,28 @@ void XmppEndlessStanzaTest::watchAnswers(XMPPManager* alice, unsigned int* answe
             });
 }
 
-void XmppEndlessStanzaTest::oversizedStanzaIsSkippedOnce()
+void XmppEndlessStanzaTest::stanzaThatCannotBeTakenIsSkippedOnce_data()
 {
-    // A message of the server's grows past the stanza bound on the way (as a
-    // peer's text escaped six-fold would): it is skipped, the connection
-    // stays, the stanzas after it arrive, and the server, told it was
-    // handled, never hands it out again, not on a new connection either.
+    // oversized: the relay makes bob's message grow past the stanza bound on
+    // the way; otherwise bob writes the stanza himself and the server relays
+    // it as it came.
+    QTest::addColumn<bool>("oversized");
+    QTest::addColumn<QString>("reason");
+    // As a peer's text escaped six-fold would.
+    QTest::newRow("over the bound") << true << QStringLiteral("more than 4 MiB in one stanza");
+    // A middle dot goes on a name in XML: the server reads it, QXmpp's parser
+    // refuses it.
+    QTest::newRow("name the parser refuses")
+        << false << QStringLiteral("a name the stream's parser cannot read");
+}
+
+void XmppEndlessStanzaTest::stanzaThatCannotBeTakenIsSkippedOnce()
+{
+    // A message of bob's that alice's stream cannot take is skipped, the
+    // connection stays, the stanzas after it arrive, and the server, told it
+    // was handled, never hands it out again, not on a new connection either.
+    QFETCH(bool, oversized);
+    QFETCH(QString, reason);
     CapturedLog log;
     InjectingRelay relay(server->port());
     XMPPManager alice;
@@ -417,14 +435,25 @@ void XmppEndlessStanzaTest::oversizedStanzaIsSkippedOnce()
     // The counts alice's stream answers the server with.
     unsigned int answered = 0;
     watchAnswers(&alice, &answered);
-    relay.rewrite("inflate-me", QByteArray("&apos;").repeated(StreamScanner::maxStanzaBytes / 5));
-    QVERIFY(sendFromBob(bob.get(), QStringLiteral("inflate-me")));
+    // Once bob's session is bound.
+    QVERIFY(sendFromBob(bob.get(), QStringLiteral("before")));
+    if (oversized) {
+        relay.rewrite("cannot-take",
+                      QByteArray("&apos;").repeated(StreamScanner::maxStanzaBytes / 5));
+        QVERIFY(sendFromBob(bob.get(), QStringLiteral("cannot-take")));
+    } else {
+        auto* bobStream = bob->findChild<QXmppOutgoingClient*>();
+        QVERIFY(bobStream);
+        QVERIFY(bobStream->sendData("<message to='alice@localhost' type='chat' id='odd-name'>"
+                                    "<body>cannot-take</body><x\xc2\xb7y xmlns='urn:example:odd'/>"
+                                    "</message>"));
+    }
     QVERIFY(sendFromBob(bob.get(), QStringLiteral("after")));
     QTRY_COMPARE_WITH_TIMEOUT(countWithText(incoming, QStringLiteral("after")), 1, 10000);
     QVERIFY(relay.rewriteDone());
-    QCOMPARE(incoming.count(), 1);
+    QCOMPARE(incoming.count(), 2);
     QVERIFY2(log.contains(QStringLiteral("a message of ")) &&
-                 log.contains(QStringLiteral("was skipped (more than 4 MiB in one stanza)")),
+                 log.contains(QStringLiteral("was skipped (") + reason + QLatin1Char(')')),
              qPrintable(CapturedLog::lines().filter(QStringLiteral("StreamReadGate")).join('\n')));
     QCOMPARE(dropped.count(), 0);
     // The server learns the count that covers both before the connection goes.
@@ -439,7 +468,7 @@ void XmppEndlessStanzaTest::oversizedStanzaIsSkippedOnce()
     QCOMPARE(relay.connections(), 2);
     QVERIFY(sendFromBob(bob.get(), QStringLiteral("last")));
     QTRY_COMPARE_WITH_TIMEOUT(countWithText(incoming, QStringLiteral("last")), 1, 10000);
-    QCOMPARE(countWithText(incoming, QStringLiteral("inflate-me")), 0);
+    QCOMPARE(countWithText(incoming, QStringLiteral("cannot-take")), 0);
     QCOMPARE(countWithText(incoming, QStringLiteral("after")), 1);
     QCOMPARE(dropped.count(), 1);
     alice.forceUpdate();

@@ -2,7 +2,8 @@
 // stanzas the chat server lets through: a message of 200,000 apostrophes and
 // a room presence whose status holds as many (the server writes each one as
 // "&apos;", six times its size), and a message nested deeper than the core
-// takes (the server sets no bound on nesting). A plain text sent after each
+// takes (the server sets no bound on nesting), and a room message with a name
+// the server reads and QXmpp's parser refuses. A plain text sent after each
 // arrives within seconds, the core's connection drops at most once, and
 // after the core restarts the server hands nothing of it out again.
 
@@ -50,6 +51,20 @@ QXmppMessage nestedMessage(const QString& to, int levels, const QString& text)
     message.setType(QXmppMessage::Chat);
     message.setBody(text);
     message.setExtensions({inner});
+    return message;
+}
+
+// A room message with an element whose name has a middle dot.
+QXmppMessage oddNameMessage(const QString& room, const QString& text)
+{
+    QXmppElement odd;
+    odd.setTagName(QStringLiteral("x\u00b7y"));
+    odd.setAttribute(QStringLiteral("xmlns"), QStringLiteral("urn:example:odd"));
+    QXmppMessage message;
+    message.setTo(room);
+    message.setType(QXmppMessage::GroupChat);
+    message.setBody(text);
+    message.setExtensions({odd});
     return message;
 }
 
@@ -160,19 +175,24 @@ void TestHostileStanzas::largestStanzasLeaveTheStreamGoing_data()
     QTest::newRow("message") << "message";
     QTest::newRow("room presence status") << "presence";
     QTest::newRow("message nested too deep") << "nested";
+    // A middle dot goes on a name in XML: the server reads and relays it,
+    // QXmpp's parser refuses it.
+    QTest::newRow("room message with a name the parser refuses") << "name";
 }
 
 void TestHostileStanzas::largestStanzasLeaveTheStreamGoing()
 {
     QFETCH(QString, kind);
     const bool roomPresence = kind == QLatin1String("presence");
+    const bool inRoom = roomPresence || kind == QLatin1String("name");
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
     const QString apostrophes(kApostrophes, QLatin1Char('\''));
     const QString deep = QStringLiteral("deep down");
+    const QString oddName = QStringLiteral("odd name inside");
     RawClient stranger(stack.clientConfiguration(eve, "raw"));
     QVERIFY(stranger.isConnected());
     std::unique_ptr<RawClient> member;
-    if (roomPresence) {
+    if (inRoom) {
         member = std::make_unique<RawClient>(stack.clientConfiguration(b, "raw"));
         QVERIFY(member->isConnected());
         QVERIFY(member->enter(roomJid(groupId), address(b)));
@@ -182,8 +202,11 @@ void TestHostileStanzas::largestStanzasLeaveTheStreamGoing()
     const int from = a.core->lineCount();
     const QDateTime sent = QDateTime::currentDateTime();
     const QString plain = QStringLiteral("plain after the ") + tag;
-    if (roomPresence) {
-        member->setRoomStatus(apostrophes);
+    if (inRoom) {
+        if (roomPresence)
+            member->setRoomStatus(apostrophes);
+        else
+            member->client.sendPacket(oddNameMessage(roomJid(groupId), oddName));
         member->send(roomJid(groupId), QXmppMessage::GroupChat, plain,
                      {{"MAJOR_TYPE", "GROUP_CHAT"}, {"MINOR_TYPE", "TEXT"}});
     } else {
@@ -209,11 +232,16 @@ void TestHostileStanzas::largestStanzasLeaveTheStreamGoing()
         QTRY_VERIFY2_WITH_TIMEOUT(
             coreLog().contains("was skipped (elements nested deeper than 256)"),
             qPrintable(failure("the core did not skip the message")), 10000);
+    if (kind == QLatin1String("name"))
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            coreLog().contains("was skipped (a name the stream's parser cannot read)"),
+            qPrintable(failure("the core did not skip the message")), 10000);
     // The large message is taken whole (a presence shows nowhere); the one
     // nested too deep is not taken.
     if (kind == QLatin1String("message"))
         QCOMPARE(a.core->count(pairWithBody(apostrophes), from), 1);
     QCOMPARE(a.core->count(pairWithBody(deep), from), 0);
+    QCOMPARE(a.core->count(pairWithBody(oddName), from), 0);
     // Nothing more comes of it meanwhile.
     QTest::qWait(2000);
     QVERIFY2(connections(from) <= 1, qPrintable(failure("the connection dropped again and again")));
@@ -233,6 +261,7 @@ void TestHostileStanzas::largestStanzasLeaveTheStreamGoing()
     QTest::qWait(2000);
     QCOMPARE(a.core->count(pairWithBody(apostrophes), restarted), 0);
     QCOMPARE(a.core->count(pairWithBody(deep), restarted), 0);
+    QCOMPARE(a.core->count(pairWithBody(oddName), restarted), 0);
     QVERIFY2(connections(restarted) <= 1,
              qPrintable(failure("the connection dropped again after the restart")));
     if (member)

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -297,6 +298,8 @@ private slots:
     void olderPages();
     void pagesOfOneMoment_data() { kinds(); }
     void pagesOfOneMoment();
+    void momentAcrossTheArchiveSeam_data() { kinds(); }
+    void momentAcrossTheArchiveSeam();
     void archiveFetch_data() { kinds(); }
     void archiveFetch();
     void requestWhileAnotherWaits_data() { kinds(); }
@@ -441,6 +444,34 @@ void TestHistory::pagesOfOneMoment()
     k->ask(k->request("part2", 3));
     checkPage(k->pages.last(), {"part1", "part0", "m1"});
     QVERIFY(k->fetchedBefore.isEmpty());
+}
+
+void TestHistory::momentAcrossTheArchiveSeam()
+{
+    // The store holds only the newest three of six messages of one moment
+    // (the newest page a fetch brought); the archive brings the older three
+    // for a page before them, in the order the kind's archive gives them.
+    // They are older than what the page was asked before: below it, in the
+    // store and in every page read from it afterwards.
+    QFETCH(int, kind);
+    startKeeper();
+    const qint64 moment = 5000000;
+    for (int i = 3; i < 6; ++i)
+        k->store(k->message(QStringLiteral("part%1").arg(i), moment));
+    k->ask(k->request("part3", 3));
+    QCOMPARE(k->fetchedBefore, QStringList{"part3"});
+    QList<Message> older;
+    for (int i = 0; i < 3; ++i)
+        older << k->message(QStringLiteral("part%1").arg(i), moment);
+    // The channel archive lists posts newest first, the others oldest first.
+    if (kind == MessageBase::MsgMajorType_ChannelChat)
+        std::reverse(older.begin(), older.end());
+    k->archive(older);
+    checkPage(k->pages.last(), {"part2", "part1", "part0"});
+    k->ask(k->request(QString(), 6));
+    checkPage(k->pages.last(), {"part5", "part4", "part3", "part2", "part1", "part0"});
+    k->ask(k->request("part4", 2));
+    checkPage(k->pages.last(), {"part3", "part2"});
 }
 
 void TestHistory::archiveFetch()
