@@ -167,10 +167,13 @@ bool XMPPManager::sendMessage(Message* msg)
             queuedJson.insert(id, json);
         return true;
     }
-    db.beginBatch();
-    db.putUtf8(id, json);
-    db.put(QLatin1String(kCurrentKey), id);
-    if (!db.commitBatch()) {
+    // After what the queue still owes the store, so that a move into
+    // flight written late never lands over this one.
+    const bool stored = outbox.writeWith([&](DataBase* store) {
+        store->putUtf8(id, json);
+        store->put(QLatin1String(kCurrentKey), id);
+    });
+    if (!stored) {
         L_ERROR(QStringLiteral("XMPPManager::sendMessage | cannot store ") + id);
         return false;
     }
@@ -227,7 +230,9 @@ void XMPPManager::sendQueue(const QString& confirmedId)
     const QString inFlight = found ? next.getMessageId() : currentId;
     for (int i = 0; i < taken; ++i)
         queuedJson.remove(queue.at(i));
-    const bool written = outbox.removeFirst(taken, [&](DataBase* store) {
+    // Written later with the queue's next write when the store refuses it
+    // now: the message in flight is the one named here until then.
+    const bool written = outbox.removeFirst(taken, [confirmedId, gone, inFlight](DataBase* store) {
         if (!confirmedId.isEmpty())
             store->del(confirmedId);
         for (const QString& id : qAsConst(gone))
@@ -263,7 +268,9 @@ void XMPPManager::sendCurrentMessageOrQueue()
         L_WARN(QStringLiteral("XMPPManager::sendCurrentMessageOrQueue | skipped missing "
                               "message ") +
                currentId);
-        db.put(QLatin1String(kCurrentKey), QLatin1String(kNothingInFlight));
+        outbox.writeWith([](DataBase* store) {
+            store->put(QLatin1String(kCurrentKey), QLatin1String(kNothingInFlight));
+        });
         currentId.clear();
     }
     sendQueue();
