@@ -112,6 +112,13 @@ void TestLocalFiles::safeFileName_data()
         << marked.repeated(100) + ".docx" << marked.repeated(62) + ".docx";
     QTest::newRow("long name, extension not plain")
         << he.repeated(200) + "." + he.repeated(3) << he.repeated(127);
+    // One letter under more marks than a name can hold is still a name, cut
+    // between its marks: never the extension alone, a hidden file.
+    const QString acute = QString::fromUtf8("\u0301");
+    QTest::newRow("one letter under too many marks") << "a" + acute.repeated(150) + ".pdf"
+                                                     << "a" + acute.repeated(125) + ".pdf";
+    QTest::newRow("marks alone, too many")
+        << acute.repeated(200) + ".txt" << acute.repeated(125) + ".txt";
 }
 
 void TestLocalFiles::safeFileName()
