@@ -28,6 +28,7 @@ private slots:
     void cleanupTestCase();
     void unsentBehindAReplyGoesAfterARestart_data();
     void unsentBehindAReplyGoesAfterARestart();
+    void unsentGoesOnceItsIndexOpens();
 
 private:
     QString failure(const QString& what) const { return stack.failure(what, {&a, &b}); }
@@ -110,6 +111,49 @@ void TestUnsentAgain::unsentBehindAReplyGoesAfterARestart()
     QVERIFY2(b.core->waitFor(pairWithBody(unsent), 30000, fromB) >= 0,
              qPrintable(failure("B never got the message A stored as not sent")));
     // Once: not again at a further start.
+    QVERIFY(a.core->stop());
+    QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not start a third time")));
+    QTest::qWait(3000);
+    QCOMPARE(b.core->count(pairWithBody(unsent), fromB), 1);
+}
+
+void TestUnsentAgain::unsentGoesOnceItsIndexOpens()
+{
+    // A message stored as not sent, as above.
+    const QString unsent = QStringLiteral("unsent, index late");
+    QVERIFY(a.core->stop());
+    const QString outboxFaults = root.filePath("faults outbox, index late");
+    a.extra = FailFs(a.home)
+                  .operations("open")
+                  .error("EIO")
+                  .matching(storeDigest("xmppManagerDBname"))
+                  .logTo(outboxFaults)
+                  .apply(QProcessEnvironment());
+    QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not start with the fault")));
+    const int fromA = a.core->lineCount();
+    const int fromB = b.core->lineCount();
+    a.core->send(kCmdSendMessage, textMessage(b.phone, unsent));
+    QVERIFY2(a.core->waitFor(pairWithBody(unsent), 20000, fromA) >= 0,
+             qPrintable(failure("A never showed its message")));
+    QVERIFY2(QFile(outboxFaults).size() > 0, "the fault never struck: nothing was tested");
+    QVERIFY(a.core->stop());
+
+    // A starts again with every store whole but the index of what it did
+    // not send, which opens a few seconds late: what it lists goes then,
+    // not only at the next start.
+    const QString indexFaults = root.filePath("faults index late");
+    a.extra = FailFs(a.home)
+                  .operations("open")
+                  .error("EIO")
+                  .matching(storeDigest("unsentIndexDB"))
+                  .forFirst(4000)
+                  .logTo(indexFaults)
+                  .apply(QProcessEnvironment());
+    QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not start again")));
+    QVERIFY2(b.core->waitFor(pairWithBody(unsent), 40000, fromB) >= 0,
+             qPrintable(failure("B never got the message once A's index opened")));
+    QVERIFY2(QFile(indexFaults).size() > 0, "the index opened at once: nothing was tested");
+    a.extra = QProcessEnvironment();
     QVERIFY(a.core->stop());
     QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not start a third time")));
     QTest::qWait(3000);
