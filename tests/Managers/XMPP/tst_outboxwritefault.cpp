@@ -22,6 +22,7 @@
 #include <QXmppOutgoingClient.h>
 
 #include <memory>
+#include <signal.h>
 
 class OutboxWriteFaultTest : public QObject
 {
@@ -35,6 +36,7 @@ private slots:
     void cleanup() { FailFs::clearHere(); }
     void cleanupTestCase();
     void messageMovedIntoFlightByAFailedWriteIsKept();
+    void storeOpenedAgainKeepsTheMessageInFlight();
 };
 
 void OutboxWriteFaultTest::initTestCase()
@@ -147,6 +149,111 @@ void OutboxWriteFaultTest::messageMovedIntoFlightByAFailedWriteIsKept()
     restarted.startLoading();
     const QStringList outbox = restarted.outboxIds();
     const QStringList mustKeep = ids.mid(1);
+    QStringList kept;
+    for (const QString& id : outbox) {
+        if (mustKeep.contains(id))
+            kept.append(id);
+    }
+    QVERIFY2(kept == mustKeep, qPrintable(QStringLiteral("the outbox holds %1, not %2")
+                                              .arg(outbox.join(','), mustKeep.join(','))));
+    restarted.forceUpdate();
+}
+
+void OutboxWriteFaultTest::storeOpenedAgainKeepsTheMessageInFlight()
+{
+    // As above, but the store cannot even open again while its disk fails:
+    // it is opened again by its retries, and the outbox reads it again then,
+    // while the second message is still on its way.
+    const QString storePath = DataBase::pathForName(QStringLiteral("xmppManagerDBname"));
+    QDir(storePath).removeRecursively();
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString faulty = scratch.filePath(QStringLiteral("faulty"));
+    const QString copy = scratch.filePath(QStringLiteral("atKill"));
+    QVERIFY2(FailFs(storePath)
+                 .operations(QStringLiteral("write"))
+                 .error(QStringLiteral("EIO"))
+                 .whileExists(faulty)
+                 .applyHere(),
+             "the failing-file library is not loaded");
+
+    auto alice = std::make_unique<XMPPManager>();
+    alice->setUserIdentity(UserIdentityPtr::create(QStringLiteral("alice")));
+    alice->startLoading();
+    const QJsonObject entry{
+        {"ServerAddress", server->host()}, {"PortNo", QString::number(server->port())},
+        {"Hostname", "localhost"},         {"Username", "alice"},
+        {"Password", "pw-alice"},          {"Application", "chat"}};
+    XMPPManager* raw = alice.get();
+    connect(
+        raw, &XMPPManager::start, raw,
+        [raw, entry](Procedure procedure, QHash<QString, QJsonValue>) {
+            if (procedure == PROC_Salam)
+                raw->processReply(PROC_Salam, QJsonObject{{"Servers", QJsonArray{entry}}});
+        },
+        Qt::QueuedConnection);
+    alice->onInitialize();
+    QTRY_COMPARE_WITH_TIMEOUT(alice->getState(), QXmppClient::ConnectedState, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->getClient()->streamManagementEnabled(), 10000);
+
+    QStringList ids;
+    const auto send = [&](const QString& body) {
+        Message m(MessageBase::MsgMajorType_SimpleChat, QString(), QStringLiteral("bob"), body);
+        m.generateMessageId();
+        const bool taken = alice->sendMessage(&m);
+        ids.append(m.getMessageId());
+        return taken;
+    };
+    QVERIFY(send(QStringLiteral("first")));
+    QVERIFY(send(QStringLiteral("second")));
+    QVERIFY(send(QStringLiteral("third")));
+    connect(raw, &XMPPManager::messageSent, this, [&](const Message& m) {
+        if (m.getMessageId() == ids.at(0)) {
+            QFile flag(faulty);
+            flag.open(QIODevice::WriteOnly);
+        }
+    });
+    // The second on the wire: the server holds still, so it stays on its
+    // way, and the next write finds a store that cannot open again.
+    bool frozen = false;
+    bool fourthTaken = true;
+    auto* stream = alice->getClient()->findChild<QXmppOutgoingClient*>();
+    QVERIFY(stream);
+    connect(stream, &QXmppLoggable::logMessage, this,
+            [&](QXmppLogger::MessageType type, const QString& text) {
+                if (frozen || type != QXmppLogger::SentMessage || !text.contains(ids.at(1)))
+                    return;
+                frozen = ::kill(pid_t(server->processId()), SIGSTOP) == 0;
+                fourthTaken = send(QStringLiteral("fourth"));
+            });
+    QTRY_VERIFY_WITH_TIMEOUT(frozen, 20000);
+    struct Thaw
+    {
+        qint64 pid;
+        ~Thaw() { ::kill(pid_t(pid), SIGCONT); }
+    } thaw{server->processId()};
+    QVERIFY2(!fourthTaken,
+             "the store took a write while its disk failed: the case was not reached");
+
+    // The disk works again; the store opens by its retries.
+    const quint64 openedBefore = QLevelDB::openedAgainCount();
+    QVERIFY(QFile::remove(faulty));
+    QTRY_VERIFY_WITH_TIMEOUT(QLevelDB::openedAgainCount() > openedBefore, 20000);
+    QTest::qWait(300);
+    copyStoreFiles(storePath, copy);
+    FailFs::clearHere();
+    ::kill(pid_t(server->processId()), SIGCONT);
+    alice->forceUpdate();
+    alice.reset();
+
+    // Not confirmed at the kill: the second (on the wire) and the third.
+    QDir(storePath).removeRecursively();
+    copyStoreFiles(copy, storePath);
+    XMPPManager restarted;
+    restarted.setUserIdentity(UserIdentityPtr::create(QStringLiteral("alice")));
+    restarted.startLoading();
+    const QStringList outbox = restarted.outboxIds();
+    const QStringList mustKeep{ids.at(1), ids.at(2)};
     QStringList kept;
     for (const QString& id : outbox) {
         if (mustKeep.contains(id))
