@@ -44,10 +44,16 @@ XMPPManager::Outcome XMPPManager::loadMessage(const QString& id, Message* out)
 bool XMPPManager::loadQueue()
 {
     // Until the message in flight and the queue are read, nothing is written
-    // in their place: an unread message in flight would be replaced.
+    // in their place: an unread message in flight would be replaced. The
+    // queue first: reading it writes what its removals still owe the store,
+    // the message moved into flight with them among it, so that the one in
+    // flight is read as it stands (read again when the store opens late, a
+    // message may be on its way that the store did not name yet).
     queueKnown = false;
     queuedJson.clear();
     currentId.clear();
+    if (!outbox.load())
+        return false;
     if (!db.get(QLatin1String(kCurrentKey), &currentId)) {
         currentId.clear();
         if (db.lastReadFailed()) {
@@ -59,10 +65,6 @@ bool XMPPManager::loadQueue()
     }
     if (currentId == QLatin1String(kNothingInFlight))
         currentId.clear();
-    if (!outbox.load()) {
-        currentId.clear();
-        return false;
-    }
     queueKnown = true;
     // The queue in the earlier single record: what the entries do not hold
     // already joins the end, in one write that also removes the record.
