@@ -32,6 +32,9 @@ private slots:
 
 private:
     QString failure(const QString& what) const { return stack.failure(what, {&a, &b}); }
+    // A starts again with its connection store failing to open and sends
+    // the text: stored as not sent, shown at *shown of its lines from *fromA.
+    void sendWithOutboxClosed(const QString& text, const QString& tag, int* fromA, int* shown);
 
     QTemporaryDir root;
     GroupStack stack;
@@ -65,6 +68,25 @@ void TestUnsentAgain::cleanupTestCase()
     stack.stop();
 }
 
+void TestUnsentAgain::sendWithOutboxClosed(const QString& text, const QString& tag, int* fromA,
+                                           int* shown)
+{
+    QVERIFY(a.core->stop());
+    const QString faultLog = root.filePath("faults " + tag);
+    a.extra = FailFs(a.home)
+                  .operations("open")
+                  .error("EIO")
+                  .matching(storeDigest("xmppManagerDBname"))
+                  .logTo(faultLog)
+                  .apply(QProcessEnvironment());
+    QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not start with the fault")));
+    *fromA = a.core->lineCount();
+    a.core->send(kCmdSendMessage, textMessage(b.phone, text));
+    *shown = a.core->waitFor(pairWithBody(text), 20000, *fromA);
+    QVERIFY2(*shown >= 0, qPrintable(failure("A never showed its message")));
+    QVERIFY2(QFile(faultLog).size() > 0, "the fault never struck: nothing was tested");
+}
+
 void TestUnsentAgain::unsentBehindAReplyGoesAfterARestart_data()
 {
     QTest::addColumn<bool>("killed");
@@ -79,22 +101,12 @@ void TestUnsentAgain::unsentBehindAReplyGoesAfterARestart()
     const QString unsent = QStringLiteral("unsent, %1").arg(tag);
     const QString reply = QStringLiteral("reply, %1").arg(tag);
 
-    // A starts again with its connection store failing to open.
-    QVERIFY(a.core->stop());
-    const QString faultLog = root.filePath("faults " + tag);
-    a.extra = FailFs(a.home)
-                  .operations("open")
-                  .error("EIO")
-                  .matching(storeDigest("xmppManagerDBname"))
-                  .logTo(faultLog)
-                  .apply(QProcessEnvironment());
-    QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not start with the fault")));
-    const int fromA = a.core->lineCount();
     const int fromB = b.core->lineCount();
-    a.core->send(kCmdSendMessage, textMessage(b.phone, unsent));
-    const int shown = a.core->waitFor(pairWithBody(unsent), 20000, fromA);
-    QVERIFY2(shown >= 0, qPrintable(failure("A never showed its message")));
-    QVERIFY2(QFile(faultLog).size() > 0, "the fault never struck: nothing was tested");
+    int fromA = 0;
+    int shown = 0;
+    sendWithOutboxClosed(unsent, tag, &fromA, &shown);
+    if (QTest::currentTestFailed())
+        return;
 
     // B's reply is stored after it: A's message is not the newest any more.
     b.core->send(kCmdSendMessage, textMessage(a.phone, reply));
@@ -121,21 +133,12 @@ void TestUnsentAgain::unsentGoesOnceItsIndexOpens()
 {
     // A message stored as not sent, as above.
     const QString unsent = QStringLiteral("unsent, index late");
-    QVERIFY(a.core->stop());
-    const QString outboxFaults = root.filePath("faults outbox, index late");
-    a.extra = FailFs(a.home)
-                  .operations("open")
-                  .error("EIO")
-                  .matching(storeDigest("xmppManagerDBname"))
-                  .logTo(outboxFaults)
-                  .apply(QProcessEnvironment());
-    QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not start with the fault")));
-    const int fromA = a.core->lineCount();
     const int fromB = b.core->lineCount();
-    a.core->send(kCmdSendMessage, textMessage(b.phone, unsent));
-    QVERIFY2(a.core->waitFor(pairWithBody(unsent), 20000, fromA) >= 0,
-             qPrintable(failure("A never showed its message")));
-    QVERIFY2(QFile(outboxFaults).size() > 0, "the fault never struck: nothing was tested");
+    int fromA = 0;
+    int shown = 0;
+    sendWithOutboxClosed(unsent, QStringLiteral("index late"), &fromA, &shown);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(a.core->stop());
 
     // A starts again with every store whole but the index of what it did
