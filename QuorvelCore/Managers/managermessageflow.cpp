@@ -279,6 +279,9 @@ void Manager::resendStoredUnsent()
     for (const UnkeptSend& send : qAsConst(unkeptSends))
         held.insert(send.message.getMessageId());
     QList<Message> unsent;
+    // An index whose store opens only now is read first: what it lists
+    // goes now, not at the next start.
+    unsentIndex.readAgain();
     const QList<UnsentIndex::Entry> entries = unsentIndex.entries();
     for (const UnsentIndex::Entry& entry : entries) {
         if (held.contains(entry.messageId))

@@ -61,6 +61,13 @@ void UnsentIndex::readStored()
         save();
 }
 
+bool UnsentIndex::readAgain()
+{
+    if (!read)
+        readStored();
+    return read;
+}
+
 int UnsentIndex::indexOf(const QString& messageId) const
 {
     for (int i = 0; i < list.size(); ++i) {

@@ -29,6 +29,9 @@ public:
     void close();
     // Whether the stored index was read (or there was none yet).
     bool isRead() const { return read; }
+    // Reads the stored index if it was not read yet (its store opens late);
+    // whether it is read now.
+    bool readAgain();
     // True once the index on disk holds it.
     bool add(const Message& message);
     // True once the index on disk no longer holds it.

@@ -73,7 +73,7 @@ bool DurableQueue::load()
         else
             ++it;
     }
-    if (!pendingRemovals.isEmpty())
+    if (removalsPending())
         remove({});
     return true;
 }
@@ -85,6 +85,8 @@ void DurableQueue::writeRemovals()
     const qint64 newHead = list.isEmpty() ? tailPosition : list.first().position;
     if (newHead != headPosition)
         db->put(headKey, newHead);
+    for (const AlsoWrite& write : qAsConst(pendingWrites))
+        write(db);
 }
 
 qint64 DurableQueue::append(const QList<QByteArray>& values, const AlsoWrite& alsoWrite)
@@ -104,6 +106,7 @@ qint64 DurableQueue::append(const QList<QByteArray>& values, const AlsoWrite& al
         return -1;
     }
     pendingRemovals.clear();
+    pendingWrites.clear();
     const qint64 first = tailPosition;
     for (const QByteArray& value : values)
         list.append({tailPosition++, value});
@@ -122,12 +125,25 @@ bool DurableQueue::remove(const QList<qint64>& positions, const AlsoWrite& alsoW
             }
         }
     }
+    return commit(alsoWrite, true);
+}
+
+bool DurableQueue::writeWith(const AlsoWrite& alsoWrite)
+{
+    return commit(alsoWrite, false);
+}
+
+bool DurableQueue::commit(const AlsoWrite& alsoWrite, bool keepOnFailure)
+{
+    // What goes with a removal goes with it, also when that waits.
+    if (keepOnFailure && alsoWrite)
+        pendingWrites.append(alsoWrite);
     if (!ensureOpen())
         return false;
     const qint64 newHead = list.isEmpty() ? tailPosition : list.first().position;
     db->beginBatch();
     writeRemovals();
-    if (alsoWrite)
+    if (!keepOnFailure && alsoWrite)
         alsoWrite(db);
     if (!db->commitBatch()) {
         L_ERROR(QStringLiteral("DurableQueue | cannot take %1 entries out of %2 (tried again "
@@ -137,6 +153,7 @@ bool DurableQueue::remove(const QList<qint64>& positions, const AlsoWrite& alsoW
         return false;
     }
     pendingRemovals.clear();
+    pendingWrites.clear();
     headPosition = newHead;
     return true;
 }

@@ -64,21 +64,30 @@ public:
     }
     // Takes the entries at the positions out, in one write with alsoWrite's.
     // They are out at once in memory; when the store does not take the write
-    // it is tried again with the next write or load of the queue, so an entry
-    // taken out is never handed out again in this run. False when the write
-    // failed (or waits for a closed queue).
+    // it is tried again, alsoWrite's records with it, with the next write or
+    // load of the queue, so an entry taken out is never handed out again in
+    // this run and never leaves the store without what was written with it.
+    // alsoWrite may thus run later: it holds what it writes by value. False
+    // when the write failed (or waits for a closed queue).
     bool remove(const QList<qint64>& positions, const AlsoWrite& alsoWrite = AlsoWrite());
     bool removeFirst(int n, const AlsoWrite& alsoWrite = AlsoWrite());
+    // Writes alsoWrite's records after what of the queue still waits to reach
+    // the store, in one write, for records a caller also writes with the
+    // queue's removals: an earlier removal's records never land over them.
+    // Unlike remove(), alsoWrite is not kept when the store does not take it.
+    bool writeWith(const AlsoWrite& alsoWrite);
     // Whether removals still wait to reach the store.
-    bool removalsPending() const { return !pendingRemovals.isEmpty(); }
+    bool removalsPending() const { return !pendingRemovals.isEmpty() || !pendingWrites.isEmpty(); }
 
     QString entryKey(qint64 position) const;
     // Why the queue is closed, for the log.
     QString lastError() const { return error; }
 
 private:
-    // Adds the pending removals and the head they move to the open batch.
+    // Adds the pending removals, the head they move to and the records
+    // written with them to the open batch.
     void writeRemovals();
+    bool commit(const AlsoWrite& alsoWrite, bool keepOnFailure);
     bool unreadable(const QString& what);
 
     DataBase* db;
@@ -88,8 +97,10 @@ private:
     QList<Entry> list;
     qint64 headPosition = 0;
     qint64 tailPosition = 0;
-    // Positions taken out whose removal the store has not taken yet.
+    // Positions taken out whose removal the store has not taken yet, and the
+    // records to write with them, oldest first.
     QSet<qint64> pendingRemovals;
+    QList<AlsoWrite> pendingWrites;
     bool open = false;
     QString error;
 };

@@ -44,10 +44,16 @@ XMPPManager::Outcome XMPPManager::loadMessage(const QString& id, Message* out)
 bool XMPPManager::loadQueue()
 {
     // Until the message in flight and the queue are read, nothing is written
-    // in their place: an unread message in flight would be replaced.
+    // in their place: an unread message in flight would be replaced. The
+    // queue first: reading it writes what its removals still owe the store,
+    // the message moved into flight with them among it, so that the one in
+    // flight is read as it stands (read again when the store opens late, a
+    // message may be on its way that the store did not name yet).
     queueKnown = false;
     queuedJson.clear();
     currentId.clear();
+    if (!outbox.load())
+        return false;
     if (!db.get(QLatin1String(kCurrentKey), &currentId)) {
         currentId.clear();
         if (db.lastReadFailed()) {
@@ -59,10 +65,6 @@ bool XMPPManager::loadQueue()
     }
     if (currentId == QLatin1String(kNothingInFlight))
         currentId.clear();
-    if (!outbox.load()) {
-        currentId.clear();
-        return false;
-    }
     queueKnown = true;
     // The queue in the earlier single record: what the entries do not hold
     // already joins the end, in one write that also removes the record.
@@ -167,10 +169,13 @@ bool XMPPManager::sendMessage(Message* msg)
             queuedJson.insert(id, json);
         return true;
     }
-    db.beginBatch();
-    db.putUtf8(id, json);
-    db.put(QLatin1String(kCurrentKey), id);
-    if (!db.commitBatch()) {
+    // After what the queue still owes the store, so that a move into
+    // flight written late never lands over this one.
+    const bool stored = outbox.writeWith([&](DataBase* store) {
+        store->putUtf8(id, json);
+        store->put(QLatin1String(kCurrentKey), id);
+    });
+    if (!stored) {
         L_ERROR(QStringLiteral("XMPPManager::sendMessage | cannot store ") + id);
         return false;
     }
@@ -227,7 +232,9 @@ void XMPPManager::sendQueue(const QString& confirmedId)
     const QString inFlight = found ? next.getMessageId() : currentId;
     for (int i = 0; i < taken; ++i)
         queuedJson.remove(queue.at(i));
-    const bool written = outbox.removeFirst(taken, [&](DataBase* store) {
+    // Written later with the queue's next write when the store refuses it
+    // now: the message in flight is the one named here until then.
+    const bool written = outbox.removeFirst(taken, [confirmedId, gone, inFlight](DataBase* store) {
         if (!confirmedId.isEmpty())
             store->del(confirmedId);
         for (const QString& id : qAsConst(gone))
@@ -263,7 +270,9 @@ void XMPPManager::sendCurrentMessageOrQueue()
         L_WARN(QStringLiteral("XMPPManager::sendCurrentMessageOrQueue | skipped missing "
                               "message ") +
                currentId);
-        db.put(QLatin1String(kCurrentKey), QLatin1String(kNothingInFlight));
+        outbox.writeWith([](DataBase* store) {
+            store->put(QLatin1String(kCurrentKey), QLatin1String(kNothingInFlight));
+        });
         currentId.clear();
     }
     sendQueue();

@@ -23,7 +23,9 @@ const int kMaxNameBytes = 255;
 
 // The longest start of text whose UTF-8 form takes at most maxBytes, ending
 // between two characters as shown (never inside a letter and its marks, nor
-// inside a character that takes two code units).
+// inside a character that takes two code units). When not even the first
+// such character fits (a letter under hundreds of marks), it is cut between
+// its code points instead: nothing of it would leave no name at all.
 QString fitBytes(const QString& text, int maxBytes)
 {
     if (maxBytes <= 0)
@@ -38,6 +40,16 @@ QString fitBytes(const QString& text, int maxBytes)
         if (bytes > maxBytes)
             break;
         fit = next;
+    }
+    if (fit > 0)
+        return text.left(fit);
+    bytes = 0;
+    while (fit < text.size()) {
+        const int units = text.at(fit).isHighSurrogate() && fit + 1 < text.size() ? 2 : 1;
+        bytes += text.midRef(fit, units).toUtf8().size();
+        if (bytes > maxBytes)
+            break;
+        fit += units;
     }
     return text.left(fit);
 }

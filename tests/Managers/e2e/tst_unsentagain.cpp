@@ -28,9 +28,13 @@ private slots:
     void cleanupTestCase();
     void unsentBehindAReplyGoesAfterARestart_data();
     void unsentBehindAReplyGoesAfterARestart();
+    void unsentGoesOnceItsIndexOpens();
 
 private:
     QString failure(const QString& what) const { return stack.failure(what, {&a, &b}); }
+    // A starts again with its connection store failing to open and sends
+    // the text: stored as not sent, shown at *shown of its lines from *fromA.
+    void sendWithOutboxClosed(const QString& text, const QString& tag, int* fromA, int* shown);
 
     QTemporaryDir root;
     GroupStack stack;
@@ -64,6 +68,25 @@ void TestUnsentAgain::cleanupTestCase()
     stack.stop();
 }
 
+void TestUnsentAgain::sendWithOutboxClosed(const QString& text, const QString& tag, int* fromA,
+                                           int* shown)
+{
+    QVERIFY(a.core->stop());
+    const QString faultLog = root.filePath("faults " + tag);
+    a.extra = FailFs(a.home)
+                  .operations("open")
+                  .error("EIO")
+                  .matching(storeDigest("xmppManagerDBname"))
+                  .logTo(faultLog)
+                  .apply(QProcessEnvironment());
+    QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not start with the fault")));
+    *fromA = a.core->lineCount();
+    a.core->send(kCmdSendMessage, textMessage(b.phone, text));
+    *shown = a.core->waitFor(pairWithBody(text), 20000, *fromA);
+    QVERIFY2(*shown >= 0, qPrintable(failure("A never showed its message")));
+    QVERIFY2(QFile(faultLog).size() > 0, "the fault never struck: nothing was tested");
+}
+
 void TestUnsentAgain::unsentBehindAReplyGoesAfterARestart_data()
 {
     QTest::addColumn<bool>("killed");
@@ -78,22 +101,12 @@ void TestUnsentAgain::unsentBehindAReplyGoesAfterARestart()
     const QString unsent = QStringLiteral("unsent, %1").arg(tag);
     const QString reply = QStringLiteral("reply, %1").arg(tag);
 
-    // A starts again with its connection store failing to open.
-    QVERIFY(a.core->stop());
-    const QString faultLog = root.filePath("faults " + tag);
-    a.extra = FailFs(a.home)
-                  .operations("open")
-                  .error("EIO")
-                  .matching(storeDigest("xmppManagerDBname"))
-                  .logTo(faultLog)
-                  .apply(QProcessEnvironment());
-    QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not start with the fault")));
-    const int fromA = a.core->lineCount();
     const int fromB = b.core->lineCount();
-    a.core->send(kCmdSendMessage, textMessage(b.phone, unsent));
-    const int shown = a.core->waitFor(pairWithBody(unsent), 20000, fromA);
-    QVERIFY2(shown >= 0, qPrintable(failure("A never showed its message")));
-    QVERIFY2(QFile(faultLog).size() > 0, "the fault never struck: nothing was tested");
+    int fromA = 0;
+    int shown = 0;
+    sendWithOutboxClosed(unsent, tag, &fromA, &shown);
+    if (QTest::currentTestFailed())
+        return;
 
     // B's reply is stored after it: A's message is not the newest any more.
     b.core->send(kCmdSendMessage, textMessage(a.phone, reply));
@@ -110,6 +123,40 @@ void TestUnsentAgain::unsentBehindAReplyGoesAfterARestart()
     QVERIFY2(b.core->waitFor(pairWithBody(unsent), 30000, fromB) >= 0,
              qPrintable(failure("B never got the message A stored as not sent")));
     // Once: not again at a further start.
+    QVERIFY(a.core->stop());
+    QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not start a third time")));
+    QTest::qWait(3000);
+    QCOMPARE(b.core->count(pairWithBody(unsent), fromB), 1);
+}
+
+void TestUnsentAgain::unsentGoesOnceItsIndexOpens()
+{
+    // A message stored as not sent, as above.
+    const QString unsent = QStringLiteral("unsent, index late");
+    const int fromB = b.core->lineCount();
+    int fromA = 0;
+    int shown = 0;
+    sendWithOutboxClosed(unsent, QStringLiteral("index late"), &fromA, &shown);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(a.core->stop());
+
+    // A starts again with every store whole but the index of what it did
+    // not send, which opens a few seconds late: what it lists goes then,
+    // not only at the next start.
+    const QString indexFaults = root.filePath("faults index late");
+    a.extra = FailFs(a.home)
+                  .operations("open")
+                  .error("EIO")
+                  .matching(storeDigest("unsentIndexDB"))
+                  .forFirst(4000)
+                  .logTo(indexFaults)
+                  .apply(QProcessEnvironment());
+    QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not start again")));
+    QVERIFY2(b.core->waitFor(pairWithBody(unsent), 40000, fromB) >= 0,
+             qPrintable(failure("B never got the message once A's index opened")));
+    QVERIFY2(QFile(indexFaults).size() > 0, "the index opened at once: nothing was tested");
+    a.extra = QProcessEnvironment();
     QVERIFY(a.core->stop());
     QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not start a third time")));
     QTest::qWait(3000);

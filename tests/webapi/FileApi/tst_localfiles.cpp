@@ -25,6 +25,7 @@ private slots:
     void nameWithoutExtensionFindsKeptFile();
     void peersFileNameNeverOverwrites();
     void longPersianNamesAreSaved();
+    void secondFileOfOneMarkedLetterIsNumbered();
     void writeNewFileNeverReplaces();
     void placeCopyNeverReplaces();
     void contentDispositionFileName_data();
@@ -112,6 +113,13 @@ void TestLocalFiles::safeFileName_data()
         << marked.repeated(100) + ".docx" << marked.repeated(62) + ".docx";
     QTest::newRow("long name, extension not plain")
         << he.repeated(200) + "." + he.repeated(3) << he.repeated(127);
+    // One letter under more marks than a name can hold is still a name, cut
+    // between its marks: never the extension alone, a hidden file.
+    const QString acute = QString::fromUtf8("\u0301");
+    QTest::newRow("one letter under too many marks") << "a" + acute.repeated(150) + ".pdf"
+                                                     << "a" + acute.repeated(125) + ".pdf";
+    QTest::newRow("marks alone, too many")
+        << acute.repeated(200) + ".txt" << acute.repeated(125) + ".txt";
 }
 
 void TestLocalFiles::safeFileName()
@@ -266,6 +274,23 @@ void TestLocalFiles::longPersianNamesAreSaved()
         QCOMPARE(written.readAll(), QByteArray(content));
     }
     QCOMPARE(dir.entryList({QString::fromUtf8("\u06af*.pdf")}, QDir::Files).size(), 2);
+}
+
+void TestLocalFiles::secondFileOfOneMarkedLetterIsNumbered()
+{
+    // A name that is one letter under marks and just fits: the number of a
+    // second file of that name cuts into the marks, never leaving the name
+    // to start with the number's blank.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name =
+        LocalFiles::safeFileName("a" + QString::fromUtf8("\u0301").repeated(124) + ".pdf");
+    QCOMPARE(name.toUtf8().size(), 253);
+    QVERIFY(LocalFiles::writeNewFile(QDir(dir.path()).filePath(name), "first"));
+    const QString second = QFileInfo(LocalFiles::uniquePath(dir.path(), name)).fileName();
+    QVERIFY2(second.startsWith("a\u0301") && second.endsWith(" (1).pdf"), qPrintable(second));
+    QVERIFY(second.toUtf8().size() <= 255);
+    QVERIFY(LocalFiles::writeNewFile(QDir(dir.path()).filePath(second), "second"));
 }
 
 void TestLocalFiles::writeNewFileNeverReplaces()
