@@ -137,6 +137,17 @@ int joinedRooms(Manager* manager)
     return joined;
 }
 
+// The same, asking only the rooms not seen entered yet (asking a room is not
+// cheap in the chat library, and the probe should cost the program little).
+int joinedRooms(Manager* manager, QSet<QString>* seen)
+{
+    for (QXmppMucRoom* room : roomsOf(manager)) {
+        if (!seen->contains(room->jid()) && room->isJoined())
+            seen->insert(room->jid());
+    }
+    return seen->size();
+}
+
 bool waitForCore(QuorvelDesktop& desktop)
 {
     bool ready = false;
@@ -198,7 +209,13 @@ int runCreate(int argc, char* argv[], const QString& service, int count)
                                                                  {kPartner});
                 });
             }
-            return created >= count;
+            if (created < count)
+                return false;
+            // Each group is kept once the service's data for it is in.
+            int kept = 0;
+            onCore(desktop,
+                   [&] { kept = manager->getGroupManager()->getGroupListSorted().size(); });
+            return kept >= count;
         },
         600000);
     desktop.aboutToQuit();
@@ -287,6 +304,7 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
     const double cpuAtPaint = cpuSeconds();
     Manager* manager = nullptr;
     QSet<QString> waiting;
+    QSet<QString> inRooms;
     bool listed = false;
     int joined = 0;
     double roomsAt = 0;
@@ -315,7 +333,7 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
                     else
                         ++it;
                 }
-                joined = joinedRooms(manager);
+                joined = joinedRooms(manager, &inRooms);
             });
             if (listed && waiting.isEmpty() && messagesAt == 0)
                 messagesAt = ms();
@@ -359,25 +377,25 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
         room->setNickName(configuration.jidBare() + QLatin1Char('/') + resource);
         room->join();
     }
+    int bareIn = 0;
     const bool bareJoined = waitUntil(
         [&] {
-            int n = 0;
+            bareIn = 0;
             for (QXmppMucRoom* room : muc->rooms())
-                n += room->isJoined() ? 1 : 0;
-            return n >= rooms.size();
+                bareIn += room->isJoined() ? 1 : 0;
+            return bareIn >= rooms.size();
         },
         60000);
     const double bareEnd = ms();
     const double cpuBareEnd = cpuSeconds();
     bare.disconnectFromServer();
-    if (!bareJoined) {
-        std::fprintf(stderr, "bare: the rooms were not entered\n");
-        return 1;
-    }
+    // Printed as -1 when not every room let the bare client in.
+    if (!bareJoined)
+        std::fprintf(stderr, "bare: %d of %d rooms entered\n", bareIn, int(rooms.size()));
     std::printf("entered %.3f\npainted %.3f\nrooms %.3f\nmessages %.3f\nfinished %.3f\n"
                 "cpu %.4f\nbare %.3f\nbarecpu %.4f\n",
                 entered, painted, roomsAt, messagesAt, finished, cpuDone - cpuAtPaint,
-                bareEnd - bareStart, cpuBareEnd - cpuBareStart);
+                bareJoined ? bareEnd - bareStart : -1, bareJoined ? cpuBareEnd - cpuBareStart : -1);
     return 0;
 }
 
@@ -403,7 +421,14 @@ bool runChild(const QString& home, const QStringList& args, QHash<QString, doubl
     QTimer::singleShot(900000, &loop, &QEventLoop::quit);
     if (launched)
         *launched = ms();
-    child.start(QCoreApplication::applicationFilePath(), args);
+    const QString wrap = qEnvironmentVariable("QUORVEL_BENCH_WRAP");
+    if (!wrap.isEmpty() && args.value(0) == QLatin1String("--program"))
+        child.start(QStringLiteral("sh"),
+                    QStringList{QStringLiteral("-c"), wrap + QStringLiteral(" \"$@\""),
+                                QStringLiteral("wrap"), QCoreApplication::applicationFilePath()} +
+                        args);
+    else
+        child.start(QCoreApplication::applicationFilePath(), args);
     loop.exec();
     if (child.state() != QProcess::NotRunning) {
         child.kill();
