@@ -325,10 +325,13 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
                         waiting.insert(info.getJid());
                     listed = true;
                 }
+                // The newest message each group's list row shows, as kept in
+                // memory: asking the group's store would open it.
                 for (auto it = waiting.begin(); it != waiting.end();) {
-                    Message last;
-                    if (groups->getLastMessage(*it, &last) &&
-                        last.getMessageBody() == groupText(*it, kMessagesPerGroup - 1))
+                    GroupInfo info;
+                    if (groups->getGroupInfo(*it, &info) &&
+                        info.getLastMessage().getMessageBody() ==
+                            groupText(*it, kMessagesPerGroup - 1))
                         it = waiting.erase(it);
                     else
                         ++it;
@@ -350,8 +353,8 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
         desktop.aboutToQuit();
         return 1;
     }
-    // The chat library alone: the program's account, another resource, the
-    // same rooms entered all at once.
+    // The chat library alone: the program's account and nick name, another
+    // resource, the same rooms entered all at once.
     QXmppConfiguration configuration;
     QStringList rooms;
     onCore(desktop, [&] {
@@ -368,13 +371,13 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
     const double cpuBareStart = cpuSeconds();
     const double bareStart = ms();
     bare.connectToServer(configuration);
-    if (!waitUntil([&] { return bare.isAuthenticated(); }, 30000)) {
+    if (!waitUntil([&] { return bare.isConnected(); }, 30000)) {
         std::fprintf(stderr, "bare: not signed in\n");
         return 1;
     }
     for (const QString& jid : qAsConst(rooms)) {
         QXmppMucRoom* room = muc->addRoom(jid);
-        room->setNickName(configuration.jidBare() + QLatin1Char('/') + resource);
+        room->setNickName(configuration.jidBare());
         room->join();
     }
     int bareIn = 0;
