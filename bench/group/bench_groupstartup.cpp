@@ -392,6 +392,8 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
     const double bareEnd = ms();
     const double cpuBareEnd = cpuSeconds();
     bare.disconnectFromServer();
+    // Gone from every room before the next start, which would see it there.
+    waitUntil([&] { return bare.state() == QXmppClient::DisconnectedState; }, 10000);
     // Printed as -1 when not every room let the bare client in.
     if (!bareJoined)
         std::fprintf(stderr, "bare: %d of %d rooms entered\n", bareIn, int(rooms.size()));
@@ -404,9 +406,11 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
 
 // Runs this program in a role with its own home; its "name value" lines.
 bool runChild(const QString& home, const QStringList& args, QHash<QString, double>* figures,
-              double* launched = nullptr)
+              double* launched = nullptr, const QString& libraries = QString())
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!libraries.isEmpty())
+        env.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries);
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const QDir root(home);
@@ -508,31 +512,43 @@ int main(int argc, char* argv[])
     std::printf("stores of %d groups made in %.1f s\n", count, seeding.elapsed() / 1e3);
     std::printf("%-4s %10s %12s %14s %10s %12s %10s %14s  %s\n", "run", "window ms", "rooms in ms",
                 "messages ms", "work ms", "work CPU-s", "bare ms", "bare CPU-s", "load");
+    // QUORVEL_BENCH_OTHER_CORE names a folder with another build of the core
+    // library (an older one, say): each run then starts it too, on the same
+    // stores, for a comparison on the same machine at the same moment.
+    const QString other = qEnvironmentVariable("QUORVEL_BENCH_OTHER_CORE");
     QList<double> works;
+    int started = 0;
     for (int run = 0; run < kRuns; ++run) {
-        const QString copy = root.filePath(QStringLiteral("run%1").arg(run));
-        QHash<QString, double> f;
-        double launched = 0;
-        if (!copyTree(user, copy) ||
-            !runChild(copy, {QStringLiteral("--program"), service, n}, &f, &launched)) {
-            std::fprintf(stderr, "run %d failed\n", run + 1);
-            stack.stop();
-            return 1;
+        for (const QString& libraries :
+             other.isEmpty() ? QStringList{QString()} : QStringList{other, QString()}) {
+            const QString copy = root.filePath(QStringLiteral("run%1").arg(started++));
+            QHash<QString, double> f;
+            double launched = 0;
+            if (!copyTree(user, copy) || !runChild(copy, {QStringLiteral("--program"), service, n},
+                                                   &f, &launched, libraries)) {
+                std::fprintf(stderr, "run %d failed\n", run + 1);
+                stack.stop();
+                return 1;
+            }
+            const double painted = f.value(QStringLiteral("painted"));
+            const double work = f.value(QStringLiteral("finished")) - painted;
+            if (libraries.isEmpty())
+                works << work;
+            std::printf("%-4s %10.0f %12.0f %14.0f %10.0f %12.3f %10.0f %14.3f  %s\n",
+                        qPrintable(QString::number(run + 1) +
+                                   (libraries.isEmpty() ? QString() : QStringLiteral("o"))),
+                        painted - launched, f.value(QStringLiteral("rooms")) - painted,
+                        f.value(QStringLiteral("messages")) - painted, work,
+                        f.value(QStringLiteral("cpu")), f.value(QStringLiteral("bare")),
+                        f.value(QStringLiteral("barecpu")), loadAverage().constData());
+            std::fflush(stdout);
         }
-        const double painted = f.value(QStringLiteral("painted"));
-        const double work = f.value(QStringLiteral("finished")) - painted;
-        works << work;
-        std::printf("%-4d %10.0f %12.0f %14.0f %10.0f %12.3f %10.0f %14.3f  %s\n", run + 1,
-                    painted - launched, f.value(QStringLiteral("rooms")) - painted,
-                    f.value(QStringLiteral("messages")) - painted, work,
-                    f.value(QStringLiteral("cpu")), f.value(QStringLiteral("bare")),
-                    f.value(QStringLiteral("barecpu")), loadAverage().constData());
-        std::fflush(stdout);
     }
     std::sort(works.begin(), works.end());
     std::printf("(%d groups, %d missed messages each; window ms from the process's start; "
                 "the rest from the painted window; bare: the same rooms entered by the chat "
-                "library alone)\nbackground work, median: %.0f ms (goal: at most 3000)\n",
+                "library alone; rows marked o: the other core library)\nbackground work, median: "
+                "%.0f ms (goal: at most 3000)\n",
                 count, kMessagesPerGroup, works.at(works.size() / 2));
     printLoadAverage("end");
     stack.stop();
