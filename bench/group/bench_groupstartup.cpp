@@ -518,9 +518,19 @@ int main(int argc, char* argv[])
     const QString other = qEnvironmentVariable("QUORVEL_BENCH_OTHER_CORE");
     QList<double> works;
     int started = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        for (const QString& libraries :
-             other.isEmpty() ? QStringList{QString()} : QStringList{other, QString()}) {
+    // Later starts on the same stack find the chat server busier than the
+    // first (QUORVEL_BENCH_RUNS=1 and a fresh stack per start avoid that);
+    // QUORVEL_BENCH_ONLY_OTHER starts the other core library alone.
+    const int runs = qEnvironmentVariableIsEmpty("QUORVEL_BENCH_RUNS")
+                         ? kRuns
+                         : qEnvironmentVariableIntValue("QUORVEL_BENCH_RUNS");
+    QStringList cores{QString()};
+    if (!other.isEmpty())
+        cores = qEnvironmentVariableIsSet("QUORVEL_BENCH_ONLY_OTHER")
+                    ? QStringList{other}
+                    : QStringList{other, QString()};
+    for (int run = 0; run < runs; ++run) {
+        for (const QString& libraries : qAsConst(cores)) {
             const QString copy = root.filePath(QStringLiteral("run%1").arg(started++));
             QHash<QString, double> f;
             double launched = 0;
@@ -532,8 +542,7 @@ int main(int argc, char* argv[])
             }
             const double painted = f.value(QStringLiteral("painted"));
             const double work = f.value(QStringLiteral("finished")) - painted;
-            if (libraries.isEmpty())
-                works << work;
+            works << work;
             std::printf("%-4s %10.0f %12.0f %14.0f %10.0f %12.3f %10.0f %14.3f  %s\n",
                         qPrintable(QString::number(run + 1) +
                                    (libraries.isEmpty() ? QString() : QStringLiteral("o"))),
