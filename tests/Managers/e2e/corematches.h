@@ -3,6 +3,7 @@
 
 #include "coreprocess.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,6 +29,14 @@ const int kCmdMessageAdded = 45;
 const int kCmdMessagePairAdded = 46;
 const int kCmdMessageStateChange = 47;
 const int kCmdChatServerState = 76;
+
+// The text in the path of every file of the named store (to aim file faults
+// at one store).
+inline QString storeDigest(const QString& name)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
 
 inline QJsonObject textMessage(const QString& to, const QString& text)
 {

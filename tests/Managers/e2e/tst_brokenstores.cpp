@@ -30,13 +30,6 @@ const int kEach = 5;
 
 using Member = GroupStack::Member;
 
-// The text in the path of every file of the named store.
-QString storeDigest(const QString& name)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex());
-}
-
 CoreProcess::Match storeTrouble(const QString& kind, const QString& conversation)
 {
     return [kind, conversation](const QJsonObject& line) {

@@ -11,7 +11,6 @@
 #include "localservice.h"
 #include "prosodyserver.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -27,13 +26,6 @@ const int kGroups = 40;
 const int kEach = 3;
 
 using Member = GroupStack::Member;
-
-// The text in the path of every file of the named store.
-QString storeDigest(const QString& name)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex());
-}
 
 QString text(const QString& groupId, int k)
 {

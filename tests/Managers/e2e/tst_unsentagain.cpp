@@ -9,7 +9,6 @@
 #include "groupstack.h"
 #include "prosodyserver.h"
 
-#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,12 +17,6 @@ using namespace corematch;
 namespace {
 
 using Member = GroupStack::Member;
-
-QString storeDigest(const QString& name)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex());
-}
 
 } // namespace
 
