@@ -17,18 +17,14 @@
 #include "Managers/Group/groupmanager.h"
 #include "Managers/XMPP/xmppmanager.h"
 #include "Managers/manager.h"
-#include "Managers/quorveldesktopcore.h"
 #include "benchload.h"
+#include "benchprogram.h"
 #include "localstack.h"
 #include "model/groupinfomembers.h"
 #include "model/messagestate.h"
-#include "shell/connectionstatuswidget.h"
 #include "shell/messengermainwindow.h"
 #include "shell/quorveldesktop.h"
 #include "shell/register.h"
-#include "widgets/catalogues.h"
-#include "widgets/fonts.h"
-#include "widgets/interfacescale.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,53 +54,12 @@ const QString kCode = QStringLiteral("13579");
 const QString kUser = QStringLiteral("989121000001");
 const QString kPartner = QStringLiteral("989121000002");
 
-// CLOCK_MONOTONIC in ms: the same clock in every process of the machine.
-double ms()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 // This process's CPU time (all threads) in seconds.
 double cpuSeconds()
 {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec + now.tv_nsec / 1e9;
-}
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs, int stepMs = 5)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, stepMs);
-    }
-    return true;
-}
-
-bool useService(const QString& folder)
-{
-    QFile env(QDir(folder).filePath(QStringLiteral("client.env")));
-    if (!env.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : env.readAll().split('\n')) {
-        const int at = line.indexOf('=');
-        if (at > 0)
-            qputenv(line.left(at).constData(), line.mid(at + 1));
-    }
-    return true;
-}
-
-void prepareGui(QApplication& app)
-{
-    QuorvelDesktopCore::registerMetaTypes();
-    qRegisterMetaType<ConnectionState>("ConnectionState");
-    Catalogues::install();
-    app.setFont(Fonts::getFont(baseFontSize));
 }
 
 QString groupText(const QString& groupId, int index)
@@ -283,7 +238,7 @@ int runSay(int argc, char* argv[], const QString& service, int count)
 // client of the chat library on the same account.
 int runProgram(int argc, char* argv[], const QString& service, int count)
 {
-    const double entered = ms();
+    const double entered = monotonicMs();
     QApplication app(argc, argv);
     if (!useService(service))
         return 1;
@@ -300,7 +255,7 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
         return 1;
     }
     window->repaint();
-    const double painted = ms();
+    const double painted = monotonicMs();
     const double cpuAtPaint = cpuSeconds();
     Manager* manager = nullptr;
     QSet<QString> waiting;
@@ -339,13 +294,13 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
                 joined = joinedRooms(manager, &inRooms);
             });
             if (listed && waiting.isEmpty() && messagesAt == 0)
-                messagesAt = ms();
+                messagesAt = monotonicMs();
             if (joined >= count && roomsAt == 0)
-                roomsAt = ms();
+                roomsAt = monotonicMs();
             return messagesAt > 0 && roomsAt > 0;
         },
         120000, 20);
-    const double finished = ms();
+    const double finished = monotonicMs();
     const double cpuDone = cpuSeconds();
     if (!done) {
         std::fprintf(stderr, "program: %d rooms entered, %d groups still waiting\n", joined,
@@ -369,7 +324,7 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
     auto* muc = new QXmppMucManager;
     bare.addExtension(muc);
     const double cpuBareStart = cpuSeconds();
-    const double bareStart = ms();
+    const double bareStart = monotonicMs();
     bare.connectToServer(configuration);
     if (!waitUntil([&] { return bare.isConnected(); }, 30000)) {
         std::fprintf(stderr, "bare: not signed in\n");
@@ -389,7 +344,7 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
             return bareIn >= rooms.size();
         },
         60000);
-    const double bareEnd = ms();
+    const double bareEnd = monotonicMs();
     const double cpuBareEnd = cpuSeconds();
     bare.disconnectFromServer();
     // Gone from every room before the next start, which would see it there.
@@ -408,41 +363,26 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
 bool runChild(const QString& home, const QStringList& args, QHash<QString, double>* figures,
               double* launched = nullptr, const QString& libraries = QString())
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = childEnvironment(home);
     if (!libraries.isEmpty())
         env.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries);
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const QDir root(home);
-    env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
     QProcess child;
     child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QEventLoop loop;
-    QObject::connect(&child, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop,
-                     &QEventLoop::quit);
-    QObject::connect(&child, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(900000, &loop, &QEventLoop::quit);
     if (launched)
-        *launched = ms();
+        *launched = monotonicMs();
+    // QUORVEL_BENCH_WRAP runs the program's starts under a command (a
+    // profiler, say): "perf record -g" is run as "perf record -g PROGRAM ARGS".
     const QString wrap = qEnvironmentVariable("QUORVEL_BENCH_WRAP");
-    if (!wrap.isEmpty() && args.value(0) == QLatin1String("--program"))
-        child.start(QStringLiteral("sh"),
-                    QStringList{QStringLiteral("-c"), wrap + QStringLiteral(" \"$@\""),
-                                QStringLiteral("wrap"), QCoreApplication::applicationFilePath()} +
-                        args);
-    else
-        child.start(QCoreApplication::applicationFilePath(), args);
-    loop.exec();
-    if (child.state() != QProcess::NotRunning) {
-        child.kill();
-        child.waitForFinished();
-        return false;
-    }
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+    const bool wrapped = !wrap.isEmpty() && args.value(0) == QLatin1String("--program");
+    const QString program = QCoreApplication::applicationFilePath();
+    const bool ended =
+        wrapped ? runToEnd(&child, QStringLiteral("sh"),
+                           QStringList{QStringLiteral("-c"), wrap + QStringLiteral(" \"$@\""),
+                                       QStringLiteral("wrap"), program} +
+                               args,
+                           900000)
+                : runToEnd(&child, program, args, 900000);
+    if (!ended) {
         std::fprintf(stderr, "%s ended with %d (%s)\n", qPrintable(args.value(0)), child.exitCode(),
                      child.exitStatus() == QProcess::NormalExit ? "exit" : "crash");
         return false;
