@@ -23,6 +23,8 @@ void Manager::setupGroupConnections()
     });
     connect(xmppManager, &XMPPManager::xmppChatClientConnected, groupManager,
             &GroupManager::xmppChatClientConnected);
+    connect(groupManager, &GroupManager::roomHistorySince, xmppManager,
+            &XMPPManager::setRoomHistorySince);
     connect(groupManager, &GroupManager::setXmppRooms, xmppManager, &XMPPManager::setXmppRooms);
     connect(groupManager, &GroupManager::leaveXmppRoom, xmppManager, &XMPPManager::leaveRoom);
     connect(xmppManager, &XMPPManager::roomHistory, groupManager,

@@ -24,6 +24,7 @@
 #include "Managers/manager.h"
 #include "Managers/quorveldesktopcore.h"
 #include "benchload.h"
+#include "benchprogram.h"
 #include "localstack.h"
 #include "shell/chattab.h"
 #include "shell/connectionstatuswidget.h"
@@ -60,46 +61,9 @@ namespace {
 const int kChats = 1000;
 const int kManyChats = 5000;
 const QString kCode = QStringLiteral("13579");
-// CLOCK_MONOTONIC in ms: the same clock in every process of the machine, so
-// a child's moments compare with the moment its parent started it.
-double ms()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 QString partner(int i)
 {
     return QStringLiteral("98913%1").arg(i, 7, 10, QLatin1Char('0'));
-}
-
-// Runs the event loop until done() holds or the time is up.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// The settings of the local service serving from folder (its client.env),
-// for the program to find it.
-bool useService(const QString& folder)
-{
-    QFile env(QDir(folder).filePath(QStringLiteral("client.env")));
-    if (!env.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : env.readAll().split('\n')) {
-        const int at = line.indexOf('=');
-        if (at > 0)
-            qputenv(line.left(at).constData(), line.mid(at + 1));
-    }
-    return true;
 }
 
 // The local service with its chat server, in this process.
@@ -116,16 +80,6 @@ LocalStack* startService(const QString& folder)
         return nullptr;
     }
     return stack;
-}
-
-// As the program's main() does: the catalogues, and with them the
-// interface's direction (right to left for Persian).
-void prepareGui(QApplication& app)
-{
-    QuorvelDesktopCore::registerMetaTypes();
-    qRegisterMetaType<ConnectionState>("ConnectionState");
-    Catalogues::install();
-    app.setFont(Fonts::getFont(baseFontSize));
 }
 
 // Each store is signed up with its own number.
@@ -189,20 +143,20 @@ int runSeed(int argc, char* argv[], const QString& serviceFolder, int chats)
 
 int runBare(int argc, char* argv[])
 {
-    const double entered = ms();
+    const double entered = monotonicMs();
     QApplication app(argc, argv);
     QMainWindow window;
     window.show();
     waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 30000);
     window.repaint();
-    std::printf("bare %.3f %.3f\n", entered, ms());
+    std::printf("bare %.3f %.3f\n", entered, monotonicMs());
     return 0;
 }
 
 int runProgram(int argc, char* argv[], const QString& serviceFolder, int chatCount,
                const QString& shot)
 {
-    const double entered = ms();
+    const double entered = monotonicMs();
     QApplication app(argc, argv);
     if (!useService(serviceFolder))
         return 1;
@@ -227,7 +181,7 @@ int runProgram(int argc, char* argv[], const QString& serviceFolder, int chatCou
         return 1;
     }
     window->repaint();
-    const double painted = ms();
+    const double painted = monotonicMs();
     // Then the user opens the chat list, until it holds every chat and is
     // painted.
     window->getSidePanel()->buttonChatClicked();
@@ -236,7 +190,7 @@ int runProgram(int argc, char* argv[], const QString& serviceFolder, int chatCou
         return 1;
     }
     window->repaint();
-    std::printf("program %.3f %.3f %.3f\n", entered, painted, ms());
+    std::printf("program %.3f %.3f %.3f\n", entered, painted, monotonicMs());
     int code = 0;
     if (!shot.isEmpty()) {
         window->resize(1280, 800);
@@ -262,33 +216,11 @@ double median(QList<double> values)
 bool runChild(const QString& home, const QStringList& args, QString* output,
               double* launched = nullptr)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const QDir root(home);
-    env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
     QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // The service in this process answers while the child runs.
-    QEventLoop loop;
-    QObject::connect(&child, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop,
-                     &QEventLoop::quit);
-    QObject::connect(&child, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+    child.setProcessEnvironment(childEnvironment(home));
     if (launched)
-        *launched = ms();
-    child.start(QCoreApplication::applicationFilePath(), args);
-    loop.exec();
-    if (child.state() != QProcess::NotRunning) {
-        child.kill();
-        child.waitForFinished();
-        return false;
-    }
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        *launched = monotonicMs();
+    if (!runToEnd(&child, QCoreApplication::applicationFilePath(), args, 300000))
         return false;
     *output = QString::fromLatin1(child.readAllStandardOutput()).trimmed();
     return true;

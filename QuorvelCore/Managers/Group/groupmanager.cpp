@@ -58,6 +58,7 @@ void GroupManager::onInitialize()
         if (!it->getRemoved())
             ids.append(it.key());
     }
+    emit roomHistorySince(getLastTimeNMCalled());
     emit setXmppRooms(ids);
 }
 
@@ -423,5 +424,6 @@ qint64 GroupManager::getLastTimeNMCalled() const
 void GroupManager::setLastTimeNMCalled(qint64 time)
 {
     store.put(kLastTimeNewMessages, time);
+    emit roomHistorySince(getLastTimeNMCalled());
     L_DEBUG(QStringLiteral("GroupManager::decomposeNewMessages | Time set to: %1").arg(time));
 }

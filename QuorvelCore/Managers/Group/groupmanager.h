@@ -146,6 +146,9 @@ signals:
     void groupLastMessage(const Message& message);
     void messageReply(const MessageReply& reply);
     void setXmppRooms(const QStringList& jidList);
+    // Rooms need replay no more than what was said since this time: what
+    // came before was fetched by a complete catch-up of all groups.
+    void roomHistorySince(qint64 msecs);
     // The user is no member of the group any more: its room is left.
     void leaveXmppRoom(const QString& jid);
 

@@ -160,10 +160,21 @@ void GroupManager::processRoomHistory(const Message& message)
     // service be asked again, and messages the store lacks are fetched from
     // the service's record of the room, with their true authors.
     if (message.isControlMessage()) {
+        // Every entry replays the room's history: a change said before the
+        // last complete catch-up was taken from that catch-up (or live)
+        // already, and asking again for it would cost a look-up per group
+        // at every start.
+        const qint64 sent = message.getSendTimeInGMT();
+        if (sent > 0 && sent < getLastTimeNMCalled())
+            return;
         if (shouldControlMessageBeProcessed(message))
             refreshOnControlMessage(message);
         return;
     }
+    // The room's messages are asked for already: its store need not be
+    // opened to see whether this one is known.
+    if (roomFetches.contains(id))
+        return;
     Message stored;
     if (!it->getMessage(message.getMessageId(), &stored))
         fetchRoomMessages(id);
@@ -204,12 +215,15 @@ void GroupManager::fetchRoomMessages(const QString& id, qint64 since)
     QTimer::singleShot(kRoomFetchDelayMs, this, [this] {
         const QHash<QString, qint64> asked = roomFetches;
         roomFetches.clear();
+        const qint64 mark = getLastTimeNMCalled();
         qint64 since = -1;
         for (auto entry = asked.constBegin(); entry != asked.constEnd(); ++entry) {
-            Message last;
-            auto it = groups.find(entry.key());
-            qint64 time = it != groups.end() && it->getLastMessage(&last) ? last.getSendTimeInGMT()
-                                                                          : getLastTimeNMCalled();
+            // The newest message as the group's summary keeps it: asking the
+            // store would open every entered group's store at once.
+            auto it = groups.constFind(entry.key());
+            const Message last =
+                it != groups.constEnd() ? it->getInfo().getLastMessage() : Message();
+            qint64 time = last.getMessageId().isEmpty() ? mark : last.getSendTimeInGMT();
             if (entry.value() >= 0)
                 time = qMin(time, entry.value());
             since = since < 0 ? time : qMin(since, time);

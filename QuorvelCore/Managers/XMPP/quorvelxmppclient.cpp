@@ -39,6 +39,7 @@ const int kUnauthenticatedPeriods = 15;
 const int kRoomRetryMs = 1000;
 const char* const kPrivacyNamespace = "jabber:iq:privacy";
 const char* const kLastNamespace = "jabber:iq:last";
+const char* const kMucNamespace = "http://jabber.org/protocol/muc";
 const char* const kBlockListName = "MY_BLOCK_LIST";
 
 QXmppElement element(const QString& tag, const QList<QPair<QString, QString>>& attributes)
@@ -417,6 +418,7 @@ void QuorvelXMPPClient::streamEnded()
     smUnavailable = false;
     lastPacketIsMessage = false;
     stanzaCount = 0;
+    roomsJoining.clear();
 }
 
 void QuorvelXMPPClient::replaceEmojiCodes(Message* m)
@@ -641,8 +643,7 @@ void QuorvelXMPPClient::addRoom(const QString& roomId)
     for (QXmppMucRoom* room : rooms) {
         if (room->jid() != address)
             continue;
-        if (!room->isJoined() && isAuthenticated())
-            room->join();
+        joinRoom(room);
         return;
     }
     QXmppMucRoom* room = muc->addRoom(address);
@@ -651,11 +652,11 @@ void QuorvelXMPPClient::addRoom(const QString& roomId)
     connect(room, &QXmppMucRoom::configurationReceived, this,
             &QuorvelXMPPClient::roomConfigReceived);
     connect(room, &QXmppMucRoom::messageReceived, this, &QuorvelXMPPClient::messageReceived);
+    connect(room, &QXmppMucRoom::error, this, [this, address] { roomsJoining.remove(address); });
     connect(room, &QXmppMucRoom::participantAdded, this, &QuorvelXMPPClient::roomOccupantPresence);
     connect(room, &QXmppMucRoom::participantChanged, this,
             &QuorvelXMPPClient::roomOccupantPresence);
-    if (isAuthenticated())
-        room->join();
+    joinRoom(room);
 }
 
 void QuorvelXMPPClient::leaveRoom(const QString& roomId)
@@ -666,6 +667,7 @@ void QuorvelXMPPClient::leaveRoom(const QString& roomId)
         if (room->jid() != address)
             continue;
         room->leave(QString());
+        roomsJoining.remove(address);
         // Forgotten at once, so a reconnect does not join it again.
         roomRefusals.remove(address);
         delete room;
@@ -675,11 +677,33 @@ void QuorvelXMPPClient::leaveRoom(const QString& roomId)
 
 void QuorvelXMPPClient::joinCurrentRooms()
 {
+    // A new stream: nothing asked on an earlier one is answered any more.
+    roomsJoining.clear();
     const QList<QXmppMucRoom*> rooms = muc->rooms();
-    for (QXmppMucRoom* room : rooms) {
-        if (isAuthenticated() && !room->isJoined())
-            room->join();
+    for (QXmppMucRoom* room : rooms)
+        joinRoom(room);
+}
+
+void QuorvelXMPPClient::joinRoom(QXmppMucRoom* room)
+{
+    if (!isAuthenticated() || room->isJoined() || roomsJoining.contains(room->jid()))
+        return;
+    roomsJoining.insert(room->jid());
+    // The entry QXmppMucRoom::join sends, asking the room to replay only
+    // what was said since the groups' last complete catch-up: older
+    // messages were fetched then, and the library hands every replayed
+    // message to every room, so a long replay costs rooms times messages.
+    QXmppElement muc = element(QStringLiteral("x"), {{QStringLiteral("xmlns"), kMucNamespace}});
+    if (roomHistorySince > 0) {
+        const QDateTime since = QDateTime::fromMSecsSinceEpoch(roomHistorySince, Qt::UTC);
+        muc.appendChild(element(QStringLiteral("history"),
+                                {{QStringLiteral("since"), QXmppUtils::datetimeToString(since)}}));
     }
+    QXmppPresence entry = clientPresence();
+    entry.setTo(room->jid() + QLatin1Char('/') + room->nickName());
+    entry.setType(QXmppPresence::Available);
+    entry.setExtensions(entry.extensions() << muc);
+    sendPacket(entry);
 }
 
 void QuorvelXMPPClient::roomJoined()
@@ -689,6 +713,7 @@ void QuorvelXMPPClient::roomJoined()
     if (!room)
         return;
     roomRefusals.remove(room->jid());
+    roomsJoining.remove(room->jid());
     emit roomEntered(QXmppUtils::jidToUser(room->jid()));
 }
 
@@ -742,6 +767,7 @@ void QuorvelXMPPClient::roomRefused(QXmppMucRoom* room, const QXmppStanza::Error
     // A members-only room lets a new member in only once the service has
     // listed it there, which may be a moment after the member learnt of the
     // group: it is asked again, less often each time.
+    roomsJoining.remove(room->jid());
     const int refusals = ++roomRefusals[room->jid()];
     const int delay = qMin(kRoomRetryMs << qMin(refusals - 1, 6), kLongestResendIntervalMs);
     L_INFO(QStringLiteral("QuorvelXMPPClient::roomRefused | %1 (%2), asked again in %3 ms")
@@ -749,8 +775,8 @@ void QuorvelXMPPClient::roomRefused(QXmppMucRoom* room, const QXmppStanza::Error
                .arg(delay));
     const QPointer<QXmppMucRoom> retried(room);
     QTimer::singleShot(delay, this, [this, retried] {
-        if (retried && !retried->isJoined() && isAuthenticated())
-            retried->join();
+        if (retried)
+            joinRoom(retried);
     });
 }
 

@@ -59,6 +59,9 @@ public:
     void sendLastSeenRequest(const QString& userId);
 
     void setRooms(const QStringList& roomIds);
+    // Rooms entered from now on replay only what was said since this time
+    // (ms since the epoch; 0: as much as the room keeps).
+    void setRoomHistorySince(qint64 msecs) { roomHistorySince = msecs; }
     void addRoom(const QString& roomId);
     void leaveRoom(const QString& roomId);
     QString getCompleteRoomId(const QString& roomId);
@@ -144,6 +147,10 @@ private:
     int retryInterval() const;
     static void replaceEmojiCodes(Message* m);
     void joinCurrentRooms();
+    // Asks to enter the room unless an entry asked for on this stream is
+    // still unanswered: a second one would make the room send its
+    // occupants and history again.
+    void joinRoom(QXmppMucRoom* room);
     void roomRefused(QXmppMucRoom* room, const QXmppStanza::Error& error);
     void requestBlockList();
     QString ownAddress();
@@ -179,6 +186,9 @@ private:
     QStringList blockedUsers;
     // Refused entries in a row, by room address.
     QHash<QString, int> roomRefusals;
+    // Rooms asked to be entered on this stream and not answered yet.
+    QSet<QString> roomsJoining;
+    qint64 roomHistorySince = 0;
     // The contacts whose last seen was asked for: asked again each time the
     // chat server takes the user back.
     QSet<QString> lastSeenAsked;

@@ -70,6 +70,7 @@ public:
     void sendLastSeen(const QString& userId);
     void leaveRoom(const QString& roomId);
     void setXmppRooms(const QStringList& roomIds);
+    void setRoomHistorySince(qint64 msecs) { client.setRoomHistorySince(msecs); }
     void forceUpdate();
 
     // The back-off for reconnect attempt n, in milliseconds.

@@ -30,6 +30,14 @@ const int kCmdMessagePairAdded = 46;
 const int kCmdMessageStateChange = 47;
 const int kCmdChatServerState = 76;
 
+// The text in the path of every file of the named store (to aim file faults
+// at one store).
+inline QString storeDigest(const QString& name)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
 inline QJsonObject textMessage(const QString& to, const QString& text)
 {
     return QJsonObject{{"MAJOR_TYPE", "SIMPLE_CHAT"},

@@ -1,0 +1,505 @@
+// Start-up of the program with 300 private groups (or the count given as
+// argument), each with messages said while the program was away: the time to
+// the first painted main window, then the background work after it until
+// every group's room is entered and every missed message is stored, as wall
+// time and as the program's CPU time; three runs, each a fresh process on a
+// fresh copy of the same stores, with the machine's load. Beside it the same
+// rooms entered by the chat library alone, on the program's own account from
+// the same process, for a ratio.
+//
+// The local service runs in this process with its chat server (prosody) and
+// room keeper, as it would be running for a user. The stores are made once:
+// the program signs up as the user and as a partner; the user's program
+// creates the groups with the partner as member; the partner's program enters
+// every room and says three messages in each while the user's is not running.
+//
+//   bench_groupstartup [groups]
+#include "Managers/Group/groupmanager.h"
+#include "Managers/XMPP/xmppmanager.h"
+#include "Managers/manager.h"
+#include "benchload.h"
+#include "benchprogram.h"
+#include "localstack.h"
+#include "model/groupinfomembers.h"
+#include "model/messagestate.h"
+#include "shell/messengermainwindow.h"
+#include "shell/quorveldesktop.h"
+#include "shell/register.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+#include <QXmppClient.h>
+#include <QXmppMucManager.h>
+
+#include <ctime>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace {
+const int kDefaultGroups = 300;
+const int kMessagesPerGroup = 3;
+const int kRuns = 3;
+const QString kCode = QStringLiteral("13579");
+const QString kUser = QStringLiteral("989121000001");
+const QString kPartner = QStringLiteral("989121000002");
+
+// This process's CPU time (all threads) in seconds.
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+QString groupText(const QString& groupId, int index)
+{
+    return QStringLiteral("missed %1 of %2").arg(index).arg(groupId);
+}
+
+// Runs f on the core's thread and waits for it.
+void onCore(QuorvelDesktop& desktop, const std::function<void()>& f)
+{
+    QMetaObject::invokeMethod(desktop.getCore(), f, Qt::BlockingQueuedConnection);
+}
+
+Manager* managerOf(QuorvelDesktop& desktop)
+{
+    return desktop.getCore()->getManager();
+}
+
+QList<QXmppMucRoom*> roomsOf(Manager* manager)
+{
+    auto* muc = manager->getXmppManager()->getClient()->findExtension<QXmppMucManager>();
+    return muc ? muc->rooms() : QList<QXmppMucRoom*>();
+}
+
+int joinedRooms(Manager* manager)
+{
+    int joined = 0;
+    for (QXmppMucRoom* room : roomsOf(manager))
+        joined += room->isJoined() ? 1 : 0;
+    return joined;
+}
+
+// The same, asking only the rooms not seen entered yet (asking a room is not
+// cheap in the chat library, and the probe should cost the program little).
+int joinedRooms(Manager* manager, QSet<QString>* seen)
+{
+    for (QXmppMucRoom* room : roomsOf(manager)) {
+        if (!seen->contains(room->jid()) && room->isJoined())
+            seen->insert(room->jid());
+    }
+    return seen->size();
+}
+
+bool waitForCore(QuorvelDesktop& desktop)
+{
+    bool ready = false;
+    QObject::connect(desktop.getCore(), &QuorvelDesktopCore::initializingFinished, qApp,
+                     [&] { ready = true; });
+    return waitUntil([&] { return ready; }, 60000);
+}
+
+// Signs up with a number and loads the core once.
+int runSignUp(int argc, char* argv[], const QString& service, const QString& number)
+{
+    QApplication app(argc, argv);
+    if (!useService(service))
+        return 1;
+    prepareGui(app);
+    QuorvelDesktop desktop;
+    Register* window = desktop.getRegisterWindow();
+    if (!window) {
+        std::fprintf(stderr, "sign-up: already signed up\n");
+        return 1;
+    }
+    emit window->startRegistration(number);
+    emit window->startActivation(kCode);
+    if (!waitUntil([&] { return desktop.getMainWindow() != nullptr; }, 60000) ||
+        !waitForCore(desktop)) {
+        std::fprintf(stderr, "sign-up: did not finish\n");
+        return 1;
+    }
+    desktop.aboutToQuit();
+    return 0;
+}
+
+// The user's program creates the groups, the partner a member of each.
+int runCreate(int argc, char* argv[], const QString& service, int count)
+{
+    QApplication app(argc, argv);
+    if (!useService(service))
+        return 1;
+    prepareGui(app);
+    QuorvelDesktop desktop;
+    if (!desktop.getMainWindow() || !waitForCore(desktop))
+        return 1;
+    Manager* manager = managerOf(desktop);
+    int created = 0;
+    QObject::connect(manager, &Manager::commandResponse, qApp,
+                     [&](Command command, const QVariant&) {
+                         if (command == CMD_GroupCreate)
+                             ++created;
+                     });
+    // A few at a time, as a person would not create them all at once.
+    int asked = 0;
+    const bool done = waitUntil(
+        [&] {
+            while (asked < count && asked - created < 20) {
+                const int n = asked++;
+                onCore(desktop, [&] {
+                    manager->getGroupManager()->startCreateGroup(QStringLiteral("group %1").arg(n),
+                                                                 QString(), QString(), QString(),
+                                                                 {kPartner});
+                });
+            }
+            if (created < count)
+                return false;
+            // Each group is kept once the service's data for it is in.
+            int kept = 0;
+            onCore(desktop,
+                   [&] { kept = manager->getGroupManager()->getGroupListSorted().size(); });
+            return kept >= count;
+        },
+        600000);
+    desktop.aboutToQuit();
+    if (!done)
+        std::fprintf(stderr, "create: %d of %d groups\n", created, count);
+    return done ? 0 : 1;
+}
+
+// The partner's program enters every room and says its messages there.
+int runSay(int argc, char* argv[], const QString& service, int count)
+{
+    QApplication app(argc, argv);
+    if (!useService(service))
+        return 1;
+    prepareGui(app);
+    QuorvelDesktop desktop;
+    if (!desktop.getMainWindow() || !waitForCore(desktop))
+        return 1;
+    Manager* manager = managerOf(desktop);
+    QStringList ids;
+    int rooms = 0;
+    const bool joined = waitUntil(
+        [&] {
+            onCore(desktop, [&] {
+                ids.clear();
+                for (const GroupInfo& info : manager->getGroupManager()->getGroupListSorted())
+                    ids.append(info.getJid());
+                rooms = joinedRooms(manager);
+            });
+            return ids.size() >= count && rooms >= count;
+        },
+        300000, 200);
+    if (!joined) {
+        std::fprintf(stderr, "say: %d groups known, %d rooms entered\n", int(ids.size()), rooms);
+        return 1;
+    }
+    QSet<QString> sent;
+    QObject::connect(manager, &Manager::commandResponse, qApp,
+                     [&](Command command, const QVariant& value) {
+                         if (command != CMD_MessageStateChange)
+                             return;
+                         const MessageState state = value.value<MessageState>();
+                         if (state.getState() >= MessageBase::MsgState_Sent)
+                             sent.insert(state.getMessageId());
+                     });
+    for (int k = 0; k < kMessagesPerGroup; ++k) {
+        for (const QString& id : qAsConst(ids)) {
+            Message message(MessageBase::MsgMajorType_GroupChat, kPartner, id, groupText(id, k));
+            message.setMinorType(MessageBase::MsgMinorType_Text);
+            onCore(desktop,
+                   [&] { manager->command(CMD_SendMessage, QVariant::fromValue(message)); });
+        }
+    }
+    const int total = count * kMessagesPerGroup;
+    const bool done = waitUntil([&] { return sent.size() >= total; }, 600000);
+    desktop.aboutToQuit();
+    if (!done)
+        std::fprintf(stderr, "say: %d of %d sent\n", int(sent.size()), total);
+    return done ? 0 : 1;
+}
+
+// The user's program starts: the moment its window is painted, then the
+// moment every room is entered and every group holds its last missed message,
+// with the CPU time spent in between; then the same rooms entered by a bare
+// client of the chat library on the same account.
+int runProgram(int argc, char* argv[], const QString& service, int count)
+{
+    const double entered = monotonicMs();
+    QApplication app(argc, argv);
+    if (!useService(service))
+        return 1;
+    prepareGui(app);
+    QuorvelDesktop desktop;
+    MessengerMainWindow* window = desktop.getMainWindow();
+    if (!window) {
+        std::fprintf(stderr, "program: not signed in\n");
+        return 1;
+    }
+    if (!waitUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); },
+                   60000)) {
+        std::fprintf(stderr, "program: no window\n");
+        return 1;
+    }
+    window->repaint();
+    const double painted = monotonicMs();
+    const double cpuAtPaint = cpuSeconds();
+    Manager* manager = nullptr;
+    QSet<QString> waiting;
+    QSet<QString> inRooms;
+    bool listed = false;
+    int joined = 0;
+    double roomsAt = 0;
+    double messagesAt = 0;
+    const bool done = waitUntil(
+        [&] {
+            onCore(desktop, [&] {
+                // The core makes its managers once it has loaded.
+                manager = managerOf(desktop);
+                if (!manager || !manager->getGroupManager())
+                    return;
+                GroupManager* groups = manager->getGroupManager();
+                if (!listed) {
+                    const QList<GroupInfo> list = groups->getGroupListSorted();
+                    if (list.size() < count)
+                        return;
+                    for (const GroupInfo& info : list)
+                        waiting.insert(info.getJid());
+                    listed = true;
+                }
+                // The newest message each group's list row shows, as kept in
+                // memory: asking the group's store would open it.
+                for (auto it = waiting.begin(); it != waiting.end();) {
+                    GroupInfo info;
+                    if (groups->getGroupInfo(*it, &info) &&
+                        info.getLastMessage().getMessageBody() ==
+                            groupText(*it, kMessagesPerGroup - 1))
+                        it = waiting.erase(it);
+                    else
+                        ++it;
+                }
+                joined = joinedRooms(manager, &inRooms);
+            });
+            if (listed && waiting.isEmpty() && messagesAt == 0)
+                messagesAt = monotonicMs();
+            if (joined >= count && roomsAt == 0)
+                roomsAt = monotonicMs();
+            return messagesAt > 0 && roomsAt > 0;
+        },
+        120000, 20);
+    const double finished = monotonicMs();
+    const double cpuDone = cpuSeconds();
+    if (!done) {
+        std::fprintf(stderr, "program: %d rooms entered, %d groups still waiting\n", joined,
+                     listed ? int(waiting.size()) : -1);
+        desktop.aboutToQuit();
+        return 1;
+    }
+    // The chat library alone: the program's account and nick name, another
+    // resource, the same rooms entered all at once.
+    QXmppConfiguration configuration;
+    QStringList rooms;
+    onCore(desktop, [&] {
+        configuration = manager->getXmppManager()->getClient()->configuration();
+        for (QXmppMucRoom* room : roomsOf(manager))
+            rooms.append(room->jid());
+    });
+    desktop.aboutToQuit();
+    const QString resource = QStringLiteral("bare%1").arg(QCoreApplication::applicationPid());
+    configuration.setResource(resource);
+    QXmppClient bare;
+    auto* muc = new QXmppMucManager;
+    bare.addExtension(muc);
+    const double cpuBareStart = cpuSeconds();
+    const double bareStart = monotonicMs();
+    bare.connectToServer(configuration);
+    if (!waitUntil([&] { return bare.isConnected(); }, 30000)) {
+        std::fprintf(stderr, "bare: not signed in\n");
+        return 1;
+    }
+    for (const QString& jid : qAsConst(rooms)) {
+        QXmppMucRoom* room = muc->addRoom(jid);
+        room->setNickName(configuration.jidBare());
+        room->join();
+    }
+    int bareIn = 0;
+    const bool bareJoined = waitUntil(
+        [&] {
+            bareIn = 0;
+            for (QXmppMucRoom* room : muc->rooms())
+                bareIn += room->isJoined() ? 1 : 0;
+            return bareIn >= rooms.size();
+        },
+        60000);
+    const double bareEnd = monotonicMs();
+    const double cpuBareEnd = cpuSeconds();
+    bare.disconnectFromServer();
+    // Gone from every room before the next start, which would see it there.
+    waitUntil([&] { return bare.state() == QXmppClient::DisconnectedState; }, 10000);
+    // Printed as -1 when not every room let the bare client in.
+    if (!bareJoined)
+        std::fprintf(stderr, "bare: %d of %d rooms entered\n", bareIn, int(rooms.size()));
+    std::printf("entered %.3f\npainted %.3f\nrooms %.3f\nmessages %.3f\nfinished %.3f\n"
+                "cpu %.4f\nbare %.3f\nbarecpu %.4f\n",
+                entered, painted, roomsAt, messagesAt, finished, cpuDone - cpuAtPaint,
+                bareJoined ? bareEnd - bareStart : -1, bareJoined ? cpuBareEnd - cpuBareStart : -1);
+    return 0;
+}
+
+// Runs this program in a role with its own home; its "name value" lines.
+bool runChild(const QString& home, const QStringList& args, QHash<QString, double>* figures,
+              double* launched = nullptr, const QString& libraries = QString())
+{
+    QProcessEnvironment env = childEnvironment(home);
+    if (!libraries.isEmpty())
+        env.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    if (launched)
+        *launched = monotonicMs();
+    // QUORVEL_BENCH_WRAP runs the program's starts under a command (a
+    // profiler, say): "perf record -g" is run as "perf record -g PROGRAM ARGS".
+    const QString wrap = qEnvironmentVariable("QUORVEL_BENCH_WRAP");
+    const bool wrapped = !wrap.isEmpty() && args.value(0) == QLatin1String("--program");
+    const QString program = QCoreApplication::applicationFilePath();
+    const bool ended =
+        wrapped ? runToEnd(&child, QStringLiteral("sh"),
+                           QStringList{QStringLiteral("-c"), wrap + QStringLiteral(" \"$@\""),
+                                       QStringLiteral("wrap"), program} +
+                               args,
+                           900000)
+                : runToEnd(&child, program, args, 900000);
+    if (!ended) {
+        std::fprintf(stderr, "%s ended with %d (%s)\n", qPrintable(args.value(0)), child.exitCode(),
+                     child.exitStatus() == QProcess::NormalExit ? "exit" : "crash");
+        return false;
+    }
+    if (figures) {
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 2)
+                figures->insert(QString::fromUtf8(parts[0]), parts[1].toDouble());
+        }
+    }
+    return true;
+}
+
+bool copyTree(const QString& from, const QString& to)
+{
+    return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from, to}) == 0;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Quorvel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvel Desktop"));
+    if (argc > 3) {
+        const QString service = QString::fromLocal8Bit(argv[2]);
+        const QByteArray role(argv[1]);
+        if (role == "--sign-up")
+            return runSignUp(argc, argv, service, QString::fromLocal8Bit(argv[3]));
+        if (role == "--create")
+            return runCreate(argc, argv, service, std::atoi(argv[3]));
+        if (role == "--say")
+            return runSay(argc, argv, service, std::atoi(argv[3]));
+        if (role == "--program")
+            return runProgram(argc, argv, service, std::atoi(argv[3]));
+    }
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : kDefaultGroups;
+    printLoadAverage("start");
+    QTemporaryDir home;
+    // QUORVEL_BENCH_KEEP keeps the stores and the service's folder.
+    home.setAutoRemove(qEnvironmentVariableIsEmpty("QUORVEL_BENCH_KEEP"));
+    const QDir root(home.path());
+    const QString service = root.filePath(QStringLiteral("service"));
+    LocalStack::Options options;
+    options.folder = service;
+    options.demoCode = kCode;
+    options.withChat = true;
+    LocalStack stack(options);
+    if (!stack.start()) {
+        std::fprintf(stderr, "local service: %s\n", qPrintable(stack.errorString()));
+        return 1;
+    }
+    const QString user = root.filePath(QStringLiteral("user"));
+    const QString partner = root.filePath(QStringLiteral("partner"));
+    const QString n = QString::number(count);
+    QElapsedTimer seeding;
+    seeding.start();
+    if (!runChild(user, {QStringLiteral("--sign-up"), service, kUser}, nullptr) ||
+        !runChild(partner, {QStringLiteral("--sign-up"), service, kPartner}, nullptr) ||
+        !runChild(user, {QStringLiteral("--create"), service, n}, nullptr) ||
+        !runChild(partner, {QStringLiteral("--say"), service, n}, nullptr)) {
+        std::fprintf(stderr, "the stores could not be made\n");
+        stack.stop();
+        return 1;
+    }
+    std::printf("stores of %d groups made in %.1f s\n", count, seeding.elapsed() / 1e3);
+    std::printf("%-4s %10s %12s %14s %10s %12s %10s %14s  %s\n", "run", "window ms", "rooms in ms",
+                "messages ms", "work ms", "work CPU-s", "bare ms", "bare CPU-s", "load");
+    // QUORVEL_BENCH_OTHER_CORE names a folder with another build of the core
+    // library (an older one, say): each run then starts it too, on the same
+    // stores, for a comparison on the same machine at the same moment.
+    const QString other = qEnvironmentVariable("QUORVEL_BENCH_OTHER_CORE");
+    QList<double> works;
+    int started = 0;
+    // Later starts on the same stack find the chat server busier than the
+    // first (QUORVEL_BENCH_RUNS=1 and a fresh stack per start avoid that);
+    // QUORVEL_BENCH_ONLY_OTHER starts the other core library alone.
+    const int runs = qEnvironmentVariableIsEmpty("QUORVEL_BENCH_RUNS")
+                         ? kRuns
+                         : qEnvironmentVariableIntValue("QUORVEL_BENCH_RUNS");
+    QStringList cores{QString()};
+    if (!other.isEmpty())
+        cores = qEnvironmentVariableIsSet("QUORVEL_BENCH_ONLY_OTHER")
+                    ? QStringList{other}
+                    : QStringList{other, QString()};
+    for (int run = 0; run < runs; ++run) {
+        for (const QString& libraries : qAsConst(cores)) {
+            const QString copy = root.filePath(QStringLiteral("run%1").arg(started++));
+            QHash<QString, double> f;
+            double launched = 0;
+            if (!copyTree(user, copy) || !runChild(copy, {QStringLiteral("--program"), service, n},
+                                                   &f, &launched, libraries)) {
+                std::fprintf(stderr, "run %d failed\n", run + 1);
+                stack.stop();
+                return 1;
+            }
+            const double painted = f.value(QStringLiteral("painted"));
+            const double work = f.value(QStringLiteral("finished")) - painted;
+            works << work;
+            std::printf("%-4s %10.0f %12.0f %14.0f %10.0f %12.3f %10.0f %14.3f  %s\n",
+                        qPrintable(QString::number(run + 1) +
+                                   (libraries.isEmpty() ? QString() : QStringLiteral("o"))),
+                        painted - launched, f.value(QStringLiteral("rooms")) - painted,
+                        f.value(QStringLiteral("messages")) - painted, work,
+                        f.value(QStringLiteral("cpu")), f.value(QStringLiteral("bare")),
+                        f.value(QStringLiteral("barecpu")), loadAverage().constData());
+            std::fflush(stdout);
+        }
+    }
+    std::sort(works.begin(), works.end());
+    std::printf("(%d groups, %d missed messages each; window ms from the process's start; "
+                "the rest from the painted window; bare: the same rooms entered by the chat "
+                "library alone; rows marked o: the other core library)\nbackground work, median: "
+                "%.0f ms (goal: at most 3000)\n",
+                count, kMessagesPerGroup, works.at(works.size() / 2));
+    printLoadAverage("end");
+    stack.stop();
+    return 0;
+}
