@@ -189,13 +189,6 @@ inline std::unique_ptr<CoreProcess> stackCore(const QString& root, const QString
     return core->start() ? std::move(core) : nullptr;
 }
 
-// The text in the path of every file of the named store.
-inline QString storeDigest(const QString& name)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex());
-}
-
 // A channel the user owns, as the GUI's creation screen fills it.
 inline QJsonObject ownChannel(const QString& id, const QString& name)
 {
