@@ -1,7 +1,6 @@
 #include "chat/chatwidget.h"
 
 #include "chat/chatwindow.h"
-#include "chat/groupnotice.h"
 #include "chat/messagesummary.h"
 #include "foundation/simpleqtlogger.h"
 #include "widgets/addressbook.h"
@@ -11,6 +10,7 @@
 #include "widgets/currentuser.h"
 #include "widgets/dateconverter.h"
 #include "widgets/fonts.h"
+#include "widgets/groupnotice.h"
 #include "widgets/interfacescale.h"
 #include "widgets/lazyavatar.h"
 #include "widgets/phonenumber.h"

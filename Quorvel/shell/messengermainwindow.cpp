@@ -12,6 +12,7 @@
 #include "screens/creategroup.h"
 #include "shell/answerdispatch.h"
 #include "shell/channellookupviewer.h"
+#include "shell/chatprofilepanels.h"
 #include "shell/contentpanel.h"
 #include "shell/diskfullnotice.h"
 #include "shell/failuretoast.h"
@@ -43,6 +44,7 @@
 
 MessengerMainWindow::MessengerMainWindow(QWidget* parent) : QWidget(parent)
 {
+    ChatProfilePanels::install();
     forceUpdateError = new ForceUpdateError(this);
     forceUpdateError->hide();
     // Nothing works any more after a forced update: its button ends the program.

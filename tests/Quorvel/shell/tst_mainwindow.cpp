@@ -1,7 +1,6 @@
 // The main window fed with answer values: each dispatched answer reaches its
 // list, and after a forced update or a sign-out nothing is taken any more.
 #include "Managers/Chat/chatrecipient.h"
-#include "chat/chatmember.h"
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
 #include "chat/grouptab.h"
@@ -50,6 +49,7 @@
 #include "shell/topmenu.h"
 #include "shell/traynotifier.h"
 #include "shell/userprofile.h"
+#include "widgets/chatmember.h"
 #include "widgets/currentuser.h"
 #include "widgets/customlineedit.h"
 #include "widgets/flatbutton.h"
