@@ -1,1 +1,1 @@
-#include "widgets/groupnotice.h"
+#include "chat/chatwindow.h"
