@@ -46,8 +46,6 @@ public:
     void processMessageReply(const QString& chatId, const MessageReply& reply);
     void processGroupInfoMembers(const GroupInfoMembers& members);
     void processMessage(const Message& message);
-    void setMessageState(const MessageState& state);
-    void processMembers(const Members& members);
     void filterChats(const QString& text);
     int getTotalUnreadCount() const;
     // Opens the group's window as a click on its row does; false when the
@@ -70,8 +68,6 @@ signals:
     void groupTabSelected();
     void createGroupRequested();
     // "Send message" on a member's profile in one of the groups' windows.
-    void startMessaging(Contact contact);
-    void command(Command command, QVariant request);
 
 public slots:
     void ChatWidgetClicked(ChatWindow* chatwindow);

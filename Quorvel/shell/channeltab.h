@@ -42,10 +42,6 @@ public:
     // The channel's last message changed: the row moves to its place in time.
     void setLastMessage(const Message& message);
     void processMessageReply(const MessageReply& reply);
-    void processLVReply(const LVReply& reply);
-    // A page of the channel's members, for its administrators' panel.
-    void processChannelMembersReply(const ChannelMembersReply& reply);
-    void setMessageState(const MessageState& state);
     // Sum over the rows; a muted channel counts 0.
     int getUnreadCount() const;
     void filterChats(const QString& str);
@@ -61,7 +57,6 @@ public:
 signals:
     void showChannelWindow(ChatWindow* simplechatwindow);
     void channelTabSelected();
-    void command(Command command, QVariant request = QVariant());
 
 public slots:
     void channelWidgetClicked(ChatWindow* chatwindow);
