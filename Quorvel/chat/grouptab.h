@@ -2,13 +2,11 @@
 #define GROUPTAB_H
 
 #include "Managers/Contact/contact.h"
-#include "Managers/command.h"
 #include "model/groupinfo.h"
 #include "model/groupinfomembers.h"
 #include "model/message.h"
 #include "model/messagepair.h"
 #include "model/messagereply.h"
-#include "model/messagestate.h"
 
 #include <QMap>
 #include <QPointer>
@@ -21,7 +19,6 @@ class ChatWindow;
 class CustomScrollArea;
 class FlatButton;
 class Members;
-class MessageState;
 class QLabel;
 class RowKeys;
 class QVBoxLayout;

@@ -1,14 +1,10 @@
 #ifndef CHANNELTAB_H
 #define CHANNELTAB_H
 
-#include "Managers/command.h"
 #include "model/channelinfo.h"
-#include "model/channelmembersreply.h"
-#include "model/lvreply.h"
 #include "model/message.h"
 #include "model/messagepair.h"
 #include "model/messagereply.h"
-#include "model/messagestate.h"
 #include "widgets/customscrollarea.h"
 
 #include <QMap>

@@ -2,13 +2,10 @@
 #define CHATTAB_H
 
 #include "Managers/Chat/chatrecipient.h"
-#include "Managers/command.h"
 #include "chat/chatwindow.h"
-#include "model/members.h"
 #include "model/message.h"
 #include "model/messagepair.h"
 #include "model/messagereply.h"
-#include "model/messagestate.h"
 #include "widgets/customscrollarea.h"
 
 #include <QDateTime>

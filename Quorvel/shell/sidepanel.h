@@ -2,18 +2,13 @@
 #define SIDEPANEL_H
 
 #include "Managers/Chat/chatrecipient.h"
-#include "Managers/command.h"
 #include "chat/chatwindow.h"
 #include "model/channelinfo.h"
-#include "model/channelmembersreply.h"
 #include "model/groupinfo.h"
 #include "model/groupinfomembers.h"
-#include "model/lvreply.h"
-#include "model/members.h"
 #include "model/message.h"
 #include "model/messagepair.h"
 #include "model/messagereply.h"
-#include "model/messagestate.h"
 
 #include <QHash>
 #include <QVariant>
