@@ -10,8 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
-#include <QSet>
 
 #include <atomic>
 #include <cstdarg>
@@ -61,19 +59,6 @@ leveldb::ReadOptions checkedReads()
     leveldb::ReadOptions options;
     options.verify_checksums = true;
     return options;
-}
-
-// The databases whose damage a read met, repaired once in a process.
-struct RepairedForReads
-{
-    QMutex mutex;
-    QSet<QString> filenames;
-};
-
-RepairedForReads& repairedForReads()
-{
-    static RepairedForReads repaired;
-    return repaired;
 }
 
 // LevelDB's own diagnostics would cost one open file per database; they are
@@ -275,28 +260,13 @@ QLevelDB::Status QLevelDB::open()
     return Ok;
 }
 
-QString QLevelDB::damageBeforeOpen(QString* readError) const
-{
-    if (!existsOnDisk(m_filename))
-        return QString();
-    // Looked for under the database's lock: another holder's files are
-    // left alone (its open fails as before).
-    leveldb::Env* env = options().env;
-    leveldb::FileLock* lock = nullptr;
-    if (!env->LockFile(toPath(m_filename + QStringLiteral("/LOCK")), &lock).ok())
-        return QString();
-    const QString damage = QLevelDBRepair::findDamage(m_filename, readError);
-    env->UnlockFile(lock);
-    return damage;
-}
-
 QLevelDB::Status QLevelDB::openFiles()
 {
     QDir().mkpath(QFileInfo(m_filename).absolutePath());
     QLevelDBTableEnv::raiseDescriptorLimit();
     m_repairedAtOpen = false;
     QString readError;
-    QString damage = damageBeforeOpen(&readError);
+    QString damage = QLevelDBRepair::findDamageWhileClosed(m_filename, options().env, &readError);
     if (!readError.isEmpty()) {
         // Its files cannot be read now: an error of the open, tried again.
         m_lastError = readError;
@@ -388,13 +358,8 @@ bool QLevelDB::repairWhileOpen(const QString& damage)
 
 void QLevelDB::repairAfterRead(const QString& damage) const
 {
-    {
-        RepairedForReads& repaired = repairedForReads();
-        QMutexLocker lock(&repaired.mutex);
-        if (repaired.filenames.contains(m_filename))
-            return;
-        repaired.filenames.insert(m_filename);
-    }
+    if (!QLevelDBRepair::firstForReads(m_filename))
+        return;
     auto* self = const_cast<QLevelDB*>(this);
     self->flushBatch();
     self->repairWhileOpen(damage);

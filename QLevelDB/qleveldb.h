@@ -60,8 +60,8 @@ public:
     // another value (events() tells). One whose copy cannot be kept for lack
     // of room is tried again once there is room. One that cannot
     // open is tried again by itself, 1, 2, 4 ... at most 30 seconds apart
-    // (a timer on the calling thread, and at its next use once that time has
-    // passed); openedAgain() tells when it opens.
+    // (a timer on the calling thread; one closed while idle also at its
+    // next use); openedAgain() tells when it opens.
     Status open();
     // The outcome of the last open: Ok; IOError when it cannot be opened or
     // read now (a full disk, a failing disk, another holder); Corruption
@@ -230,9 +230,6 @@ private:
     // Opens LevelDB's database, repairing a damaged one once its files are
     // copied aside; damage LevelDB's open passes over is looked for first.
     Status openFiles();
-    // Damage in the closed database's logs or manifest, empty for none;
-    // *readError when its files cannot be read now.
-    QString damageBeforeOpen(QString* readError) const;
     // Copies, salvages and repairs the closed database; false (and
     // lastError()) when it was not repaired.
     bool repairClosed(const QString& damage);

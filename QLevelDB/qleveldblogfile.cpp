@@ -69,10 +69,14 @@ quint32 storedCrc(char type, const char* payload, int length)
 class Assembler
 {
 public:
-    explicit Assembler(QLevelDBLogFile::Contents* contents) : contents(contents) {}
-
-    void fragment(int type, const QByteArray& payload)
+    Assembler(QLevelDBLogFile::Contents* contents, bool keepRecords)
+        : contents(contents), keepRecords(keepRecords)
     {
+    }
+
+    void fragment(int type, const char* data, int size)
+    {
+        const QByteArray payload = keepRecords ? QByteArray(data, size) : QByteArray();
         switch (type) {
         case kFullType:
             dropPending();
@@ -133,6 +137,7 @@ private:
     }
 
     QLevelDBLogFile::Contents* contents;
+    const bool keepRecords;
     QByteArray pending;
     bool inRecord = false;
     bool skipping = false;
@@ -154,10 +159,10 @@ quint32 QLevelDBLogFile::mask(quint32 crc)
     return ((crc >> 15) | (crc << 17)) + kMaskDelta;
 }
 
-QLevelDBLogFile::Contents QLevelDBLogFile::parse(const QByteArray& bytes)
+QLevelDBLogFile::Contents QLevelDBLogFile::parse(const QByteArray& bytes, bool keepRecords)
 {
     Contents contents;
-    Assembler assembler(&contents);
+    Assembler assembler(&contents, keepRecords);
     const int size = bytes.size();
     const char* data = bytes.constData();
     auto mended = [&contents](const QString& what) {
@@ -196,7 +201,7 @@ QLevelDBLogFile::Contents QLevelDBLogFile::parse(const QByteArray& bytes)
             if (actual == crc || popcount(actual ^ crc) == 1) {
                 if (actual != crc)
                     mended(QStringLiteral("a damaged checksum"));
-                assembler.fragment(type, QByteArray(data + body, length));
+                assembler.fragment(type, data + body, length);
                 pos = body + length;
                 continue;
             }
@@ -228,7 +233,7 @@ QLevelDBLogFile::Contents QLevelDBLogFile::parse(const QByteArray& bytes)
         }
         if (found >= 0) {
             mended(QStringLiteral("a damaged record header"));
-            assembler.fragment(foundType, QByteArray(data + body, found));
+            assembler.fragment(foundType, data + body, found);
             pos = body + found;
             continue;
         }
@@ -248,7 +253,8 @@ QLevelDBLogFile::Contents QLevelDBLogFile::parse(const QByteArray& bytes)
     return contents;
 }
 
-bool QLevelDBLogFile::read(const QString& path, Contents* contents, QString* error)
+bool QLevelDBLogFile::read(const QString& path, Contents* contents, QString* error,
+                           bool keepRecords)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -260,7 +266,7 @@ bool QLevelDBLogFile::read(const QString& path, Contents* contents, QString* err
         *error = path + QStringLiteral(": ") + file.errorString();
         return false;
     }
-    *contents = parse(bytes);
+    *contents = parse(bytes, keepRecords);
     return true;
 }
 

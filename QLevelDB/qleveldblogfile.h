@@ -30,9 +30,11 @@ public:
         QString damage;
     };
 
-    static Contents parse(const QByteArray& bytes);
+    // Without keepRecords only whether and how the file is damaged is found.
+    static Contents parse(const QByteArray& bytes, bool keepRecords = true);
     // False when the file cannot be read.
-    static bool read(const QString& path, Contents* contents, QString* error);
+    static bool read(const QString& path, Contents* contents, QString* error,
+                     bool keepRecords = true);
     // The log form of the records, as LevelDB writes it.
     static QByteArray format(const QList<QByteArray>& records);
     // Replaces the file with the log form of the records, whole or not at

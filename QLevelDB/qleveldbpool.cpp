@@ -48,12 +48,10 @@ void QLevelDBPool::opened(QLevelDB* database, bool closesWhenIdle)
 
 void QLevelDBPool::closed(QLevelDB* database)
 {
+    rested(database);
     Pool& p = pool();
     std::lock_guard<std::mutex> lock(p.mutex);
     p.open.erase(database);
-    const auto it = p.find(database);
-    if (it != p.recent.end())
-        p.recent.erase(it);
 }
 
 void QLevelDBPool::rested(const QLevelDB* database)

@@ -8,13 +8,16 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QSaveFile>
+#include <QSet>
 
 #if defined(Q_OS_UNIX)
 #include <sys/statvfs.h>
 #endif
 
 #include <leveldb/db.h>
+#include <leveldb/env.h>
 #include <leveldb/options.h>
 
 namespace {
@@ -76,12 +79,38 @@ QString QLevelDBRepair::findDamage(const QString& directory, QString* readError)
         files.append(manifest);
     for (const QString& file : files) {
         QLevelDBLogFile::Contents contents;
-        if (!QLevelDBLogFile::read(file, &contents, readError))
+        if (!QLevelDBLogFile::read(file, &contents, readError, false))
             return QString();
         if (contents.damaged)
             return QFileInfo(file).fileName() + QStringLiteral(": ") + contents.damage;
     }
     return QString();
+}
+
+QString QLevelDBRepair::findDamageWhileClosed(const QString& directory, leveldb::Env* env,
+                                              QString* readError)
+{
+    if (!QFileInfo::exists(directory + QStringLiteral("/CURRENT")))
+        return QString();
+    leveldb::FileLock* lock = nullptr;
+    const std::string lockFile =
+        QFile::encodeName(directory + QStringLiteral("/LOCK")).toStdString();
+    if (!env->LockFile(lockFile, &lock).ok())
+        return QString();
+    const QString damage = findDamage(directory, readError);
+    env->UnlockFile(lock);
+    return damage;
+}
+
+bool QLevelDBRepair::firstForReads(const QString& directory)
+{
+    static QMutex mutex;
+    static QSet<QString> repaired;
+    QMutexLocker lock(&mutex);
+    if (repaired.contains(directory))
+        return false;
+    repaired.insert(directory);
+    return true;
 }
 
 bool QLevelDBRepair::keepCopy(const QString& directory, QString* copyKept, QString* error,

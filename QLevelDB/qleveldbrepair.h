@@ -5,6 +5,7 @@
 #include <QString>
 
 namespace leveldb {
+class Env;
 struct Options;
 } // namespace leveldb
 
@@ -22,6 +23,14 @@ public:
     // write cut short); empty when none is found. *readError says why a
     // file that is there cannot be read now.
     static QString findDamage(const QString& directory, QString* readError);
+
+    // The same for a database that is not open, looked for under its lock
+    // so that another holder's files are left alone (nothing is found).
+    static QString findDamageWhileClosed(const QString& directory, leveldb::Env* env,
+                                         QString* readError);
+    // Whether damage a read met in the database is the first of this
+    // process: it is repaired once.
+    static bool firstForReads(const QString& directory);
 
     struct Outcome
     {

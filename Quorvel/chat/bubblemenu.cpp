@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMenu>
 
 BubbleMenu::BubbleMenu(QWidget* bubble)
@@ -21,6 +22,8 @@ BubbleMenu::BubbleMenu(QWidget* bubble)
       likeAction(new QAction(bubble))
 {
     menu->setMinimumWidth(80);
+    // Its words read in the interface's direction, whatever the board's.
+    menu->setLayoutDirection(QGuiApplication::layoutDirection());
     menu->setFont(Fonts::getFont(baseFontSize));
     connect(replyAction, &QAction::triggered, this, &BubbleMenu::replyWanted);
     connect(editAction, &QAction::triggered, this, &BubbleMenu::editWanted);

@@ -55,6 +55,9 @@ ChatHistory::ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject*
     };
     bubbles.menu = bubbles.open;
     bubbles.start = [this] { return messageBoard->bubbleCount() - 1; };
+    bubbles.face = [](QWidget* bubble) {
+        return static_cast<ChatMessageWidget*>(bubble)->bubbleRect();
+    };
     bubbleKeys = new RowKeys(scroll, bubbles);
 }
 

@@ -624,6 +624,11 @@ QList<QAction*> ChatMessageWidget::prepareMenu()
                          footer->likeButton() != nullptr);
 }
 
+QRect ChatMessageWidget::bubbleRect() const
+{
+    return QRect(frame->mapTo(this, QPoint(0, 0)), frame->size());
+}
+
 QMenu* ChatMessageWidget::openMenuByKeys()
 {
     prepareMenu();

@@ -93,6 +93,9 @@ public:
     // The menu opened by keys (the Menu key, Shift+F10) over the bubble, its
     // first action chosen; the menu shown, or null.
     QMenu* openMenuByKeys();
+    // Where the bubble itself is drawn, in the widget's coordinates (the
+    // widget spans the board's width).
+    QRect bubbleRect() const;
 
     // Content other than text.
     void startAutoDownload();

@@ -51,17 +51,9 @@ GroupTab::GroupTab(QWidget* parent)
     connect(emptyNewGroup, &FlatButton::onClick, this, &GroupTab::createGroupRequested);
     connect(area, &CustomScrollArea::resized, this, &GroupTab::placeEmptyState);
     showEmptyState();
-    RowKeys::Rows keyRows;
-    keyRows.count = [this] { return shownRows().size(); };
-    keyRows.at = [this](int index) -> QWidget* {
-        order->settle();
-        return shownRows().value(index);
-    };
-    keyRows.indexOf = [this](QWidget* row) {
-        return shownRows().indexOf(static_cast<ChatWidget*>(row));
-    };
+    RowKeys::Rows keyRows = RowKeys::layoutRows(layout, "ChatWidget", [this] { order->settle(); });
     keyRows.open = [](QWidget* row) { static_cast<ChatWidget*>(row)->select(); };
-    keyRows.start = [this] { return qMax(0, shownRows().indexOf(selected.data())); };
+    keyRows.start = [this, indexOf = keyRows.indexOf] { return qMax(0, indexOf(selected.data())); };
     rowKeys = new RowKeys(area, keyRows);
 }
 
@@ -251,15 +243,4 @@ void GroupTab::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     emit showSimpleChatWindow(selected ? selected->getChatWindow() : nullptr);
-}
-
-QList<ChatWidget*> GroupTab::shownRows() const
-{
-    QList<ChatWidget*> shown;
-    for (int i = 0; i < layout->count(); ++i) {
-        auto* widget = qobject_cast<ChatWidget*>(layout->itemAt(i)->widget());
-        if (widget && !widget->isHidden())
-            shown << widget;
-    }
-    return shown;
 }

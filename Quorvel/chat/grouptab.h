@@ -76,8 +76,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The rows the search shows, top first.
-    QList<ChatWidget*> shownRows() const;
     void addOrUpdateGroup(const GroupInfo& info);
     void showEmptyState();
     void placeEmptyState();

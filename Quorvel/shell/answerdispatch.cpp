@@ -80,7 +80,7 @@ void addConversationRows(QHash<int, AnswerDispatch::Handler>& t)
     }
     t.insert(CMD_GetChannelMessages, [](W& w, const QVariant& v) {
         const MessageReply reply = v.value<MessageReply>();
-        w.getChatRouter()->takeMessageReply(reply);
+        w.getChatRouter()->takeMessageReply(reply, true);
         w.getSidePanel()->processChannelMessageReply(reply);
     });
     t.insert(CMD_GroupMessageReceived, [](W& w, const QVariant& v) {
@@ -177,7 +177,7 @@ QHash<int, AnswerDispatch::Handler> buildTable()
     for (Command c : {CMD_GetChatMessages, CMD_GetGroupMessages}) {
         t.insert(c, [](W& w, const QVariant& v) {
             const MessageReply reply = v.value<MessageReply>();
-            w.getChatRouter()->takeMessageReply(reply);
+            w.getChatRouter()->takeMessageReply(reply, false);
             w.getSidePanel()->processMessageReply(reply);
         });
     }

@@ -19,17 +19,9 @@ ChannelTab::ChannelTab(QWidget* parent)
         setUpListArea(this, contents, placeholder, QStringLiteral("ContactTabContactsListContents"),
                       tr("No channel find."));
     order = new ChatRowOrder(layout, this);
-    RowKeys::Rows keyRows;
-    keyRows.count = [this] { return shownRows().size(); };
-    keyRows.at = [this](int index) -> QWidget* {
-        order->settle();
-        return shownRows().value(index);
-    };
-    keyRows.indexOf = [this](QWidget* row) {
-        return shownRows().indexOf(static_cast<ChatWidget*>(row));
-    };
+    RowKeys::Rows keyRows = RowKeys::layoutRows(layout, "ChatWidget", [this] { order->settle(); });
     keyRows.open = [](QWidget* row) { static_cast<ChatWidget*>(row)->select(); };
-    keyRows.start = [this] { return qMax(0, shownRows().indexOf(selected.data())); };
+    keyRows.start = [this, indexOf = keyRows.indexOf] { return qMax(0, indexOf(selected.data())); };
     rowKeys = new RowKeys(this, keyRows);
 }
 
@@ -171,15 +163,4 @@ void ChannelTab::showEvent(QShowEvent* event)
 ChatWidget* ChannelTab::selectedRow() const
 {
     return selected;
-}
-
-QList<ChatWidget*> ChannelTab::shownRows() const
-{
-    QList<ChatWidget*> shown;
-    for (int i = 0; i < layout->count(); ++i) {
-        auto* widget = qobject_cast<ChatWidget*>(layout->itemAt(i)->widget());
-        if (widget && !widget->isHidden())
-            shown << widget;
-    }
-    return shown;
 }

@@ -63,8 +63,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The rows the search shows, top first.
-    QList<ChatWidget*> shownRows() const;
     QMap<QString, ChatWidget*> rows;
     QPointer<ChatWidget> selected;
     RowKeys* rowKeys;

@@ -26,9 +26,26 @@ ChatWindow* ChatRouter::windowOf(const QString& chatId) const
     return windows.value(chatId);
 }
 
-void ChatRouter::takeMessageReply(const MessageReply& reply)
+ChatWindow* ChatRouter::windowOf(const QString& chatId,
+                                 std::initializer_list<MessageBase::MsgMajorType> kinds) const
 {
-    if (ChatWindow* window = windowOf(reply.getRequest().getChatId()))
+    ChatWindow* window = windowOf(chatId);
+    if (!window)
+        return nullptr;
+    for (MessageBase::MsgMajorType kind : kinds) {
+        if (window->getChatType() == kind)
+            return window;
+    }
+    return nullptr;
+}
+
+void ChatRouter::takeMessageReply(const MessageReply& reply, bool channel)
+{
+    const QString id = reply.getRequest().getChatId();
+    ChatWindow* window = channel ? windowOf(id, {MessageBase::MsgMajorType_ChannelChat})
+                                 : windowOf(id, {MessageBase::MsgMajorType_SimpleChat,
+                                                 MessageBase::MsgMajorType_GroupChat});
+    if (window)
         window->chatMessageResponse(reply);
 }
 
@@ -40,30 +57,34 @@ void ChatRouter::takeMessageState(const MessageState& state)
 
 void ChatRouter::takeMembers(const Members& members)
 {
-    if (ChatWindow* window = windowOf(members.getRequestId()))
+    if (ChatWindow* window =
+            windowOf(members.getRequestId(),
+                     {MessageBase::MsgMajorType_SimpleChat, MessageBase::MsgMajorType_GroupChat}))
         window->setMembersProfiles(members);
 }
 
 void ChatRouter::takeGroupInfoMembers(const GroupInfoMembers& members)
 {
-    if (ChatWindow* window = windowOf(members.getInfo().getJid()))
+    if (ChatWindow* window =
+            windowOf(members.getInfo().getJid(), {MessageBase::MsgMajorType_GroupChat}))
         window->setGroupInfoMembers(members);
 }
 
 void ChatRouter::takeLastSeen(const QString& number, const QDateTime& time, bool online)
 {
-    if (ChatWindow* window = windowOf(number))
+    if (ChatWindow* window = windowOf(number, {MessageBase::MsgMajorType_SimpleChat}))
         window->setContactLastSeen(number, time, online);
 }
 
 void ChatRouter::takeLikeViews(const LVReply& reply)
 {
-    if (ChatWindow* window = windowOf(reply.getChatId()))
+    if (ChatWindow* window = windowOf(reply.getChatId(), {MessageBase::MsgMajorType_ChannelChat}))
         window->setLikeViews(reply);
 }
 
 void ChatRouter::takeChannelMembers(const ChannelMembersReply& reply)
 {
-    if (ChatWindow* window = windowOf(reply.getReq().getChannelId()))
+    if (ChatWindow* window =
+            windowOf(reply.getReq().getChannelId(), {MessageBase::MsgMajorType_ChannelChat}))
         window->setChannelMembersReply(reply);
 }

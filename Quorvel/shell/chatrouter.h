@@ -7,6 +7,7 @@
 #include "model/groupinfomembers.h"
 #include "model/lvreply.h"
 #include "model/members.h"
+#include "model/message.h"
 #include "model/messagereply.h"
 #include "model/messagestate.h"
 
@@ -33,7 +34,9 @@ public:
     void hold(ChatWindow* window);
     ChatWindow* windowOf(const QString& chatId) const;
 
-    void takeMessageReply(const MessageReply& reply);
+    // A page of a channel's history goes to a channel's window only, a page
+    // of a chat's or a group's never to a channel's.
+    void takeMessageReply(const MessageReply& reply, bool channel);
     void takeMessageState(const MessageState& state);
     void takeMembers(const Members& members);
     void takeGroupInfoMembers(const GroupInfoMembers& members);
@@ -49,6 +52,10 @@ signals:
     void startMessaging(Contact contact);
 
 private:
+    // The window of the chat id when its chat is of one of the kinds.
+    ChatWindow* windowOf(const QString& chatId,
+                         std::initializer_list<MessageBase::MsgMajorType> kinds) const;
+
     QHash<QString, QPointer<ChatWindow>> windows;
 };
 

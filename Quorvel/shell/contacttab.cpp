@@ -16,31 +16,15 @@ ContactTab::ContactTab(QWidget* parent)
                            tr("No contact find."))),
       deferred(layout, [this](const Contact& contact) { placeContact(contact); })
 {
-    RowKeys::Rows keyRows;
-    keyRows.count = [this] { return shownRows().size(); };
-    keyRows.at = [this](int index) -> QWidget* { return shownRows().value(index); };
-    keyRows.indexOf = [this](QWidget* row) {
-        return shownRows().indexOf(static_cast<ContactWidget*>(row));
-    };
+    RowKeys::Rows keyRows =
+        RowKeys::layoutRows(layout, "ContactWidget", [this] { deferred.finish(); });
     keyRows.open = [this](QWidget* row) {
         auto* contact = static_cast<ContactWidget*>(row);
         contactWidgetClicked(contact->getContact());
         contact->select();
     };
-    keyRows.start = [this] { return qMax(0, shownRows().indexOf(selected)); };
+    keyRows.start = [this, indexOf = keyRows.indexOf] { return qMax(0, indexOf(selected)); };
     rowKeys = new RowKeys(this, keyRows);
-}
-
-QList<ContactWidget*> ContactTab::shownRows()
-{
-    deferred.finish();
-    QList<ContactWidget*> shownList;
-    for (int i = 0; i < layout->count(); ++i) {
-        auto* widget = qobject_cast<ContactWidget*>(layout->itemAt(i)->widget());
-        if (widget && !widget->isHidden())
-            shownList << widget;
-    }
-    return shownList;
 }
 
 void ContactTab::addContact(const Contact& contact)

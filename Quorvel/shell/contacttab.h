@@ -44,8 +44,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The rows the search shows, top first.
-    QList<ContactWidget*> shownRows();
     void placeContactWidget(ContactWidget* widget);
     void placeContact(const Contact& contact);
     // How many rows fill the list's height.

@@ -127,6 +127,7 @@ QString DataUnreadable::reasonInWords(const QString& why)
 void DataUnreadable::setProblem(const QString& dataFolder, const QString& why)
 {
     lost = false;
+    setWindowTitle(tr("_DataUnreadableTitle"));
     title->setText(tr("_DataUnreadableTitle"));
     explanation->setText(tr("_DataUnreadableExplanation"));
     folder->setText(breakable(dataFolder));

@@ -33,10 +33,11 @@ ChatMember::ChatMember(QWidget* parent)
         label->setTextFormat(Qt::PlainText);
     }
     name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A button to a screen reader and to the keyboard (marked before its
+    // text, which a screen reader may already hear of).
+    AccessibleButton::mark(deleteLabel);
     deleteLabel->setText(tr("_delete"));
     deleteLabel->hide();
-    // A button to a screen reader and to the keyboard.
-    AccessibleButton::mark(deleteLabel);
     KeyboardReach::enable(deleteLabel);
     deleteLabel->installEventFilter(this);
     KeyboardReach::enable(this);

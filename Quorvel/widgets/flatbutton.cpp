@@ -13,8 +13,9 @@
 FlatButton::FlatButton(QWidget* parent) : QLabel(parent)
 {
     AccessibleButton::install();
-    // Every button is reached by Tab (never taken by a click).
-    setFocusPolicy(Qt::TabFocus);
+    // Every button is reached by Tab (never taken by a click), with room
+    // for the ring around its text.
+    KeyboardReach::enable(this);
     setTextFormat(Qt::PlainText);
     setFont(Fonts::getFont(20));
 }

@@ -28,6 +28,27 @@ protected:
 };
 } // namespace
 
+RowKeys::Rows RowKeys::layoutRows(QLayout* layout, const char* rowClass,
+                                  std::function<void()> prepare)
+{
+    const auto shown = [layout, rowClass, prepare] {
+        if (prepare)
+            prepare();
+        QList<QWidget*> rows;
+        for (int i = 0; i < layout->count(); ++i) {
+            QWidget* row = layout->itemAt(i)->widget();
+            if (row && !row->isHidden() && row->inherits(rowClass))
+                rows << row;
+        }
+        return rows;
+    };
+    Rows rows;
+    rows.count = [shown] { return shown().size(); };
+    rows.at = [shown](int index) { return shown().value(index); };
+    rows.indexOf = [shown](QWidget* row) { return shown().indexOf(row); };
+    return rows;
+}
+
 RowKeys::RowKeys(QScrollArea* list, Rows rows) : QObject(list), list(list), rows(std::move(rows))
 {
     list->installEventFilter(this);
@@ -98,9 +119,14 @@ void RowKeys::showMark()
         ring = new RowRing(marked);
     else if (ring->parentWidget() != marked)
         ring->setParent(marked);
-    ring->setGeometry(marked->rect());
+    ring->setGeometry(faceOf(marked));
     ring->raise();
     ring->show();
+}
+
+QRect RowKeys::faceOf(QWidget* row) const
+{
+    return rows.face ? rows.face(row).adjusted(-2, -2, 2, 2) & row->rect() : row->rect();
 }
 
 bool RowKeys::openFirst()
@@ -130,8 +156,9 @@ bool RowKeys::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (watched == marked) {
-        if (event->type() == QEvent::Resize && ring && ring->parentWidget() == marked)
-            ring->setGeometry(marked->rect());
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) && ring &&
+            ring->parentWidget() == marked)
+            ring->setGeometry(faceOf(marked));
         return false;
     }
     if (watched != list)

@@ -3,10 +3,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 
 class QAbstractScrollArea;
+class QLayout;
 class QScrollArea;
 class QWidget;
 
@@ -33,7 +35,15 @@ public:
         // Optional: the row's menu, and where the marking starts (0 if none).
         std::function<void(QWidget*)> menu;
         std::function<int()> start;
+        // Optional: the part of a row the ring goes round (all of it if none).
+        std::function<QRect(QWidget*)> face;
     };
+
+    // The rows of a list laid out top down: the shown widgets of the layout
+    // that inherit rowClass, in layout order; prepare (if any) runs first,
+    // for a list whose rows are still to be put in order or made.
+    static Rows layoutRows(QLayout* layout, const char* rowClass,
+                           std::function<void()> prepare = {});
 
     RowKeys(QScrollArea* list, Rows rows);
     ~RowKeys() override;
@@ -51,6 +61,7 @@ protected:
 
 private:
     void showMark();
+    QRect faceOf(QWidget* row) const;
     // Rows in one page of the view.
     int pageRows() const;
 

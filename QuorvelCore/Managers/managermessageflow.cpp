@@ -284,12 +284,13 @@ void Manager::resendStoredUnsent()
         if (held.contains(entry.messageId))
             continue;
         ConversationKeeper* keeper = keeperOf(entry.kind);
-        if (!keeper || !keeper->keepsConversation(entry.chatId)) {
+        if (!keeper) {
             unsentIndex.remove(entry.messageId);
             continue;
         }
         Message msg;
-        // One that cannot be read now stays in the index for the next try.
+        // One that cannot be read now (its conversation's store, or the
+        // list of conversations, would not open) stays for the next try.
         if (!keeper->storedMessage(entry.chatId, entry.messageId, &msg))
             continue;
         if (!ConversationKeeper::isUnsentOwn(msg, self) ||

@@ -29,7 +29,11 @@ void StoreTroubleReporter::start(const QString& dataFolder)
         Qt::QueuedConnection);
     connect(
         events, &QLevelDBEvents::storeUnreadable, this,
-        [this](const QString& path, const QString& reason) { tell(kUnreadable, path, reason); },
+        [this](const QString& path, const QString& reason) {
+            // Damage LevelDB finds is repaired, and told as such.
+            if (!reason.startsWith(QLatin1String("Corruption:")))
+                tell(kUnreadable, path, reason);
+        },
         Qt::QueuedConnection);
     connect(
         events, &QLevelDBEvents::storeRepaired, this,

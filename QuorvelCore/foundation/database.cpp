@@ -167,18 +167,24 @@ QLevelDB::Status DataBase::readSeed(QString* reason)
         seed = StoreSeed::draw();
     }
     // Every copy that is missing or differs is written back before
-    // anything else is.
+    // anything else is. A new seed must be stored; a copy of a seed that
+    // is stored elsewhere is written again at the next open if it cannot
+    // be now (a full disk).
+    const bool drawn =
+        found[0].isEmpty() && found[1].isEmpty() && fromFile.isEmpty() && !cipher.isReady();
     for (int i = 0; i < 2; ++i) {
-        if (found[i] != seed &&
-            !QLevelDB::put(QString::fromLatin1(keys[i]), QVariant(seed.toBase64()))) {
+        if (found[i] == seed ||
+            QLevelDB::put(QString::fromLatin1(keys[i]), QVariant(seed.toBase64())))
+            continue;
+        if (drawn && i == 0) {
             *reason = QStringLiteral("cannot store the seed: ") + lastError();
             return IOError;
         }
+        L_WARN(QStringLiteral("DataBase | cannot write a copy of the seed of %1: %2")
+                   .arg(filename(), lastError()));
     }
-    if (fromFile != seed && !StoreSeed::writeFile(filename(), seed)) {
-        *reason = QStringLiteral("cannot store the seed's file");
-        return IOError;
-    }
+    if (fromFile != seed && !StoreSeed::writeFile(filename(), seed))
+        L_WARN(QStringLiteral("DataBase | cannot write the seed's file of %1").arg(filename()));
     if (!cipher.isReady() && !cipher.setKey(CryptoApi::hash(seed, CryptoApi::SHA256).left(16),
                                             CryptoApi::hash(seed, CryptoApi::SHA512).left(16))) {
         *reason = QStringLiteral("cannot set up the cipher");

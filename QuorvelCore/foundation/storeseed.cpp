@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 namespace {
 const QString kFileName = QStringLiteral("/SEED");
@@ -59,9 +58,19 @@ StoreSeed::FileState StoreSeed::readFile(const QString& folder, QByteArray* seed
 
 bool StoreSeed::writeFile(const QString& folder, const QByteArray& seed)
 {
-    QSaveFile file(folder + kFileName);
+    // Written whole beside the file and put in its place, without waiting
+    // for the disk: as the store's own records are.
+    const QString path = folder + kFileName;
+    QFile file(path + QStringLiteral(".new"));
     const QByteArray bytes = kFileForm + '\n' + seed.toBase64() + '\n' + check(seed) + '\n';
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size() || !file.flush()) {
+        file.remove();
+        return false;
+    }
+    file.close();
+    QFile::remove(path);
+    return QFile::rename(file.fileName(), path);
 }
 
 void StoreSeed::removeFile(const QString& folder)

@@ -6,7 +6,8 @@
 // request that touches no channel (the service's floor) and one LevelDB write
 // of a post-sized record (the library beneath), both measured in the same run.
 // "load" is the time a service started on the store takes to read where the
-// posts stand, once.
+// posts stand, once. Last, a follower who missed the newest 50,000 posts
+// catches up page by page, as the program asks.
 
 #include "benchhome.h"
 #include "benchload.h"
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTemporaryDir>
@@ -97,8 +99,10 @@ public:
         return socket.isEncrypted();
     }
 
-    // The result code (-1 when no answer came); msecs the round trip.
-    int call(const QString& user, const QString& path, const QJsonObject& fields, double* msecs)
+    // The result code (-1 when no answer came); msecs the round trip; the
+    // answer's object in reply when asked for.
+    int call(const QString& user, const QString& path, const QJsonObject& fields, double* msecs,
+             QJsonObject* reply = nullptr)
     {
         const QByteArray body = signedBody(user, fields);
         const QByteArray request = "POST /" + path.toUtf8() +
@@ -130,15 +134,78 @@ public:
         *msecs = timer.nsecsElapsed() / 1e6;
         if (headEnd < 0)
             return -1;
-        return QJsonDocument::fromJson(answer.mid(headEnd + 4, int(length)))
-            .object()
-            .value("ResultCode")
-            .toInt(-1);
+        const QJsonObject object =
+            QJsonDocument::fromJson(answer.mid(headEnd + 4, int(length))).object();
+        if (reply)
+            *reply = object;
+        return object.value("ResultCode").toInt(-1);
     }
 
 private:
     QSslSocket socket;
 };
+
+// The catch-up of a follower who missed the newest `missed` posts of the
+// channel, asked page after page from the last post of each as the program
+// asks; prints the pages, their largest and the time, and whether every post
+// since the time came, once. False when it did not.
+bool catchUp(Client& client, ChannelPosts* posts, const QString& who, qint64 missed)
+{
+    const QJsonArray all = posts->all(kChannel);
+    const qint64 from = qint64(all.at(qMax<qint64>(0, all.size() - missed))
+                                   .toObject()
+                                   .value("SEND_TIME_IN_GMT")
+                                   .toDouble());
+    const qint64 since = from / 1000;
+    // The service stamps each post later than the channel's last and reads a
+    // channel from its newest post back to the time asked; the posts written
+    // here straight into the store are older than those sent at earlier
+    // sizes, so only the newest posts (and those of the same second) count.
+    QSet<QString> expected;
+    for (qint64 i = qMax<qint64>(0, all.size() - missed - 1000); i < all.size(); ++i) {
+        const QJsonObject post = all.at(i).toObject();
+        if (qint64(post.value("SEND_TIME_IN_GMT").toDouble()) > since * 1000)
+            expected.insert(post.value("MESSAGE_ID").toString());
+    }
+    QSet<QString> got;
+    int pages = 0;
+    int largest = 0;
+    int twice = 0;
+    QString after;
+    double msecs = 0;
+    double total = 0;
+    for (;;) {
+        QJsonObject reply;
+        if (client.call(who, "GAPI/channels/newMessages/JSON",
+                        {{"ChannelID", ""},
+                         {"MessageID", after},
+                         {"MessageTimestamp", QString::number(since)}},
+                        &msecs, &reply) != 200)
+            return false;
+        total += msecs;
+        ++pages;
+        const QJsonArray page = reply.value("Messages").toArray();
+        largest = qMax(largest, int(page.size()));
+        for (const QJsonValue& post : page) {
+            after = post.toObject().value("MESSAGE_ID").toString();
+            twice += got.contains(after) ? 1 : 0;
+            got.insert(after);
+        }
+        if (page.size() < 200 || pages > expected.size())
+            break;
+    }
+    const bool whole = got == expected && twice == 0;
+    if (!whole)
+        std::printf("got %d, expected %d, twice %d, missing e.g. %s, extra e.g. %s\n",
+                    int(got.size()), int(expected.size()), twice,
+                    qPrintable(QSet<QString>(expected).subtract(got).values().value(0)),
+                    qPrintable(QSet<QString>(got).subtract(expected).values().value(0)));
+    std::printf("catch-up of %d posts: %d pages of at most %d, %.0f ms in all; %s\n",
+                int(expected.size()), pages, largest, total,
+                whole ? "every post once" : "POSTS MISSING OR TWICE");
+    std::fflush(stdout);
+    return whole;
+}
 
 double median(QVector<double> values)
 {
@@ -301,6 +368,9 @@ int main(int argc, char* argv[])
         }
         // The posts sent here count from now on.
         stored = service.channelPosts()->count(kChannel);
+        if (stage == stages.last() &&
+            !catchUp(client, service.channelPosts(), voter(0), qMin<qint64>(stored, 50000)))
+            return 1;
         const QVector<double> figures{median(likes), median(votes), median(posts)};
         if (emptyFigures.isEmpty())
             emptyFigures = figures;

@@ -387,6 +387,27 @@ struct Timing
     int code;
 };
 
+// What an honest client does each round: it signs in and posts to its
+// channel, each request timed on its own.
+QList<Timing> signInAndPost(ServiceTestClient& client, const ServiceTestClient::Account& account,
+                            const QString& channel, const QString& messageId)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const int signIn = client.call(account, "salam/").code();
+    const Timing first{QStringLiteral("sign-in"), timer.elapsed(), signIn};
+    timer.restart();
+    const int sent = client
+                         .call(account, "GAPI/channels/sendmessage/",
+                               {{"ChannelID", channel},
+                                {"MessageID", messageId},
+                                {"MessageBody", "still here"},
+                                {"MessageParams", QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"},
+                                                              {"MINOR_TYPE", "TEXT"}}}})
+                         .code();
+    return {first, Timing{QStringLiteral("send"), timer.elapsed(), sent}};
+}
+
 } // namespace
 
 void TestServiceLoad::realClientServedWhileAttackersComeBack()
@@ -508,24 +529,11 @@ void TestServiceLoad::realClientServedWhileAttackersComeBack()
         for (int round = 0; attack.elapsed() < kAttackMs - kRoundMs; ++round) {
             QElapsedTimer roundTimer;
             roundTimer.start();
-            QElapsedTimer timer;
-            timer.start();
-            const int signIn = client.call(account, "salam/").code();
-            const Timing first{QStringLiteral("sign-in"), timer.elapsed(), signIn};
-            timer.restart();
-            const int sent =
-                client
-                    .call(account, "GAPI/channels/sendmessage/",
-                          {{"ChannelID", "backroom"},
-                           {"MessageID", QStringLiteral("back-%1").arg(round)},
-                           {"MessageBody", "still here"},
-                           {"MessageParams",
-                            QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}, {"MINOR_TYPE", "TEXT"}}}})
-                    .code();
-            const Timing second{QStringLiteral("send"), timer.elapsed(), sent};
+            const QList<Timing> made = signInAndPost(client, account, QStringLiteral("backroom"),
+                                                     QStringLiteral("back-%1").arg(round));
             {
                 QMutexLocker lock(&mutex);
-                timings << first << second;
+                timings << made;
             }
             QThread::msleep(quint64(qMax<qint64>(0, kRoundMs - roundTimer.elapsed())));
         }
@@ -664,23 +672,11 @@ void TestServiceLoad::newcomerServedBesideBusyAttackers()
     std::unique_ptr<QThread> honest(QThread::create([&] {
         for (int attempt = 0; attempt < tries; ++attempt) {
             ServiceTestClient client(baseUrl, ca);
-            QElapsedTimer timer;
-            timer.start();
-            const int signIn = client.call(account, "salam/").code();
-            const Timing first{QStringLiteral("sign-in"), timer.elapsed(), signIn};
-            timer.restart();
-            const int sent =
-                client
-                    .call(account, "GAPI/channels/sendmessage/",
-                          {{"ChannelID", channel},
-                           {"MessageID", QStringLiteral("%1-%2").arg(channel).arg(attempt)},
-                           {"MessageBody", "still here"},
-                           {"MessageParams",
-                            QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}, {"MINOR_TYPE", "TEXT"}}}})
-                    .code();
+            const QList<Timing> tried = signInAndPost(
+                client, account, channel, QStringLiteral("%1-%2").arg(channel).arg(attempt));
             {
                 QMutexLocker lock(&mutex);
-                timings << first << Timing{QStringLiteral("send"), timer.elapsed(), sent};
+                timings << tried;
             }
             QThread::msleep(700);
         }

@@ -1,5 +1,8 @@
 #include "chat/content/emojibutton.h"
 
+#include "foundation/emojimanager.h"
+#include "widgets/accessiblebutton.h"
+
 #include <QMouseEvent>
 #include <QPixmap>
 
@@ -15,6 +18,7 @@ EmojiButton::EmojiButton(const QString& code, QWidget* parent) : EmojiButton(par
 
 EmojiButton::EmojiButton(QWidget* parent) : QLabel(parent)
 {
+    AccessibleButton::mark(this);
     setAlignment(Qt::AlignCenter);
     setStyleSheet(QLatin1String(kIdle));
     setFixedSize(kInset, kInset);
@@ -36,6 +40,8 @@ void EmojiButton::setEmoji(const QString& newPath)
     if (newPath == path)
         return;
     path = newPath;
+    setAccessibleName(
+        EmojiManager::replaceEmojiTags(QStringLiteral("<img src=\"%1\"/>").arg(path)));
     const QPixmap picture(largePath(path));
     setPixmap(picture);
     setFixedSize(picture.size() + QSize(kInset, kInset));
@@ -56,5 +62,10 @@ void EmojiButton::leaveEvent(QEvent* event)
 void EmojiButton::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        emit clicked(path);
+        press();
+}
+
+void EmojiButton::press()
+{
+    emit clicked(path);
 }

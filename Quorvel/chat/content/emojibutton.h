@@ -5,7 +5,8 @@
 #include <QString>
 
 // One emoji of the picker: shows the large picture of an emoji and reports
-// the small one (the form that goes into messages) when clicked.
+// the small one (the form that goes into messages) when clicked. A screen
+// reader reads it as a button named by the emoji's characters.
 class EmojiButton : public QLabel
 {
     Q_OBJECT
@@ -21,6 +22,8 @@ public:
 
     void setEmoji(const QString& path);
     QString filePath() const { return path; }
+    // Reports the emoji, as a click does.
+    Q_INVOKABLE void press();
 
 signals:
     void clicked(const QString& filePath);

@@ -92,7 +92,12 @@ void CreatePollWidget::buildForm()
     addButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     addButton->setTextAlignment(Qt::AlignCenter);
     addButton->setMinimumWidth(280);
-    connect(addButton, &FlatButton::onClick, this, &CreatePollWidget::addChoice);
+    // The choice added by the button takes the keyboard in its own field, so
+    // typing goes into it.
+    connect(addButton, &FlatButton::onClick, this, [this] {
+        addChoice();
+        choices().last()->editor()->setFocus(Qt::OtherFocusReason);
+    });
     grid->addWidget(addButton, 4, 0, 1, 3, Qt::AlignLeft);
 
     viewResults->setText(tr("_viewResults"));
@@ -130,12 +135,13 @@ void CreatePollWidget::addChoice()
 {
     PollChoiceWidget* row = new PollChoiceWidget(nullptr);
     boardLayout->addWidget(row);
+    // Shown with the form even when added while the form is closed (a form
+    // opened again starts with a fresh choice): a widget given a parent is
+    // hidden until shown.
+    row->show();
     connect(row, &PollChoiceWidget::remove, this, &CreatePollWidget::removeChoice,
             Qt::QueuedConnection);
     connect(row->editor(), &QTextEdit::textChanged, error, &QLabel::hide);
-    // The new choice's own field takes the keyboard, so typing goes into it.
-    if (isVisible())
-        row->editor()->setFocus(Qt::OtherFocusReason);
 }
 
 void CreatePollWidget::removeChoice(PollChoiceWidget* pollChoice)

@@ -162,7 +162,7 @@ bool SettingStorage::startAfresh()
 
 bool SettingStorage::keepsData() const
 {
-    return state == ReadState::Read && settings.contains(kKeepData);
+    return state != ReadState::Unreadable && settings.contains(kKeepData);
 }
 
 QString SettingStorage::ownerFile()

@@ -165,7 +165,8 @@ void TestSalamRetry::stripSaysTryingWhileServersAreAskedAgain()
     core.reset(new CoreProcess(QStringLiteral("core"), env));
     QVERIFY(core->start());
     const int firstRetry = core->waitFor(chatServerState(kChatServerRetrying), 20000);
-    QVERIFY2(firstRetry >= 0, qPrintable(failure("never said it tries again")));
+    const QByteArray noRetry = failure("never said it tries again").toUtf8();
+    QVERIFY2(firstRetry >= 0, noRetry.constData());
     // Long enough for the saved server to be tried again (2-5 s) and the
     // service to be asked again (2-5 s, then 4-11 s).
     QTest::qWait(12000);

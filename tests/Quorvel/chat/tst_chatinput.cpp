@@ -152,11 +152,12 @@ private slots:
     void attachDialogSpeaksTheCatalogue()
     {
         QVERIFY(Catalogues::install());
-        const QString documents =
-            QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
-        QVERIFY(QDir().mkpath(documents));
+        // It opens on the download folder.
+        const QString downloads =
+            QStandardPaths::standardLocations(QStandardPaths::DownloadLocation).value(0);
+        QVERIFY(QDir().mkpath(downloads));
         for (const QString& name : {"README", "notes.txt"}) {
-            QFile file(documents + QLatin1Char('/') + name);
+            QFile file(downloads + QLatin1Char('/') + name);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         QWidget host;

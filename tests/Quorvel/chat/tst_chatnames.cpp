@@ -129,24 +129,12 @@ void TestChatNames::cleanupTestCase()
 
 void TestChatNames::openChat(const QString& id)
 {
-    click(window->getSidePanel()->getChatButton());
-    ChatWidget* row = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((row = window->getSidePanel()->getChatTab()->row(id)) != nullptr,
-                             60000);
-    QTRY_VERIFY(row->isVisible());
-    click(row);
-    QTRY_VERIFY(chatWindow() && chatWindow()->getChatId() == id && chatWindow()->isVisible());
+    QVERIFY2(stack->openConversation(id), qPrintable(failure("the chat did not open")));
 }
 
 void TestChatNames::openGroup()
 {
-    click(window->getSidePanel()->getGroupButton());
-    ChatWidget* row = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((row = window->getSidePanel()->getGroupTab()->row(groupId)) != nullptr,
-                             60000);
-    QTRY_VERIFY(row->isVisible());
-    click(row);
-    QTRY_VERIFY(chatWindow() && chatWindow()->getChatId() == groupId && chatWindow()->isVisible());
+    QVERIFY2(stack->openConversation(groupId, true), qPrintable(failure("the group did not open")));
 }
 
 void TestChatNames::send(const QString& text, ChatMessageWidget* repliedTo)

@@ -22,7 +22,6 @@
 #include "shell/stylesheetloader.h"
 #include "widgets/addressbook.h"
 #include "widgets/catalogues.h"
-#include "widgets/counttext.h"
 #include "widgets/currentuser.h"
 #include "widgets/doublestatebutton.h"
 #include "widgets/flatbutton.h"
@@ -187,7 +186,8 @@ private slots:
         window->showChatWindow();
         QVERIFY(window->strip()->isVisible());
         QVERIFY(!window->inputBar()->isVisible());
-        QCOMPARE(window->title()->subtitleText(), CountText::members(0));
+        // Removed, and told no count by any members answer: none is shown.
+        QCOMPARE(window->title()->subtitleText(), QString());
         group.setRemoved(false);
         window->updateGroupInfo(group);
         QVERIFY(!window->strip()->isVisible());

@@ -104,24 +104,12 @@ void TestPeopleShown::cleanupTestCase()
 
 void TestPeopleShown::openChat(const QString& id)
 {
-    click(window->getSidePanel()->getChatButton());
-    ChatWidget* row = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((row = window->getSidePanel()->getChatTab()->row(id)) != nullptr,
-                             60000);
-    QTRY_VERIFY(row->isVisible());
-    click(row);
-    QTRY_VERIFY(chatWindow() && chatWindow()->getChatId() == id && chatWindow()->isVisible());
+    QVERIFY2(stack->openConversation(id), qPrintable(failure("the chat did not open")));
 }
 
 void TestPeopleShown::openGroup()
 {
-    click(window->getSidePanel()->getGroupButton());
-    ChatWidget* row = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((row = window->getSidePanel()->getGroupTab()->row(groupId)) != nullptr,
-                             60000);
-    QTRY_VERIFY(row->isVisible());
-    click(row);
-    QTRY_VERIFY(chatWindow() && chatWindow()->getChatId() == groupId && chatWindow()->isVisible());
+    QVERIFY2(stack->openConversation(groupId, true), qPrintable(failure("the group did not open")));
 }
 
 QStringList TestPeopleShown::namesOfCy()

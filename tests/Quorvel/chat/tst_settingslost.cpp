@@ -134,13 +134,7 @@ void TestSettingsLost::signInAgainKeepsEveryConversation()
                              QString::fromUtf8("سومی از آن‌ها")};
     for (const QString& text : theirs)
         peer->send(kCmdSendMessage, textMessage(kPhoneA, text));
-    MessengerMainWindow* window = stack->window();
-    click(window->getSidePanel()->getChatButton());
-    ChatWidget* row = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((row = window->getSidePanel()->getChatTab()->row(kPhoneB)) != nullptr,
-                             60000);
-    QTRY_VERIFY(row->isVisible());
-    click(row);
+    QVERIFY2(stack->openConversation(kPhoneB), qPrintable(failure("the chat did not open")));
     QTRY_VERIFY_WITH_TIMEOUT(stack->bubbleWithText(theirs.last()) != nullptr, 60000);
     const QString mine = QStringLiteral("mine, before the damage");
     click(stack->chatWindow()->input());
@@ -218,6 +212,7 @@ void TestSettingsLost::signInAgainKeepsEveryConversation()
         60000);
 
     // Every conversation is there, as it was.
+    ChatWidget* row = nullptr;
     MessengerMainWindow* again = desktop->getMainWindow();
     QVERIFY(QTest::qWaitForWindowExposed(again));
     click(again->getSidePanel()->getChatButton());

@@ -4,17 +4,21 @@
 #include "Managers/manager.h"
 #include "Managers/quorveldesktopcore.h"
 #include "chat/chatmessagewidget.h"
+#include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
 #include "chat/chatwindowtitle.h"
+#include "chat/grouptab.h"
 #include "corematches.h"
 #include "foundation/serviceconfig.h"
 #include "model/globalconstants.h"
 #include "screens/creategroup.h"
 #include "screens/groupprofile.h"
+#include "shell/chattab.h"
 #include "shell/contentpanel.h"
 #include "shell/failuretoast.h"
 #include "shell/menuitem.h"
 #include "shell/messengermainwindow.h"
+#include "shell/sidepanel.h"
 #include "shell/slidingmenu.h"
 #include "shell/stylesheetloader.h"
 #include "shell/topmenu.h"
@@ -26,6 +30,7 @@
 #include "widgets/customlineedit.h"
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
+#include "widgets/iconbuttonunreadcount.h"
 #include "widgets/interfacescale.h"
 #include "widgets/lastseenbook.h"
 #include "widgets/popupmanager.h"
@@ -223,6 +228,29 @@ CreateGroup* WindowPeerStack::newGroupFormNamed(const QString& name) const
     typeText(form->nameField(), name);
     click(form->nextButton());
     return QTest::qWaitFor([form] { return form->stepTwo()->isVisible(); }, 5000) ? form : nullptr;
+}
+
+bool WindowPeerStack::openConversation(const QString& id, bool group) const
+{
+    const auto click = [](QWidget* w) {
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    };
+    SidePanel* side = mainWindow->getSidePanel();
+    click(group ? static_cast<QWidget*>(side->getGroupButton())
+                : static_cast<QWidget*>(side->getChatButton()));
+    ChatWidget* row = nullptr;
+    const auto listed = [&] {
+        row = group ? side->getGroupTab()->row(id) : side->getChatTab()->row(id);
+        return row && row->isVisible();
+    };
+    if (!waitUntil(listed, 60000))
+        return false;
+    click(row);
+    return waitUntil(
+        [this, id] {
+            return chatWindow() && chatWindow()->getChatId() == id && chatWindow()->isVisible();
+        },
+        10000);
 }
 
 GroupProfile* WindowPeerStack::openGroupProfile() const

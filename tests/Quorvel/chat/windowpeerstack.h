@@ -90,6 +90,9 @@ public:
     // "New group" from the side menu, the name typed and Next clicked: the
     // form at its second step, or null when a step did not come.
     CreateGroup* newGroupFormNamed(const QString& name) const;
+    // A chat (or a group) opened as a person opens it: its tab, then its
+    // row; false when the row or its window did not show.
+    bool openConversation(const QString& id, bool group = false) const;
     // The open group chat's profile, opened with a click on the chat's
     // title; null when it did not show.
     GroupProfile* openGroupProfile() const;

@@ -524,6 +524,14 @@ void TestScreenReader::profileAndEmojiPickerAreNamed()
     QTRY_VERIFY(picker->isVisible());
     shot(static_cast<QWidget*>(picker)->window(), QStringLiteral("screenreader-emoji-picker.png"));
     EXPECT_NAMED(picker, "the emoji picker");
+    // It is there itself, a window of the program named as such, not only
+    // the chat window behind it.
+    QList<Node> nodes;
+    QVERIFY(read(&nodes));
+    bool pickerRead = false;
+    for (const Node& node : nodes)
+        pickerRead = pickerRead || node.name == shown("EmojiWidget", "_EmojiPicker");
+    QVERIFY2(pickerRead, "the emoji picker is not in the tree");
     QTest::keyClick(picker, Qt::Key_Escape);
     QTRY_VERIFY(!picker->isVisible());
 }

@@ -7,7 +7,10 @@
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
 #include "chat/chatwindowtitle.h"
+#include "chat/content/emojibutton.h"
+#include "chat/content/emojiwidget.h"
 #include "chat/grouptab.h"
+#include "chat/messagebody.h"
 #include "chat/poll/createpollwidget.h"
 #include "chat/replymessagewidget.h"
 #include "model/channelinfo.h"
@@ -18,6 +21,7 @@
 #include "model/grouplookup.h"
 #include "model/userlookup.h"
 #include "screens/channelcategorypopup.h"
+#include "screens/channelcategorywidget.h"
 #include "screens/channelprofileadmin.h"
 #include "screens/channelprofilenormal.h"
 #include "screens/contactprofile.h"
@@ -38,6 +42,7 @@
 #include "shell/userlookupviewer.h"
 #include "widgets/addressbook.h"
 #include "widgets/avatarviewer.h"
+#include "widgets/chatmember.h"
 #include "widgets/checkbox.h"
 #include "widgets/contactselect.h"
 #include "widgets/currentuser.h"
@@ -45,7 +50,9 @@
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
 #include "widgets/iconbuttonunreadcount.h"
+#include "widgets/label.h"
 #include "widgets/popupmanager.h"
+#include "widgets/progresscircle.h"
 #include "widgets/radiobutton.h"
 #include "widgets/searchbar.h"
 
@@ -56,6 +63,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -68,7 +76,7 @@ bool isControl(QWidget* w)
            qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
            qobject_cast<CheckBox*>(w) || qobject_cast<RadioButton*>(w) ||
            (qobject_cast<MenuItem*>(w) && !qobject_cast<MenuItem*>(w)->getId().isEmpty()) ||
-           qobject_cast<DoubleStateButton*>(w) ||
+           qobject_cast<DoubleStateButton*>(w) || qobject_cast<ProgressCircle*>(w) ||
            (qobject_cast<AvatarViewer*>(w) && qobject_cast<AvatarViewer*>(w)->isCheckable());
 }
 
@@ -120,7 +128,8 @@ QStringList faults(const QList<QWidget*>& roots, int* controls)
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
             if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
                 out << "no name: " + describe(w);
-            else if ((qobject_cast<FlatButton*>(w) || qobject_cast<IconButton*>(w)) &&
+            else if ((qobject_cast<FlatButton*>(w) || qobject_cast<IconButton*>(w) ||
+                      qobject_cast<DoubleStateButton*>(w) || qobject_cast<ProgressCircle*>(w)) &&
                      a->role() != QAccessible::Button)
                 out << "not a button: " + describe(w);
         }
@@ -390,6 +399,133 @@ private slots:
         w.commandResponse(CMD_ForceUpdate, QVariant(true));
         check("forced update", {w.getForceUpdateError()});
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+    }
+
+    // What a person presses in a conversation, a group's member list and the
+    // directory is a named button to a screen reader, and the reader's press
+    // does what a click does: the like heart, a file's transfer circle, a
+    // member's delete, a directory's tile. The emoji picker is among the
+    // program's windows, and emoji in a bubble read as their characters.
+    void pressablesAreNamedButtons()
+    {
+        QWidget host;
+        host.resize(600, 700);
+        auto* window = new ChatWindow;
+        window->setParent(&host);
+        window->setChatId(QStringLiteral("news"));
+        window->setChatType(MessageBase::MsgMajorType_ChannelChat);
+        window->setGeometry(host.rect());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        window->showChatWindow();
+        const qint64 time = QDateTime(QDate(2024, 3, 20), QTime(9, 0)).toMSecsSinceEpoch();
+        Message post(MessageBase::MsgMajorType_ChannelChat, QStringLiteral("peer"),
+                     QStringLiteral("news"), QStringLiteral("a post"));
+        post.setMinorType(MessageBase::MsgMinorType_Text);
+        post.setMessageId(QStringLiteral("p1"));
+        post.setSendTimeInGMT(time);
+        Message file = post;
+        file.setMessageId(QStringLiteral("f1"));
+        file.setMessageBody(QStringLiteral(" "));
+        file.setMinorType(MessageBase::MsgMinorType_File);
+        FileMessage attached;
+        attached.setFileType(FileMessage::MsgFileType_Other);
+        attached.setFileName(QStringLiteral("notes.pdf"));
+        attached.setFileSize(2048);
+        file.setFileMessage(attached);
+        file.setSendTimeInGMT(time + 1000);
+        Message mine = post;
+        mine.setMessageId(QStringLiteral("e1"));
+        mine.setUserId(QStringLiteral("me"));
+        mine.setMessageBody(QStringLiteral("hi \U0001F600"));
+        mine.setSendTimeInGMT(time + 2000);
+        for (const Message& m : {post, file, mine})
+            QVERIFY(window->appendMessage(m));
+        QApplication::processEvents();
+
+        const auto button = [](QWidget* w) {
+            QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+            return a && a->role() == QAccessible::Button &&
+                           !a->text(QAccessible::Name).trimmed().isEmpty() &&
+                           a->actionInterface() &&
+                           a->actionInterface()->actionNames().contains(
+                               QAccessibleActionInterface::pressAction())
+                       ? a
+                       : nullptr;
+        };
+        // The heart: a press likes the post.
+        DoubleStateButton* heart = window->bubble("p1")->likeButton();
+        QAccessibleInterface* like = button(heart);
+        QVERIFY(like);
+        QVERIFY(!heart->getState());
+        like->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(heart->getState());
+        QCOMPARE(window->bubble("p1")->getMessage().getLiked(), true);
+        // The file's circle, named by what a press does.
+        auto* circle = window->bubble("f1")->findChild<ProgressCircle*>();
+        QVERIFY(button(circle));
+        QCOMPARE(button(circle)->text(QAccessible::Name), ProgressCircle::tr("_Download"));
+        // Emoji read as themselves, never as object marks.
+        const QString read =
+            QAccessible::queryAccessibleInterface(window->bubble("e1")->bodyWidget())
+                ->text(QAccessible::Name);
+        QVERIFY2(read.contains(QStringLiteral("\U0001F600")) && !read.contains(QChar(0xFFFC)),
+                 qPrintable(read));
+
+        // A member's delete, shown while Tab has the keyboard in the row.
+        ChatMember member(&host);
+        member.setMemberId(QStringLiteral("bob"));
+        member.setName(QStringLiteral("Bob"));
+        member.setDeletable(true);
+        member.setGeometry(0, 0, 400, 60);
+        member.show();
+        member.setFocus(Qt::TabFocusReason);
+        QVERIFY(member.deleteText()->isVisible());
+        QVERIFY(button(member.deleteText()));
+        QTest::keyClick(&member, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(member.deleteText()));
+        QVERIFY(member.deleteText()->isVisible());
+
+        // A directory's tile: named by its category, pressed by the reader.
+        ChannelCategoryWidget tile(&host);
+        ChannelCategory category;
+        category.setCategoryID(QStringLiteral("1"));
+        category.setCategoryName(QStringLiteral("News"));
+        tile.setCategory(category);
+        QAccessibleInterface* tileButton = button(&tile);
+        QVERIFY(tileButton);
+        QCOMPARE(tileButton->text(QAccessible::Name), QStringLiteral("News"));
+        QSignalSpy opened(&tile, &ChannelCategoryWidget::channelCategoryClicked);
+        tileButton->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(opened.count(), 1);
+
+        // The picker is a window a screen reader finds among the program's.
+        EmojiWidget* picker = EmojiWidget::getInstance();
+        picker->open(window, window);
+        QTRY_VERIFY(picker->isVisible());
+        QAccessibleInterface* program = QAccessible::queryAccessibleInterface(qApp);
+        QVERIFY(program);
+        bool listed = false;
+        for (int i = 0; i < program->childCount(); ++i)
+            listed = listed || program->child(i)->object() == picker;
+        QVERIFY(listed);
+        QVERIFY(!QAccessible::queryAccessibleInterface(picker)
+                     ->text(QAccessible::Name)
+                     .trimmed()
+                     .isEmpty());
+        // Its emoji are buttons named by their characters.
+        picker->fillShownPages();
+        const QList<EmojiButton*> emoji = picker->findChildren<EmojiButton*>();
+        QVERIFY(!emoji.isEmpty());
+        for (EmojiButton* one : emoji) {
+            QAccessibleInterface* a = button(one);
+            QVERIFY2(a, qPrintable(one->filePath()));
+            const QString name = a->text(QAccessible::Name);
+            QVERIFY2(!name.contains(QLatin1Char('<')) && !name.at(0).isLetterOrNumber(),
+                     qPrintable(name));
+        }
+        picker->close();
+        QTRY_VERIFY(!picker->isVisible());
     }
 
     // The group tab before the first group: its header button, the notice

@@ -12,6 +12,7 @@
 #include "signedinsettings.h"
 #include "smalldisk.h"
 #include "storefiles.h"
+#include "widgets/catalogues.h"
 #include "widgets/flatbutton.h"
 
 #include <QCryptographicHash>
@@ -81,6 +82,7 @@ private slots:
     void windowShowsPlainTextAndAnswersTheMouse();
     void reasonSaidInWords_data();
     void reasonSaidInWords();
+    void persianWindowsLookedAt();
 
 private:
     // Points this process at the person's folders, as the program will be.
@@ -348,6 +350,33 @@ void TestDataUnreadable::reasonSaidInWords()
     QCOMPARE(window.reasonLabel()->text(), words);
     QCOMPARE(window.detailLabel()->text(), reason);
     QCOMPARE(window.detailLabel()->isVisible(), !reason.isEmpty());
+}
+
+// The window in the program's language, saved for looking at: a held store
+// and settings lost to damage.
+void TestDataUnreadable::persianWindowsLookedAt()
+{
+    QVERIFY(Catalogues::install());
+    const QString folder = QStringLiteral(QUORVEL_BINARY_DIR "/screenshots");
+    QVERIFY(QDir().mkpath(folder));
+    DataUnreadable held;
+    held.setProblem(QStringLiteral("/home/someone/.local/share/Quorvel/Quorvel Desktop"),
+                    QStringLiteral("IO error: /home/someone/.local/share/Quorvel/Quorvel "
+                                   "Desktop/Data/5f3/LOCK: Permission denied"));
+    held.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&held));
+    QCOMPARE(held.layoutDirection(), Qt::RightToLeft);
+    QVERIFY(held.reasonLabel()->text().isRightToLeft());
+    QVERIFY(held.grab().save(folder + QStringLiteral("/data-unreadable.png")));
+    DataUnreadable lost;
+    lost.setSettingsLost(QStringLiteral("/home/someone/.local/share/Quorvel/Quorvel Desktop"),
+                         QStringLiteral("/home/someone/.local/share/Quorvel/Quorvel Desktop/Data/"
+                                        "5f3a.damaged-20261213-085500"));
+    lost.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&lost));
+    QVERIFY(lost.signInAgainButton()->isVisible());
+    QVERIFY(lost.grab().save(folder + QStringLiteral("/data-settings-lost.png")));
+    Catalogues::uninstall();
 }
 
 QTEST_MAIN(TestDataUnreadable)

@@ -7,6 +7,8 @@
 #include "shell/intro.h"
 #include "shell/localdatawiper.h"
 #include "shell/register.h"
+#include "signedinsettings.h"
+#include "webapi/GeneralApi/procedurehandler.h"
 #include "widgets/checkbox.h"
 #include "widgets/flatbutton.h"
 #include "widgets/label.h"
@@ -294,6 +296,49 @@ private slots:
         QVERIFY(!LocalDataWiper::isOwnFolder(downloads));
         for (const QString& folder : LocalDataWiper::ownFolders())
             QVERIFY(folder.startsWith(home) || QDir::isAbsolutePath(folder));
+    }
+
+    // Data kept for a sign-in again (settings lost to damage) is one
+    // person's: nothing is wiped, and another number is refused by the page
+    // and by the core's procedure queue; his own number goes on.
+    void keptDataTakesOnlyItsOwner()
+    {
+        const QString owner = QStringLiteral("989121230001");
+        QVERIFY(storeSignedInSettings(owner, QStringLiteral("token")));
+        SettingStorage* settings = SettingStorage::getInstance();
+        QVERIFY(settings->removeAllSettings());
+        settings->addSetting(QStringLiteral("KeepData"), QStringLiteral("true"));
+        QVERIFY(settings->writeSettings());
+        QVERIFY(settings->keepsData());
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QFile kept(data + "/kept.db");
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.close();
+
+        ProcedureHandler handler;
+        QSignalSpy results(&handler, &ProcedureHandler::result);
+        handler.start(PROC_Register, {{QStringLiteral("PhoneNo"), QStringLiteral("989121230002")}});
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(results.at(0).at(1).toInt(), ProcedureHandler::DataOfAnotherNumber);
+
+        QScopedPointer<Register> window(openOnNumberPage());
+        QVERIFY(QFile::exists(data + "/kept.db"));
+        EnterMobileNumber* page = window->mobileNumberPage();
+        QSignalSpy requests(window.data(), &Register::startRegistration);
+        auto* field = page->findChild<QLineEdit*>(QStringLiteral("MobileNumberInput"));
+        typeText(field, QStringLiteral("09121230002"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(requests.count(), 0);
+        QVERIFY(page->isVisible());
+        QVERIFY(errorLabel(page)->isVisible());
+        QCOMPARE(errorLabel(page)->text(), EnterMobileNumber::tr("_ErrorDataOfAnotherNumber"));
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        typeText(field, QString::fromUtf8("۰۹۱۲۱۲۳۰۰۰۱"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(requests.count(), 1);
+        QCOMPARE(requests.at(0).at(0).toString(), owner);
+        QVERIFY(settings->removeAllSettings());
     }
 };
 

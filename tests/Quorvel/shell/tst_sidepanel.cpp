@@ -416,6 +416,55 @@ private slots:
         QCOMPARE(atMiddle->getId(), tab->rowIds().at(index));
     }
 
+    // A number typed into the search as people write it (a leading 0,
+    // Persian or Arabic-Indic digits, +98 with spaces) finds the contact and
+    // his chat, and only them.
+    void numbersFoundAsPeopleWriteThem_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("leading zero") << QStringLiteral("09120000002");
+        QTest::newRow("Persian digits") << QString::fromUtf8("۰۹۱۲۰۰۰۰۰۰۲");
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("٠٩١٢٠٠٠٠٠٠٢");
+        QTest::newRow("plus and spaces") << QStringLiteral("+98 912 000 0002");
+    }
+    void numbersFoundAsPeopleWriteThem()
+    {
+        QFETCH(QString, typed);
+        AddressBook::deleteInstance();
+        SidePanel panel;
+        panel.resize(360, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QHash<QString, Contact> contacts;
+        for (int i : {2, 3}) {
+            const Contact contact = recipient(i).getContact();
+            contacts.insert(contact.getNumber(), contact);
+            panel.addChatRecipient(recipient(i));
+        }
+        panel.setContactList(contacts);
+        const QString wanted = recipient(2).getContact().getNumber();
+        const QString other = recipient(3).getContact().getNumber();
+        QLineEdit* search = panel.getSearchBar()->getInput();
+        for (QWidget* tab : {static_cast<QWidget*>(panel.getContactButton()),
+                             static_cast<QWidget*>(panel.getChatButton())}) {
+            click(tab);
+            search->setFocus(Qt::OtherFocusReason);
+            for (const QChar c : typed)
+                QTest::sendKeyEvent(QTest::KeyAction::Click, search, Qt::Key_unknown, c,
+                                    Qt::NoModifier);
+            QCOMPARE(search->text(), typed);
+            if (tab == panel.getContactButton()) {
+                QTRY_VERIFY(panel.getContactTab()->row(wanted)->isVisible());
+                QVERIFY(panel.getContactTab()->row(other)->isHidden());
+            } else {
+                QTRY_VERIFY(panel.getChatTab()->row(wanted)->isVisible());
+                QVERIFY(panel.getChatTab()->row(other)->isHidden());
+            }
+            search->selectAll();
+            QTest::keyClick(search, Qt::Key_Backspace);
+        }
+    }
+
     // A list that is not shown builds no rows until it is.
     void hiddenListWaitsUntilShown()
     {

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -111,6 +112,36 @@ private slots:
             translated("_storeConversationRepaired").arg(AddressBook::getInstance()->nameOf(sara)));
         QVERIFY(window.getStoreNotice()->text().contains(QStringLiteral("Sara")));
         AddressBook::getInstance()->removeContact(sara.getNumber());
+    }
+
+    // A store kept closed for lack of descriptors or room says so in words;
+    // a repair once shown is not told again at the next start.
+    void saysTheCauseAndWhenARepairWasShown()
+    {
+        MessengerMainWindow window;
+        QSignalSpy commands(&window, &MessengerMainWindow::command);
+        QVariantMap files = notice("cannotOpen", "", "contactsDB", "IO error: Too many open files");
+        files.insert("cause", "files");
+        window.commandResponse(CMD_StoreTrouble, files);
+        QVERIFY(!translated("_storeCauseFiles").startsWith('_'));
+        QCOMPARE(window.getStoreNotice()->text(),
+                 translated("_storePartCannotOpen")
+                     .arg(translated("_storePartContacts"), translated("_storeCauseFiles")));
+        QVariantMap space = notice("cannotOpen", "", "groupsDatabase", "IO error: No space left");
+        space.insert("cause", "space");
+        window.commandResponse(CMD_StoreTrouble, space);
+        QVERIFY(!translated("_storeCauseSpace").startsWith('_'));
+        QVERIFY(window.getStoreNotice()->text().endsWith(
+            translated("_storePartCannotOpen")
+                .arg(translated("_storePartGroups"), translated("_storeCauseSpace"))));
+        QVERIFY(commands.isEmpty());
+
+        QVariantMap repaired = notice("repaired", "", "chatManagerDB", "Corruption");
+        repaired.insert("path", "/data/Data/95f2");
+        window.commandResponse(CMD_StoreTrouble, repaired);
+        QCOMPARE(commands.count(), 1);
+        QCOMPARE(commands.first().at(0).toInt(), int(CMD_StoreTroubleSeen));
+        QCOMPARE(commands.first().at(1).toString(), QStringLiteral("/data/Data/95f2"));
     }
 };
 

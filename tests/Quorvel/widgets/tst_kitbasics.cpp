@@ -7,6 +7,7 @@
 #include "widgets/emojigrid.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
+#include "widgets/lastseenbook.h"
 #include "widgets/senderpalette.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -23,6 +25,8 @@ class TestKitBasics : public QObject
     Q_OBJECT
 private slots:
     void cleanup() { initInterfaceScaleWith(100, 96); }
+
+    void lastSeenAcrossAnOutage();
 
     void scaleFactor_data();
     void scaleFactor();
@@ -378,6 +382,49 @@ void TestKitBasics::persianTexts()
     QCOMPARE(dates.chatListTime(now.addSecs(-3 * 3600 - 25 * 60), now), QStringLiteral("۱۲:۰۵"));
     QCOMPARE(dates.chatListTime(now.addDays(-14), now), QStringLiteral("۱۳۹۹/۱۲/۲۰"));
     QCoreApplication::removeTranslator(&persian);
+}
+
+// «Online» holds only while connected; once the connection goes, whoever
+// was online reads as last seen then, said as last known; after the outage an
+// answer that puts him minutes earlier (a service that lost his last moments)
+// gives way to the moment the program last saw him online.
+void TestKitBasics::lastSeenAcrossAnOutage()
+{
+    LastSeenBook* book = LastSeenBook::getInstance();
+    book->clear();
+    QSignalSpy changed(book, &LastSeenBook::changed);
+    const QString number = QStringLiteral("989120000002");
+    QVERIFY(book->text(number).isEmpty());
+    book->record(number, QDateTime(), true);
+    QVERIFY(book->seen(number).online);
+    QCOMPARE(book->text(number), DateConverter().lastSeenText(QDateTime(), true));
+
+    const QDateTime lost = QDateTime::currentDateTimeUtc();
+    book->setConnected(false);
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(changed.last().at(0).toString(), number);
+    LastSeenBook::Seen seen = book->seen(number);
+    QVERIFY(!seen.online);
+    QVERIFY(qAbs(seen.time.secsTo(lost)) <= 2);
+    // Said as what was last known, not as a plain last seen.
+    QVERIFY(!book->text(number).isEmpty());
+    QVERIFY(book->text(number) != DateConverter().lastSeenText(seen.time.toLocalTime(), false));
+    // An answer that crossed the lost connection says no «online».
+    book->record(number, QDateTime(), true);
+    QVERIFY(!book->seen(number).online);
+
+    // Back, the service puts him three minutes before the outage.
+    book->setConnected(true);
+    book->record(number, lost.addSecs(-180), false);
+    seen = book->seen(number);
+    QVERIFY(!seen.online);
+    QVERIFY2(seen.time >= lost.addSecs(-2), qPrintable(seen.time.toString(Qt::ISODate)));
+    QCOMPARE(book->text(number), DateConverter().lastSeenText(seen.time.toLocalTime(), false));
+    // A later moment than the program knew stands.
+    const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(5);
+    book->record(number, later, false);
+    QCOMPARE(book->seen(number).time, later);
+    LastSeenBook::deleteInstance();
 }
 
 QTEST_MAIN(TestKitBasics)

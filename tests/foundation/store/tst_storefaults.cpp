@@ -131,18 +131,25 @@ bool flipLogRecord(const QString& log, int n)
     return false;
 }
 
+// Flips one byte of a file, in the data of a table at that offset.
+void flipByte(const QString& path, int offset)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    QVERIFY(offset < bytes.size());
+    bytes[offset] = char(bytes[offset] ^ 0x5a);
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
 // Flips one byte of the data of the newest table of the store.
 void damageNewestTable(const QString& dir)
 {
     const QStringList tables =
         QDir(dir).entryList({QStringLiteral("*.ldb")}, QDir::Files, QDir::Name);
     QVERIFY(!tables.isEmpty());
-    QFile values(dir + QLatin1Char('/') + tables.last());
-    QVERIFY(values.open(QIODevice::ReadWrite));
-    QByteArray bytes = values.readAll();
-    bytes[20] = char(bytes[20] ^ 0x5a);
-    QVERIFY(values.seek(0));
-    QCOMPARE(values.write(bytes), qint64(bytes.size()));
+    flipByte(dir + QLatin1Char('/') + tables.last(), 20);
 }
 
 // A store holding only its seed, in a table of its own: what is written
@@ -470,16 +477,17 @@ void TestStoreFaults::aDamagedTableIsAFailedReadRepairedAndToldOnce()
     QCOMPARE(repaired.count(), 1);
     QTRY_VERIFY(!told.isEmpty());
     QTest::qWait(50);
-    int repairs = 0;
+    // One notice, the repair, naming the store.
+    int notices = 0;
     for (const QList<QVariant>& notice : qAsConst(told)) {
         const QVariantMap map = notice.first().toMap();
-        if (map.value(QStringLiteral("kind")) == QLatin1String("repaired") &&
-            map.value(QStringLiteral("path")) == dir) {
-            ++repairs;
+        if (map.value(QStringLiteral("path")) == dir) {
+            ++notices;
+            QCOMPARE(map.value(QStringLiteral("kind")).toString(), QStringLiteral("repaired"));
             QCOMPARE(map.value(QStringLiteral("part")).toString(), name);
         }
     }
-    QCOMPARE(repairs, 1);
+    QCOMPARE(notices, 1);
     // The next start reads what was written after the repair.
     DataBase again(name);
     QString value;
@@ -519,13 +527,7 @@ void TestStoreFaults::aRepairWhileOpenNeverLosesTheSeed()
             QVERIFY(!db.resident());
         }
         QLevelDB::setIdleOpenLimit(limit);
-        QFile table(dir + QLatin1Char('/') + seedTables.first());
-        QVERIFY(table.open(QIODevice::ReadWrite));
-        QByteArray bytes = table.readAll();
-        bytes[10] = char(bytes[10] ^ 0x5a);
-        QVERIFY(table.seek(0));
-        QCOMPARE(table.write(bytes), qint64(bytes.size()));
-        table.close();
+        flipByte(dir + QLatin1Char('/') + seedTables.first(), 10);
         QVERIFY(QFile::remove(dir + QStringLiteral("/SEED")));
 
         // Written until a compaction reaches down to the seed's table.

@@ -104,8 +104,8 @@ private slots:
     void redirectsEndOnTheServiceHosts();
     void cutDownloadLeavesNothing_data();
     void cutDownloadLeavesNothing();
-    void cutDownloadIsTriedAgainWhenTheServiceIsBack();
-    void stalledDownloadIsTriedAgain();
+    void cutDownloadIsTriedAgain_data();
+    void cutDownloadIsTriedAgain();
 
 private:
     // Starts the download of a file of the kind at the address.
@@ -1244,19 +1244,34 @@ void TestDownloads::cutDownloadLeavesNothing()
     QCOMPARE(partialFiles(file.getStoragePath()), QStringList());
 }
 
-void TestDownloads::cutDownloadIsTriedAgainWhenTheServiceIsBack()
+void TestDownloads::cutDownloadIsTriedAgain_data()
 {
-    // The file host is away (the service restarts): the download ends as an
-    // error the bubble shows, not as cancelled, and the file arrives and is
-    // kept once the host is back, without the person asking again.
+    QTest::addColumn<bool>("stalled");
+    // The file host is away (the service restarts), or the transfer stops
+    // half-way (the service went away mid-answer).
+    QTest::newRow("host away") << false;
+    QTest::newRow("stalled half-way") << true;
+}
+
+void TestDownloads::cutDownloadIsTriedAgain()
+{
+    // The download ends as an error the bubble shows once, not as
+    // cancelled, and the file arrives and is kept once the service answers
+    // again, without the person asking again.
+    QFETCH(bool, stalled);
     FakeWebService later;
     QVERIFY(later.start());
     const quint16 port = quint16(QUrl(later.baseUrl()).port());
     FakeFileHost laterHost(&later);
-    laterHost.addFile("back", "here at last");
     ServiceHost named(later.baseUrl());
     const QString address = laterHost.fileUrl("back");
-    later.close();
+    if (stalled) {
+        Downloader::setStallTimeout(400);
+        laterHost.addStalledFile("back", 100000, 2000);
+    } else {
+        laterHost.addFile("back", "here at last");
+        later.close();
+    }
     DownloadManager::setNetworkRetryInterval(100);
     StaticFile::setTryAgainInterval(300);
     FileMessage message;
@@ -1273,7 +1288,10 @@ void TestDownloads::cutDownloadIsTriedAgainWhenTheServiceIsBack()
     QCOMPARE(errors.first().first().toString(), QString("ERROR IN Network."));
     // Still away for a while: tried again, told once.
     QTest::qWait(800);
-    QVERIFY(later.start(port));
+    if (stalled)
+        laterHost.addFile("back", "here at last");
+    else
+        QVERIFY(later.start(port));
     QVERIFY(content.wait(15000));
     DownloadManager::setNetworkRetryInterval(60000);
     StaticFile::setTryAgainInterval(30000);
@@ -1282,35 +1300,6 @@ void TestDownloads::cutDownloadIsTriedAgainWhenTheServiceIsBack()
     QCOMPARE(canceled.size(), 0);
     QCOMPARE(readFile(file.getFileUrl()), QByteArray("here at last"));
     QVERIFY(file.isFileDownloaded(message, StaticFile::Downloads));
-}
-
-void TestDownloads::stalledDownloadIsTriedAgain()
-{
-    // The transfer stops half-way (the service went away mid-answer): the
-    // bubble is told of an error, not of a cancel, and the file comes once
-    // the service answers it again.
-    Downloader::setStallTimeout(400);
-    StaticFile::setTryAgainInterval(300);
-    host->addStalledFile("stalled-then-whole", 100000, 2000);
-    FileMessage message;
-    message.setFileType(FileMessage::MsgFileType_Other);
-    message.setFileId("stalled-then-whole");
-    message.setFileName("stalled.txt");
-    message.setFileUrl(host->fileUrl("stalled-then-whole"));
-    StaticFile file;
-    QSignalSpy errors(&file, &StaticFile::downloadError);
-    QSignalSpy canceled(&file, &StaticFile::downloadCanceled);
-    QSignalSpy content(&file, &StaticFile::fileContentReady);
-    QVERIFY(!file.setFileMessage(message, StaticFile::LocalFirst, StaticFile::Downloads, false));
-    QVERIFY(errors.wait(10000));
-    QCOMPARE(errors.first().first().toString(), QString("ERROR IN Network."));
-    host->addFile("stalled-then-whole", "whole at last");
-    QVERIFY(content.wait(10000));
-    StaticFile::setTryAgainInterval(30000);
-    QCOMPARE(content.first().first().toByteArray(), QByteArray("whole at last"));
-    QCOMPARE(errors.size(), 1);
-    QCOMPARE(canceled.size(), 0);
-    QCOMPARE(readFile(file.getFileUrl()), QByteArray("whole at last"));
 }
 
 QTEST_MAIN(TestDownloads)

@@ -122,6 +122,7 @@ private slots:
     void incompletePollKeepsTheComposerOpen();
     void composerPostsForItsChannelAndResets();
     void composerKeepsTheDraftOfAClosedForm();
+    void composerByKeysAlone();
     void screenshotOfPollAndChart();
 
 private:
@@ -477,6 +478,63 @@ void TestPollScreens::incompletePollKeepsTheComposerOpen()
     QCOMPARE(posted.size(), 0);
     QVERIFY(composer->isVisible());
     QCOMPARE(composer->questionEditor()->toPlainText(), QString("Why?"));
+}
+
+// A poll written by keys: the question has the keyboard, Tab leaves it
+// without typing a tab and goes round the form's controls only; a choice
+// added with Space on its button takes the keyboard in its own field; Space
+// picks the type; the post button posts.
+void TestPollScreens::composerByKeysAlone()
+{
+    mainWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mainWindow));
+    CreatePollWidget* composer = CreatePollWidget::getInstance();
+    composer->start("channel-k");
+    QTRY_VERIFY(composer->isVisible());
+    const auto press = [](Qt::Key key) {
+        QWidget* to = QApplication::focusWidget();
+        QVERIFY2(to, "nothing has the keyboard");
+        QTest::keyClick(to, key);
+    };
+    const auto tabTo = [&](QWidget* target) {
+        for (int i = 0; i < 30 && QApplication::focusWidget() != target; ++i) {
+            press(Qt::Key_Tab);
+            QWidget* at = QApplication::focusWidget();
+            if (!at || !composer->isAncestorOf(at))
+                return false;
+        }
+        return QApplication::focusWidget() == target;
+    };
+    QTextEdit* question = composer->questionEditor();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(question));
+    QTest::keyClicks(question, "Where?");
+    press(Qt::Key_Tab);
+    QCOMPARE(question->toPlainText(), QString("Where?"));
+    QVERIFY(composer->isAncestorOf(QApplication::focusWidget()));
+
+    QVERIFY(tabTo(composer->multipleChoiceButton()));
+    press(Qt::Key_Space);
+    QVERIFY(composer->multipleChoiceButton()->isSelected());
+    QVERIFY(tabTo(composer->choices().first()->editor()));
+    QTest::keyClicks(QApplication::focusWidget(), "Here");
+    const int before = composer->choices().size();
+    QVERIFY(tabTo(composer->addChoiceButton()));
+    press(Qt::Key_Space);
+    QCOMPARE(composer->choices().size(), before + 1);
+    QCOMPARE(QApplication::focusWidget(),
+             static_cast<QWidget*>(composer->choices().last()->editor()));
+    QTest::keyClicks(QApplication::focusWidget(), "There");
+    QCOMPARE(composer->choices().last()->getText(), QString("There"));
+
+    QSignalSpy posted(composer, &CreatePollWidget::postPoll);
+    QVERIFY(tabTo(composer->postButton()));
+    press(Qt::Key_Space);
+    QCOMPARE(posted.size(), 1);
+    const PollData poll = posted.first().at(1).value<PollData>();
+    QCOMPARE(poll.getQuestion(), QString("Where?"));
+    QCOMPARE(poll.getPollOptions().size(), 2);
+    QCOMPARE(poll.getPollType(), PollData::Checkbox);
+    QTRY_VERIFY(composer->isHidden());
 }
 
 void TestPollScreens::composerPostsForItsChannelAndResets()
