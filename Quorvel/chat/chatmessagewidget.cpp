@@ -4,7 +4,7 @@
 #include "chat/content/otherfilewidget.h"
 #include "chat/content/pttwidget.h"
 #include "chat/content/thumbnail.h"
-#include "screens/poll/pollwidget.h"
+#include "chat/poll/pollwidget.h"
 #include "widgets/textfit.h"
 #include "widgets/viewer.h"
 

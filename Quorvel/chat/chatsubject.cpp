@@ -1,15 +1,15 @@
 #include "chat/chatsubject.h"
 
 #include "chat/chatinputbar.h"
-#include "chat/chatprofilepanels.h"
 #include "chat/chatwindowtitle.h"
-#include "chat/groupnotice.h"
+#include "chat/poll/createpollwidget.h"
+#include "chat/profilepanels.h"
 #include "chat/senderprofiles.h"
-#include "screens/poll/createpollwidget.h"
 #include "widgets/addressbook.h"
 #include "widgets/currentuser.h"
 #include "widgets/dateconverter.h"
 #include "widgets/flatbutton.h"
+#include "widgets/groupnotice.h"
 #include "widgets/lastseenbook.h"
 
 #include <QCoreApplication>
@@ -23,13 +23,13 @@ constexpr int kLastSeenInterval = 5000;
 ChatSubject::ChatSubject(QWidget* window, ChatWindowTitle* title, ChatInputBar* inputBar,
                          FlatButton* strip)
     : QObject(window), window(window), windowTitle(title), inputBar(inputBar), muteButton(strip),
-      panels(new ChatProfilePanels(window)), senderProfiles(new SenderProfiles(this)),
+      panels(ProfilePanels::make(window)), senderProfiles(new SenderProfiles(this)),
       lastSeenTimer(new QTimer(this))
 {
     lastSeenTimer->setInterval(kLastSeenInterval);
     connect(lastSeenTimer, &QTimer::timeout, this, &ChatSubject::askLastSeen);
-    connect(panels, &ChatProfilePanels::command, this, &ChatSubject::command);
-    connect(panels, &ChatProfilePanels::startMessaging, this, &ChatSubject::startMessaging);
+    connect(panels, &ProfilePanels::command, this, &ChatSubject::command);
+    connect(panels, &ProfilePanels::startMessaging, this, &ChatSubject::startMessaging);
     connect(senderProfiles, &SenderProfiles::command, this, &ChatSubject::command);
     connect(senderProfiles, &SenderProfiles::avatarChanged, this, &ChatSubject::avatarChanged);
     connect(LastSeenBook::getInstance(), &LastSeenBook::changed, this,

@@ -20,7 +20,7 @@ class AvatarDownloader;
 class ChannelProfileAdmin;
 class ChannelProfileNormal;
 class ChatInputBar;
-class ChatProfilePanels;
+class ProfilePanels;
 class ChatWindowTitle;
 class ContactProfile;
 class FlatButton;
@@ -111,7 +111,7 @@ private:
     ChatWindowTitle* windowTitle;
     ChatInputBar* inputBar;
     FlatButton* muteButton;
-    ChatProfilePanels* panels;
+    ProfilePanels* panels;
     SenderProfiles* senderProfiles;
     QTimer* lastSeenTimer;
 

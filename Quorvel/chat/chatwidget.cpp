@@ -1,7 +1,6 @@
 #include "chat/chatwidget.h"
 
 #include "chat/chatwindow.h"
-#include "chat/groupnotice.h"
 #include "chat/messagesummary.h"
 #include "foundation/simpleqtlogger.h"
 #include "widgets/addressbook.h"
@@ -11,6 +10,7 @@
 #include "widgets/currentuser.h"
 #include "widgets/dateconverter.h"
 #include "widgets/fonts.h"
+#include "widgets/groupnotice.h"
 #include "widgets/interfacescale.h"
 #include "widgets/lazyavatar.h"
 #include "widgets/phonenumber.h"
@@ -53,8 +53,6 @@ ChatWindow* ChatWidget::getChatWindow()
         chatWindow = new ChatWindow;
         connect(chatWindow, &ChatWindow::sendSeenCount, this, &ChatWidget::sendSeenCount);
         connect(chatWindow, &ChatWindow::select, this, &ChatWidget::select);
-        connect(chatWindow, &ChatWindow::command, this, &ChatWidget::command);
-        connect(chatWindow, &ChatWindow::startMessaging, this, &ChatWidget::startMessaging);
         setUpWindow();
     }
     return chatWindow;
@@ -528,8 +526,6 @@ void ChatWidget::refreshLastMessage()
 
 void ChatWidget::processMessageReply(const MessageReply& reply)
 {
-    if (chatWindow)
-        chatWindow->chatMessageResponse(reply);
     if (kind == NoKind)
         return;
     // Read from the page's oldest message on: one of the same time as the
@@ -553,18 +549,6 @@ void ChatWidget::processMessageReply(const MessageReply& reply)
     refreshLastMessage();
 }
 
-void ChatWidget::setMessageState(const MessageState& state)
-{
-    if (chatWindow)
-        chatWindow->setMessageState(state);
-}
-
-void ChatWidget::processMembers(const Members& members)
-{
-    if (chatWindow)
-        chatWindow->setMembersProfiles(members);
-}
-
 void ChatWidget::showNamesAgain()
 {
     if (kind != Group)
@@ -578,8 +562,6 @@ void ChatWidget::showNamesAgain()
 
 void ChatWidget::processGroupInfoMembers(const GroupInfoMembers& members)
 {
-    if (chatWindow)
-        chatWindow->setGroupInfoMembers(members);
     // A notice in the preview names its person as the board does, with the
     // nickname the members answer brings, whether or not the chat is open.
     groupMembers = members.getMembers();
@@ -588,18 +570,6 @@ void ChatWidget::processGroupInfoMembers(const GroupInfoMembers& members)
         return;
     shownKey.clear();
     showLastMessage(last);
-}
-
-void ChatWidget::processLVReply(LVReply reply)
-{
-    if (chatWindow)
-        chatWindow->setLikeViews(reply);
-}
-
-void ChatWidget::processChannelMembersReply(ChannelMembersReply reply)
-{
-    if (chatWindow)
-        chatWindow->setChannelMembersReply(reply);
 }
 
 QString ChatWidget::nameText() const

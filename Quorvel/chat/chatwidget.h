@@ -2,18 +2,13 @@
 #define CHATWIDGET_H
 
 #include "Managers/Chat/chatrecipient.h"
-#include "Managers/command.h"
 #include "chat/chatrowface.h"
 #include "model/channelinfo.h"
-#include "model/channelmembersreply.h"
 #include "model/groupinfo.h"
 #include "model/groupinfomembers.h"
-#include "model/lvreply.h"
-#include "model/members.h"
 #include "model/message.h"
 #include "model/messagepair.h"
 #include "model/messagereply.h"
-#include "model/messagestate.h"
 
 #include <QImage>
 #include <QPointer>
@@ -25,8 +20,8 @@ class LazyAvatar;
 
 // One row of a chat list: a one-to-one chat, a group or a channel with its
 // avatar, name, last-message time and preview and the unread badge. The row
-// owns the chat's window, made when the chat is first opened, passes the
-// window's commands up and the core's answers for the chat down to it.
+// owns the chat's window, made when the chat is first opened; the window's
+// commands and the core's answers for it go through the shell's router.
 // A list holds thousands of rows: each is one widget that draws its parts
 // itself (ChatRowFace) and reads its avatar only once it is first painted.
 class ChatWidget : public QWidget
@@ -75,11 +70,7 @@ public:
     void processMessageReply(const MessageReply& reply);
     void updateLastMessage(const Message& message);
     void refreshLastMessage();
-    void setMessageState(const MessageState& state);
-    void processMembers(const Members& members);
     void processGroupInfoMembers(const GroupInfoMembers& members);
-    void processLVReply(LVReply reply);
-    void processChannelMembersReply(ChannelMembersReply reply);
 
     // What a new message does to the record of a one-to-one chat that has no
     // row yet (so no window either), as a row takes it: the unread count
@@ -110,10 +101,8 @@ public:
 
 signals:
     void clicked(ChatWindow* chatwindow);
-    void command(Command command, QVariant request);
     void lastMessageTimeChanged(QString id);
     void sendMessageSignal(Message mess);
-    void startMessaging(Contact contact);
 
 public slots:
     void select();

@@ -97,9 +97,7 @@ void GroupTab::addOrUpdateGroup(const GroupInfo& info)
     auto* widget = new ChatWidget(this);
     widget->setObjectName(QStringLiteral("ChatWidgetNormal"));
     widget->setFixedHeight(chatRowHeight);
-    connect(widget, &ChatWidget::command, this, &GroupTab::command);
     connect(widget, &ChatWidget::clicked, this, &GroupTab::ChatWidgetClicked);
-    connect(widget, &ChatWidget::startMessaging, this, &GroupTab::startMessaging);
     connect(widget, &ChatWidget::lastMessageTimeChanged, this, &GroupTab::lastMessageTimeChanged);
     widget->setGroupInfo(info);
     layout->insertWidget(0, widget);
@@ -190,18 +188,6 @@ void GroupTab::processMessage(const Message& message)
 {
     if (ChatWidget* widget = rows.value(message.getChatId()))
         widget->updateLastMessage(message);
-}
-
-void GroupTab::setMessageState(const MessageState& state)
-{
-    if (ChatWidget* widget = rows.value(state.getChatId()))
-        widget->setMessageState(state);
-}
-
-void GroupTab::processMembers(const Members& members)
-{
-    if (ChatWidget* widget = rows.value(members.getRequestId()))
-        widget->processMembers(members);
 }
 
 void GroupTab::filterChats(const QString& text)

@@ -2,13 +2,11 @@
 #define GROUPTAB_H
 
 #include "Managers/Contact/contact.h"
-#include "Managers/command.h"
 #include "model/groupinfo.h"
 #include "model/groupinfomembers.h"
 #include "model/message.h"
 #include "model/messagepair.h"
 #include "model/messagereply.h"
-#include "model/messagestate.h"
 
 #include <QMap>
 #include <QPointer>
@@ -21,7 +19,6 @@ class ChatWindow;
 class CustomScrollArea;
 class FlatButton;
 class Members;
-class MessageState;
 class QLabel;
 class RowKeys;
 class QVBoxLayout;
@@ -46,8 +43,6 @@ public:
     void processMessageReply(const QString& chatId, const MessageReply& reply);
     void processGroupInfoMembers(const GroupInfoMembers& members);
     void processMessage(const Message& message);
-    void setMessageState(const MessageState& state);
-    void processMembers(const Members& members);
     void filterChats(const QString& text);
     int getTotalUnreadCount() const;
     // Opens the group's window as a click on its row does; false when the
@@ -70,8 +65,6 @@ signals:
     void groupTabSelected();
     void createGroupRequested();
     // "Send message" on a member's profile in one of the groups' windows.
-    void startMessaging(Contact contact);
-    void command(Command command, QVariant request);
 
 public slots:
     void ChatWidgetClicked(ChatWindow* chatwindow);

@@ -10,6 +10,7 @@
 #include "model/notificationmessage.h"
 #include "model/userlookup.h"
 #include "shell/channellookupviewer.h"
+#include "shell/chatrouter.h"
 #include "shell/grouplookupviewer.h"
 #include "shell/userlookupviewer.h"
 #include "widgets/lastseenbook.h"
@@ -78,7 +79,9 @@ void addConversationRows(QHash<int, AnswerDispatch::Handler>& t)
         });
     }
     t.insert(CMD_GetChannelMessages, [](W& w, const QVariant& v) {
-        w.getSidePanel()->processChannelMessageReply(v.value<MessageReply>());
+        const MessageReply reply = v.value<MessageReply>();
+        w.getChatRouter()->takeMessageReply(reply, true);
+        w.getSidePanel()->processChannelMessageReply(reply);
     });
     t.insert(CMD_GroupMessageReceived, [](W& w, const QVariant& v) {
         w.getSidePanel()->setChannelLastMessage(v.value<Message>());
@@ -122,10 +125,10 @@ void addConversationRows(QHash<int, AnswerDispatch::Handler>& t)
         });
     }
     t.insert(CMD_ChannelGetMembers, [](W& w, const QVariant& v) {
-        w.getSidePanel()->processChannelMembersReply(v.value<ChannelMembersReply>());
+        w.getChatRouter()->takeChannelMembers(v.value<ChannelMembersReply>());
     });
     t.insert(CMD_LikeGet,
-             [](W& w, const QVariant& v) { w.getSidePanel()->processLVReply(v.value<LVReply>()); });
+             [](W& w, const QVariant& v) { w.getChatRouter()->takeLikeViews(v.value<LVReply>()); });
 }
 
 QHash<int, AnswerDispatch::Handler> buildTable()
@@ -173,14 +176,16 @@ QHash<int, AnswerDispatch::Handler> buildTable()
     });
     for (Command c : {CMD_GetChatMessages, CMD_GetGroupMessages}) {
         t.insert(c, [](W& w, const QVariant& v) {
-            w.getSidePanel()->processMessageReply(v.value<MessageReply>());
+            const MessageReply reply = v.value<MessageReply>();
+            w.getChatRouter()->takeMessageReply(reply, false);
+            w.getSidePanel()->processMessageReply(reply);
         });
     }
     t.insert(CMD_MessageStateChange, [](W& w, const QVariant& v) {
-        w.getSidePanel()->setMessageState(v.value<MessageState>());
+        w.getChatRouter()->takeMessageState(v.value<MessageState>());
     });
     t.insert(CMD_RunMembers,
-             [](W& w, const QVariant& v) { w.getSidePanel()->processMembers(v.value<Members>()); });
+             [](W& w, const QVariant& v) { w.getChatRouter()->takeMembers(v.value<Members>()); });
     t.insert(CMD_GroupGetData,
              [](W& w, const QVariant& v) { w.getSidePanel()->addGroup(v.value<GroupInfo>()); });
     for (Command c : {CMD_GroupsList, CMD_GroupAdded}) {
@@ -193,7 +198,9 @@ QHash<int, AnswerDispatch::Handler> buildTable()
         });
     }
     t.insert(CMD_GroupInfoMembers, [](W& w, const QVariant& v) {
-        w.getSidePanel()->processGroupInfoMembers(v.value<GroupInfoMembers>());
+        const GroupInfoMembers members = v.value<GroupInfoMembers>();
+        w.getChatRouter()->takeGroupInfoMembers(members);
+        w.getSidePanel()->processGroupInfoMembers(members);
     });
     for (Command c : {CMD_GroupRemoved, CMD_GroupLeave}) {
         t.insert(c, [](W& w, const QVariant& v) {
@@ -232,7 +239,7 @@ QHash<int, AnswerDispatch::Handler> buildTable()
         book->record(answer.getNumber(), answer.getSeconds(), answer.isOnline());
         const LastSeenBook::Seen seen = book->seen(answer.getNumber());
         w.getContactProfile()->setLastSeen(answer.getNumber(), seen.time, seen.online);
-        w.getSidePanel()->setLastSeen(answer.getNumber(), seen.time, seen.online);
+        w.getChatRouter()->takeLastSeen(answer.getNumber(), seen.time, seen.online);
     });
     // The new group's id: its data is asked for, and the group tab shows it
     // with its window open.

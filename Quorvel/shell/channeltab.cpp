@@ -34,7 +34,6 @@ void ChannelTab::addChannel(const ChannelInfo& info)
     auto* widget = new ChatWidget(contents);
     widget->setFixedHeight(chatRowHeight);
     connect(widget, &ChatWidget::clicked, this, &ChannelTab::channelWidgetClicked);
-    connect(widget, &ChatWidget::command, this, &ChannelTab::command);
     connect(widget, &ChatWidget::lastMessageTimeChanged, this, &ChannelTab::lastMessageTimeChanged);
     widget->setChannelInfo(info);
     rows.insert(info.getId(), widget);
@@ -104,24 +103,6 @@ void ChannelTab::processMessageReply(const MessageReply& reply)
 {
     if (ChatWidget* widget = rows.value(reply.getRequest().getChatId()))
         widget->processMessageReply(reply);
-}
-
-void ChannelTab::processLVReply(const LVReply& reply)
-{
-    if (ChatWidget* widget = rows.value(reply.getChatId()))
-        widget->processLVReply(reply);
-}
-
-void ChannelTab::processChannelMembersReply(const ChannelMembersReply& reply)
-{
-    if (ChatWidget* widget = rows.value(reply.getReq().getChannelId()))
-        widget->processChannelMembersReply(reply);
-}
-
-void ChannelTab::setMessageState(const MessageState& state)
-{
-    if (ChatWidget* widget = rows.value(state.getChatId()))
-        widget->setMessageState(state);
 }
 
 int ChannelTab::getUnreadCount() const

@@ -1,14 +1,10 @@
 #ifndef CHANNELTAB_H
 #define CHANNELTAB_H
 
-#include "Managers/command.h"
 #include "model/channelinfo.h"
-#include "model/channelmembersreply.h"
-#include "model/lvreply.h"
 #include "model/message.h"
 #include "model/messagepair.h"
 #include "model/messagereply.h"
-#include "model/messagestate.h"
 #include "widgets/customscrollarea.h"
 
 #include <QMap>
@@ -42,10 +38,6 @@ public:
     // The channel's last message changed: the row moves to its place in time.
     void setLastMessage(const Message& message);
     void processMessageReply(const MessageReply& reply);
-    void processLVReply(const LVReply& reply);
-    // A page of the channel's members, for its administrators' panel.
-    void processChannelMembersReply(const ChannelMembersReply& reply);
-    void setMessageState(const MessageState& state);
     // Sum over the rows; a muted channel counts 0.
     int getUnreadCount() const;
     void filterChats(const QString& str);
@@ -61,7 +53,6 @@ public:
 signals:
     void showChannelWindow(ChatWindow* simplechatwindow);
     void channelTabSelected();
-    void command(Command command, QVariant request = QVariant());
 
 public slots:
     void channelWidgetClicked(ChatWindow* chatwindow);

@@ -86,7 +86,6 @@ ChatWidget* ChatTab::makeRow(Entry* entry)
     auto* widget = new ChatWidget(contents);
     widget->setObjectName(QStringLiteral("ChatWidgetNormal"));
     widget->setFixedHeight(chatRowHeight);
-    connect(widget, &ChatWidget::command, this, &ChatTab::command);
     connect(widget, &ChatWidget::clicked, this, &ChatTab::ChatWidgetClicked);
     widget->setChatRecipient(entry->recipient, entry->counted);
     entry->row = widget;
@@ -258,13 +257,6 @@ void ChatTab::setContact(const Contact& contact)
         found->recipient.setContact(contact);
 }
 
-void ChatTab::setLastSeen(const QString& id, const QDateTime& time, bool online)
-{
-    Entry* found = entry(id);
-    if (found && found->row && found->row->hasChatWindow())
-        found->row->getChatWindow()->setContactLastSeen(id, time, online);
-}
-
 void ChatTab::processMessage(const Message& message)
 {
     Entry* found = entry(message.getChatId());
@@ -294,21 +286,6 @@ void ChatTab::processMessageReply(const QString& chatId, const MessageReply& rep
     // A page comes for a chat whose window asked for it: its row is made.
     if (Entry* found = entry(chatId))
         rowOf(found)->processMessageReply(reply);
-}
-
-void ChatTab::setMessageState(const MessageState& state)
-{
-    // Only a row's window shows states.
-    Entry* found = entry(state.getChatId());
-    if (found && found->row)
-        found->row->setMessageState(state);
-}
-
-void ChatTab::processMembers(const Members& members)
-{
-    Entry* found = entry(members.getRequestId());
-    if (found && found->row)
-        found->row->processMembers(members);
 }
 
 void ChatTab::removeChat(const QString& id)

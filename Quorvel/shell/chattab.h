@@ -2,13 +2,10 @@
 #define CHATTAB_H
 
 #include "Managers/Chat/chatrecipient.h"
-#include "Managers/command.h"
 #include "chat/chatwindow.h"
-#include "model/members.h"
 #include "model/message.h"
 #include "model/messagepair.h"
 #include "model/messagereply.h"
-#include "model/messagestate.h"
 #include "widgets/customscrollarea.h"
 
 #include <QDateTime>
@@ -36,15 +33,10 @@ public:
     void addChatRecipient(const ChatRecipient& recipient);
     void setChatRecipients(const QList<ChatRecipient>& recipients);
     void setContact(const Contact& contact);
-    // A contact's last-seen time for the chat window of that chat, when one
-    // is open (a window made later asks for its own).
-    void setLastSeen(const QString& id, const QDateTime& time, bool online = false);
     bool containsChat(const QString& id);
     void processMessage(const Message& message);
     void processMessagePair(const MessagePair& pair);
     void processMessageReply(const QString& chatId, const MessageReply& reply);
-    void setMessageState(const MessageState& state);
-    void processMembers(const Members& members);
     void removeChat(const QString& id);
     void openChat(const QString& id);
     void filterChats(const QString& str);
@@ -62,7 +54,6 @@ public:
 signals:
     void showSimpleChatWindow(ChatWindow* simplechatwindow);
     void chatTabSelected();
-    void command(Command command, QVariant request = QVariant());
 
 public slots:
     void ChatWidgetClicked(ChatWindow* chatwindow);

@@ -12,6 +12,8 @@
 #include "screens/creategroup.h"
 #include "shell/answerdispatch.h"
 #include "shell/channellookupviewer.h"
+#include "shell/chatprofilepanels.h"
+#include "shell/chatrouter.h"
 #include "shell/contentpanel.h"
 #include "shell/diskfullnotice.h"
 #include "shell/failuretoast.h"
@@ -43,6 +45,7 @@
 
 MessengerMainWindow::MessengerMainWindow(QWidget* parent) : QWidget(parent)
 {
+    ChatProfilePanels::install();
     forceUpdateError = new ForceUpdateError(this);
     forceUpdateError->hide();
     // Nothing works any more after a forced update: its button ends the program.
@@ -66,6 +69,7 @@ MessengerMainWindow::MessengerMainWindow(QWidget* parent) : QWidget(parent)
     slidingMenu->hide();
 
     sidePanel = new SidePanel(this);
+    chatRouter = new ChatRouter(this);
     contentPanel = new ContentPanel(this);
     userProfile = new UserProfile(this);
     userProfile->hide();
@@ -106,7 +110,13 @@ MessengerMainWindow::MessengerMainWindow(QWidget* parent) : QWidget(parent)
     connect(storeNotice, &StoreNotice::shownOrHidden, this, &MessengerMainWindow::placePanels);
 
     connect(sidePanel, &SidePanel::showChatWindow, this, &MessengerMainWindow::showChatWindow);
-    connect(sidePanel, &SidePanel::command, this, &MessengerMainWindow::command);
+    // The open conversations' commands leave through the router; a window
+    // that has seen messages changes the badges.
+    connect(chatRouter, &ChatRouter::command, this, &MessengerMainWindow::command);
+    connect(chatRouter, &ChatRouter::command, sidePanel, [this](Command sent) {
+        if (sent == CMD_SendSeen)
+            sidePanel->refreshBadges();
+    });
     connect(userProfile, &UserProfile::command, this, &MessengerMainWindow::command);
     connect(addNewContact, &AddNewContact::command, this, &MessengerMainWindow::command);
     connect(createGroup, &CreateGroup::sendCreateGroupCommand, this,
@@ -127,7 +137,7 @@ MessengerMainWindow::MessengerMainWindow(QWidget* parent) : QWidget(parent)
     connect(sidePanel, &SidePanel::contactClicked, this, &MessengerMainWindow::showContactProfile);
     connect(sidePanel, &SidePanel::createGroupRequested, this,
             &MessengerMainWindow::showCreateGroup);
-    connect(sidePanel, &SidePanel::startMessaging, this, &MessengerMainWindow::startMessaging);
+    connect(chatRouter, &ChatRouter::startMessaging, this, &MessengerMainWindow::startMessaging);
     // Another chat opened: the contact's profile over the last one goes.
     connect(sidePanel, &SidePanel::hideContactDetails, this,
             &MessengerMainWindow::hideContactProfile);
@@ -325,6 +335,7 @@ void MessengerMainWindow::startMessaging(Contact c)
 void MessengerMainWindow::showChatWindow(ChatWindow* chatwindow)
 {
     L_DEBUG(QStringLiteral("MessengerMainWindow::showChatWindow"));
+    chatRouter->hold(chatwindow);
     contentPanel->setContentWidget(chatwindow);
 }
 

@@ -19,6 +19,7 @@ class ChannelCategoryPopUp;
 class CreateChannel;
 class ContactProfile;
 class ChannelLookupViewer;
+class ChatRouter;
 class ContentPanel;
 class CreateGroup;
 class DiskFullNotice;
@@ -44,6 +45,7 @@ public:
     explicit MessengerMainWindow(QWidget* parent = nullptr);
 
     SidePanel* getSidePanel() const { return sidePanel; }
+    ChatRouter* getChatRouter() const { return chatRouter; }
     ContentPanel* getContentPanel() const { return contentPanel; }
     UserProfile* getUserProfile() const { return userProfile; }
     ForceUpdateError* getForceUpdateError() const { return forceUpdateError; }
@@ -116,6 +118,7 @@ private:
     ForceUpdateError* forceUpdateError;
     bool acceptingAnswers = true;
     SidePanel* sidePanel;
+    ChatRouter* chatRouter;
     ContentPanel* contentPanel;
     UserProfile* userProfile;
     AddNewContact* addNewContact;

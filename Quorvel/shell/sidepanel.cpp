@@ -78,18 +78,11 @@ SidePanel::SidePanel(QWidget* parent)
     channelTab->setParent(this);
     connect(channelTab, &ChannelTab::showChannelWindow, this, &SidePanel::showChatWindow);
     connect(channelTab, &ChannelTab::channelTabSelected, this, &SidePanel::channelTabSelected);
-    connect(channelTab, &ChannelTab::command, this, &SidePanel::command);
-    connect(channelTab, &ChannelTab::command, this, &SidePanel::channelCommandSniffer);
     connect(groupTab, &GroupTab::showSimpleChatWindow, this, &SidePanel::showChatWindow);
     connect(groupTab, &GroupTab::groupTabSelected, this, &SidePanel::groupTabSelected);
-    connect(groupTab, &GroupTab::command, this, &SidePanel::command);
-    connect(groupTab, &GroupTab::command, this, &SidePanel::groupCommandSniffer);
     connect(groupTab, &GroupTab::createGroupRequested, this, &SidePanel::createGroupRequested);
-    connect(groupTab, &GroupTab::startMessaging, this, &SidePanel::startMessaging);
     connect(chatTab, &ChatTab::showSimpleChatWindow, this, &SidePanel::showChatWindow);
     connect(chatTab, &ChatTab::chatTabSelected, this, &SidePanel::chatTabSelected);
-    connect(chatTab, &ChatTab::command, this, &SidePanel::command);
-    connect(chatTab, &ChatTab::command, this, &SidePanel::chatCommandSniffer);
     connect(contactTab, &ContactTab::contactClicked, this, &SidePanel::contactWidgetClicked);
     connect(contactTab, &ContactTab::contactClicked, this, &SidePanel::contactTabSelected);
     // A list reached by Tab shows that it has the keyboard.
@@ -327,24 +320,6 @@ void SidePanel::processMessageReply(const MessageReply& reply)
     groupTab->processMessageReply(chatId, reply);
 }
 
-void SidePanel::setMessageState(const MessageState& state)
-{
-    chatTab->setMessageState(state);
-    channelTab->setMessageState(state);
-    groupTab->setMessageState(state);
-}
-
-void SidePanel::setLastSeen(const QString& number, const QDateTime& time, bool online)
-{
-    chatTab->setLastSeen(number, time, online);
-}
-
-void SidePanel::processMembers(const Members& members)
-{
-    chatTab->processMembers(members);
-    groupTab->processMembers(members);
-}
-
 void SidePanel::addGroup(const GroupInfo& info)
 {
     groupTab->addGroup(info);
@@ -396,10 +371,11 @@ void SidePanel::refreshGroupBadge()
     groupButton->setUnreadCount(groupTab->getTotalUnreadCount());
 }
 
-void SidePanel::groupCommandSniffer(Command command, QVariant)
+void SidePanel::refreshBadges()
 {
-    if (command == CMD_SendSeen)
-        refreshGroupBadge();
+    refreshChatBadge();
+    refreshGroupBadge();
+    refreshChannelBadge();
 }
 
 void SidePanel::groupTabSelected()
@@ -444,16 +420,6 @@ void SidePanel::processChannelMessageReply(const MessageReply& reply)
     channelTab->processMessageReply(reply);
 }
 
-void SidePanel::processLVReply(const LVReply& reply)
-{
-    channelTab->processLVReply(reply);
-}
-
-void SidePanel::processChannelMembersReply(const ChannelMembersReply& reply)
-{
-    channelTab->processChannelMembersReply(reply);
-}
-
 void SidePanel::setChannelLastMessage(const Message& message)
 {
     channelTab->setLastMessage(message);
@@ -462,12 +428,6 @@ void SidePanel::setChannelLastMessage(const Message& message)
 void SidePanel::refreshChannelBadge()
 {
     channelButton->setUnreadCount(channelTab->getUnreadCount());
-}
-
-void SidePanel::channelCommandSniffer(Command command, QVariant)
-{
-    if (command == CMD_SendSeen)
-        refreshChannelBadge();
 }
 
 void SidePanel::channelTabSelected()
@@ -497,12 +457,6 @@ void SidePanel::showSearchResult(const QString& str)
         groupTab->filterChats(str);
     else if (currentTab == Channels)
         channelTab->filterChats(str);
-}
-
-void SidePanel::chatCommandSniffer(Command command, QVariant)
-{
-    if (command == CMD_SendSeen)
-        refreshChatBadge();
 }
 
 void SidePanel::chatTabSelected()

@@ -2,18 +2,13 @@
 #define SIDEPANEL_H
 
 #include "Managers/Chat/chatrecipient.h"
-#include "Managers/command.h"
 #include "chat/chatwindow.h"
 #include "model/channelinfo.h"
-#include "model/channelmembersreply.h"
 #include "model/groupinfo.h"
 #include "model/groupinfomembers.h"
-#include "model/lvreply.h"
-#include "model/members.h"
 #include "model/message.h"
 #include "model/messagepair.h"
 #include "model/messagereply.h"
-#include "model/messagestate.h"
 
 #include <QHash>
 #include <QVariant>
@@ -57,10 +52,6 @@ public:
     // Arrivals the core told together, in order; the badges are counted once.
     void processMessagePairs(const QList<MessagePair>& pairs);
     void processMessageReply(const MessageReply& reply);
-    void setMessageState(const MessageState& state);
-    void processMembers(const Members& members);
-    // Answer 15: a contact's last-seen time, for the chat window's panel.
-    void setLastSeen(const QString& number, const QDateTime& time, bool online = false);
     void setContact(const Contact& contact);
 
     void addGroup(const GroupInfo& info);
@@ -78,8 +69,8 @@ public:
     void channelJoined(const QString& id);
     void removeChannel(const QString& id);
     void processChannelMessageReply(const MessageReply& reply);
-    void processLVReply(const LVReply& reply);
-    void processChannelMembersReply(const ChannelMembersReply& reply);
+    // The unread badges of the tab buttons, after a window has seen messages.
+    void refreshBadges();
     void setChannelLastMessage(const Message& message);
 
     int getCurrentTab() const { return currentTab; }
@@ -97,10 +88,8 @@ signals:
     void contactClicked(Contact c);
     void showChatWindow(ChatWindow* chatwindow);
     void hideContactDetails();
-    void command(Command command, QVariant request = QVariant());
     // The group tab's "New group".
     void createGroupRequested();
-    void startMessaging(Contact contact);
 
 public slots:
     void buttonChatClicked();
@@ -108,12 +97,9 @@ public slots:
     void buttonGroupClicked();
     void buttonChannelClicked();
     void channelTabSelected();
-    void channelCommandSniffer(Command command, QVariant request);
     void groupTabSelected();
-    void groupCommandSniffer(Command command, QVariant request);
     void contactWidgetClicked(Contact c);
     void showSearchResult(const QString& str);
-    void chatCommandSniffer(Command command, QVariant request);
     void chatTabSelected();
     void contactTabSelected();
 

@@ -9,6 +9,7 @@
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwindow.h"
 #include "model/globalconstants.h"
+#include "shell/chatprofilepanels.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -62,6 +63,8 @@ inline QVariant lastPayload(const QSignalSpy& spy, Command command)
 
 inline ChatWindow* openWindow(QWidget* host, const QString& chatId = peer)
 {
+    // Profile panels as the program makes them.
+    ChatProfilePanels::install();
     auto* window = new ChatWindow;
     window->setParent(host);
     window->setChatId(chatId);

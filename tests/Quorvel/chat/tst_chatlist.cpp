@@ -160,18 +160,16 @@ private slots:
         row.processMessage(textMessage("n", peer, "unseen", at(20, 9)));
         QVERIFY(!row.hasChatWindow());
         QCOMPARE(row.getUnreadCount(), 5);
-        QSignalSpy commands(&row, &ChatWidget::command);
         QSignalSpy clicked(&row, &ChatWidget::clicked);
         row.resize(300, 60);
         row.show();
         QTest::mouseClick(&row, Qt::RightButton);
         QCOMPARE(clicked.size(), 0);
         QTest::mouseClick(&row, Qt::LeftButton);
-        // Opening is not reading: the count stays until the window has shown
-        // the newest message.
-        QCOMPARE(commands.size(), 0);
         QCOMPARE(clicked.size(), 1);
         QVERIFY(row.hasChatWindow());
+        // The window's commands leave through the shell's router, not the row.
+        QSignalSpy commands(row.getChatWindow(), &ChatWindow::command);
         QCOMPARE(clicked.at(0).at(0).value<ChatWindow*>(), row.getChatWindow());
         QCOMPARE(row.getChatWindow()->getChatId(), peer);
         QCOMPARE(row.getUnreadCount(), 5);
@@ -188,7 +186,11 @@ private slots:
         MessageReply page;
         page.setRequest(lastPayload(commands, CMD_GetChatMessages).value<MessageRequest>());
         page.setMsgs({textMessage("n", peer, "unseen", at(20, 9))});
+        // The page reaches the window (the router's part) and the row.
+        window->chatMessageResponse(page);
         row.processMessageReply(page);
+        // Opening is not reading: only the window showing the newest message
+        // sees it.
         QCOMPARE(commandsOf(commands).count(CMD_SendSeen), 1);
         QCOMPARE(lastPayload(commands, CMD_SendSeen).toString(), peer);
         QCOMPARE(row.getUnreadCount(), 0);

@@ -3,13 +3,13 @@
 // group notice's pill and a label with a number are no wider than their
 // words, the name and one space.
 #include "chat/chatmessagewidget.h"
-#include "chat/groupnotice.h"
 #include "chat/messagebody.h"
 #include "chatviewfixture.h"
 #include "model/messagekeys.h"
 #include "shell/stylesheetloader.h"
 #include "widgets/catalogues.h"
 #include "widgets/fonts.h"
+#include "widgets/groupnotice.h"
 #include "widgets/interfacescale.h"
 #include "widgets/phonetext.h"
 

@@ -6,7 +6,6 @@
 // live and after two restarts; a member removed from a group is no longer
 // counted in its header; «online» goes with the connection, and what was
 // last known is said as such.
-#include "chat/chatmember.h"
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
@@ -20,6 +19,7 @@
 #include "shell/sidepanel.h"
 #include "shell/traynotifier.h"
 #include "widgets/catalogues.h"
+#include "widgets/chatmember.h"
 #include "widgets/counttext.h"
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"

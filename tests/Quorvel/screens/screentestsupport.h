@@ -8,6 +8,7 @@
 #include "fakefilehost.h"
 #include "fakewebservice.h"
 #include "model/globalconstants.h"
+#include "shell/chatprofilepanels.h"
 #include "shell/stylesheetloader.h"
 #include "testcertificates.h"
 #include "webapi/FileApi/uploadmanager.h"
@@ -39,9 +40,11 @@ inline QString shotFolder()
     return QStringLiteral(QUORVEL_BINARY_DIR "/screenshots");
 }
 
-// The program's catalogue and font; call once from initTestCase.
+// The program's catalogue and font, and chat windows with their profile
+// panels as the program makes them; call once from initTestCase.
 inline bool setUpApplication(QTranslator* translator)
 {
+    ChatProfilePanels::install();
     if (!translator->load(QStringLiteral(":/Lng/quorvel_persian.qm")))
         return false;
     QCoreApplication::installTranslator(translator);

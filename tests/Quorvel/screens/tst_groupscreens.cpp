@@ -4,9 +4,7 @@
 // the local service's file host; pictures of each screen are saved.
 #include "screentestsupport.h"
 
-#include "chat/chatmember.h"
 #include "chat/chatmessagewidget.h"
-#include "chat/chatprofilepanels.h"
 #include "chat/chatwindow.h"
 #include "chat/chatwindowtitle.h"
 #include "chat/replymessageoutline.h"
@@ -20,11 +18,13 @@
 #include "screens/creategroup.h"
 #include "screens/editgroup.h"
 #include "screens/groupprofile.h"
+#include "shell/chatprofilepanels.h"
 #include "webapi/FileApi/uploadfile.h"
 #include "webapi/FileApi/uploadmanager.h"
 #include "widgets/addressbook.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/biditext.h"
+#include "widgets/chatmember.h"
 #include "widgets/checkbox.h"
 #include "widgets/contactselect.h"
 #include "widgets/counttext.h"

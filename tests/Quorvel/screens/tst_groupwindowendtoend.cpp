@@ -5,7 +5,6 @@
 // manager through the add-manager picker, renames the group and removes C.
 // B sees the group, its messages and each change without a restart. The
 // window is driven only by what a person clicks and types.
-#include "chat/chatmember.h"
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
@@ -23,6 +22,7 @@
 #include "shell/sidepanel.h"
 #include "widgets/addressbook.h"
 #include "widgets/avatarviewer.h"
+#include "widgets/chatmember.h"
 #include "widgets/contactselect.h"
 #include "widgets/counttext.h"
 #include "widgets/customlineedit.h"

@@ -9,7 +9,6 @@
 // again through the group's profile.
 // Screens are driven with mouse and keys wherever the program leads to them.
 #include "Managers/Contact/contact.h"
-#include "chat/chatmember.h"
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
@@ -33,6 +32,7 @@
 #include "shell/slidingmenu.h"
 #include "shell/topmenu.h"
 #include "widgets/avatarviewer.h"
+#include "widgets/chatmember.h"
 #include "widgets/contactselect.h"
 #include "widgets/customlineedit.h"
 #include "widgets/flatbutton.h"

@@ -3,7 +3,6 @@
 // visible button, tab, menu entry and input in it has a name; the kit's text
 // and icon buttons are buttons, not labels.
 #include "Managers/Chat/chatrecipient.h"
-#include "chat/chatmember.h"
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
@@ -12,6 +11,7 @@
 #include "chat/content/emojiwidget.h"
 #include "chat/grouptab.h"
 #include "chat/messagebody.h"
+#include "chat/poll/createpollwidget.h"
 #include "chat/replymessagewidget.h"
 #include "model/channelinfo.h"
 #include "model/channellookup.h"
@@ -26,7 +26,6 @@
 #include "screens/channelprofilenormal.h"
 #include "screens/contactprofile.h"
 #include "screens/groupprofile.h"
-#include "screens/poll/createpollwidget.h"
 #include "shell/channellookupviewer.h"
 #include "shell/channeltab.h"
 #include "shell/contentpanel.h"
@@ -43,6 +42,7 @@
 #include "shell/userlookupviewer.h"
 #include "widgets/addressbook.h"
 #include "widgets/avatarviewer.h"
+#include "widgets/chatmember.h"
 #include "widgets/checkbox.h"
 #include "widgets/contactselect.h"
 #include "widgets/currentuser.h"

@@ -1,7 +1,6 @@
 // The main window fed with answer values: each dispatched answer reaches its
 // list, and after a forced update or a sign-out nothing is taken any more.
 #include "Managers/Chat/chatrecipient.h"
-#include "chat/chatmember.h"
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
 #include "chat/grouptab.h"
@@ -40,6 +39,7 @@
 #include "shell/answerdispatch.h"
 #include "shell/channellookupviewer.h"
 #include "shell/channeltab.h"
+#include "shell/chatrouter.h"
 #include "shell/chattab.h"
 #include "shell/connectionstatuswidget.h"
 #include "shell/contacttab.h"
@@ -50,6 +50,7 @@
 #include "shell/topmenu.h"
 #include "shell/traynotifier.h"
 #include "shell/userprofile.h"
+#include "widgets/chatmember.h"
 #include "widgets/currentuser.h"
 #include "widgets/customlineedit.h"
 #include "widgets/flatbutton.h"
@@ -569,6 +570,76 @@ private slots:
         QCOMPARE(row->followButton()->text(), visit);
         window.commandResponse(CMD_ChannelLeave, QVariant("daily"));
         QCOMPARE(row->followButton()->text(), follow);
+    }
+
+    // The open conversations have one address each, the router: an answer
+    // for a window goes straight to it, shown or covered by another, and
+    // none to a chat without a window; the windows' commands leave once,
+    // through the router's gate, and a window that has seen its messages
+    // clears the tab's badge.
+    void answersReachOpenWindowsThroughTheRouter()
+    {
+        MessengerMainWindow window;
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        SidePanel* panel = window.getSidePanel();
+        ChatRecipient ann = chat("100", "Ann");
+        ann.setUnreadCount(1);
+        window.commandResponse(
+            CMD_GetChatRecipients,
+            var(QList<ChatRecipient>{ann, chat("200", "Bob"), chat("300", "Cy")}));
+        QCOMPARE(panel->getChatButton()->getUnreadCount(), 1);
+        QSignalSpy sent(&window, &MessengerMainWindow::command);
+        const auto asked = [&sent](Command command, const QString& chatId) {
+            int count = 0;
+            for (const QList<QVariant>& args : sent) {
+                if (args.at(0).toInt() == command &&
+                    (args.at(1).value<MessageRequest>().getChatId() == chatId ||
+                     args.at(1).toString() == chatId))
+                    ++count;
+            }
+            return count;
+        };
+        const auto open = [&](const QString& id) {
+            QTest::mouseClick(panel->getChatTab()->row(id), Qt::LeftButton);
+            ChatWindow* shown = window.getContentPanel()->currentWidget();
+            return shown && shown->getChatId() == id ? shown : nullptr;
+        };
+        const auto page = [](const QString& chatId, const QString& id, qint64 time) {
+            MessageReply reply = history(chatId);
+            reply.setMsgs({message(MessageBase::MsgMajorType_SimpleChat, chatId, id, id, time)});
+            return var(reply);
+        };
+        QTest::mouseClick(panel->getChatButton(), Qt::LeftButton);
+        QPointer<ChatWindow> annWindow = open("100");
+        QVERIFY(annWindow);
+        QCOMPARE(window.getChatRouter()->windowOf("100"), annWindow.data());
+        QCOMPARE(asked(CMD_GetChatMessages, "100"), 1);
+        window.commandResponse(CMD_GetChatMessages, page("100", "a1", 100));
+        QCOMPARE(annWindow->boardMessageIds(), QStringList({"a1"}));
+        QTRY_COMPARE(asked(CMD_SendSeen, "100"), 1);
+        QCOMPARE(panel->getChatButton()->getUnreadCount(), 0);
+
+        QPointer<ChatWindow> bobWindow = open("200");
+        QVERIFY(bobWindow);
+        QCOMPARE(window.getChatRouter()->windowOf("200"), bobWindow.data());
+        window.commandResponse(CMD_GetChatMessages, page("100", "a2", 200));
+        window.commandResponse(CMD_GetChatMessages, page("200", "b1", 300));
+        window.commandResponse(CMD_GetChatMessages, page("300", "c1", 400));
+        QCOMPARE(annWindow->boardMessageIds(), QStringList({"a1", "a2"}));
+        QCOMPARE(bobWindow->boardMessageIds(), QStringList({"b1"}));
+        QVERIFY(!window.getChatRouter()->windowOf("300"));
+        QVERIFY(!panel->getChatTab()->row("300")->hasChatWindow());
+
+        // A deleted chat's window is gone from the router with its row.
+        window.commandResponse(CMD_DeleteChat, QVariant("200"));
+        QTRY_VERIFY(bobWindow.isNull());
+        QVERIFY(!window.getChatRouter()->windowOf("200"));
+        window.commandResponse(CMD_GetChatMessages, page("200", "b2", 500));
+        QCOMPARE(window.getChatRouter()->windowOf("100"), annWindow.data());
     }
 
     void ignoredAnswersHaveNoRow()

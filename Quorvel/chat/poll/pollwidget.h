@@ -1,9 +1,9 @@
 #ifndef POLLWIDGET_H
 #define POLLWIDGET_H
 
+#include "chat/poll/pollresultwidget.h"
 #include "model/polldata.h"
 #include "model/pollresult.h"
-#include "screens/poll/pollresultwidget.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "screens/poll/createpollwidget.h"
+#include "chat/poll/createpollwidget.h"
 
-#include "screens/poll/pollchoicewidget.h"
+#include "chat/poll/pollchoicewidget.h"
 #include "widgets/checkbox.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"

@@ -1,6 +1,6 @@
-#include "screens/poll/pollresultwidget.h"
+#include "chat/poll/pollresultwidget.h"
 
-#include "screens/poll/chartwidget.h"
+#include "chat/poll/chartwidget.h"
 
 PollResultWidget::PollResultWidget()
     : TransparentFullScreenWidget(nullptr), chartWidget(new ChartWidget(nullptr))

@@ -1,4 +1,4 @@
-#include "chat/chatmember.h"
+#include "widgets/chatmember.h"
 
 #include "widgets/accessiblebutton.h"
 #include "widgets/accessibledecoration.h"

@@ -1,4 +1,4 @@
-#include "chat/groupnotice.h"
+#include "widgets/groupnotice.h"
 
 #include "model/grouprole.h"
 #include "model/messagekeys.h"

@@ -1,4 +1,4 @@
-#include "screens/poll/pollchoicewidget.h"
+#include "chat/poll/pollchoicewidget.h"
 
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"

@@ -1,4 +1,4 @@
-#include "screens/poll/polloptionwidget.h"
+#include "chat/poll/polloptionwidget.h"
 
 #include "widgets/checkbox.h"
 #include "widgets/radiobutton.h"

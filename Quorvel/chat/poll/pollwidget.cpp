@@ -1,9 +1,9 @@
-#include "screens/poll/pollwidget.h"
+#include "chat/poll/pollwidget.h"
 
 #include "Managers/Poll/pollmanager.h"
+#include "chat/poll/polloptionwidget.h"
+#include "chat/poll/pollresultwidget.h"
 #include "foundation/simpleqtlogger.h"
-#include "screens/poll/polloptionwidget.h"
-#include "screens/poll/pollresultwidget.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"

@@ -1,4 +1,4 @@
-#include "screens/poll/chartwidget.h"
+#include "chat/poll/chartwidget.h"
 
 #include "widgets/counttext.h"
 #include "widgets/fonts.h"

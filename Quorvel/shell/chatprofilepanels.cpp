@@ -1,4 +1,4 @@
-#include "chat/chatprofilepanels.h"
+#include "shell/chatprofilepanels.h"
 
 #include "screens/channelprofileadmin.h"
 #include "screens/channelprofilenormal.h"
@@ -6,7 +6,12 @@
 #include "screens/groupprofile.h"
 #include "widgets/overlaystack.h"
 
-ChatProfilePanels::ChatProfilePanels(QWidget* window) : QObject(window), window(window) {}
+void ChatProfilePanels::install()
+{
+    ProfilePanels::setMaker([](QWidget* window) { return new ChatProfilePanels(window); });
+}
+
+ChatProfilePanels::ChatProfilePanels(QWidget* window) : ProfilePanels(window), window(window) {}
 
 void ChatProfilePanels::showContact(const Contact& contact)
 {

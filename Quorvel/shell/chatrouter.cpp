@@ -1,0 +1,90 @@
+#include "shell/chatrouter.h"
+
+#include "chat/chatwindow.h"
+
+ChatRouter::ChatRouter(QObject* parent) : QObject(parent) {}
+
+void ChatRouter::hold(ChatWindow* window)
+{
+    if (!window)
+        return;
+    const QString id = window->getChatId();
+    if (windows.value(id) == window)
+        return;
+    windows.insert(id, window);
+    connect(window, &ChatWindow::command, this, &ChatRouter::command, Qt::UniqueConnection);
+    connect(window, &ChatWindow::startMessaging, this, &ChatRouter::startMessaging,
+            Qt::UniqueConnection);
+    connect(window, &QObject::destroyed, this, [this, id, window] {
+        if (windows.value(id).isNull() || windows.value(id) == window)
+            windows.remove(id);
+    });
+}
+
+ChatWindow* ChatRouter::windowOf(const QString& chatId) const
+{
+    return windows.value(chatId);
+}
+
+ChatWindow* ChatRouter::windowOf(const QString& chatId,
+                                 std::initializer_list<MessageBase::MsgMajorType> kinds) const
+{
+    ChatWindow* window = windowOf(chatId);
+    if (!window)
+        return nullptr;
+    for (MessageBase::MsgMajorType kind : kinds) {
+        if (window->getChatType() == kind)
+            return window;
+    }
+    return nullptr;
+}
+
+void ChatRouter::takeMessageReply(const MessageReply& reply, bool channel)
+{
+    const QString id = reply.getRequest().getChatId();
+    ChatWindow* window = channel ? windowOf(id, {MessageBase::MsgMajorType_ChannelChat})
+                                 : windowOf(id, {MessageBase::MsgMajorType_SimpleChat,
+                                                 MessageBase::MsgMajorType_GroupChat});
+    if (window)
+        window->chatMessageResponse(reply);
+}
+
+void ChatRouter::takeMessageState(const MessageState& state)
+{
+    if (ChatWindow* window = windowOf(state.getChatId()))
+        window->setMessageState(state);
+}
+
+void ChatRouter::takeMembers(const Members& members)
+{
+    if (ChatWindow* window =
+            windowOf(members.getRequestId(),
+                     {MessageBase::MsgMajorType_SimpleChat, MessageBase::MsgMajorType_GroupChat}))
+        window->setMembersProfiles(members);
+}
+
+void ChatRouter::takeGroupInfoMembers(const GroupInfoMembers& members)
+{
+    if (ChatWindow* window =
+            windowOf(members.getInfo().getJid(), {MessageBase::MsgMajorType_GroupChat}))
+        window->setGroupInfoMembers(members);
+}
+
+void ChatRouter::takeLastSeen(const QString& number, const QDateTime& time, bool online)
+{
+    if (ChatWindow* window = windowOf(number, {MessageBase::MsgMajorType_SimpleChat}))
+        window->setContactLastSeen(number, time, online);
+}
+
+void ChatRouter::takeLikeViews(const LVReply& reply)
+{
+    if (ChatWindow* window = windowOf(reply.getChatId(), {MessageBase::MsgMajorType_ChannelChat}))
+        window->setLikeViews(reply);
+}
+
+void ChatRouter::takeChannelMembers(const ChannelMembersReply& reply)
+{
+    if (ChatWindow* window =
+            windowOf(reply.getReq().getChannelId(), {MessageBase::MsgMajorType_ChannelChat}))
+        window->setChannelMembersReply(reply);
+}

@@ -1,0 +1,62 @@
+#ifndef CHATROUTER_H
+#define CHATROUTER_H
+
+#include "Managers/Contact/contact.h"
+#include "Managers/command.h"
+#include "model/channelmembersreply.h"
+#include "model/groupinfomembers.h"
+#include "model/lvreply.h"
+#include "model/members.h"
+#include "model/message.h"
+#include "model/messagereply.h"
+#include "model/messagestate.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+class ChatWindow;
+
+// The one address of every open conversation: its window, held by its chat
+// id. The core's answers meant for an open conversation go from here straight
+// to its window (the chat lists keep only what their rows show), and every
+// window's commands leave through the router's one gate. An answer for a
+// chat with no open window is dropped: the window asks again when it opens.
+class ChatRouter : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ChatRouter(QObject* parent = nullptr);
+
+    // The window becomes the address of its chat id; a window deleted drops out.
+    void hold(ChatWindow* window);
+    ChatWindow* windowOf(const QString& chatId) const;
+
+    // A page of a channel's history goes to a channel's window only, a page
+    // of a chat's or a group's never to a channel's.
+    void takeMessageReply(const MessageReply& reply, bool channel);
+    void takeMessageState(const MessageState& state);
+    void takeMembers(const Members& members);
+    void takeGroupInfoMembers(const GroupInfoMembers& members);
+    // A contact's last seen, for the window of the one-to-one chat with him.
+    void takeLastSeen(const QString& number, const QDateTime& time, bool online);
+    void takeLikeViews(const LVReply& reply);
+    void takeChannelMembers(const ChannelMembersReply& reply);
+
+signals:
+    // The gate of the windows' commands.
+    void command(Command command, QVariant request);
+    // "Send message" on a member's profile in a window.
+    void startMessaging(Contact contact);
+
+private:
+    // The window of the chat id when its chat is of one of the kinds.
+    ChatWindow* windowOf(const QString& chatId,
+                         std::initializer_list<MessageBase::MsgMajorType> kinds) const;
+
+    QHash<QString, QPointer<ChatWindow>> windows;
+};
+
+#endif // CHATROUTER_H

@@ -1,0 +1,2 @@
+#include "screens/groupprofile.h"
+#include "widgets/label.h"

@@ -1,0 +1,1 @@
+#include "chat/chatwindow.h"

@@ -1,0 +1,2 @@
+#include "chat/chatwindow.h"
+#include "screens/groupprofile.h"
