@@ -361,8 +361,9 @@ void TestKeyboardDay::openAChatFromTheListAndSend()
     QTRY_VERIFY(chatWindow() && chatWindow()->getChatId() == kPeer);
     QTRY_VERIFY_WITH_TIMEOUT(bubbleWithText(QStringLiteral("morning, Ada")), 30000);
 
-    // To the message field, and the message sent with Return.
-    QVERIFY(tabTo(chatWindow()->input()));
+    // The chat opened, its message field has the keyboard: the message is
+    // typed at once and sent with Return.
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chatWindow()->input()));
     int from = peer->lineCount();
     type(QStringLiteral("hi Bo"));
     press(Qt::Key_Return);
@@ -373,6 +374,17 @@ void TestKeyboardDay::openAChatFromTheListAndSend()
     press(Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() != chatWindow()->input());
     QVERIFY(chatWindow()->input()->toPlainText().isEmpty());
+
+    // Found by its number in the search field and opened with Return: the
+    // message field again, the number written as people write it.
+    QLineEdit* search = side->getSearchBar()->getInput();
+    QVERIFY(tabTo(search, true));
+    type(QStringLiteral(
+        "\u06F4\u06F9\u06F1\u06F7\u06F0\u06F0\u06F0\u06F0\u06F0\u06F0\u06F7\u06F2 "));
+    QTRY_COMPARE(list->rowIds().value(0), kPeer);
+    press(Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chatWindow()->input()));
+    QCOMPARE(chatWindow()->getChatId(), kPeer);
     QCOMPARE(mouse.seen, 0);
 }
 
