@@ -338,6 +338,13 @@ private slots:
         QTest::keyClicks(search, "nobody at all");
         press(Qt::Key_Return);
         QCOMPARE(opened.size(), before);
+        // Nor does a search with nothing in it: Return there is no choice.
+        for (const char* typed : {"", "   "}) {
+            search->clear();
+            QTest::keyClicks(search, typed);
+            press(Qt::Key_Return);
+            QCOMPARE(opened.size(), before);
+        }
 
         // The channel list the same way.
         panel.getChannelButton()->setFocus(Qt::TabFocusReason);
