@@ -469,6 +469,23 @@ void TestKeyboardDay::makeAGroup()
     QVERIFY(reached.contains(form->createButton()));
     QVERIFY(tabTo(form->createButton()));
     shot(QStringLiteral("keys-group-step-two.png"));
+    // The ring goes round «ایجاد» with room to spare: no letter within three
+    // pixels of the button's sides, where the ring is drawn.
+    const QImage face = form->createButton()->grab().toImage();
+    int first = face.width(), last = -1;
+    for (int x = 0; x < face.width(); ++x) {
+        for (int y = 3; y < face.height() - 3; ++y) {
+            const QColor c = face.pixelColor(x, y);
+            if (c.blue() > 150 && c.red() < 120 && c.green() < 170) {
+                first = qMin(first, x);
+                last = qMax(last, x);
+            }
+        }
+    }
+    QVERIFY(last >= 0);
+    QVERIFY2(first >= 3 && last <= face.width() - 4,
+             qPrintable(
+                 QStringLiteral("letters at %1..%2 of %3").arg(first).arg(last).arg(face.width())));
     press(Qt::Key_Space);
     QTRY_VERIFY(form->isHidden());
     QTRY_VERIFY2_WITH_TIMEOUT(chatWindow() && chatWindow()->getChatType() ==
