@@ -10,6 +10,7 @@
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
+#include "chat/content/emojibutton.h"
 #include "chat/content/emojiwidget.h"
 #include "chat/customtextedit.h"
 #include "chat/editmessagewidget.h"
@@ -443,6 +444,41 @@ void TestKeyboardDay::emojiPickerFromItsButton()
     // The keyboard is back in the window, on the button.
     QTRY_VERIFY(window->isActiveWindow());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bar->emojiButton()));
+
+    // Open again, an emoji chosen by keys: Tab onto the first, the arrows to
+    // the one beside it and the one below, Return puts it into the message
+    // field, which has the keyboard once Escape closes the picker.
+    press(Qt::Key_Space);
+    QTRY_VERIFY(picker->isVisible());
+    QTRY_VERIFY(picker->isActiveWindow());
+    QTest::keyClick(picker, Qt::Key_Tab);
+    auto* onEmoji = qobject_cast<EmojiButton*>(QApplication::focusWidget());
+    QVERIFY2(onEmoji, QApplication::focusWidget()
+                          ? QApplication::focusWidget()->metaObject()->className()
+                          : "nothing has the keyboard");
+    const QPoint start = onEmoji->mapToGlobal(onEmoji->rect().center());
+    press(Qt::Key_Left);
+    auto* beside = qobject_cast<EmojiButton*>(QApplication::focusWidget());
+    QVERIFY(beside && beside != onEmoji);
+    QCOMPARE(beside->mapToGlobal(beside->rect().center()).y(), start.y());
+    // Right to left: the next emoji is on the left.
+    QVERIFY(beside->mapToGlobal(beside->rect().center()).x() < start.x());
+    press(Qt::Key_Down);
+    auto* below = qobject_cast<EmojiButton*>(QApplication::focusWidget());
+    QVERIFY(below && below != beside);
+    QCOMPARE(below->mapToGlobal(below->rect().center()).x(),
+             beside->mapToGlobal(beside->rect().center()).x());
+    QVERIFY(below->mapToGlobal(below->rect().center()).y() > start.y());
+    QVERIFY(!below->accessibleName().isEmpty());
+    shot(QStringLiteral("keys-emoji-chosen.png"));
+    press(Qt::Key_Return);
+    QTRY_VERIFY2(chatWindow()->input()->toHtml().contains(below->filePath()),
+                 qPrintable(chatWindow()->input()->toHtml()));
+    QTest::keyClick(picker, Qt::Key_Escape);
+    QTRY_VERIFY(!picker->isVisible());
+    QTRY_VERIFY(window->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chatWindow()->input()));
+    chatWindow()->input()->clear();
     QCOMPARE(mouse.seen, 0);
 }
 
