@@ -445,24 +445,24 @@ void TestKeyboardDay::emojiPickerFromItsButton()
     QTRY_VERIFY(window->isActiveWindow());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bar->emojiButton()));
 
-    // Open again, an emoji chosen by keys: Tab onto the first, the arrows to
-    // the one beside it and the one below, Return puts it into the message
-    // field, which has the keyboard once Escape closes the picker.
+    // Open again, an emoji chosen by keys: the picker has the keyboard on an
+    // emoji, the arrows go to the one beside it and the one below, Return
+    // puts it into the message field, which has the keyboard once Escape
+    // closes the picker.
     press(Qt::Key_Space);
     QTRY_VERIFY(picker->isVisible());
     QTRY_VERIFY(picker->isActiveWindow());
-    QTest::keyClick(picker, Qt::Key_Tab);
+    QTRY_VERIFY2(qobject_cast<EmojiButton*>(QApplication::focusWidget()),
+                 QApplication::focusWidget()
+                     ? QApplication::focusWidget()->metaObject()->className()
+                     : "nothing has the keyboard");
     auto* onEmoji = qobject_cast<EmojiButton*>(QApplication::focusWidget());
-    QVERIFY2(onEmoji, QApplication::focusWidget()
-                          ? QApplication::focusWidget()->metaObject()->className()
-                          : "nothing has the keyboard");
     const QPoint start = onEmoji->mapToGlobal(onEmoji->rect().center());
-    press(Qt::Key_Left);
+    press(Qt::Key_Right);
     auto* beside = qobject_cast<EmojiButton*>(QApplication::focusWidget());
     QVERIFY(beside && beside != onEmoji);
     QCOMPARE(beside->mapToGlobal(beside->rect().center()).y(), start.y());
-    // Right to left: the next emoji is on the left.
-    QVERIFY(beside->mapToGlobal(beside->rect().center()).x() < start.x());
+    QVERIFY(beside->mapToGlobal(beside->rect().center()).x() > start.x());
     press(Qt::Key_Down);
     auto* below = qobject_cast<EmojiButton*>(QApplication::focusWidget());
     QVERIFY(below && below != beside);
