@@ -100,7 +100,7 @@ SidePanel::SidePanel(QWidget* parent)
 
     // By keys: Tab goes from the search field along the tab buttons to the
     // list shown; Ctrl+Tab steps through the tabs from anywhere in the
-    // window; Return in the search field opens the first match.
+    // window; Return in the search field opens the first match of a search.
     QWidget* previous = searchBar->getInput();
     for (IconButtonUnreadCount* button : {contactButton, chatButton, groupButton, channelButton}) {
         KeyboardReach::enable(button);
@@ -119,6 +119,9 @@ SidePanel::SidePanel(QWidget* parent)
     auto* backAlso = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this);
     connect(backAlso, &QShortcut::activated, this, [this] { stepTab(-1); });
     connect(searchBar->getInput(), &QLineEdit::returnPressed, this, [this] {
+        // An empty search chose nothing: the list's top row is not opened.
+        if (searchBar->getInput()->text().trimmed().isEmpty())
+            return;
         if (RowKeys* keys = keysOf(Tab(currentTab)))
             keys->openFirst();
     });

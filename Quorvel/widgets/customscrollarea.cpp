@@ -18,6 +18,13 @@ CustomScrollArea::CustomScrollArea(QWidget* parent)
             &CustomScrollArea::vScrollChanged);
 }
 
+bool CustomScrollArea::focusNextPrevChild(bool next)
+{
+    if (tabStep && tabStep(next))
+        return true;
+    return QScrollArea::focusNextPrevChild(next);
+}
+
 bool CustomScrollArea::isHideTimerActive() const
 {
     return hideTimer->isActive();

@@ -41,6 +41,42 @@ protected:
 private:
     bool delivering = false;
 };
+
+// Room for the ring around a label's text. A frame sets its contents margins
+// to its frame's widths whenever its style changes (a form shown in another
+// part of a styled window is restyled): the room is given back each time.
+class RingRoom : public QObject
+{
+public:
+    explicit RingRoom(QLabel* label) : QObject(label), label(label)
+    {
+        setObjectName(QStringLiteral("RingRoom"));
+        label->installEventFilter(this);
+        keep();
+    }
+
+    void keep()
+    {
+        QMargins margins = label->contentsMargins();
+        const QMargins wanted(qMax(margins.left(), 4), qMax(margins.top(), 2),
+                              qMax(margins.right(), 4), qMax(margins.bottom(), 2));
+        if (wanted != margins)
+            label->setContentsMargins(wanted);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // Heard after the change; a margin set again within the room sends
+        // it once more and stops there.
+        if (event->type() == QEvent::ContentsRectChange)
+            keep();
+        return false;
+    }
+
+private:
+    QLabel* label;
+};
 } // namespace
 
 void KeyboardReach::enable(QWidget* widget)
@@ -49,12 +85,8 @@ void KeyboardReach::enable(QWidget* widget)
     widget->setFocusPolicy(Qt::TabFocus);
     // Room for the ring, so it never covers the text.
     if (auto* label = qobject_cast<QLabel*>(widget)) {
-        QMargins margins = label->contentsMargins();
-        margins.setLeft(qMax(margins.left(), 4));
-        margins.setRight(qMax(margins.right(), 4));
-        margins.setTop(qMax(margins.top(), 2));
-        margins.setBottom(qMax(margins.bottom(), 2));
-        label->setContentsMargins(margins);
+        if (!label->findChild<QObject*>(QStringLiteral("RingRoom"), Qt::FindDirectChildrenOnly))
+            new RingRoom(label);
     }
 }
 

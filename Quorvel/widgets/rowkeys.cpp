@@ -1,5 +1,6 @@
 #include "widgets/rowkeys.h"
 
+#include "widgets/customscrollarea.h"
 #include "widgets/keyboardreach.h"
 
 #include <QAccessible>
@@ -52,6 +53,10 @@ RowKeys::Rows RowKeys::layoutRows(QLayout* layout, const char* rowClass,
 RowKeys::RowKeys(QScrollArea* list, Rows rows) : QObject(list), list(list), rows(std::move(rows))
 {
     list->installEventFilter(this);
+    if (auto* area = qobject_cast<CustomScrollArea*>(list)) {
+        area->setTabStep([this](bool next) { return tabFrom(next); });
+        connect(qApp, &QApplication::focusChanged, this, &RowKeys::focusMoved);
+    }
 }
 
 RowKeys::~RowKeys()
@@ -137,6 +142,83 @@ bool RowKeys::openFirst()
     if (marked)
         rows.open(marked);
     return marked != nullptr;
+}
+
+namespace {
+bool takesTab(const QWidget* widget)
+{
+    return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) &&
+           !widget->focusProxy();
+}
+} // namespace
+
+bool RowKeys::within(const QWidget* widget) const
+{
+    return widget && list->isAncestorOf(widget);
+}
+
+QWidget* RowKeys::pastList(bool next) const
+{
+    for (QWidget* w = next ? list->nextInFocusChain() : list->previousInFocusChain(); w != list;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (!within(w) && w->window() == list->window() && takesTab(w))
+            return w;
+    }
+    return nullptr;
+}
+
+bool RowKeys::tabFrom(bool next)
+{
+    QWidget* from = QApplication::focusWidget();
+    if (!within(from))
+        return false;
+    // The marked row's controls, in the order of the focus chain.
+    QList<QWidget*> controls;
+    if (marked) {
+        for (QWidget* w = list->nextInFocusChain(); w != list; w = w->nextInFocusChain()) {
+            if (w != marked && marked->isAncestorOf(w) && takesTab(w))
+                controls << w;
+        }
+    }
+    const int at = controls.indexOf(from);
+    QWidget* to = nullptr;
+    Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    if (next) {
+        to = from == list ? controls.value(0) : (at >= 0 ? controls.value(at + 1) : nullptr);
+        if (!to)
+            to = pastList(true);
+    } else if (at > 0) {
+        to = controls.at(at - 1);
+    } else if (from != list) {
+        to = list;
+    } else {
+        to = pastList(false);
+    }
+    if (!to)
+        return false;
+    to->setFocus(reason);
+    return true;
+}
+
+void RowKeys::focusMoved(QWidget* old, QWidget* now)
+{
+    // Only Tab reaches a control that takes no click. Coming from outside the
+    // list in the same window, it moves on past the list's rows the way it
+    // was going: the list itself is where the chain meets the rows.
+    if (!old || !now || now == list || !within(now) || within(old) ||
+        old->window() != now->window() || (now->focusPolicy() & Qt::ClickFocus) ||
+        !(now->focusPolicy() & Qt::TabFocus))
+        return;
+    QWidget* after = old->nextInFocusChain();
+    while (after != old && after != now && !takesTab(after))
+        after = after->nextInFocusChain();
+    const bool next = after == now;
+    for (QWidget* w = now; (w = next ? w->nextInFocusChain() : w->previousInFocusChain()) != now;) {
+        if (w == list || (!within(w) && takesTab(w))) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
 }
 
 int RowKeys::pageRows() const

@@ -19,6 +19,9 @@ class QWidget;
 // Shift+F10 open its menu. The marked row shows a ring while the list has the
 // focus, is scrolled into view, and is told to a screen reader as focused.
 // The list says what its rows are; rows may come and go between keys.
+// Tab from the list goes through the controls of the marked row only and
+// then leaves the list; Tab from outside never stops on a control of a row
+// on the way (in a list that is a CustomScrollArea).
 class RowKeys : public QObject
 {
     Q_OBJECT
@@ -64,6 +67,14 @@ private:
     QRect faceOf(QWidget* row) const;
     // Rows in one page of the view.
     int pageRows() const;
+    // Tab or Shift+Tab from the list or from within it; false to leave it
+    // to the focus chain.
+    bool tabFrom(bool next);
+    // The first widget along the focus chain outside the list.
+    QWidget* pastList(bool next) const;
+    bool within(const QWidget* widget) const;
+    // The keyboard arriving by Tab on a control of a row from outside.
+    void focusMoved(QWidget* old, QWidget* now);
 
     QScrollArea* list;
     Rows rows;

@@ -67,6 +67,8 @@ EmojiWidget::EmojiWidget()
     setAccessibleName(tr("_EmojiPicker"));
 
     scroll->setMinimumSize(100, 100);
+    // Tab goes onto the emoji themselves, not onto the pages around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

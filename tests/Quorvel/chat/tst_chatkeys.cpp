@@ -193,6 +193,60 @@ private slots:
         QCOMPARE(window->input()->toPlainText(), QStringLiteral("my words"));
     }
 
+    // Tab from the board goes through the controls of the marked bubble only
+    // (here its sender's picture) and then leaves the board: the pictures of
+    // every other bubble are not in the way; Shift+Tab comes back the same way.
+    void tabLeavesTheBoardPastTheMarkedBubble()
+    {
+        for (int i = 0; i < 6; ++i)
+            window->appendMessage(textMessage(QStringLiteral("t%1").arg(i + 2), peer,
+                                              QStringLiteral("more words %1").arg(i)));
+        QPixmap picture(30, 30);
+        picture.fill(Qt::darkCyan);
+        for (const QString& id : {"t1", "t2", "t3", "t4", "t5", "t6", "t7"})
+            window->bubble(id)->setAvatar(picture);
+        QApplication::processEvents();
+        CustomScrollArea* board = window->scrollArea();
+        board->setFocus(Qt::TabFocusReason);
+        RowKeys* keys = window->findChild<RowKeys*>();
+        QVERIFY(keys);
+        QTest::keyClick(board, Qt::Key_End);
+        QTest::keyClick(board, Qt::Key_Up);
+        QWidget* marked = keys->currentRow();
+        QCOMPARE(marked, static_cast<QWidget*>(window->bubble("t6")));
+
+        // Once round: the board, the marked bubble's picture, then outside
+        // until the board again.
+        QStringList walk;
+        QList<QWidget*> inside;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            walk << QString::fromLatin1(now->metaObject()->className());
+            if (now == board)
+                break;
+            if (board->isAncestorOf(now))
+                inside << now;
+        }
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(board));
+        QCOMPARE(inside.size(), 1);
+        QVERIFY2(marked->isAncestorOf(inside.first()), qPrintable(walk.join(' ')));
+        QCOMPARE(keys->currentRow(), marked);
+
+        // Back from the message field: the board, never a picture on the way;
+        // from the picture, the board; from the board, out.
+        window->input()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window->input(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(board));
+        QCOMPARE(keys->currentRow(), marked);
+        QTest::keyClick(board, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), inside.first());
+        QTest::keyClick(inside.first(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(board));
+        QTest::keyClick(board, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(!board->isAncestorOf(QApplication::focusWidget()));
+    }
+
     void barsAndTicksAreNamed()
     {
         for (const char* key : {"_ReplyMessage", "_EditMessage"}) {

@@ -10,6 +10,7 @@
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
+#include "chat/content/emojibutton.h"
 #include "chat/content/emojiwidget.h"
 #include "chat/customtextedit.h"
 #include "chat/editmessagewidget.h"
@@ -361,8 +362,9 @@ void TestKeyboardDay::openAChatFromTheListAndSend()
     QTRY_VERIFY(chatWindow() && chatWindow()->getChatId() == kPeer);
     QTRY_VERIFY_WITH_TIMEOUT(bubbleWithText(QStringLiteral("morning, Ada")), 30000);
 
-    // To the message field, and the message sent with Return.
-    QVERIFY(tabTo(chatWindow()->input()));
+    // The chat opened, its message field has the keyboard: the message is
+    // typed at once and sent with Return.
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chatWindow()->input()));
     int from = peer->lineCount();
     type(QStringLiteral("hi Bo"));
     press(Qt::Key_Return);
@@ -373,6 +375,17 @@ void TestKeyboardDay::openAChatFromTheListAndSend()
     press(Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() != chatWindow()->input());
     QVERIFY(chatWindow()->input()->toPlainText().isEmpty());
+
+    // Found by its number in the search field and opened with Return: the
+    // message field again, the number written as people write it.
+    QLineEdit* search = side->getSearchBar()->getInput();
+    QVERIFY(tabTo(search, true));
+    type(QStringLiteral(
+        "\u06F4\u06F9\u06F1\u06F7\u06F0\u06F0\u06F0\u06F0\u06F0\u06F0\u06F7\u06F2 "));
+    QTRY_COMPARE(list->rowIds().value(0), kPeer);
+    press(Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chatWindow()->input()));
+    QCOMPARE(chatWindow()->getChatId(), kPeer);
     QCOMPARE(mouse.seen, 0);
 }
 
@@ -431,6 +444,41 @@ void TestKeyboardDay::emojiPickerFromItsButton()
     // The keyboard is back in the window, on the button.
     QTRY_VERIFY(window->isActiveWindow());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bar->emojiButton()));
+
+    // Open again, an emoji chosen by keys: the picker has the keyboard on an
+    // emoji, the arrows go to the one beside it and the one below, Return
+    // puts it into the message field, which has the keyboard once Escape
+    // closes the picker.
+    press(Qt::Key_Space);
+    QTRY_VERIFY(picker->isVisible());
+    QTRY_VERIFY(picker->isActiveWindow());
+    QTRY_VERIFY2(qobject_cast<EmojiButton*>(QApplication::focusWidget()),
+                 QApplication::focusWidget()
+                     ? QApplication::focusWidget()->metaObject()->className()
+                     : "nothing has the keyboard");
+    auto* onEmoji = qobject_cast<EmojiButton*>(QApplication::focusWidget());
+    const QPoint start = onEmoji->mapToGlobal(onEmoji->rect().center());
+    press(Qt::Key_Right);
+    auto* beside = qobject_cast<EmojiButton*>(QApplication::focusWidget());
+    QVERIFY(beside && beside != onEmoji);
+    QCOMPARE(beside->mapToGlobal(beside->rect().center()).y(), start.y());
+    QVERIFY(beside->mapToGlobal(beside->rect().center()).x() > start.x());
+    press(Qt::Key_Down);
+    auto* below = qobject_cast<EmojiButton*>(QApplication::focusWidget());
+    QVERIFY(below && below != beside);
+    QCOMPARE(below->mapToGlobal(below->rect().center()).x(),
+             beside->mapToGlobal(beside->rect().center()).x());
+    QVERIFY(below->mapToGlobal(below->rect().center()).y() > start.y());
+    QVERIFY(!below->accessibleName().isEmpty());
+    shot(QStringLiteral("keys-emoji-chosen.png"));
+    press(Qt::Key_Return);
+    QTRY_VERIFY2(chatWindow()->input()->toHtml().contains(below->filePath()),
+                 qPrintable(chatWindow()->input()->toHtml()));
+    QTest::keyClick(picker, Qt::Key_Escape);
+    QTRY_VERIFY(!picker->isVisible());
+    QTRY_VERIFY(window->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chatWindow()->input()));
+    chatWindow()->input()->clear();
     QCOMPARE(mouse.seen, 0);
 }
 
@@ -457,6 +505,23 @@ void TestKeyboardDay::makeAGroup()
     QVERIFY(reached.contains(form->createButton()));
     QVERIFY(tabTo(form->createButton()));
     shot(QStringLiteral("keys-group-step-two.png"));
+    // The ring goes round «ایجاد» with room to spare: no letter within three
+    // pixels of the button's sides, where the ring is drawn.
+    const QImage face = form->createButton()->grab().toImage();
+    int first = face.width(), last = -1;
+    for (int x = 0; x < face.width(); ++x) {
+        for (int y = 3; y < face.height() - 3; ++y) {
+            const QColor c = face.pixelColor(x, y);
+            if (c.blue() > 150 && c.red() < 120 && c.green() < 170) {
+                first = qMin(first, x);
+                last = qMax(last, x);
+            }
+        }
+    }
+    QVERIFY(last >= 0);
+    QVERIFY2(first >= 3 && last <= face.width() - 4,
+             qPrintable(
+                 QStringLiteral("letters at %1..%2 of %3").arg(first).arg(last).arg(face.width())));
     press(Qt::Key_Space);
     QTRY_VERIFY(form->isHidden());
     QTRY_VERIFY2_WITH_TIMEOUT(chatWindow() && chatWindow()->getChatType() ==

@@ -322,6 +322,15 @@ private slots:
         press(Qt::Key_Home);
         QCOMPARE(keys->current(), 0);
         press(Qt::Key_Down);
+        // Left and Right in the right-to-left list move nothing: neither the
+        // mark nor the view, and the list keeps the keyboard.
+        const int across = tab->horizontalScrollBar()->value();
+        for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Left}) {
+            press(key);
+            QCOMPARE(keys->current(), 1);
+            QCOMPARE(QApplication::focusWidget(), tab);
+            QCOMPARE(tab->horizontalScrollBar()->value(), across);
+        }
         // Moving opens nothing; Return does.
         QVERIFY(openedId().isEmpty());
         press(Qt::Key_Return);
@@ -338,6 +347,13 @@ private slots:
         QTest::keyClicks(search, "nobody at all");
         press(Qt::Key_Return);
         QCOMPARE(opened.size(), before);
+        // Nor does a search with nothing in it: Return there is no choice.
+        for (const char* typed : {"", "   "}) {
+            search->clear();
+            QTest::keyClicks(search, typed);
+            press(Qt::Key_Return);
+            QCOMPARE(opened.size(), before);
+        }
 
         // The channel list the same way.
         panel.getChannelButton()->setFocus(Qt::TabFocusReason);
