@@ -1,13 +1,14 @@
 // What a like, a vote and a post cost the local service as its channels hold
 // more posts: an empty store (a poll's post alone), then 1,000, 100,000
 // and 1,000,000 posts (or up to the count given as the first argument),
-// filled by writing the post records straight into the store. Each request
+// filled as the service writes a post (the record with where it stands). Each request
 // goes over HTTPS on loopback as a program sends it; beside it are a signed
 // request that touches no channel (the service's floor) and one LevelDB write
 // of a post-sized record (the library beneath), both measured in the same run.
-// "load" is the time a service started on the store takes to read where the
-// posts stand, once. Last, a follower who missed the newest 50,000 posts
-// catches up page by page, as the program asks.
+// "start ms" is the time a service takes to start on the store as it then
+// is: the store opened, the service made and its posts ready to be asked
+// for, as a service starting on the folder does. Last, a follower who missed the newest 50,000
+// posts catches up page by page, as the program asks.
 
 #include "benchhome.h"
 #include "benchload.h"
@@ -149,7 +150,7 @@ private:
 // channel, asked page after page from the last post of each as the program
 // asks; prints the pages, their largest and the time, and whether every post
 // since the time came, once. False when it did not.
-bool catchUp(Client& client, ChannelPosts* posts, const QString& who, qint64 missed)
+bool catchUp(Client& client, const ChannelPosts* posts, const QString& who, qint64 missed)
 {
     const QJsonArray all = posts->all(kChannel);
     const qint64 from = qint64(all.at(qMax<qint64>(0, all.size() - missed))
@@ -250,7 +251,7 @@ bool seed(ServiceStore* store, int voters)
 
 // A fresh poll for each size, posted as the channel's newest post (number),
 // so its votes and its post's likes start at none each time.
-bool addPoll(ServiceStore* store, qint64 number, const QString& pollId)
+bool addPoll(ServiceStore* store, ChannelPosts* posts, qint64 number, const QString& pollId)
 {
     const QJsonObject poll{
         {"PollID", pollId},
@@ -266,7 +267,7 @@ bool addPoll(ServiceStore* store, qint64 number, const QString& pollId)
                                        {"Enable", true},
                                        {"ViewResults", true},
                                        {"Votes", QJsonObject()}}) &&
-           store->setValue(ChannelPosts::area(), ChannelPosts::recordKey(kChannel, number), post);
+           posts->append(kChannel, post, true);
 }
 
 } // namespace
@@ -285,51 +286,66 @@ int main(int argc, char* argv[])
     printLoadAverage("start");
 
     QTemporaryDir dir;
-    ServiceStore store(dir.filePath("store"));
+    const QString folder = dir.filePath("store");
+    auto store = std::make_unique<ServiceStore>(folder);
     leveldb::DB* raw = nullptr;
     leveldb::Options rawOptions;
     rawOptions.create_if_missing = true;
-    if (!store.open() || !seed(&store, int(stages.size()) * kRounds) ||
+    if (!store->open() || !seed(store.get(), int(stages.size()) * kRounds) ||
         !leveldb::DB::Open(rawOptions, dir.filePath("raw").toStdString(), &raw).ok()) {
-        std::fprintf(stderr, "cannot make the store: %s\n", qPrintable(store.errorString()));
+        std::fprintf(stderr, "cannot make the store: %s\n", qPrintable(store->errorString()));
         return 1;
     }
     std::unique_ptr<leveldb::DB> rawDb(raw);
     const ServiceCertificates certificates = ServiceCertificates::create("Bench");
 
-    std::printf("%10s %10s %9s %9s %9s %9s %9s %9s\n", "posts", "fill s", "load ms", "like ms",
+    std::printf("%10s %10s %9s %9s %9s %9s %9s %9s\n", "posts", "fill s", "start ms", "like ms",
                 "vote ms", "post ms", "floor ms", "raw ms");
     qint64 stored = 0;
     int nextVoter = 0;
     QVector<double> emptyFigures;
+    double emptyStart = 0;
     for (const qint64 stage : qAsConst(stages)) {
         QElapsedTimer fill;
         fill.start();
-        for (; stored < stage - 1; ++stored) {
-            if (!store.setValue(ChannelPosts::area(), ChannelPosts::recordKey(kChannel, stored + 1),
-                                postOf(stored + 1))) {
-                std::fprintf(stderr, "cannot fill: %s\n", qPrintable(store.errorString()));
+        const QString pollId = QStringLiteral("poll-%1").arg(stage);
+        QString pollPost;
+        {
+            // The posts written as the service writes one.
+            ChannelPosts filler(store.get());
+            for (; stored < stage - 1; ++stored) {
+                if (!filler.append(kChannel, postOf(stored + 1), false)) {
+                    std::fprintf(stderr, "cannot fill: %s\n", qPrintable(store->errorString()));
+                    return 1;
+                }
+            }
+            pollPost = QStringLiteral("p-%1").arg(++stored);
+            if (!addPoll(store.get(), &filler, stored, pollId)) {
+                std::fprintf(stderr, "cannot add the poll: %s\n", qPrintable(store->errorString()));
                 return 1;
             }
         }
         const double fillSeconds = fill.elapsed() / 1000.0;
-        const QString pollId = QStringLiteral("poll-%1").arg(stage);
-        const QString pollPost = QStringLiteral("p-%1").arg(++stored);
-        if (!addPoll(&store, stored, pollId)) {
-            std::fprintf(stderr, "cannot add the poll: %s\n", qPrintable(store.errorString()));
-            return 1;
-        }
 
-        // A service started on the store as it now is: it reads the posts once.
+        // A service started on the store as it now is, on a folder no one
+        // else has open.
+        store.reset();
         HttpsService http(certificates);
         if (!http.start(0))
             return 1;
-        LocalService service(&http, &store);
+        QElapsedTimer start;
+        start.start();
+        store = std::make_unique<ServiceStore>(folder);
+        if (!store->open()) {
+            std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(store->errorString()));
+            return 1;
+        }
+        LocalService service(&http, store.get());
         service.installProcedures();
-        QElapsedTimer load;
-        load.start();
         service.channelPosts();
-        const double loadMsecs = load.nsecsElapsed() / 1e6;
+        const double startMsecs = start.nsecsElapsed() / 1e6;
+        if (stage == 1)
+            emptyStart = startMsecs;
 
         Client client(http.serverPort(), certificates.caCertificate());
         double msecs = 0;
@@ -375,12 +391,14 @@ int main(int argc, char* argv[])
         if (emptyFigures.isEmpty())
             emptyFigures = figures;
         const QByteArray label = stage == 1 ? QByteArray("empty") : QByteArray::number(stage);
-        std::printf("%10s %10.1f %9.1f %9.3f %9.3f %9.3f %9.3f %9.4f\n", label.constData(),
-                    fillSeconds, loadMsecs, figures[0], figures[1], figures[2], median(floor),
+        std::printf("%10s %10.1f %9.2f %9.3f %9.3f %9.3f %9.3f %9.4f\n", label.constData(),
+                    fillSeconds, startMsecs, figures[0], figures[1], figures[2], median(floor),
                     median(raws));
-        std::printf("%10s %10s %9s %8.2fx %8.2fx %8.2fx   (of the empty store; post/raw %.0fx)\n",
-                    "", "", "", figures[0] / emptyFigures[0], figures[1] / emptyFigures[1],
-                    figures[2] / emptyFigures[2], figures[2] / qMax(1e-6, median(raws)));
+        std::printf(
+            "%10s %10s %8.2fx %8.2fx %8.2fx %8.2fx   (of the empty store; post/raw %.0fx)\n", "",
+            "", startMsecs / qMax(1e-6, emptyStart), figures[0] / emptyFigures[0],
+            figures[1] / emptyFigures[1], figures[2] / emptyFigures[2],
+            figures[2] / qMax(1e-6, median(raws)));
         std::fflush(stdout);
     }
     printLoadAverage("end");

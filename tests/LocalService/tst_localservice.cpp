@@ -166,6 +166,7 @@ private slots:
     void categoriesInTheLanguageOfTheSignUp_data();
     void categoriesInTheLanguageOfTheSignUp();
     void olderStoreIsTakenOverAsRecords();
+    void postsWrittenWithoutPlacesAreReadWhole();
     void requestIdsAreBoundedPerAccount();
     void chatServerRefusesAPortAnotherProcessHolds();
     void stackServesOnThePortsItKeeps();
@@ -2505,6 +2506,146 @@ void TestLocalService::olderStoreIsTakenOverAsRecords()
         // Oldest first, whichever channel holds them.
         QCOMPARE(postIds(since), QStringList({"o-3", "o-1", "o-4"}));
         QCOMPARE(service.channelPosts()->count("old"), 4);
+    }
+}
+
+void TestLocalService::postsWrittenWithoutPlacesAreReadWhole()
+{
+    // Post records as a service that read where the posts stand at each
+    // start left them: no places, two channels posting in the same moments,
+    // an id of the first channel posted again in the second, and a poll its
+    // owner posted first and a follower later. The places are written at the
+    // first start; nothing is lost, the first post of an id decides, and a
+    // catch-up comes whole, each post once, at that start and the next.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("store");
+    const QString owner = QStringLiteral("491700000053");
+    const QString reader = QStringLiteral("491700000054");
+    const qint64 moment = 1600000000000;
+    QStringList expected;
+    {
+        ServiceStore store(folder);
+        QVERIFY2(store.open(), qPrintable(store.errorString()));
+        for (const QString& phone : {owner, reader})
+            QVERIFY(store.setValue("accounts", phone,
+                                   QJsonObject{{"PhoneNo", phone},
+                                               {"Active", true},
+                                               {"Token", "tok-old"},
+                                               {"HashMethod", "SHA256"}}));
+        for (const QString channel : {"form-a", "form-b"})
+            QVERIFY(store.setValue(
+                "channels", channel,
+                QJsonObject{{"ChannelID", channel},
+                            {"Name", channel},
+                            {"OwnerUsername", owner},
+                            {"Members", QJsonObject{{owner, "OWNER"}, {reader, "MEMBER"}}}}));
+        QVERIFY(store.setValue(
+            "polls", "poll-form",
+            QJsonObject{
+                {"Owner", owner},
+                {"Poll", QJsonObject{{"PollID", "poll-form"},
+                                     {"Question", "Tea?"},
+                                     {"Type", "radio"},
+                                     {"Options", QJsonArray{QJsonObject{{"OptionID", "1"},
+                                                                        {"Text", "yes"}}}}}},
+                {"Enable", true},
+                {"ViewResults", true},
+                {"Votes", QJsonObject()}}));
+        QList<QPair<QString, QString>> order;
+        QHash<QString, qint64> numbers;
+        for (int i = 0; i < 450; ++i) {
+            const QString channel = i % 3 == 2 ? "form-b" : "form-a";
+            // The second channel's last post reuses the first post's id.
+            const QString id = i == 449 ? QStringLiteral("fp-000")
+                                        : QStringLiteral("fp-%1").arg(i, 3, 10, QChar('0'));
+            QJsonObject post{{"MESSAGE_ID", id},
+                             {"MESSAGE_BODY", id},
+                             {"MAJOR_TYPE", "CHANNEL_CHAT"},
+                             {"CHANNEL_ID", channel},
+                             {"USER_ID", i == 446 ? reader : owner},
+                             {"SEND_TIME_IN_GMT", double(moment + i / 100)}};
+            if (i == 1 || i == 446)
+                post.insert("POLL_ID", "poll-form");
+            QVERIFY(store.setValue(ChannelPosts::area(),
+                                   ChannelPosts::recordKey(channel, ++numbers[channel]), post));
+            order << qMakePair(QStringLiteral("%1 %2").arg(i / 100).arg(channel), id);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& entry : qAsConst(order))
+            expected << entry.first.section(' ', 1) + " " + entry.second;
+    }
+
+    Account kept{owner, owner, "tok-old"};
+    Account follower{reader, reader, "tok-old"};
+    for (int start = 0; start < 2; ++start) {
+        ServiceStore store(folder);
+        QVERIFY2(store.open(), qPrintable(store.errorString()));
+        FakeWebService http;
+        QVERIFY(http.start());
+        LocalService service(&http, &store);
+        service.installProcedures();
+        ServiceTestClient older(http.baseUrl());
+        QCOMPARE(service.channelPosts()->channelOfPost("fp-000"), QString("form-a"));
+        QCOMPARE(service.channelPosts()->channelOfPoll("poll-form"), QString("form-a"));
+        QCOMPARE(service.channelPosts()->count("form-a") + service.channelPosts()->count("form-b"),
+                 450 + start);
+
+        QStringList got;
+        QList<int> sizes;
+        QString after;
+        for (int round = 0; round < 10; ++round) {
+            const Answer page =
+                older.call(follower, "GAPI/channels/newMessages/JSON",
+                           {{"ChannelID", ""},
+                            {"MessageID", after},
+                            {"MessageTimestamp", QString::number(moment / 1000 - 1)}});
+            QCOMPARE(page.code(), 200);
+            const QJsonArray messages = page.json.value("Messages").toArray();
+            sizes << messages.size();
+            for (const QJsonValue& value : messages) {
+                const QJsonObject post = value.toObject();
+                after = post.value("MESSAGE_ID").toString();
+                if (after.startsWith("fp-"))
+                    got << post.value("CHANNEL_ID").toString() + " " + after;
+            }
+            if (messages.size() < 200)
+                break;
+        }
+        QCOMPARE(sizes.first(), 200);
+        QCOMPARE(got, expected);
+
+        QCOMPARE(
+            postIds(older.call(follower, "GAPI/channels/archive/JSON",
+                               {{"ChannelID", "form-b"}, {"MessageID", "fp-000"}, {"Count", "2"}})),
+            QStringList({"fp-446", "fp-443"}));
+        QCOMPARE(
+            postIds(older.call(follower, "GAPI/channels/archive/JSON",
+                               {{"ChannelID", "form-a"}, {"MessageID", "fp-004"}, {"Count", "9"}})),
+            QStringList({"fp-003", "fp-001", "fp-000"}));
+        QCOMPARE(
+            older.call(follower, "like/send/", {{"MessageLikes", QJsonObject{{"fp-000", "1"}}}})
+                .code(),
+            200);
+        // The poll counts where its owner posted it: the follower votes once.
+        QCOMPARE(
+            older
+                .call(follower, "polls/vote/",
+                      {{"PollID", "poll-form"}, {"VoteData", QJsonObject{{"QuestionAnswer", "1"}}}})
+                .code(),
+            start == 0 ? 200 : 353);
+        if (start == 0) {
+            QCOMPARE(older
+                         .call(kept, "GAPI/channels/sendmessage/",
+                               {{"ChannelID", "form-b"},
+                                {"MessageID", "fp-new"},
+                                {"MessageBody", "new"},
+                                {"MessageParams", QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}}}})
+                         .code(),
+                     200);
+            expected << "form-b fp-new";
+        }
+        QCOMPARE(service.channelPosts()->channelOfPost("fp-new"), QString("form-b"));
     }
 }
 
