@@ -1,14 +1,19 @@
 // What a like, a vote and a post cost the local service as its channels hold
 // more posts: an empty store (a poll's post alone), then 1,000, 100,000
 // and 1,000,000 posts (or up to the count given as the first argument),
-// filled as the service writes a post (the record with where it stands). Each request
-// goes over HTTPS on loopback as a program sends it; beside it are a signed
+// each written as the service writes a post (the record and where it
+// stands). Each request goes over HTTPS on loopback as a program sends it; beside it are a signed
 // request that touches no channel (the service's floor) and one LevelDB write
 // of a post-sized record (the library beneath), both measured in the same run.
-// "start ms" is the time a service takes to start on the store as it then
-// is: the store opened, the service made and its posts ready to be asked
-// for, as a service starting on the folder does. Last, a follower who missed the newest 50,000
-// posts catches up page by page, as the program asks.
+// A follower who missed the newest 50,000 posts then catches up page by
+// page, as the program asks.
+//
+// First, on a store of its own (so that nothing else grows with the stages,
+// such as the request ids the measured requests leave), the start of a
+// service at each size: the store opened, the service made and its posts
+// ready to be asked for, as a service starting on the folder does; the
+// median of several starts, and the first start after the fill, which also
+// replays what the fill left in the database's log.
 
 #include "benchhome.h"
 #include "benchload.h"
@@ -42,6 +47,7 @@ const QString kChannel = QStringLiteral("bench");
 const QString kOwner = QStringLiteral("491710000000");
 const QString kToken = QStringLiteral("bench-token");
 const int kRounds = 41;
+const int kStarts = 15;
 
 QString voter(int n)
 {
@@ -270,6 +276,74 @@ bool addPoll(ServiceStore* store, ChannelPosts* posts, qint64 number, const QStr
            posts->append(kChannel, post, true);
 }
 
+// The channel's posts up to count of them, written as the service writes
+// a post.
+bool fillTo(ChannelPosts* filler, qint64* stored, qint64 count)
+{
+    for (; *stored < count; ++*stored) {
+        if (!filler->append(kChannel, postOf(*stored + 1), false))
+            return false;
+    }
+    return true;
+}
+
+// msecs from opening the store to a service ready to answer about its posts;
+// -1 when the store does not open.
+double timedStart(const QString& folder, const ServiceCertificates& certificates)
+{
+    HttpsService http(certificates);
+    QElapsedTimer timer;
+    timer.start();
+    ServiceStore store(folder);
+    if (!store.open())
+        return -1;
+    LocalService service(&http, &store);
+    service.installProcedures();
+    service.channelPosts();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+bool startUps(const QList<qint64>& stages, const ServiceCertificates& certificates)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("store");
+    {
+        ServiceStore store(folder);
+        if (!store.open() || !seed(&store, 0))
+            return false;
+    }
+    std::printf("%10s %10s %9s %9s\n", "posts", "fill s", "first ms", "start ms");
+    qint64 stored = 0;
+    double empty = 0;
+    for (const qint64 stage : stages) {
+        QElapsedTimer fill;
+        fill.start();
+        {
+            ServiceStore store(folder);
+            if (!store.open())
+                return false;
+            ChannelPosts filler(&store);
+            if (!fillTo(&filler, &stored, stage))
+                return false;
+        }
+        const double fillSeconds = fill.elapsed() / 1000.0;
+        const double first = timedStart(folder, certificates);
+        QVector<double> starts;
+        for (int i = 0; i < kStarts; ++i)
+            starts << timedStart(folder, certificates);
+        const double start = median(starts);
+        if (first < 0 || start < 0)
+            return false;
+        if (stage == stages.first())
+            empty = start;
+        std::printf("%10s %10.1f %9.2f %9.2f   %.2fx the empty start (median of %d)\n",
+                    stage == 1 ? "empty" : qPrintable(QString::number(stage)), fillSeconds, first,
+                    start, start / qMax(1e-6, empty), kStarts);
+        std::fflush(stdout);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -285,67 +359,51 @@ int main(int argc, char* argv[])
     }
     printLoadAverage("start");
 
+    const ServiceCertificates certificates = ServiceCertificates::create("Bench");
+    if (!startUps(stages, certificates)) {
+        std::fprintf(stderr, "cannot time the starts\n");
+        return 1;
+    }
+
     QTemporaryDir dir;
-    const QString folder = dir.filePath("store");
-    auto store = std::make_unique<ServiceStore>(folder);
+    ServiceStore store(dir.filePath("store"));
     leveldb::DB* raw = nullptr;
     leveldb::Options rawOptions;
     rawOptions.create_if_missing = true;
-    if (!store->open() || !seed(store.get(), int(stages.size()) * kRounds) ||
+    if (!store.open() || !seed(&store, int(stages.size()) * kRounds) ||
         !leveldb::DB::Open(rawOptions, dir.filePath("raw").toStdString(), &raw).ok()) {
-        std::fprintf(stderr, "cannot make the store: %s\n", qPrintable(store->errorString()));
+        std::fprintf(stderr, "cannot make the store: %s\n", qPrintable(store.errorString()));
         return 1;
     }
     std::unique_ptr<leveldb::DB> rawDb(raw);
-    const ServiceCertificates certificates = ServiceCertificates::create("Bench");
 
-    std::printf("%10s %10s %9s %9s %9s %9s %9s %9s\n", "posts", "fill s", "start ms", "like ms",
-                "vote ms", "post ms", "floor ms", "raw ms");
+    std::printf("\n%10s %10s %9s %9s %9s %9s %9s\n", "posts", "fill s", "like ms", "vote ms",
+                "post ms", "floor ms", "raw ms");
     qint64 stored = 0;
     int nextVoter = 0;
     QVector<double> emptyFigures;
-    double emptyStart = 0;
     for (const qint64 stage : qAsConst(stages)) {
         QElapsedTimer fill;
         fill.start();
         const QString pollId = QStringLiteral("poll-%1").arg(stage);
         QString pollPost;
         {
-            // The posts written as the service writes one.
-            ChannelPosts filler(store.get());
-            for (; stored < stage - 1; ++stored) {
-                if (!filler.append(kChannel, postOf(stored + 1), false)) {
-                    std::fprintf(stderr, "cannot fill: %s\n", qPrintable(store->errorString()));
-                    return 1;
-                }
-            }
-            pollPost = QStringLiteral("p-%1").arg(++stored);
-            if (!addPoll(store.get(), &filler, stored, pollId)) {
-                std::fprintf(stderr, "cannot add the poll: %s\n", qPrintable(store->errorString()));
+            ChannelPosts filler(&store);
+            pollPost = QStringLiteral("p-%1").arg(stage);
+            if (!fillTo(&filler, &stored, stage - 1) ||
+                !addPoll(&store, &filler, ++stored, pollId)) {
+                std::fprintf(stderr, "cannot fill: %s\n", qPrintable(store.errorString()));
                 return 1;
             }
         }
         const double fillSeconds = fill.elapsed() / 1000.0;
 
-        // A service started on the store as it now is, on a folder no one
-        // else has open.
-        store.reset();
+        // The service reads the posts written so far when first asked.
         HttpsService http(certificates);
         if (!http.start(0))
             return 1;
-        QElapsedTimer start;
-        start.start();
-        store = std::make_unique<ServiceStore>(folder);
-        if (!store->open()) {
-            std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(store->errorString()));
-            return 1;
-        }
-        LocalService service(&http, store.get());
+        LocalService service(&http, &store);
         service.installProcedures();
-        service.channelPosts();
-        const double startMsecs = start.nsecsElapsed() / 1e6;
-        if (stage == 1)
-            emptyStart = startMsecs;
 
         Client client(http.serverPort(), certificates.caCertificate());
         double msecs = 0;
@@ -391,14 +449,11 @@ int main(int argc, char* argv[])
         if (emptyFigures.isEmpty())
             emptyFigures = figures;
         const QByteArray label = stage == 1 ? QByteArray("empty") : QByteArray::number(stage);
-        std::printf("%10s %10.1f %9.2f %9.3f %9.3f %9.3f %9.3f %9.4f\n", label.constData(),
-                    fillSeconds, startMsecs, figures[0], figures[1], figures[2], median(floor),
-                    median(raws));
-        std::printf(
-            "%10s %10s %8.2fx %8.2fx %8.2fx %8.2fx   (of the empty store; post/raw %.0fx)\n", "",
-            "", startMsecs / qMax(1e-6, emptyStart), figures[0] / emptyFigures[0],
-            figures[1] / emptyFigures[1], figures[2] / emptyFigures[2],
-            figures[2] / qMax(1e-6, median(raws)));
+        std::printf("%10s %10.1f %9.3f %9.3f %9.3f %9.3f %9.4f\n", label.constData(), fillSeconds,
+                    figures[0], figures[1], figures[2], median(floor), median(raws));
+        std::printf("%10s %10s %8.2fx %8.2fx %8.2fx   (of the empty store; post/raw %.0fx)\n", "",
+                    "", figures[0] / emptyFigures[0], figures[1] / emptyFigures[1],
+                    figures[2] / emptyFigures[2], figures[2] / qMax(1e-6, median(raws)));
         std::fflush(stdout);
     }
     printLoadAverage("end");
