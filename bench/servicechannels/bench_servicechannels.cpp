@@ -8,12 +8,11 @@
 // A follower who missed the newest 50,000 posts then catches up page by
 // page, as the program asks.
 //
-// First, on a store of its own (so that nothing else grows with the stages,
-// such as the request ids the measured requests leave), the start of a
-// service at each size: the store opened, the service made and its posts
-// ready to be asked for, as a service starting on the folder does; the
-// median of several starts, and the first start after the fill, which also
-// replays what the fill left in the database's log.
+// First, on stores of their own (so that nothing else grows with the
+// stages, such as the request ids the measured requests leave), the start of
+// a service at each size beside one on an empty store: the store opened,
+// the service made and its posts ready to be asked for, as a service
+// starting on the folder does.
 
 #include "benchhome.h"
 #include "benchload.h"
@@ -288,57 +287,74 @@ bool fillTo(ChannelPosts* filler, qint64* stored, qint64 count)
 }
 
 // msecs from opening the store to a service ready to answer about its posts;
-// -1 when the store does not open.
+// -1 (and why, on stderr) when the store does not open.
 double timedStart(const QString& folder, const ServiceCertificates& certificates)
 {
     HttpsService http(certificates);
     QElapsedTimer timer;
     timer.start();
     ServiceStore store(folder);
-    if (!store.open())
+    if (!store.open()) {
+        std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(store.errorString()));
         return -1;
+    }
     LocalService service(&http, &store);
     service.installProcedures();
     service.channelPosts();
     return timer.nsecsElapsed() / 1e6;
 }
 
+// The channel's posts up to count, in the store of the folder.
+bool fillFolder(const QString& folder, qint64* stored, qint64 count)
+{
+    ServiceStore store(folder);
+    if (!store.open() || (*stored == 0 && !seed(&store, 0))) {
+        std::fprintf(stderr, "cannot make the store: %s\n", qPrintable(store.errorString()));
+        return false;
+    }
+    ChannelPosts filler(&store);
+    if (!fillTo(&filler, stored, count)) {
+        std::fprintf(stderr, "cannot fill: %s\n", qPrintable(store.errorString()));
+        return false;
+    }
+    return true;
+}
+
+// The start of a service on the store of each size, in turns with one on an
+// empty store (a post alone), so that both meet the same load of the
+// machine: the median of kStarts starts of each, and the first start after
+// the fill, which also replays what the fill left in the database's log.
 bool startUps(const QList<qint64>& stages, const ServiceCertificates& certificates)
 {
     QTemporaryDir dir;
-    const QString folder = dir.filePath("store");
-    {
-        ServiceStore store(folder);
-        if (!store.open() || !seed(&store, 0))
-            return false;
-    }
-    std::printf("%10s %10s %9s %9s\n", "posts", "fill s", "first ms", "start ms");
+    const QString empty = dir.filePath("empty");
+    const QString filled = dir.filePath("filled");
+    qint64 none = 0;
     qint64 stored = 0;
-    double empty = 0;
+    if (!fillFolder(empty, &none, 1))
+        return false;
+    std::printf("%10s %10s %9s %9s %9s\n", "posts", "fill s", "first ms", "start ms", "empty ms");
     for (const qint64 stage : stages) {
         QElapsedTimer fill;
         fill.start();
-        {
-            ServiceStore store(folder);
-            if (!store.open())
-                return false;
-            ChannelPosts filler(&store);
-            if (!fillTo(&filler, &stored, stage))
+        if (!fillFolder(filled, &stored, stage))
+            return false;
+        const double fillSeconds = fill.elapsed() / 1000.0;
+        const double first = timedStart(filled, certificates);
+        QVector<double> starts;
+        QVector<double> emptyStarts;
+        for (int i = 0; i < kStarts && first >= 0; ++i) {
+            emptyStarts << timedStart(empty, certificates);
+            starts << timedStart(filled, certificates);
+            if (emptyStarts.last() < 0 || starts.last() < 0)
                 return false;
         }
-        const double fillSeconds = fill.elapsed() / 1000.0;
-        const double first = timedStart(folder, certificates);
-        QVector<double> starts;
-        for (int i = 0; i < kStarts; ++i)
-            starts << timedStart(folder, certificates);
-        const double start = median(starts);
-        if (first < 0 || start < 0)
+        if (first < 0)
             return false;
-        if (stage == stages.first())
-            empty = start;
-        std::printf("%10s %10.1f %9.2f %9.2f   %.2fx the empty start (median of %d)\n",
+        std::printf("%10s %10.1f %9.2f %9.2f %9.2f   %.2fx the empty start (medians of %d)\n",
                     stage == 1 ? "empty" : qPrintable(QString::number(stage)), fillSeconds, first,
-                    start, start / qMax(1e-6, empty), kStarts);
+                    median(starts), median(emptyStarts),
+                    median(starts) / qMax(1e-6, median(emptyStarts)), kStarts);
         std::fflush(stdout);
     }
     return true;

@@ -1490,6 +1490,34 @@ void TestLocalService::followersListedOnlyToWhoRunsTheChannel()
     QCOMPARE(data.json.value("MembersCount").toString(), QString("2"));
 }
 
+namespace {
+// The posts of a catch-up since the time (in seconds), page after page, each
+// page asked after the last post of the one before, until one is not full;
+// the size of each page in sizes.
+QJsonArray caughtUp(ServiceTestClient& client, const Account& who, const QString& since,
+                    QList<int>* sizes)
+{
+    QJsonArray all;
+    QString after;
+    for (int round = 0; round < 10; ++round) {
+        const Answer page =
+            client.call(who, "GAPI/channels/newMessages/JSON",
+                        {{"ChannelID", ""}, {"MessageID", after}, {"MessageTimestamp", since}});
+        if (page.code() != 200)
+            break;
+        const QJsonArray messages = page.json.value("Messages").toArray();
+        *sizes << messages.size();
+        for (const QJsonValue& post : messages) {
+            all << post;
+            after = post.toObject().value("MESSAGE_ID").toString();
+        }
+        if (messages.size() < 200)
+            break;
+    }
+    return all;
+}
+} // namespace
+
 void TestLocalService::catchUpAnsweredInBoundedPagesOldestFirst()
 {
     // Two followed channels' posts, a hundred in each millisecond (kept
@@ -1535,22 +1563,11 @@ void TestLocalService::catchUpAnsweredInBoundedPagesOldestFirst()
 
     QStringList got;
     QList<int> sizes;
-    QString after;
-    const QString since = QString::number(moment / 1000 - 1);
-    for (int round = 0; round < 10; ++round) {
-        const Answer page =
-            client->call(bo, "GAPI/channels/newMessages/JSON",
-                         {{"ChannelID", ""}, {"MessageID", after}, {"MessageTimestamp", since}});
-        QCOMPARE(page.code(), 200);
-        const QJsonArray messages = page.json.value("Messages").toArray();
-        sizes << messages.size();
-        for (const QJsonValue& post : messages) {
-            after = post.toObject().value("MESSAGE_ID").toString();
-            if (after.startsWith("cu-"))
-                got << after;
-        }
-        if (messages.size() < 200)
-            break;
+    for (const QJsonValue& post :
+         caughtUp(*client, bo, QString::number(moment / 1000 - 1), &sizes)) {
+        const QString id = post.toObject().value("MESSAGE_ID").toString();
+        if (id.startsWith("cu-"))
+            got << id;
     }
     QCOMPARE(sizes.first(), 200);
     QVERIFY2(sizes.size() >= 2 && sizes.last() < 200, qPrintable(QString::number(sizes.size())));
@@ -2402,6 +2419,25 @@ bool writeJson(const QString& path, const QJsonObject& content)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(content).toJson()) > 0;
 }
+
+// A service started on the store in a folder, as one starting on it is.
+struct ServiceOnFolder
+{
+    explicit ServiceOnFolder(const QString& folder) : store(folder) {}
+    bool start()
+    {
+        if (!store.open() || !http.start())
+            return false;
+        service = std::make_unique<LocalService>(&http, &store);
+        service->installProcedures();
+        client = std::make_unique<ServiceTestClient>(http.baseUrl());
+        return true;
+    }
+    ServiceStore store;
+    FakeWebService http;
+    std::unique_ptr<LocalService> service;
+    std::unique_ptr<ServiceTestClient> client;
+};
 } // namespace
 
 void TestLocalService::olderStoreIsTakenOverAsRecords()
@@ -2455,22 +2491,18 @@ void TestLocalService::olderStoreIsTakenOverAsRecords()
     Account kept{owner, owner, "tok-old"};
     Account follower{reader, reader, "tok-old"};
     for (int start = 0; start < 2; ++start) {
-        ServiceStore store(folder);
-        QVERIFY2(store.open(), qPrintable(store.errorString()));
-        FakeWebService http;
-        QVERIFY(http.start());
-        LocalService service(&http, &store);
-        service.installProcedures();
-        ServiceTestClient older(http.baseUrl());
+        ServiceOnFolder on(folder);
+        QVERIFY2(on.start(), qPrintable(on.store.errorString()));
+        ServiceTestClient& older = *on.client;
         // Each post is one record now, and the files are put aside, so a
         // later start does not take them again over newer changes.
         // (The second start finds the post the first one added.)
-        QCOMPARE(service.channelPosts()->count("old"), 3 + start);
-        QCOMPARE(store.keys(ChannelPosts::area()).size(), 4 + start);
-        QVERIFY(store.keys("channelposts").isEmpty());
+        QCOMPARE(on.service->channelPosts()->count("old"), 3 + start);
+        QCOMPARE(on.store.keys(ChannelPosts::area()).size(), 4 + start);
+        QVERIFY(on.store.keys("channelposts").isEmpty());
         QVERIFY(!QFile::exists(folder + "/channels.json"));
         QVERIFY(QFile::exists(folder + "/imported/channels.json"));
-        QCOMPARE(store.object("accounts", owner).value("Token").toString(), QString("tok-old"));
+        QCOMPARE(on.store.object("accounts", owner).value("Token").toString(), QString("tok-old"));
 
         const Answer page = older.call(follower, "GAPI/channels/archive/JSON",
                                        {{"ChannelID", "old"}, {"Offset", "0"}, {"Count", "10"}});
@@ -2505,7 +2537,7 @@ void TestLocalService::olderStoreIsTakenOverAsRecords()
             older.call(follower, "GAPI/channels/newMessages/JSON", {{"MessageTimestamp", "2"}});
         // Oldest first, whichever channel holds them.
         QCOMPARE(postIds(since), QStringList({"o-3", "o-1", "o-4"}));
-        QCOMPARE(service.channelPosts()->count("old"), 4);
+        QCOMPARE(on.service->channelPosts()->count("old"), 4);
     }
 }
 
@@ -2579,38 +2611,23 @@ void TestLocalService::postsWrittenWithoutPlacesAreReadWhole()
     Account kept{owner, owner, "tok-old"};
     Account follower{reader, reader, "tok-old"};
     for (int start = 0; start < 2; ++start) {
-        ServiceStore store(folder);
-        QVERIFY2(store.open(), qPrintable(store.errorString()));
-        FakeWebService http;
-        QVERIFY(http.start());
-        LocalService service(&http, &store);
-        service.installProcedures();
-        ServiceTestClient older(http.baseUrl());
-        QCOMPARE(service.channelPosts()->channelOfPost("fp-000"), QString("form-a"));
-        QCOMPARE(service.channelPosts()->channelOfPoll("poll-form"), QString("form-a"));
-        QCOMPARE(service.channelPosts()->count("form-a") + service.channelPosts()->count("form-b"),
+        ServiceOnFolder on(folder);
+        QVERIFY2(on.start(), qPrintable(on.store.errorString()));
+        ServiceTestClient& older = *on.client;
+        QCOMPARE(on.service->channelPosts()->channelOfPost("fp-000"), QString("form-a"));
+        QCOMPARE(on.service->channelPosts()->channelOfPoll("poll-form"), QString("form-a"));
+        QCOMPARE(on.service->channelPosts()->count("form-a") +
+                     on.service->channelPosts()->count("form-b"),
                  450 + start);
 
         QStringList got;
         QList<int> sizes;
-        QString after;
-        for (int round = 0; round < 10; ++round) {
-            const Answer page =
-                older.call(follower, "GAPI/channels/newMessages/JSON",
-                           {{"ChannelID", ""},
-                            {"MessageID", after},
-                            {"MessageTimestamp", QString::number(moment / 1000 - 1)}});
-            QCOMPARE(page.code(), 200);
-            const QJsonArray messages = page.json.value("Messages").toArray();
-            sizes << messages.size();
-            for (const QJsonValue& value : messages) {
-                const QJsonObject post = value.toObject();
-                after = post.value("MESSAGE_ID").toString();
-                if (after.startsWith("fp-"))
-                    got << post.value("CHANNEL_ID").toString() + " " + after;
-            }
-            if (messages.size() < 200)
-                break;
+        for (const QJsonValue& value :
+             caughtUp(older, follower, QString::number(moment / 1000 - 1), &sizes)) {
+            const QJsonObject post = value.toObject();
+            if (post.value("MESSAGE_ID").toString().startsWith("fp-"))
+                got << post.value("CHANNEL_ID").toString() + " " +
+                           post.value("MESSAGE_ID").toString();
         }
         QCOMPARE(sizes.first(), 200);
         QCOMPARE(got, expected);
@@ -2645,7 +2662,7 @@ void TestLocalService::postsWrittenWithoutPlacesAreReadWhole()
                      200);
             expected << "form-b fp-new";
         }
-        QCOMPARE(service.channelPosts()->channelOfPost("fp-new"), QString("form-b"));
+        QCOMPARE(on.service->channelPosts()->channelOfPost("fp-new"), QString("form-b"));
     }
 }
 
