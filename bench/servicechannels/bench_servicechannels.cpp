@@ -46,7 +46,7 @@ const QString kChannel = QStringLiteral("bench");
 const QString kOwner = QStringLiteral("491710000000");
 const QString kToken = QStringLiteral("bench-token");
 const int kRounds = 41;
-const int kStarts = 15;
+const int kStarts = 31;
 
 QString voter(int n)
 {
@@ -322,8 +322,9 @@ bool fillFolder(const QString& folder, qint64* stored, qint64 count)
 
 // The start of a service on the store of each size, in turns with one on an
 // empty store (a post alone), so that both meet the same load of the
-// machine: the median of kStarts starts of each, and the first start after
-// the fill, which also replays what the fill left in the database's log.
+// machine: the median of kStarts starts of each and of the ratio of each
+// pair, the fastest of each, and the first start after the fill, which also
+// replays what the fill left in the database's log.
 bool startUps(const QList<qint64>& stages, const ServiceCertificates& certificates)
 {
     QTemporaryDir dir;
@@ -343,18 +344,22 @@ bool startUps(const QList<qint64>& stages, const ServiceCertificates& certificat
         const double first = timedStart(filled, certificates);
         QVector<double> starts;
         QVector<double> emptyStarts;
+        QVector<double> ratios;
         for (int i = 0; i < kStarts && first >= 0; ++i) {
             emptyStarts << timedStart(empty, certificates);
             starts << timedStart(filled, certificates);
             if (emptyStarts.last() < 0 || starts.last() < 0)
                 return false;
+            ratios << starts.last() / qMax(1e-6, emptyStarts.last());
         }
         if (first < 0)
             return false;
-        std::printf("%10s %10.1f %9.2f %9.2f %9.2f   %.2fx the empty start (medians of %d)\n",
+        std::printf("%10s %10.1f %9.2f %9.2f %9.2f   %.2fx the empty start (median of %d "
+                    "starts in turns; fastest %.2f and %.2f ms)\n",
                     stage == 1 ? "empty" : qPrintable(QString::number(stage)), fillSeconds, first,
-                    median(starts), median(emptyStarts),
-                    median(starts) / qMax(1e-6, median(emptyStarts)), kStarts);
+                    median(starts), median(emptyStarts), median(ratios), kStarts,
+                    *std::min_element(starts.begin(), starts.end()),
+                    *std::min_element(emptyStarts.begin(), emptyStarts.end()));
         std::fflush(stdout);
     }
     return true;
