@@ -40,8 +40,9 @@ public:
     ServiceStore(const ServiceStore&) = delete;
     ServiceStore& operator=(const ServiceStore&) = delete;
 
-    // Loads every area from the folder; false (with errorString) when one is
-    // unreadable: the service then refuses to start rather than lose it.
+    // Loads every area but the disk areas from the folder; false (with
+    // errorString) when one is unreadable: the service then refuses to start
+    // rather than lose it.
     bool open();
     QString errorString() const { return error; }
     QString folder() const { return dir; }
