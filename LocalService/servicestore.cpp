@@ -1,5 +1,7 @@
 #include "servicestore.h"
 
+#include "foundation/simpleqtlogger.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -326,10 +328,13 @@ QVector<QPair<QString, QJsonValue>> ServiceStore::range(const QString& area,
     std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
     for (it->Seek(start); it->Valid() && it->key().starts_with(start); it->Next()) {
         const QJsonValue value = parseRecord(it->value());
-        if (!value.isUndefined())
-            found.append({QString::fromUtf8(it->key().data() + areaLength,
-                                            int(it->key().size()) - areaLength),
-                          value});
+        const QString key =
+            QString::fromUtf8(it->key().data() + areaLength, int(it->key().size()) - areaLength);
+        // Read when asked for, not at open: an unreadable one is passed over.
+        if (value.isUndefined())
+            L_WARN(QStringLiteral("ServiceStore | an unreadable record in %1: %2").arg(area, key));
+        else
+            found.append({key, value});
     }
     return found;
 }
