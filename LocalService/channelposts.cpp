@@ -12,7 +12,13 @@ namespace {
 const QString kPosts = QStringLiteral("posts");
 const QString kOldPosts = QStringLiteral("channelposts");
 const QString kPolls = QStringLiteral("polls");
+const QString kPostPlaces = QStringLiteral("postplaces");
+const QString kPollPlaces = QStringLiteral("pollplaces");
+// Marks a store whose places are written (small: kept in memory).
+const QString kForm = QStringLiteral("postform");
+const QString kPlacesWritten = QStringLiteral("places");
 const int kNumberWidth = 15;
+const int kBatch = 10000;
 
 qint64 timeOf(const QJsonObject& post)
 {
@@ -23,7 +29,9 @@ qint64 timeOf(const QJsonObject& post)
 
 ChannelPosts::ChannelPosts(ServiceStore* store) : store(store)
 {
-    load();
+    if (!store->contains(kForm, kPlacesWritten) && !writePlaces())
+        L_ERROR(QStringLiteral("ChannelPosts | cannot write where the posts stand: ") +
+                store->errorString());
 }
 
 QString ChannelPosts::area()
@@ -37,7 +45,9 @@ QString ChannelPosts::recordKey(const QString& channel, qint64 number)
            QStringLiteral("%1").arg(number, kNumberWidth, 10, QChar('0'));
 }
 
-void ChannelPosts::load()
+// Once, for a store whose posts were written without their places: every
+// post is read, oldest first, as the service once did at each start.
+bool ChannelPosts::writePlaces()
 {
     struct Loaded
     {
@@ -47,7 +57,8 @@ void ChannelPosts::load()
         QString author;
     };
     QVector<Loaded> all;
-    for (const QString& key : store->keys(kPosts)) {
+    for (const auto& record : store->range(kPosts, QString())) {
+        const QString& key = record.first;
         const int cut = key.lastIndexOf(QLatin1Char('\n'));
         bool ok = false;
         const qint64 number = key.mid(cut + 1).toLongLong(&ok);
@@ -55,19 +66,11 @@ void ChannelPosts::load()
             L_WARN(QStringLiteral("ChannelPosts | a post record of no channel: ") + key);
             continue;
         }
-        const QString channel = key.left(cut);
-        const QJsonObject post = store->object(kPosts, key);
-        const QString id = post.value("MESSAGE_ID").toString();
-        channels[channel].entries.append({number, timeOf(post), id});
-        all.append({{timeOf(post), channel, number},
-                    id,
+        const QJsonObject post = record.second.toObject();
+        all.append({{timeOf(post), key.left(cut), number},
+                    post.value("MESSAGE_ID").toString(),
                     post.value("POLL_ID").toString(),
                     post.value("USER_ID").toString()});
-    }
-    for (Channel& channel : channels) {
-        std::sort(channel.entries.begin(), channel.entries.end(),
-                  [](const Entry& a, const Entry& b) { return a.number < b.number; });
-        channel.nextNumber = channel.entries.isEmpty() ? 1 : channel.entries.last().number + 1;
     }
     std::stable_sort(all.begin(), all.end(), [](const Loaded& a, const Loaded& b) {
         if (a.where.time != b.where.time)
@@ -75,6 +78,8 @@ void ChannelPosts::load()
         return a.where.channel != b.where.channel ? a.where.channel < b.where.channel
                                                   : a.where.number < b.where.number;
     });
+    QHash<QString, QVector<Place>> posts;
+    QHash<QString, QVector<Place>> polls;
     QHash<QString, QString> owners;
     for (const Loaded& post : qAsConst(all)) {
         if (!post.id.isEmpty())
@@ -88,6 +93,78 @@ void ChannelPosts::load()
         if (!owner->isEmpty() && owner.value() == post.author)
             polls[post.poll].append(post.where);
     }
+    // Written whole each time, so a start that ended half-way is mended by
+    // the next.
+    QVector<ServiceStore::Change> changes;
+    auto flush = [&](bool last) {
+        if (changes.size() < kBatch && !last)
+            return true;
+        const bool written = store->apply(changes);
+        changes.clear();
+        return written;
+    };
+    for (auto it = posts.constBegin(); it != posts.constEnd(); ++it) {
+        changes.append({kPostPlaces, it.key(), placesValue(it.value())});
+        if (!flush(false))
+            return false;
+    }
+    for (auto it = polls.constBegin(); it != polls.constEnd(); ++it) {
+        changes.append({kPollPlaces, it.key(), placesValue(it.value())});
+        if (!flush(false))
+            return false;
+    }
+    if (!flush(true))
+        return false;
+    if (!all.isEmpty())
+        L_NOTE(QStringLiteral("ChannelPosts | wrote where %1 posts stand").arg(all.size()));
+    return store->setValue(kForm, kPlacesWritten, true);
+}
+
+ChannelPosts::Channel& ChannelPosts::loaded(const QString& channel) const
+{
+    auto found = channels.find(channel);
+    if (found != channels.end())
+        return found.value();
+    Channel& read = channels[channel];
+    const QString prefix = channel + QLatin1Char('\n');
+    for (const auto& record : store->range(kPosts, prefix)) {
+        bool ok = false;
+        const QString rest = record.first.mid(prefix.size());
+        const qint64 number = rest.toLongLong(&ok);
+        // A channel whose id goes on past a line break is another one.
+        if (!ok || rest.contains(QLatin1Char('\n')))
+            continue;
+        const QJsonObject post = record.second.toObject();
+        read.entries.append({number, timeOf(post), post.value("MESSAGE_ID").toString()});
+    }
+    std::sort(read.entries.begin(), read.entries.end(),
+              [](const Entry& a, const Entry& b) { return a.number < b.number; });
+    read.nextNumber = read.entries.isEmpty() ? 1 : read.entries.last().number + 1;
+    return read;
+}
+
+QVector<ChannelPosts::Place> ChannelPosts::places(const QString& area, const QString& id) const
+{
+    QVector<Place> found;
+    if (id.isEmpty())
+        return found;
+    for (const QJsonValue& value : store->value(area, id).toArray()) {
+        const QJsonObject where = value.toObject();
+        found.append({qint64(where.value("t").toDouble()), where.value("c").toString(),
+                      qint64(where.value("n").toDouble())});
+    }
+    return found;
+}
+
+QJsonValue ChannelPosts::placesValue(const QVector<Place>& places)
+{
+    if (places.isEmpty())
+        return QJsonValue(QJsonValue::Undefined);
+    QJsonArray list;
+    for (const Place& where : places)
+        list << QJsonObject{
+            {"t", double(where.time)}, {"c", where.channel}, {"n", double(where.number)}};
+    return list;
 }
 
 bool ChannelPosts::takeOver()
@@ -113,27 +190,23 @@ bool ChannelPosts::takeOver()
 
 QString ChannelPosts::channelOfPost(const QString& messageId) const
 {
-    const auto found = posts.constFind(messageId);
-    return found == posts.constEnd() || found->isEmpty() ? QString() : found->first().channel;
+    return places(kPostPlaces, messageId).value(0).channel;
 }
 
 QString ChannelPosts::channelOfPoll(const QString& pollId) const
 {
-    const auto found = polls.constFind(pollId);
-    return found == polls.constEnd() || found->isEmpty() ? QString() : found->first().channel;
+    return places(kPollPlaces, pollId).value(0).channel;
 }
 
 int ChannelPosts::count(const QString& channel) const
 {
-    const auto found = channels.constFind(channel);
-    return found == channels.constEnd() ? 0 : found->entries.size();
+    return loaded(channel).entries.size();
 }
 
 qint64 ChannelPosts::newestTime(const QString& channel) const
 {
-    const auto found = channels.constFind(channel);
-    return found == channels.constEnd() || found->entries.isEmpty() ? 0
-                                                                    : found->entries.last().time;
+    const Channel& held = loaded(channel);
+    return held.entries.isEmpty() ? 0 : held.entries.last().time;
 }
 
 void ChannelPosts::place(QVector<Place>* places, const Place& where)
@@ -147,51 +220,47 @@ void ChannelPosts::place(QVector<Place>* places, const Place& where)
     places->insert(at, where);
 }
 
-void ChannelPosts::unplace(QHash<QString, QVector<Place>>* places, const QString& id,
-                           const QString& channel, qint64 number)
+void ChannelPosts::unplace(QVector<Place>* places, const QString& channel, qint64 number)
 {
-    auto found = places->find(id);
-    if (found == places->end())
-        return;
-    found->erase(
-        std::remove_if(found->begin(), found->end(),
+    places->erase(
+        std::remove_if(places->begin(), places->end(),
                        [&](const Place& p) { return p.channel == channel && p.number == number; }),
-        found->end());
-    if (found->isEmpty())
-        places->erase(found);
+        places->end());
 }
 
 bool ChannelPosts::append(const QString& channel, const QJsonObject& post, bool ownsPoll)
 {
-    Channel& target = channels[channel];
+    Channel& target = loaded(channel);
     const qint64 number = target.nextNumber;
-    if (!store->setValue(kPosts, recordKey(channel, number), post)) {
-        if (target.entries.isEmpty())
-            channels.remove(channel);
-        return false;
-    }
-    ++target.nextNumber;
     const QString id = post.value("MESSAGE_ID").toString();
-    const Place where{timeOf(post), channel, number};
-    target.entries.append({number, where.time, id});
-    if (!id.isEmpty())
-        place(&posts[id], where);
     const QString poll = post.value("POLL_ID").toString();
-    if (ownsPoll && !poll.isEmpty())
-        place(&polls[poll], where);
+    const Place where{timeOf(post), channel, number};
+    // The post and its places are written at once: none is ever without the other.
+    QVector<ServiceStore::Change> changes{{kPosts, recordKey(channel, number), post}};
+    if (!id.isEmpty()) {
+        QVector<Place> held = places(kPostPlaces, id);
+        place(&held, where);
+        changes.append({kPostPlaces, id, placesValue(held)});
+    }
+    if (ownsPoll && !poll.isEmpty()) {
+        QVector<Place> held = places(kPollPlaces, poll);
+        place(&held, where);
+        changes.append({kPollPlaces, poll, placesValue(held)});
+    }
+    if (!store->apply(changes))
+        return false;
+    ++target.nextNumber;
+    target.entries.append({number, where.time, id});
     return true;
 }
 
 int ChannelPosts::indexOf(const QString& channel, const QString& messageId) const
 {
-    const auto places = posts.constFind(messageId);
-    const auto holder = channels.constFind(channel);
-    if (places == posts.constEnd() || holder == channels.constEnd())
-        return -1;
-    for (const Place& where : *places) {
+    const QVector<Place> held = places(kPostPlaces, messageId);
+    for (const Place& where : held) {
         if (where.channel != channel)
             continue;
-        const QVector<Entry>& entries = holder->entries;
+        const QVector<Entry>& entries = loaded(channel).entries;
         const auto at = std::lower_bound(
             entries.begin(), entries.end(), where.number,
             [](const Entry& entry, qint64 number) { return entry.number < number; });
@@ -209,8 +278,7 @@ QJsonObject ChannelPosts::postAt(const QString& channel, qint64 number) const
 QJsonObject ChannelPosts::post(const QString& channel, const QString& messageId) const
 {
     const int index = indexOf(channel, messageId);
-    return index < 0 ? QJsonObject()
-                     : postAt(channel, channels.value(channel).entries.at(index).number);
+    return index < 0 ? QJsonObject() : postAt(channel, loaded(channel).entries.at(index).number);
 }
 
 bool ChannelPosts::replace(const QString& channel, const QString& messageId,
@@ -219,40 +287,48 @@ bool ChannelPosts::replace(const QString& channel, const QString& messageId,
     const int index = indexOf(channel, messageId);
     if (index < 0)
         return false;
-    const qint64 number = channels.value(channel).entries.at(index).number;
+    const qint64 number = loaded(channel).entries.at(index).number;
     return store->setValue(kPosts, recordKey(channel, number), post);
+}
+
+// The post at index of the channel, with its places, at once.
+bool ChannelPosts::forget(const QString& channel, int index)
+{
+    Channel& holder = loaded(channel);
+    const Entry entry = holder.entries.at(index);
+    const QString poll = postAt(channel, entry.number).value("POLL_ID").toString();
+    QVector<ServiceStore::Change> changes{
+        {kPosts, recordKey(channel, entry.number), QJsonValue(QJsonValue::Undefined)}};
+    if (!entry.id.isEmpty()) {
+        QVector<Place> held = places(kPostPlaces, entry.id);
+        unplace(&held, channel, entry.number);
+        changes.append({kPostPlaces, entry.id, placesValue(held)});
+    }
+    if (!poll.isEmpty()) {
+        QVector<Place> held = places(kPollPlaces, poll);
+        unplace(&held, channel, entry.number);
+        changes.append({kPollPlaces, poll, placesValue(held)});
+    }
+    if (!store->apply(changes))
+        return false;
+    holder.entries.remove(index);
+    return true;
 }
 
 bool ChannelPosts::remove(const QString& channel, const QString& messageId)
 {
     const int index = indexOf(channel, messageId);
-    if (index < 0)
-        return false;
-    Channel& holder = channels[channel];
-    const qint64 number = holder.entries.at(index).number;
-    const QString poll = postAt(channel, number).value("POLL_ID").toString();
-    if (!store->remove(kPosts, recordKey(channel, number)))
-        return false;
-    holder.entries.remove(index);
-    unplace(&posts, messageId, channel, number);
-    if (!poll.isEmpty())
-        unplace(&polls, poll, channel, number);
-    return true;
+    return index >= 0 && forget(channel, index);
 }
 
 bool ChannelPosts::removeChannel(const QString& channel, QStringList* heldIds)
 {
     while (count(channel) > 0) {
-        const Entry newest = channels.value(channel).entries.last();
+        const Entry newest = loaded(channel).entries.last();
         if (!newest.id.isEmpty() && channelOfPost(newest.id) == channel)
             heldIds->append(newest.id);
-        const QString poll = postAt(channel, newest.number).value("POLL_ID").toString();
-        if (!store->remove(kPosts, recordKey(channel, newest.number)))
+        if (!forget(channel, count(channel) - 1))
             return false;
-        channels[channel].entries.removeLast();
-        unplace(&posts, newest.id, channel, newest.number);
-        if (!poll.isEmpty())
-            unplace(&polls, poll, channel, newest.number);
     }
     channels.remove(channel);
     return true;
@@ -261,7 +337,7 @@ bool ChannelPosts::removeChannel(const QString& channel, QStringList* heldIds)
 QJsonArray ChannelPosts::page(const QString& channel, int offset, int count,
                               const QString& beforeId) const
 {
-    const QVector<Entry> entries = channels.value(channel).entries;
+    const QVector<Entry> entries = loaded(channel).entries;
     const int size = entries.size();
     int from = qMax(0, offset);
     if (!beforeId.isEmpty()) {
@@ -276,7 +352,7 @@ QJsonArray ChannelPosts::page(const QString& channel, int offset, int count,
 
 QJsonArray ChannelPosts::since(const QString& channel, qint64 msecs) const
 {
-    const QVector<Entry> entries = channels.value(channel).entries;
+    const QVector<Entry> entries = loaded(channel).entries;
     int first = entries.size();
     while (first > 0 && entries.at(first - 1).time > msecs)
         --first;
@@ -296,12 +372,12 @@ QJsonArray ChannelPosts::catchUp(const QStringList& channelIds, qint64 msecs,
         qint64 number;
         const QString* id;
     };
+    // Each read first, so that reading one moves none of the others.
+    for (const QString& channel : channelIds)
+        loaded(channel);
     QVector<Stamp> stamps;
     for (int c = 0; c < channelIds.size(); ++c) {
-        const auto found = channels.constFind(channelIds.at(c));
-        if (found == channels.constEnd())
-            continue;
-        const QVector<Entry>& entries = found->entries;
+        const QVector<Entry>& entries = loaded(channelIds.at(c)).entries;
         for (int i = entries.size() - 1; i >= 0 && entries.at(i).time > msecs; --i)
             stamps.append({entries.at(i).time, c, entries.at(i).number, &entries.at(i).id});
     }

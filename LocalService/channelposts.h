@@ -10,9 +10,14 @@
 class ServiceStore;
 
 // The posts of every channel, one record each in the store's "posts" area
-// under "<channel>\n<number>", with where each post id and poll id stands,
-// kept up to date with each post: a send, like or vote costs the same
-// however many posts there are. Read from the store once, when made.
+// under "<channel>\n<number>", with where each post id and poll id stands
+// (the "postplaces" and "pollplaces" areas), written with each post: a send,
+// like or vote costs the same however many posts there are. Where the posts
+// of a channel stand is read when the channel is first asked for, so a
+// service starts as soon on a store of many posts as on an empty one.
+//
+// A store of an older form holds posts without their places: those are
+// written once, when such a store is first opened, and marked as done.
 //
 // A post id names the channel it was first posted in, and a poll id the
 // channel its owner first posted it in. Posts are taken oldest first, so a
@@ -91,18 +96,19 @@ private:
         qint64 nextNumber = 1;
     };
 
-    void load();
-    bool keep(const QString& channel, const QJsonObject& post, bool ownsPoll);
+    bool writePlaces();
+    // The channel's posts as they stand, read from the store the first time.
+    Channel& loaded(const QString& channel) const;
+    QVector<Place> places(const QString& area, const QString& id) const;
+    static QJsonValue placesValue(const QVector<Place>& places);
     static void place(QVector<Place>* places, const Place& where);
-    static void unplace(QHash<QString, QVector<Place>>* places, const QString& id,
-                        const QString& channel, qint64 number);
+    static void unplace(QVector<Place>* places, const QString& channel, qint64 number);
     int indexOf(const QString& channel, const QString& messageId) const;
     QJsonObject postAt(const QString& channel, qint64 number) const;
+    bool forget(const QString& channel, int index);
 
     ServiceStore* store;
-    QHash<QString, Channel> channels;
-    QHash<QString, QVector<Place>> posts;
-    QHash<QString, QVector<Place>> polls;
+    mutable QHash<QString, Channel> channels;
 };
 
 #endif // CHANNELPOSTS_H

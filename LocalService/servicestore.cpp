@@ -1,5 +1,7 @@
 #include "servicestore.h"
 
+#include "foundation/simpleqtlogger.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,10 @@ namespace {
 const QString kAreaSuffix = QStringLiteral(".json");
 const QString kRecords = QStringLiteral("records");
 const QString kImported = QStringLiteral("imported");
+// The posts of the channels and where each post id and poll id stands: they
+// grow with every post, so they stay on disk.
+const QStringList kDiskAreas{QStringLiteral("posts"), QStringLiteral("postplaces"),
+                             QStringLiteral("pollplaces")};
 
 bool writeAtomically(const QString& path, const QByteArray& data)
 {
@@ -41,6 +47,15 @@ QString statusText(const leveldb::Status& status)
     return QString::fromStdString(status.ToString());
 }
 
+// The value of a record (undefined when it is not one).
+QJsonValue parseRecord(const leveldb::Slice& data)
+{
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(data.data(), int(data.size())));
+    return document.isArray() && document.array().size() == 1 ? document.array().first()
+                                                              : QJsonValue(QJsonValue::Undefined);
+}
+
 } // namespace
 
 ServiceStore::ServiceStore(const QString& folder) : dir(folder) {}
@@ -51,6 +66,16 @@ bool ServiceStore::isAreaName(const QString& area)
 {
     static const QRegularExpression pattern(QStringLiteral("^[a-z][a-z0-9_]{0,39}$"));
     return pattern.match(area).hasMatch();
+}
+
+bool ServiceStore::isDiskArea(const QString& area)
+{
+    return kDiskAreas.contains(area);
+}
+
+bool ServiceStore::onDisk(const QString& area) const
+{
+    return !dir.isEmpty() && isDiskArea(area);
 }
 
 bool ServiceStore::open()
@@ -116,17 +141,23 @@ bool ServiceStore::openRecords()
     }
     db.reset(opened);
     std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
-    for (it->SeekToFirst(); it->Valid(); it->Next()) {
+    it->SeekToFirst();
+    while (it->Valid()) {
         const QString name = QString::fromStdString(it->key().ToString());
         const int slash = name.indexOf(QLatin1Char('/'));
-        const QJsonDocument document = QJsonDocument::fromJson(
-            QByteArray::fromRawData(it->value().data(), int(it->value().size())));
-        if (slash <= 0 || !document.isArray() || document.array().size() != 1) {
+        if (slash > 0 && isDiskArea(name.left(slash))) {
+            // Past the area: '0' follows '/'.
+            it->Seek((name.left(slash) + QLatin1Char('0')).toStdString());
+            continue;
+        }
+        const QJsonValue value = parseRecord(it->value());
+        if (slash <= 0 || value.isUndefined()) {
             error = QStringLiteral("%1 holds an unreadable record: %2").arg(path, name);
             db.reset();
             return false;
         }
-        areas[name.left(slash)].insert(name.mid(slash + 1), document.array().first());
+        areas[name.left(slash)].insert(name.mid(slash + 1), value);
+        it->Next();
     }
     if (!it->status().ok()) {
         error = QStringLiteral("cannot read %1: %2").arg(path, statusText(it->status()));
@@ -145,15 +176,17 @@ bool ServiceStore::importAreas(const QHash<QString, QMap<QString, QJsonValue>>& 
 {
     leveldb::WriteBatch batch;
     for (auto area = found.constBegin(); area != found.constEnd(); ++area) {
-        for (const QString& key : areas.value(area.key()).keys())
+        for (const QString& key : keys(area.key()))
             batch.Delete(recordKey(area.key(), key));
         for (auto it = area.value().constBegin(); it != area.value().constEnd(); ++it)
             batch.Put(recordKey(area.key(), it.key()), recordValue(it.value()));
     }
     if (!write(&batch))
         return false;
-    for (auto area = found.constBegin(); area != found.constEnd(); ++area)
-        areas.insert(area.key(), area.value());
+    for (auto area = found.constBegin(); area != found.constEnd(); ++area) {
+        if (!onDisk(area.key()))
+            areas.insert(area.key(), area.value());
+    }
     const QDir root(dir);
     if (!root.mkpath(kImported)) {
         error = QStringLiteral("cannot create %1").arg(root.filePath(kImported));
@@ -196,8 +229,18 @@ bool ServiceStore::write(leveldb::WriteBatch* batch)
     return false;
 }
 
+QJsonValue ServiceStore::diskValue(const QString& area, const QString& key) const
+{
+    std::string data;
+    if (!db || !db->Get(leveldb::ReadOptions(), recordKey(area, key), &data).ok())
+        return QJsonValue(QJsonValue::Undefined);
+    return parseRecord(data);
+}
+
 QJsonValue ServiceStore::value(const QString& area, const QString& key) const
 {
+    if (onDisk(area))
+        return diskValue(area, key);
     const auto found = areas.constFind(area);
     return found == areas.constEnd() ? QJsonValue(QJsonValue::Undefined)
                                      : found->value(key, QJsonValue(QJsonValue::Undefined));
@@ -210,12 +253,20 @@ QJsonObject ServiceStore::object(const QString& area, const QString& key) const
 
 bool ServiceStore::contains(const QString& area, const QString& key) const
 {
+    if (onDisk(area))
+        return !diskValue(area, key).isUndefined();
     const auto found = areas.constFind(area);
     return found != areas.constEnd() && found->contains(key);
 }
 
 QStringList ServiceStore::keys(const QString& area) const
 {
+    if (onDisk(area)) {
+        QStringList found;
+        for (const auto& entry : range(area, QString()))
+            found << entry.first;
+        return found;
+    }
     const auto found = areas.constFind(area);
     return found == areas.constEnd() ? QStringList() : found->keys();
 }
@@ -228,8 +279,64 @@ bool ServiceStore::setValue(const QString& area, const QString& key, const QJson
     batch.Put(recordKey(area, key), recordValue(value));
     if (!write(&batch))
         return false;
-    areas[area].insert(key, value);
+    if (!onDisk(area))
+        areas[area].insert(key, value);
     return true;
+}
+
+bool ServiceStore::apply(const QVector<Change>& changes)
+{
+    leveldb::WriteBatch batch;
+    for (const Change& change : changes) {
+        if (!isAreaName(change.area))
+            return false;
+        if (change.value.isUndefined())
+            batch.Delete(recordKey(change.area, change.key));
+        else
+            batch.Put(recordKey(change.area, change.key), recordValue(change.value));
+    }
+    if (!write(&batch))
+        return false;
+    for (const Change& change : changes) {
+        if (onDisk(change.area))
+            continue;
+        if (change.value.isUndefined())
+            areas[change.area].remove(change.key);
+        else
+            areas[change.area].insert(change.key, change.value);
+    }
+    return true;
+}
+
+QVector<QPair<QString, QJsonValue>> ServiceStore::range(const QString& area,
+                                                        const QString& prefix) const
+{
+    QVector<QPair<QString, QJsonValue>> found;
+    if (!onDisk(area)) {
+        const auto held = areas.constFind(area);
+        if (held == areas.constEnd())
+            return found;
+        for (auto it = held->lowerBound(prefix);
+             it != held->constEnd() && it.key().startsWith(prefix); ++it)
+            found.append({it.key(), it.value()});
+        return found;
+    }
+    if (!db)
+        return found;
+    const std::string start = recordKey(area, prefix);
+    const int areaLength = int(recordKey(area, QString()).size());
+    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    for (it->Seek(start); it->Valid() && it->key().starts_with(start); it->Next()) {
+        const QJsonValue value = parseRecord(it->value());
+        const QString key =
+            QString::fromUtf8(it->key().data() + areaLength, int(it->key().size()) - areaLength);
+        // Read when asked for, not at open: an unreadable one is passed over.
+        if (value.isUndefined())
+            L_WARN(QStringLiteral("ServiceStore | an unreadable record in %1: %2").arg(area, key));
+        else
+            found.append({key, value});
+    }
+    return found;
 }
 
 bool ServiceStore::remove(const QString& area, const QString& key)
@@ -240,7 +347,8 @@ bool ServiceStore::remove(const QString& area, const QString& key)
     batch.Delete(recordKey(area, key));
     if (!write(&batch))
         return false;
-    areas[area].remove(key);
+    if (!onDisk(area))
+        areas[area].remove(key);
     return true;
 }
 

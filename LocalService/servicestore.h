@@ -6,8 +6,10 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -22,7 +24,10 @@ class WriteBatch;
 // database ("records"), written at once, so a change costs the same however
 // much the area holds and the state survives the service being killed at any
 // moment; without a folder it lives in memory. Every value is also kept in
-// memory, so reads never touch the disk. A store of an older service (one
+// memory, so reads never touch the disk, except in the areas that grow with
+// every post (diskAreas()): those are read from the records when asked for,
+// and opening the store does not read them, so it costs the same however
+// many posts there are. A store of an older service (one
 // "<area>.json" file per area) is taken over at open: its areas become
 // records and the files move to "imported/". Area names are plain words; keys
 // and blob names may hold any text (they are encoded before they touch the
@@ -35,8 +40,9 @@ public:
     ServiceStore(const ServiceStore&) = delete;
     ServiceStore& operator=(const ServiceStore&) = delete;
 
-    // Loads every area from the folder; false (with errorString) when one is
-    // unreadable: the service then refuses to start rather than lose it.
+    // Loads every area but the disk areas from the folder; false (with
+    // errorString) when one is unreadable: the service then refuses to start
+    // rather than lose it.
     bool open();
     QString errorString() const { return error; }
     QString folder() const { return dir; }
@@ -49,6 +55,22 @@ public:
     // False when the change could not be written; memory then keeps the old value.
     bool setValue(const QString& area, const QString& key, const QJsonValue& value);
     bool remove(const QString& area, const QString& key);
+
+    // One change of a batch: value undefined removes the key.
+    struct Change
+    {
+        QString area;
+        QString key;
+        QJsonValue value;
+    };
+    // Every change written at once, or none (false).
+    bool apply(const QVector<Change>& changes);
+    // The values of the area whose keys start with prefix, in the order of
+    // the keys' text.
+    QVector<QPair<QString, QJsonValue>> range(const QString& area, const QString& prefix) const;
+
+    // The areas read from the records only when asked for.
+    static bool isDiskArea(const QString& area);
 
     bool hasBlob(const QString& name) const;
     QByteArray blob(const QString& name) const;
@@ -65,6 +87,8 @@ private:
     bool importAreas(const QHash<QString, QMap<QString, QJsonValue>>& found,
                      const QStringList& files);
     bool write(leveldb::WriteBatch* batch);
+    bool onDisk(const QString& area) const;
+    QJsonValue diskValue(const QString& area, const QString& key) const;
     QString blobPath(const QString& name) const;
 
     QString dir;

@@ -1,13 +1,18 @@
 // What a like, a vote and a post cost the local service as its channels hold
 // more posts: an empty store (a poll's post alone), then 1,000, 100,000
 // and 1,000,000 posts (or up to the count given as the first argument),
-// filled by writing the post records straight into the store. Each request
-// goes over HTTPS on loopback as a program sends it; beside it are a signed
+// each written as the service writes a post (the record and where it
+// stands). Each request goes over HTTPS on loopback as a program sends it; beside it are a signed
 // request that touches no channel (the service's floor) and one LevelDB write
 // of a post-sized record (the library beneath), both measured in the same run.
-// "load" is the time a service started on the store takes to read where the
-// posts stand, once. Last, a follower who missed the newest 50,000 posts
-// catches up page by page, as the program asks.
+// A follower who missed the newest 50,000 posts then catches up page by
+// page, as the program asks.
+//
+// First, on stores of their own (so that nothing else grows with the
+// stages, such as the request ids the measured requests leave), the start of
+// a service at each size beside one on an empty store: the store opened,
+// the service made and its posts ready to be asked for, as a service
+// starting on the folder does.
 
 #include "benchhome.h"
 #include "benchload.h"
@@ -41,6 +46,7 @@ const QString kChannel = QStringLiteral("bench");
 const QString kOwner = QStringLiteral("491710000000");
 const QString kToken = QStringLiteral("bench-token");
 const int kRounds = 41;
+const int kStarts = 31;
 
 QString voter(int n)
 {
@@ -149,7 +155,7 @@ private:
 // channel, asked page after page from the last post of each as the program
 // asks; prints the pages, their largest and the time, and whether every post
 // since the time came, once. False when it did not.
-bool catchUp(Client& client, ChannelPosts* posts, const QString& who, qint64 missed)
+bool catchUp(Client& client, const ChannelPosts* posts, const QString& who, qint64 missed)
 {
     const QJsonArray all = posts->all(kChannel);
     const qint64 from = qint64(all.at(qMax<qint64>(0, all.size() - missed))
@@ -250,7 +256,7 @@ bool seed(ServiceStore* store, int voters)
 
 // A fresh poll for each size, posted as the channel's newest post (number),
 // so its votes and its post's likes start at none each time.
-bool addPoll(ServiceStore* store, qint64 number, const QString& pollId)
+bool addPoll(ServiceStore* store, ChannelPosts* posts, qint64 number, const QString& pollId)
 {
     const QJsonObject poll{
         {"PollID", pollId},
@@ -266,7 +272,97 @@ bool addPoll(ServiceStore* store, qint64 number, const QString& pollId)
                                        {"Enable", true},
                                        {"ViewResults", true},
                                        {"Votes", QJsonObject()}}) &&
-           store->setValue(ChannelPosts::area(), ChannelPosts::recordKey(kChannel, number), post);
+           posts->append(kChannel, post, true);
+}
+
+// The channel's posts up to count of them, written as the service writes
+// a post.
+bool fillTo(ChannelPosts* filler, qint64* stored, qint64 count)
+{
+    for (; *stored < count; ++*stored) {
+        if (!filler->append(kChannel, postOf(*stored + 1), false))
+            return false;
+    }
+    return true;
+}
+
+// msecs from opening the store to a service ready to answer about its posts;
+// -1 (and why, on stderr) when the store does not open.
+double timedStart(const QString& folder, const ServiceCertificates& certificates)
+{
+    HttpsService http(certificates);
+    QElapsedTimer timer;
+    timer.start();
+    ServiceStore store(folder);
+    if (!store.open()) {
+        std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(store.errorString()));
+        return -1;
+    }
+    LocalService service(&http, &store);
+    service.installProcedures();
+    service.channelPosts();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The channel's posts up to count, in the store of the folder.
+bool fillFolder(const QString& folder, qint64* stored, qint64 count)
+{
+    ServiceStore store(folder);
+    if (!store.open() || (*stored == 0 && !seed(&store, 0))) {
+        std::fprintf(stderr, "cannot make the store: %s\n", qPrintable(store.errorString()));
+        return false;
+    }
+    ChannelPosts filler(&store);
+    if (!fillTo(&filler, stored, count)) {
+        std::fprintf(stderr, "cannot fill: %s\n", qPrintable(store.errorString()));
+        return false;
+    }
+    return true;
+}
+
+// The start of a service on the store of each size, in turns with one on an
+// empty store (a post alone), so that both meet the same load of the
+// machine: the median of kStarts starts of each and of the ratio of each
+// pair, the fastest of each, and the first start after the fill, which also
+// replays what the fill left in the database's log.
+bool startUps(const QList<qint64>& stages, const ServiceCertificates& certificates)
+{
+    QTemporaryDir dir;
+    const QString empty = dir.filePath("empty");
+    const QString filled = dir.filePath("filled");
+    qint64 none = 0;
+    qint64 stored = 0;
+    if (!fillFolder(empty, &none, 1))
+        return false;
+    std::printf("%10s %10s %9s %9s %9s\n", "posts", "fill s", "first ms", "start ms", "empty ms");
+    for (const qint64 stage : stages) {
+        QElapsedTimer fill;
+        fill.start();
+        if (!fillFolder(filled, &stored, stage))
+            return false;
+        const double fillSeconds = fill.elapsed() / 1000.0;
+        const double first = timedStart(filled, certificates);
+        QVector<double> starts;
+        QVector<double> emptyStarts;
+        QVector<double> ratios;
+        for (int i = 0; i < kStarts && first >= 0; ++i) {
+            emptyStarts << timedStart(empty, certificates);
+            starts << timedStart(filled, certificates);
+            if (emptyStarts.last() < 0 || starts.last() < 0)
+                return false;
+            ratios << starts.last() / qMax(1e-6, emptyStarts.last());
+        }
+        if (first < 0)
+            return false;
+        std::printf("%10s %10.1f %9.2f %9.2f %9.2f   %.2fx the empty start (median of %d "
+                    "starts in turns; fastest %.2f and %.2f ms)\n",
+                    stage == 1 ? "empty" : qPrintable(QString::number(stage)), fillSeconds, first,
+                    median(starts), median(emptyStarts), median(ratios), kStarts,
+                    *std::min_element(starts.begin(), starts.end()),
+                    *std::min_element(emptyStarts.begin(), emptyStarts.end()));
+        std::fflush(stdout);
+    }
+    return true;
 }
 
 } // namespace
@@ -284,6 +380,12 @@ int main(int argc, char* argv[])
     }
     printLoadAverage("start");
 
+    const ServiceCertificates certificates = ServiceCertificates::create("Bench");
+    if (!startUps(stages, certificates)) {
+        std::fprintf(stderr, "cannot time the starts\n");
+        return 1;
+    }
+
     QTemporaryDir dir;
     ServiceStore store(dir.filePath("store"));
     leveldb::DB* raw = nullptr;
@@ -295,41 +397,34 @@ int main(int argc, char* argv[])
         return 1;
     }
     std::unique_ptr<leveldb::DB> rawDb(raw);
-    const ServiceCertificates certificates = ServiceCertificates::create("Bench");
 
-    std::printf("%10s %10s %9s %9s %9s %9s %9s %9s\n", "posts", "fill s", "load ms", "like ms",
-                "vote ms", "post ms", "floor ms", "raw ms");
+    std::printf("\n%10s %10s %9s %9s %9s %9s %9s\n", "posts", "fill s", "like ms", "vote ms",
+                "post ms", "floor ms", "raw ms");
     qint64 stored = 0;
     int nextVoter = 0;
     QVector<double> emptyFigures;
     for (const qint64 stage : qAsConst(stages)) {
         QElapsedTimer fill;
         fill.start();
-        for (; stored < stage - 1; ++stored) {
-            if (!store.setValue(ChannelPosts::area(), ChannelPosts::recordKey(kChannel, stored + 1),
-                                postOf(stored + 1))) {
+        const QString pollId = QStringLiteral("poll-%1").arg(stage);
+        QString pollPost;
+        {
+            ChannelPosts filler(&store);
+            pollPost = QStringLiteral("p-%1").arg(stage);
+            if (!fillTo(&filler, &stored, stage - 1) ||
+                !addPoll(&store, &filler, ++stored, pollId)) {
                 std::fprintf(stderr, "cannot fill: %s\n", qPrintable(store.errorString()));
                 return 1;
             }
         }
         const double fillSeconds = fill.elapsed() / 1000.0;
-        const QString pollId = QStringLiteral("poll-%1").arg(stage);
-        const QString pollPost = QStringLiteral("p-%1").arg(++stored);
-        if (!addPoll(&store, stored, pollId)) {
-            std::fprintf(stderr, "cannot add the poll: %s\n", qPrintable(store.errorString()));
-            return 1;
-        }
 
-        // A service started on the store as it now is: it reads the posts once.
+        // The service reads the posts written so far when first asked.
         HttpsService http(certificates);
         if (!http.start(0))
             return 1;
         LocalService service(&http, &store);
         service.installProcedures();
-        QElapsedTimer load;
-        load.start();
-        service.channelPosts();
-        const double loadMsecs = load.nsecsElapsed() / 1e6;
 
         Client client(http.serverPort(), certificates.caCertificate());
         double msecs = 0;
@@ -375,11 +470,10 @@ int main(int argc, char* argv[])
         if (emptyFigures.isEmpty())
             emptyFigures = figures;
         const QByteArray label = stage == 1 ? QByteArray("empty") : QByteArray::number(stage);
-        std::printf("%10s %10.1f %9.1f %9.3f %9.3f %9.3f %9.3f %9.4f\n", label.constData(),
-                    fillSeconds, loadMsecs, figures[0], figures[1], figures[2], median(floor),
-                    median(raws));
-        std::printf("%10s %10s %9s %8.2fx %8.2fx %8.2fx   (of the empty store; post/raw %.0fx)\n",
-                    "", "", "", figures[0] / emptyFigures[0], figures[1] / emptyFigures[1],
+        std::printf("%10s %10.1f %9.3f %9.3f %9.3f %9.3f %9.4f\n", label.constData(), fillSeconds,
+                    figures[0], figures[1], figures[2], median(floor), median(raws));
+        std::printf("%10s %10s %8.2fx %8.2fx %8.2fx   (of the empty store; post/raw %.0fx)\n", "",
+                    "", figures[0] / emptyFigures[0], figures[1] / emptyFigures[1],
                     figures[2] / emptyFigures[2], figures[2] / qMax(1e-6, median(raws)));
         std::fflush(stdout);
     }

@@ -166,6 +166,7 @@ private slots:
     void categoriesInTheLanguageOfTheSignUp_data();
     void categoriesInTheLanguageOfTheSignUp();
     void olderStoreIsTakenOverAsRecords();
+    void postsWrittenWithoutPlacesAreReadWhole();
     void requestIdsAreBoundedPerAccount();
     void chatServerRefusesAPortAnotherProcessHolds();
     void stackServesOnThePortsItKeeps();
@@ -1489,6 +1490,34 @@ void TestLocalService::followersListedOnlyToWhoRunsTheChannel()
     QCOMPARE(data.json.value("MembersCount").toString(), QString("2"));
 }
 
+namespace {
+// The posts of a catch-up since the time (in seconds), page after page, each
+// page asked after the last post of the one before, until one is not full;
+// the size of each page in sizes.
+QJsonArray caughtUp(ServiceTestClient& client, const Account& who, const QString& since,
+                    QList<int>* sizes)
+{
+    QJsonArray all;
+    QString after;
+    for (int round = 0; round < 10; ++round) {
+        const Answer page =
+            client.call(who, "GAPI/channels/newMessages/JSON",
+                        {{"ChannelID", ""}, {"MessageID", after}, {"MessageTimestamp", since}});
+        if (page.code() != 200)
+            break;
+        const QJsonArray messages = page.json.value("Messages").toArray();
+        *sizes << messages.size();
+        for (const QJsonValue& post : messages) {
+            all << post;
+            after = post.toObject().value("MESSAGE_ID").toString();
+        }
+        if (messages.size() < 200)
+            break;
+    }
+    return all;
+}
+} // namespace
+
 void TestLocalService::catchUpAnsweredInBoundedPagesOldestFirst()
 {
     // Two followed channels' posts, a hundred in each millisecond (kept
@@ -1534,22 +1563,11 @@ void TestLocalService::catchUpAnsweredInBoundedPagesOldestFirst()
 
     QStringList got;
     QList<int> sizes;
-    QString after;
-    const QString since = QString::number(moment / 1000 - 1);
-    for (int round = 0; round < 10; ++round) {
-        const Answer page =
-            client->call(bo, "GAPI/channels/newMessages/JSON",
-                         {{"ChannelID", ""}, {"MessageID", after}, {"MessageTimestamp", since}});
-        QCOMPARE(page.code(), 200);
-        const QJsonArray messages = page.json.value("Messages").toArray();
-        sizes << messages.size();
-        for (const QJsonValue& post : messages) {
-            after = post.toObject().value("MESSAGE_ID").toString();
-            if (after.startsWith("cu-"))
-                got << after;
-        }
-        if (messages.size() < 200)
-            break;
+    for (const QJsonValue& post :
+         caughtUp(*client, bo, QString::number(moment / 1000 - 1), &sizes)) {
+        const QString id = post.toObject().value("MESSAGE_ID").toString();
+        if (id.startsWith("cu-"))
+            got << id;
     }
     QCOMPARE(sizes.first(), 200);
     QVERIFY2(sizes.size() >= 2 && sizes.last() < 200, qPrintable(QString::number(sizes.size())));
@@ -2401,6 +2419,25 @@ bool writeJson(const QString& path, const QJsonObject& content)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(content).toJson()) > 0;
 }
+
+// A service started on the store in a folder, as one starting on it is.
+struct ServiceOnFolder
+{
+    explicit ServiceOnFolder(const QString& folder) : store(folder) {}
+    bool start()
+    {
+        if (!store.open() || !http.start())
+            return false;
+        service = std::make_unique<LocalService>(&http, &store);
+        service->installProcedures();
+        client = std::make_unique<ServiceTestClient>(http.baseUrl());
+        return true;
+    }
+    ServiceStore store;
+    FakeWebService http;
+    std::unique_ptr<LocalService> service;
+    std::unique_ptr<ServiceTestClient> client;
+};
 } // namespace
 
 void TestLocalService::olderStoreIsTakenOverAsRecords()
@@ -2454,22 +2491,18 @@ void TestLocalService::olderStoreIsTakenOverAsRecords()
     Account kept{owner, owner, "tok-old"};
     Account follower{reader, reader, "tok-old"};
     for (int start = 0; start < 2; ++start) {
-        ServiceStore store(folder);
-        QVERIFY2(store.open(), qPrintable(store.errorString()));
-        FakeWebService http;
-        QVERIFY(http.start());
-        LocalService service(&http, &store);
-        service.installProcedures();
-        ServiceTestClient older(http.baseUrl());
+        ServiceOnFolder on(folder);
+        QVERIFY2(on.start(), qPrintable(on.store.errorString()));
+        ServiceTestClient& older = *on.client;
         // Each post is one record now, and the files are put aside, so a
         // later start does not take them again over newer changes.
         // (The second start finds the post the first one added.)
-        QCOMPARE(service.channelPosts()->count("old"), 3 + start);
-        QCOMPARE(store.keys(ChannelPosts::area()).size(), 4 + start);
-        QVERIFY(store.keys("channelposts").isEmpty());
+        QCOMPARE(on.service->channelPosts()->count("old"), 3 + start);
+        QCOMPARE(on.store.keys(ChannelPosts::area()).size(), 4 + start);
+        QVERIFY(on.store.keys("channelposts").isEmpty());
         QVERIFY(!QFile::exists(folder + "/channels.json"));
         QVERIFY(QFile::exists(folder + "/imported/channels.json"));
-        QCOMPARE(store.object("accounts", owner).value("Token").toString(), QString("tok-old"));
+        QCOMPARE(on.store.object("accounts", owner).value("Token").toString(), QString("tok-old"));
 
         const Answer page = older.call(follower, "GAPI/channels/archive/JSON",
                                        {{"ChannelID", "old"}, {"Offset", "0"}, {"Count", "10"}});
@@ -2504,7 +2537,132 @@ void TestLocalService::olderStoreIsTakenOverAsRecords()
             older.call(follower, "GAPI/channels/newMessages/JSON", {{"MessageTimestamp", "2"}});
         // Oldest first, whichever channel holds them.
         QCOMPARE(postIds(since), QStringList({"o-3", "o-1", "o-4"}));
-        QCOMPARE(service.channelPosts()->count("old"), 4);
+        QCOMPARE(on.service->channelPosts()->count("old"), 4);
+    }
+}
+
+void TestLocalService::postsWrittenWithoutPlacesAreReadWhole()
+{
+    // Post records as a service that read where the posts stand at each
+    // start left them: no places, two channels posting in the same moments,
+    // an id of the first channel posted again in the second, and a poll its
+    // owner posted first and a follower later. The places are written at the
+    // first start; nothing is lost, the first post of an id decides, and a
+    // catch-up comes whole, each post once, at that start and the next.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("store");
+    const QString owner = QStringLiteral("491700000053");
+    const QString reader = QStringLiteral("491700000054");
+    const qint64 moment = 1600000000000;
+    QStringList expected;
+    {
+        ServiceStore store(folder);
+        QVERIFY2(store.open(), qPrintable(store.errorString()));
+        for (const QString& phone : {owner, reader})
+            QVERIFY(store.setValue("accounts", phone,
+                                   QJsonObject{{"PhoneNo", phone},
+                                               {"Active", true},
+                                               {"Token", "tok-old"},
+                                               {"HashMethod", "SHA256"}}));
+        for (const QString channel : {"form-a", "form-b"})
+            QVERIFY(store.setValue(
+                "channels", channel,
+                QJsonObject{{"ChannelID", channel},
+                            {"Name", channel},
+                            {"OwnerUsername", owner},
+                            {"Members", QJsonObject{{owner, "OWNER"}, {reader, "MEMBER"}}}}));
+        QVERIFY(store.setValue(
+            "polls", "poll-form",
+            QJsonObject{
+                {"Owner", owner},
+                {"Poll", QJsonObject{{"PollID", "poll-form"},
+                                     {"Question", "Tea?"},
+                                     {"Type", "radio"},
+                                     {"Options", QJsonArray{QJsonObject{{"OptionID", "1"},
+                                                                        {"Text", "yes"}}}}}},
+                {"Enable", true},
+                {"ViewResults", true},
+                {"Votes", QJsonObject()}}));
+        QList<QPair<QString, QString>> order;
+        QHash<QString, qint64> numbers;
+        for (int i = 0; i < 450; ++i) {
+            const QString channel = i % 3 == 2 ? "form-b" : "form-a";
+            // The second channel's last post reuses the first post's id.
+            const QString id = i == 449 ? QStringLiteral("fp-000")
+                                        : QStringLiteral("fp-%1").arg(i, 3, 10, QChar('0'));
+            QJsonObject post{{"MESSAGE_ID", id},
+                             {"MESSAGE_BODY", id},
+                             {"MAJOR_TYPE", "CHANNEL_CHAT"},
+                             {"CHANNEL_ID", channel},
+                             {"USER_ID", i == 446 ? reader : owner},
+                             {"SEND_TIME_IN_GMT", double(moment + i / 100)}};
+            if (i == 1 || i == 446)
+                post.insert("POLL_ID", "poll-form");
+            QVERIFY(store.setValue(ChannelPosts::area(),
+                                   ChannelPosts::recordKey(channel, ++numbers[channel]), post));
+            order << qMakePair(QStringLiteral("%1 %2").arg(i / 100).arg(channel), id);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& entry : qAsConst(order))
+            expected << entry.first.section(' ', 1) + " " + entry.second;
+    }
+
+    Account kept{owner, owner, "tok-old"};
+    Account follower{reader, reader, "tok-old"};
+    for (int start = 0; start < 2; ++start) {
+        ServiceOnFolder on(folder);
+        QVERIFY2(on.start(), qPrintable(on.store.errorString()));
+        ServiceTestClient& older = *on.client;
+        QCOMPARE(on.service->channelPosts()->channelOfPost("fp-000"), QString("form-a"));
+        QCOMPARE(on.service->channelPosts()->channelOfPoll("poll-form"), QString("form-a"));
+        QCOMPARE(on.service->channelPosts()->count("form-a") +
+                     on.service->channelPosts()->count("form-b"),
+                 450 + start);
+
+        QStringList got;
+        QList<int> sizes;
+        for (const QJsonValue& value :
+             caughtUp(older, follower, QString::number(moment / 1000 - 1), &sizes)) {
+            const QJsonObject post = value.toObject();
+            if (post.value("MESSAGE_ID").toString().startsWith("fp-"))
+                got << post.value("CHANNEL_ID").toString() + " " +
+                           post.value("MESSAGE_ID").toString();
+        }
+        QCOMPARE(sizes.first(), 200);
+        QCOMPARE(got, expected);
+
+        QCOMPARE(
+            postIds(older.call(follower, "GAPI/channels/archive/JSON",
+                               {{"ChannelID", "form-b"}, {"MessageID", "fp-000"}, {"Count", "2"}})),
+            QStringList({"fp-446", "fp-443"}));
+        QCOMPARE(
+            postIds(older.call(follower, "GAPI/channels/archive/JSON",
+                               {{"ChannelID", "form-a"}, {"MessageID", "fp-004"}, {"Count", "9"}})),
+            QStringList({"fp-003", "fp-001", "fp-000"}));
+        QCOMPARE(
+            older.call(follower, "like/send/", {{"MessageLikes", QJsonObject{{"fp-000", "1"}}}})
+                .code(),
+            200);
+        // The poll counts where its owner posted it: the follower votes once.
+        QCOMPARE(
+            older
+                .call(follower, "polls/vote/",
+                      {{"PollID", "poll-form"}, {"VoteData", QJsonObject{{"QuestionAnswer", "1"}}}})
+                .code(),
+            start == 0 ? 200 : 353);
+        if (start == 0) {
+            QCOMPARE(older
+                         .call(kept, "GAPI/channels/sendmessage/",
+                               {{"ChannelID", "form-b"},
+                                {"MessageID", "fp-new"},
+                                {"MessageBody", "new"},
+                                {"MessageParams", QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}}}})
+                         .code(),
+                     200);
+            expected << "form-b fp-new";
+        }
+        QCOMPARE(on.service->channelPosts()->channelOfPost("fp-new"), QString("form-b"));
     }
 }
 
