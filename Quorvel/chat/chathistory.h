@@ -2,6 +2,7 @@
 #define CHATHISTORY_H
 
 #include "Managers/command.h"
+#include "chat/arrivalqueue.h"
 #include "model/message.h"
 #include "model/messagereply.h"
 #include "model/messagestate.h"
@@ -83,6 +84,9 @@ public:
     // The arrivals, scrolls and pages of a turn of the event loop are laid
     // out, trimmed and followed up once, at its end.
     void endTurnSoon();
+    // The arrivals of this turn go on the board now, as at its end: only
+    // those the board keeps become bubbles.
+    void flushArrivals();
 
     ChatMessageWidget* bubble(const QString& msgId) const;
     // The bubbles by keys while the board has the focus: Up and Down from
@@ -126,6 +130,9 @@ private:
     void placeView();
     // Drops the bubbles farthest from the view beyond the board's limit.
     void trimBoard();
+    int trimLimit() const;
+    // The bubble the board is trimmed around; null for its newest ones.
+    const ChatMessageWidget* trimPivot() const;
     ChatMessageWidget* anchorBubble() const;
     bool restartBoardAt(const QString& msgId, WantedView view);
     // A reply's original, highlighted and in view.
@@ -144,6 +151,7 @@ private:
     MessageBoard* messageBoard;
     QTimer* turnEnd;
     RowKeys* bubbleKeys;
+    ArrivalQueue arrivals;
 
     int lastScrollMaximum = 0;
     // The next growth of the board keeps the view at the bottom.

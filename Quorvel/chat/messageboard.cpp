@@ -236,6 +236,22 @@ void MessageBoard::trim(int limit, const ChatMessageWidget* pivot)
     }
 }
 
+QList<qint64> MessageBoard::sendTimes(int* firstHeld) const
+{
+    QList<qint64> times;
+    times.reserve(messageIndex.size());
+    *firstHeld = -1;
+    for (ChatMessageContainer* container : qAsConst(dayContainers)) {
+        for (ChatMessageWidget* bubble : container->bubbleWidgets()) {
+            if (*firstHeld < 0 &&
+                (pinned.contains(bubble->getMessageId()) || bubble->transferRunning()))
+                *firstHeld = times.size();
+            times.append(bubble->getSendTime());
+        }
+    }
+    return times;
+}
+
 void MessageBoard::dropBubble(ChatMessageWidget* bubble, bool now)
 {
     const QString id = bubble->getMessageId();
@@ -305,6 +321,17 @@ void MessageBoard::takeEarlier(const QString& msgId)
             return;
         }
     }
+}
+
+void MessageBoard::addEarlier(const QString& msgId, qint64 time)
+{
+    if (earlierIds.contains(msgId))
+        return;
+    int index = earlier.size();
+    while (index > 0 && earlier.at(index - 1).time > time)
+        --index;
+    earlier.insert(index, {msgId, time});
+    earlierIds.insert(msgId);
 }
 
 void MessageBoard::addLater(const QString& msgId, qint64 time)

@@ -457,6 +457,101 @@ private slots:
         QCOMPARE(history.storedCount(), chat.size());
     }
 
+    // A burst into the open conversation, all in one turn of the event
+    // loop, with the view at the newest message: only the bubbles the board
+    // keeps are made, each polished once; the newest are on it in order, the
+    // older ones come in order as the view goes up, and a reply to one that
+    // never had a bubble brings it back.
+    void aBurstInOneTurnBuildsOnlyWhatTheBoardKeeps_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("burst");
+        QTest::addColumn<int>("perMoment");
+        QTest::newRow("a thousand into a short chat") << 30 << 1000 << 1;
+        QTest::newRow("a thousand, ten of each moment") << 30 << 1000 << 10;
+        QTest::newRow("into an empty chat, just past the limit")
+            << 0 << ChatWindow::boardLimit + 5 << 3;
+        QTest::newRow("fewer than the limit") << 30 << 40 << 1;
+    }
+    void aBurstInOneTurnBuildsOnlyWhatTheBoardKeeps()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, burst);
+        QFETCH(int, perMoment);
+        QWidget host;
+        loadStyleSheet(&host);
+        host.resize(420, 500);
+        ChatWindow* window = openWindow(&host);
+        const QList<Message> history = makeHistory(peer, stored, me, peer);
+        QStringList chat;
+        for (const Message& m : history)
+            chat << m.getMessageId();
+        HistoryStub core(window, history);
+        QSignalSpy commands(window, &ChatWindow::command);
+        showActive(&host);
+        window->showChatWindow();
+        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
+        QVERIFY(runUntil([&] { return commandsOf(commands).count(CMD_SendSeen) == 1; }));
+        QVERIFY(runUntil([&] { return stored == 0 || bar->maximum() > 0; }));
+        QTest::qWait(50);
+
+        PolishCounter polished;
+        qApp->installEventFilter(&polished);
+        const qint64 after = at(21, 9);
+        Message first;
+        for (int i = 0; i < burst; ++i) {
+            Message m = textMessage(QStringLiteral("burst%1").arg(i, 4, 10, QLatin1Char('0')),
+                                    i % 3 ? peer : me, QStringLiteral("burst %1").arg(i),
+                                    after + qint64(i / perMoment) * 1000);
+            if (i == 0)
+                first = m;
+            chat << m.getMessageId();
+            if (i == burst - 1 && burst > ChatWindow::boardLimit) {
+                m.setReplyOnMessageId(first.getMessageId());
+                core.deliver(m, first);
+            } else {
+                core.deliver(m);
+            }
+        }
+        auto inView = [&](const QString& id) {
+            ChatMessageWidget* b = window->bubble(id);
+            return b && !b->visibleRegion().isEmpty();
+        };
+        QVERIFY(runUntil([&] { return inView(chat.last()) && bar->value() == bar->maximum(); }));
+        qApp->removeEventFilter(&polished);
+        const QStringList ids = window->boardMessageIds();
+        const int built = qMin(burst, ChatWindow::boardLimit);
+        QVERIFY(ids.size() >= built && ids.size() <= ChatWindow::boardLimit);
+        QCOMPARE(ids, chat.mid(chat.size() - ids.size()));
+        QCOMPARE(polished.bubbles.size(), built);
+        QCOMPARE(polished.polishes, built);
+        QVERIFY(runUntil([&] { return !window->hasUnseen(); }));
+
+        // Up to the oldest message, a page at a time.
+        QVERIFY(runUntil([&] { return bar->maximum() > 0; }));
+        while (window->boardMessageIds().first() != chat.first()) {
+            const QString top = window->boardMessageIds().first();
+            bar->setValue(qMin(1, bar->maximum()));
+            bar->setValue(0);
+            QVERIFY2(runUntil([&] { return window->boardMessageIds().first() != top; }),
+                     qPrintable(top));
+            const QString fault = boardFault(window, chat);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        if (burst <= ChatWindow::boardLimit)
+            return;
+        // Back at the newest: the reply's outline brings back the burst's
+        // first message, which never had a bubble.
+        QVERIFY(runUntil([&] {
+            bar->setValue(bar->maximum());
+            return inView(chat.last());
+        }));
+        QVERIFY(!window->bubble(first.getMessageId()));
+        QTest::mouseClick(window->bubble(chat.last())->replyOutline(), Qt::LeftButton);
+        QVERIFY(runUntil([&] { return inView(first.getMessageId()); }));
+        QVERIFY2(boardFault(window, chat).isEmpty(), qPrintable(boardFault(window, chat)));
+    }
+
     // The posts a channel's like and view passes looked at may be dropped
     // from the board (deleted) before the next pass: that pass must not
     // touch them (the sanitizer run catches it).
