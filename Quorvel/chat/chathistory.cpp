@@ -311,6 +311,7 @@ void ChatHistory::flushArrivals()
 {
     if (arrivals.isEmpty())
         return;
+    sinceArrivals.start();
     QList<ArrivalQueue::Arrival> dropped;
     QList<ArrivalQueue::Arrival> built;
     // A hidden window's first unseen message may be among them: the board is
@@ -347,11 +348,17 @@ ChatMessageWidget* ChatHistory::anchorBubble() const
 void ChatHistory::endTurnSoon()
 {
     if (!turnEnd->isActive())
-        turnEnd->start();
+        turnEnd->start(0);
 }
 
 void ChatHistory::endOfTurn()
 {
+    // Messages that come close behind the last ones wait for more: a flood
+    // becomes bubbles for what the board keeps of it, a few times a second.
+    if (!arrivals.isEmpty() && sinceArrivals.isValid() && sinceArrivals.elapsed() < arrivalPace) {
+        turnEnd->start(int(arrivalPace - sinceArrivals.elapsed()));
+        return;
+    }
     flushArrivals();
     if (messageBoard->batchOpen()) {
         trimBoard();

@@ -8,6 +8,7 @@
 #include "model/messagestate.h"
 #include "webapi/FileApi/uploadrequest.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -42,6 +43,10 @@ public:
     // How many later messages are asked for at a time when the view comes
     // near the board's end.
     static constexpr int refillSize = 20;
+    // While messages keep coming, the board takes them in at most this
+    // often (ms): a flood is laid out a few times a second, and only what
+    // the board keeps of it is built.
+    static constexpr int arrivalPace = 250;
 
     // The board goes into scroll, a child of window, whose height and
     // visibility decide what the board needs.
@@ -82,7 +87,8 @@ public:
     bool placingView() const { return placing; }
 
     // The arrivals, scrolls and pages of a turn of the event loop are laid
-    // out, trimmed and followed up once, at its end.
+    // out, trimmed and followed up once, at its end (arrivals that follow
+    // others closely, at the end of the turn arrivalPace after those).
     void endTurnSoon();
     // The arrivals of this turn go on the board now, as at its end: only
     // those the board keeps become bubbles.
@@ -152,6 +158,8 @@ private:
     QTimer* turnEnd;
     RowKeys* bubbleKeys;
     ArrivalQueue arrivals;
+    // Since the arrivals last went on the board.
+    QElapsedTimer sinceArrivals;
 
     int lastScrollMaximum = 0;
     // The next growth of the board keeps the view at the bottom.

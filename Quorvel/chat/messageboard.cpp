@@ -323,27 +323,30 @@ void MessageBoard::takeEarlier(const QString& msgId)
     }
 }
 
+namespace {
+// Almost always the newest of its list; a late one goes to its place by
+// send time, after those of its time.
+void placeByTime(QList<MessageBoard::Later>* list, QSet<QString>* ids, const QString& msgId,
+                 qint64 time)
+{
+    if (ids->contains(msgId))
+        return;
+    int index = list->size();
+    while (index > 0 && list->at(index - 1).time > time)
+        --index;
+    list->insert(index, {msgId, time});
+    ids->insert(msgId);
+}
+} // namespace
+
 void MessageBoard::addEarlier(const QString& msgId, qint64 time)
 {
-    if (earlierIds.contains(msgId))
-        return;
-    int index = earlier.size();
-    while (index > 0 && earlier.at(index - 1).time > time)
-        --index;
-    earlier.insert(index, {msgId, time});
-    earlierIds.insert(msgId);
+    placeByTime(&earlier, &earlierIds, msgId, time);
 }
 
 void MessageBoard::addLater(const QString& msgId, qint64 time)
 {
-    if (laterIds.contains(msgId))
-        return;
-    // Almost always the newest; a late one goes to its place by send time.
-    int index = later.size();
-    while (index > 0 && later.at(index - 1).time > time)
-        --index;
-    later.insert(index, {msgId, time});
-    laterIds.insert(msgId);
+    placeByTime(&later, &laterIds, msgId, time);
 }
 
 bool MessageBoard::isLater(const QString& msgId) const

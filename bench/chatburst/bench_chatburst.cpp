@@ -27,8 +27,10 @@
 #include "Managers/quorveldesktopcore.h"
 #include "benchhome.h"
 #include "benchload.h"
+#include "chat/chatmessagecontainer.h"
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwindow.h"
+#include "chat/messageboard.h"
 #include "corematches.h"
 #include "model/messagepair.h"
 #include "shell/messengermainwindow.h"
@@ -317,11 +319,20 @@ int main(int argc, char** argv)
     waitIdle();
     std::printf("%-34s %8s %8s %10.1f\n", "chat open", "", "", residentMb());
 
-    // The last message of a burst is shown once it is on the board and in
-    // view; the view stays at the newest message throughout.
+    // The last message of a burst is shown once it is the board's newest
+    // bubble and in view; the view stays at the newest message throughout.
+    // Looked for as the screen shows it: a look through the window would
+    // put the arrivals waiting for the board on it at once.
     auto shown = [&stack](const QString& text) {
-        ChatMessageWidget* bubble = stack.bubbleWithText(text);
-        return bubble && !bubble->visibleRegion().isEmpty();
+        ChatWindow* window = stack.chatWindow();
+        auto* board =
+            window ? qobject_cast<MessageBoard*>(window->scrollArea()->widget()) : nullptr;
+        const QList<ChatMessageContainer*> days =
+            board ? board->containers() : QList<ChatMessageContainer*>();
+        const QList<ChatMessageWidget*> bubbles =
+            days.isEmpty() ? QList<ChatMessageWidget*>() : days.last()->bubbleWidgets();
+        ChatMessageWidget* bubble = bubbles.isEmpty() ? nullptr : bubbles.last();
+        return bubble && bubble->bodyPlainText() == text && !bubble->visibleRegion().isEmpty();
     };
     QList<Burst> open;
     for (int i = 0; i < bursts; ++i) {
