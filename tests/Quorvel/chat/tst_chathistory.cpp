@@ -457,27 +457,32 @@ private slots:
         QCOMPARE(history.storedCount(), chat.size());
     }
 
-    // A burst into the open conversation, all in one turn of the event
-    // loop, with the view at the newest message: only the bubbles the board
-    // keeps are made, each polished once; the newest are on it in order, the
+    // A burst into the open conversation, in one turn of the event loop or
+    // a few, with the view at the newest message: only the bubbles the board
+    // keeps are made (of a burst in one turn, exactly those), each polished
+    // once; the newest are on it in order, the
     // older ones come in order as the view goes up, and a reply to one that
     // never had a bubble brings it back.
-    void aBurstInOneTurnBuildsOnlyWhatTheBoardKeeps_data()
+    void aBurstBuildsOnlyWhatTheBoardKeeps_data()
     {
         QTest::addColumn<int>("stored");
         QTest::addColumn<int>("burst");
         QTest::addColumn<int>("perMoment");
-        QTest::newRow("a thousand into a short chat") << 30 << 1000 << 1;
-        QTest::newRow("a thousand, ten of each moment") << 30 << 1000 << 10;
+        QTest::addColumn<int>("turns");
+        QTest::newRow("a thousand into a short chat") << 30 << 1000 << 1 << 1;
+        QTest::newRow("a thousand, ten of each moment") << 30 << 1000 << 10 << 1;
         QTest::newRow("into an empty chat, just past the limit")
-            << 0 << ChatWindow::boardLimit + 5 << 3;
-        QTest::newRow("fewer than the limit") << 30 << 40 << 1;
+            << 0 << ChatWindow::boardLimit + 5 << 3 << 1;
+        QTest::newRow("fewer than the limit") << 30 << 40 << 1 << 1;
+        // As they reach the window: some fifty a turn.
+        QTest::newRow("a thousand over twenty turns") << 30 << 1000 << 1 << 20;
     }
-    void aBurstInOneTurnBuildsOnlyWhatTheBoardKeeps()
+    void aBurstBuildsOnlyWhatTheBoardKeeps()
     {
         QFETCH(int, stored);
         QFETCH(int, burst);
         QFETCH(int, perMoment);
+        QFETCH(int, turns);
         QWidget host;
         loadStyleSheet(&host);
         host.resize(420, 500);
@@ -500,6 +505,8 @@ private slots:
         const qint64 after = at(21, 9);
         Message first;
         for (int i = 0; i < burst; ++i) {
+            if (i > 0 && i % (burst / turns) == 0)
+                QCoreApplication::processEvents();
             Message m = textMessage(QStringLiteral("burst%1").arg(i, 4, 10, QLatin1Char('0')),
                                     i % 3 ? peer : me, QStringLiteral("burst %1").arg(i),
                                     after + qint64(i / perMoment) * 1000);
@@ -520,11 +527,16 @@ private slots:
         QVERIFY(runUntil([&] { return inView(chat.last()) && bar->value() == bar->maximum(); }));
         qApp->removeEventFilter(&polished);
         const QStringList ids = window->boardMessageIds();
-        const int built = qMin(burst, ChatWindow::boardLimit);
-        QVERIFY(ids.size() >= built && ids.size() <= ChatWindow::boardLimit);
+        const int kept = qMin(burst, ChatWindow::boardLimit);
+        QVERIFY(ids.size() >= kept && ids.size() <= ChatWindow::boardLimit);
         QCOMPARE(ids, chat.mid(chat.size() - ids.size()));
-        QCOMPARE(polished.bubbles.size(), built);
-        QCOMPARE(polished.polishes, built);
+        // Spread over turns, a flood is taken in a few times a second.
+        if (turns == 1)
+            QCOMPARE(polished.bubbles.size(), kept);
+        else
+            QVERIFY2(polished.bubbles.size() < burst / 2,
+                     qPrintable(QString::number(polished.bubbles.size())));
+        QCOMPARE(polished.polishes, polished.bubbles.size());
         QVERIFY(runUntil([&] { return !window->hasUnseen(); }));
 
         // Up to the oldest message, a page at a time.
