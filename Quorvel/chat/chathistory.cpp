@@ -311,6 +311,8 @@ void ChatHistory::flushArrivals()
 {
     if (arrivals.isEmpty())
         return;
+    // Arrivals close behind the last ones: a flood.
+    const bool flood = sinceArrivals.isValid() && sinceArrivals.elapsed() < 2 * arrivalPace;
     sinceArrivals.start();
     QList<ArrivalQueue::Arrival> dropped;
     QList<ArrivalQueue::Arrival> built;
@@ -318,10 +320,11 @@ void ChatHistory::flushArrivals()
     // trimmed around it once it is on the board.
     const bool keepsNewest = !trimPivot() && (window->isVisible() || firstUnseenId.isEmpty() ||
                                               !arrivals.contains(firstUnseenId));
+    const int limit = flood ? qMax(floodLimit, scroll->viewport()->height() / 15) : trimLimit();
     if (keepsNewest) {
         int firstHeld = -1;
         const QList<qint64> times = messageBoard->sendTimes(&firstHeld);
-        built = arrivals.takeKept(times, firstHeld, trimLimit(), &dropped);
+        built = arrivals.takeKept(times, firstHeld, limit, &dropped);
     } else {
         built = arrivals.takeAll();
     }
@@ -333,7 +336,9 @@ void ChatHistory::flushArrivals()
         return;
     // The board drops its own from the top first; what never had a bubble
     // goes among them by send time.
-    trimBoard();
+    messageBoard->trim(limit, nullptr);
+    if (anchor && !anchorBubble())
+        anchor = nullptr;
     for (const ArrivalQueue::Arrival& arrival : qAsConst(dropped))
         messageBoard->addEarlier(arrival.message.getMessageId(),
                                  arrival.message.getSendTimeInGMT());

@@ -47,6 +47,9 @@ public:
     // often (ms): a flood is laid out a few times a second, and only what
     // the board keeps of it is built.
     static constexpr int arrivalPace = 250;
+    // What the board keeps of a flood at the newest message, at least a
+    // view of the smallest bubbles; the rest is paged in when scrolled to.
+    static constexpr int floodLimit = boardLimit / 3;
 
     // The board goes into scroll, a child of window, whose height and
     // visibility decide what the board needs.

@@ -527,7 +527,8 @@ private slots:
         QVERIFY(runUntil([&] { return inView(chat.last()) && bar->value() == bar->maximum(); }));
         qApp->removeEventFilter(&polished);
         const QStringList ids = window->boardMessageIds();
-        const int kept = qMin(burst, ChatWindow::boardLimit);
+        // Of a flood over several turns, at least a third of the limit.
+        const int kept = qMin(burst, ChatWindow::boardLimit / (turns > 1 ? 3 : 1));
         QVERIFY(ids.size() >= kept && ids.size() <= ChatWindow::boardLimit);
         QCOMPARE(ids, chat.mid(chat.size() - ids.size()));
         // Spread over turns, a flood is taken in a few times a second.
