@@ -311,8 +311,10 @@ void ChatHistory::flushArrivals()
 {
     if (arrivals.isEmpty())
         return;
-    // Arrivals close behind the last ones: a flood.
-    const bool flood = sinceArrivals.isValid() && sinceArrivals.elapsed() < 2 * arrivalPace;
+    // Many close behind the last ones: a flood. A few messages in quick
+    // succession leave the board as it was.
+    const bool flood = arrivals.size() >= floodLimit && sinceArrivals.isValid() &&
+                       sinceArrivals.elapsed() < 2 * arrivalPace;
     sinceArrivals.start();
     QList<ArrivalQueue::Arrival> dropped;
     QList<ArrivalQueue::Arrival> built;
