@@ -22,6 +22,24 @@
 
 #include <functional>
 
+// A window in a host of a phone's size, styled as the program is.
+static ChatWindow* openStyledWindow(QWidget* host)
+{
+    loadStyleSheet(host);
+    host->resize(420, 500);
+    return openWindow(host);
+}
+
+// Scrolls to the top of the board and waits for an older page there.
+static bool showOlderPage(ChatWindow* window)
+{
+    QScrollBar* bar = window->scrollArea()->verticalScrollBar();
+    const QString top = window->boardMessageIds().first();
+    bar->setValue(qMin(1, bar->maximum()));
+    bar->setValue(0);
+    return runUntil([&] { return window->boardMessageIds().first() != top; });
+}
+
 class TestChatHistory : public QObject
 {
     Q_OBJECT
@@ -110,9 +128,7 @@ private slots:
     void olderPagesAndNewMessagesLeaveTheViewStill()
     {
         QWidget host;
-        loadStyleSheet(&host);
-        host.resize(420, 500);
-        ChatWindow* window = openWindow(&host);
+        ChatWindow* window = openStyledWindow(&host);
         const QList<Message> stored = makeHistory(peer, 60, me, peer);
         HistoryStub history(window, stored);
         host.show();
@@ -181,9 +197,7 @@ private slots:
         QFETCH(int, storedTied);
         QFETCH(int, arriving);
         QWidget host;
-        loadStyleSheet(&host);
-        host.resize(420, 500);
-        ChatWindow* window = openWindow(&host);
+        ChatWindow* window = openStyledWindow(&host);
         QList<Message> stored = makeHistory(peer, 30, me, peer);
         const qint64 moment = stored.last().getSendTimeInGMT() + 60000;
         for (int i = stored.size() - storedTied; i < stored.size(); ++i)
@@ -215,9 +229,7 @@ private slots:
     void anOlderDayGoesInAboveWithoutMovingTheShownDays()
     {
         QWidget host;
-        loadStyleSheet(&host);
-        host.resize(420, 500);
-        ChatWindow* window = openWindow(&host);
+        ChatWindow* window = openStyledWindow(&host);
         host.show();
         window->showChatWindow();
         // Two days on the board, read from the middle.
@@ -341,9 +353,7 @@ private slots:
     void aLongChatScrolledToTheTopAndBackWhileMessagesArrive()
     {
         QWidget host;
-        loadStyleSheet(&host);
-        host.resize(420, 500);
-        ChatWindow* window = openWindow(&host);
+        ChatWindow* window = openStyledWindow(&host);
         const QList<Message> stored = makeHistory(peer, 10000, me, peer);
         QStringList chat;
         for (const Message& m : stored)
@@ -376,11 +386,7 @@ private slots:
         // Up to the oldest message, a page at a time, while messages come.
         int pages = 0;
         while (window->boardMessageIds().first() != chat.first()) {
-            const QString top = window->boardMessageIds().first();
-            bar->setValue(qMin(1, bar->maximum()));
-            bar->setValue(0);
-            QVERIFY2(runUntil([&] { return window->boardMessageIds().first() != top; }),
-                     qPrintable(top));
+            QVERIFY2(showOlderPage(window), qPrintable(window->boardMessageIds().first()));
             if (++pages == 1000)
                 saveShot(&host, QStringLiteral("long-chat-middle.png"));
             if (pages % 250 == 0) {
@@ -484,9 +490,7 @@ private slots:
         QFETCH(int, perMoment);
         QFETCH(int, turns);
         QWidget host;
-        loadStyleSheet(&host);
-        host.resize(420, 500);
-        ChatWindow* window = openWindow(&host);
+        ChatWindow* window = openStyledWindow(&host);
         const QList<Message> history = makeHistory(peer, stored, me, peer);
         QStringList chat;
         for (const Message& m : history)
@@ -543,11 +547,7 @@ private slots:
         // Up to the oldest message, a page at a time.
         QVERIFY(runUntil([&] { return bar->maximum() > 0; }));
         while (window->boardMessageIds().first() != chat.first()) {
-            const QString top = window->boardMessageIds().first();
-            bar->setValue(qMin(1, bar->maximum()));
-            bar->setValue(0);
-            QVERIFY2(runUntil([&] { return window->boardMessageIds().first() != top; }),
-                     qPrintable(top));
+            QVERIFY2(showOlderPage(window), qPrintable(window->boardMessageIds().first()));
             const QString fault = boardFault(window, chat);
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
@@ -592,10 +592,7 @@ private slots:
         QVERIFY(window->bubble(QStringLiteral("p399")));
         // Up until the posts of that pass are off the board.
         while (window->bubble(QStringLiteral("p399"))) {
-            const QString top = window->boardMessageIds().first();
-            bar->setValue(qMin(1, bar->maximum()));
-            bar->setValue(0);
-            QVERIFY(runUntil([&] { return window->boardMessageIds().first() != top; }));
+            QVERIFY(showOlderPage(window));
         }
         window->startLikeViewAnalysis();
         window->startLikeViewAnalysis();
