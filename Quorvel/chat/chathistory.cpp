@@ -42,8 +42,12 @@ ChatHistory::ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject*
     // text in a bubble), and its bubbles are gone through by keys.
     scroll->setFocusPolicy(Qt::TabFocus);
     RowKeys::Rows bubbles;
-    bubbles.count = [this] { return messageBoard->bubbleCount(); };
+    bubbles.count = [this] {
+        flushArrivals();
+        return messageBoard->bubbleCount();
+    };
     bubbles.at = [this](int index) -> QWidget* {
+        flushArrivals();
         return messageBoard->bubble(messageBoard->messageIds().value(index));
     };
     bubbles.indexOf = [this](QWidget* bubble) {
@@ -54,7 +58,10 @@ ChatHistory::ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject*
         static_cast<ChatMessageWidget*>(bubble)->openMenuByKeys();
     };
     bubbles.menu = bubbles.open;
-    bubbles.start = [this] { return messageBoard->bubbleCount() - 1; };
+    bubbles.start = [this] {
+        flushArrivals();
+        return messageBoard->bubbleCount() - 1;
+    };
     bubbles.face = [](QWidget* bubble) {
         return static_cast<ChatMessageWidget*>(bubble)->bubbleRect();
     };
@@ -127,6 +134,7 @@ void ChatHistory::takePage(const MessageReply& reply)
     const QList<Message> messages = reply.getMsgs();
     const QString before = reply.getRequest().getMessageId();
     L_DEBUG(QStringLiteral("ChatHistory::takePage | %1").arg(messages.size()));
+    flushArrivals();
     if (refillPending && before == refillAsked) {
         fillLater(reply);
         return;
@@ -237,6 +245,7 @@ void ChatHistory::fillLater(const MessageReply& reply)
 
 void ChatHistory::loadOlderMessages()
 {
+    flushArrivals();
     const QString id = messageBoard->firstMessageId();
     if (!id.isEmpty())
         requestMessage(pageSize, id);
@@ -275,18 +284,66 @@ void ChatHistory::settleBoard()
         placeView();
 }
 
-void ChatHistory::trimBoard()
+const ChatMessageWidget* ChatHistory::trimPivot() const
 {
-    const ChatMessageWidget* pivot = atEnd ? nullptr : anchorBubble();
     // A hidden window keeps the first message the user has not seen, to
     // open at it.
     if (!window->isVisible() && !firstUnseenId.isEmpty() && bubble(firstUnseenId))
-        pivot = bubble(firstUnseenId);
+        return bubble(firstUnseenId);
+    return atEnd ? nullptr : anchorBubble();
+}
+
+int ChatHistory::trimLimit() const
+{
     // Half of them below the top of the view, at least a view of the
     // smallest bubbles.
-    messageBoard->trim(qMax(boardLimit, scroll->viewport()->height() / 15), pivot);
+    return qMax(boardLimit, scroll->viewport()->height() / 15);
+}
+
+void ChatHistory::trimBoard()
+{
+    messageBoard->trim(trimLimit(), trimPivot());
     if (anchor && !anchorBubble())
         anchor = nullptr;
+}
+
+void ChatHistory::flushArrivals()
+{
+    if (arrivals.isEmpty())
+        return;
+    // Many close behind the last ones: a flood. A few messages in quick
+    // succession leave the board as it was.
+    const bool flood = arrivals.size() >= floodLimit && sinceArrivals.isValid() &&
+                       sinceArrivals.elapsed() < 2 * arrivalPace;
+    sinceArrivals.start();
+    QList<ArrivalQueue::Arrival> dropped;
+    QList<ArrivalQueue::Arrival> built;
+    // A hidden window's first unseen message may be among them: the board is
+    // trimmed around it once it is on the board.
+    const bool keepsNewest = !trimPivot() && (window->isVisible() || firstUnseenId.isEmpty() ||
+                                              !arrivals.contains(firstUnseenId));
+    const int limit = flood ? qMax(floodLimit, scroll->viewport()->height() / 15) : trimLimit();
+    if (keepsNewest) {
+        int firstHeld = -1;
+        const QList<qint64> times = messageBoard->sendTimes(&firstHeld);
+        built = arrivals.takeKept(times, firstHeld, limit, &dropped);
+    } else {
+        built = arrivals.takeAll();
+    }
+    if (!messageBoard->batchOpen())
+        messageBoard->beginBatch();
+    for (const ArrivalQueue::Arrival& arrival : qAsConst(built))
+        addMessageWidget(arrival.message, arrival.hasReply, arrival.replied, true);
+    if (dropped.isEmpty())
+        return;
+    // The board drops its own from the top first; what never had a bubble
+    // goes among them by send time.
+    messageBoard->trim(limit, nullptr);
+    if (anchor && !anchorBubble())
+        anchor = nullptr;
+    for (const ArrivalQueue::Arrival& arrival : qAsConst(dropped))
+        messageBoard->addEarlier(arrival.message.getMessageId(),
+                                 arrival.message.getSendTimeInGMT());
 }
 
 ChatMessageWidget* ChatHistory::anchorBubble() const
@@ -298,11 +355,18 @@ ChatMessageWidget* ChatHistory::anchorBubble() const
 void ChatHistory::endTurnSoon()
 {
     if (!turnEnd->isActive())
-        turnEnd->start();
+        turnEnd->start(0);
 }
 
 void ChatHistory::endOfTurn()
 {
+    // Messages that come close behind the last ones wait for more: a flood
+    // becomes bubbles for what the board keeps of it, a few times a second.
+    if (!arrivals.isEmpty() && sinceArrivals.isValid() && sinceArrivals.elapsed() < arrivalPace) {
+        turnEnd->start(int(arrivalPace - sinceArrivals.elapsed()));
+        return;
+    }
+    flushArrivals();
     if (messageBoard->batchOpen()) {
         trimBoard();
         settleBoard();
@@ -363,6 +427,9 @@ bool ChatHistory::newestInView() const
         const int foot = qMin(view->height(), 40);
         return OverlayStack::inSight(view, QRect(0, view->height() - foot, view->width(), foot));
     }
+    // The newest message is still to be laid out.
+    if (!arrivals.isEmpty())
+        return false;
     const ChatMessageWidget* newest = messageBoard->newestBubble();
     if (!newest)
         return historyAnswered;
@@ -437,6 +504,11 @@ void ChatHistory::avatarChanged(QString userID, QString userNickName, QPixmap av
 bool ChatHistory::arrive(const Message& msg, bool hasReply, const Message& replied)
 {
     const QString id = msg.getMessageId();
+    if (arrivals.contains(id)) {
+        // Again before its bubble was made: it is made as it is now.
+        arrivals.add({msg, hasReply, replied});
+        return true;
+    }
     if (messageBoard->holds(id)) {
         // The core's word on a message sent from here: its upload is over.
         messageBoard->unpin(id);
@@ -456,16 +528,20 @@ bool ChatHistory::arrive(const Message& msg, bool hasReply, const Message& repli
             return true;
     }
     // Whatever arrives in this turn of the event loop is laid out once at
-    // its end.
+    // its end; a new message becomes a bubble then, if the board keeps it.
     if (!messageBoard->batchOpen())
         messageBoard->beginBatch();
     endTurnSoon();
-    return addMessageWidget(msg, hasReply, replied, true);
+    if (messageBoard->holds(id))
+        return addMessageWidget(msg, hasReply, replied, true);
+    arrivals.add({msg, hasReply, replied});
+    return true;
 }
 
 ChatMessageWidget* ChatHistory::addUpload(const UploadRequest& request, const QString& caption,
                                           const Message& replied)
 {
+    flushArrivals();
     Message today;
     today.setSendTimeToCurrentTime();
     ChatMessageContainer* container = containerFor(today);
@@ -479,6 +555,8 @@ ChatMessageWidget* ChatHistory::addUpload(const UploadRequest& request, const QS
 
 void ChatHistory::setMessageState(const MessageState& state)
 {
+    if (arrivals.contains(state.getMessageId()))
+        flushArrivals();
     if (ChatMessageContainer* container = messageBoard->containerOf(state.getMessageId()))
         container->setMessageState(state);
 }
@@ -502,6 +580,7 @@ void ChatHistory::followOwnMessage(const Message& msg, bool added)
 
 bool ChatHistory::restartBoardAt(const QString& msgId, WantedView view)
 {
+    flushArrivals();
     if (!messageBoard->restartAt(msgId))
         return false;
     anchor = nullptr;
@@ -529,6 +608,7 @@ void ChatHistory::openAtFirstUnseen()
 {
     if (firstUnseenId.isEmpty())
         return;
+    flushArrivals();
     ChatMessageWidget* first = bubble(firstUnseenId);
     if (!first) {
         // It came while the board showed other messages: the board starts
@@ -550,6 +630,7 @@ void ChatHistory::openAtFirstUnseen()
 void ChatHistory::replyOutLineClicked(QString msgID)
 {
     L_DEBUG(QStringLiteral("ChatHistory::replyOutLineClicked ") + msgID);
+    flushArrivals();
     if (ChatMessageWidget* target = bubble(msgID)) {
         showOriginal(target);
         return;

@@ -2,11 +2,13 @@
 #define CHATHISTORY_H
 
 #include "Managers/command.h"
+#include "chat/arrivalqueue.h"
 #include "model/message.h"
 #include "model/messagereply.h"
 #include "model/messagestate.h"
 #include "webapi/FileApi/uploadrequest.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -41,6 +43,13 @@ public:
     // How many later messages are asked for at a time when the view comes
     // near the board's end.
     static constexpr int refillSize = 20;
+    // While messages keep coming, the board takes them in at most this
+    // often (ms): a flood is laid out a few times a second, and only what
+    // the board keeps of it is built.
+    static constexpr int arrivalPace = 250;
+    // What the board keeps of a flood at the newest message, at least a
+    // view of the smallest bubbles; the rest is paged in when scrolled to.
+    static constexpr int floodLimit = boardLimit / 3;
 
     // The board goes into scroll, a child of window, whose height and
     // visibility decide what the board needs.
@@ -81,8 +90,12 @@ public:
     bool placingView() const { return placing; }
 
     // The arrivals, scrolls and pages of a turn of the event loop are laid
-    // out, trimmed and followed up once, at its end.
+    // out, trimmed and followed up once, at its end (arrivals that follow
+    // others closely, at the end of the turn arrivalPace after those).
     void endTurnSoon();
+    // The arrivals of this turn go on the board now, as at its end: only
+    // those the board keeps become bubbles.
+    void flushArrivals();
 
     ChatMessageWidget* bubble(const QString& msgId) const;
     // The bubbles by keys while the board has the focus: Up and Down from
@@ -126,6 +139,9 @@ private:
     void placeView();
     // Drops the bubbles farthest from the view beyond the board's limit.
     void trimBoard();
+    int trimLimit() const;
+    // The bubble the board is trimmed around; null for its newest ones.
+    const ChatMessageWidget* trimPivot() const;
     ChatMessageWidget* anchorBubble() const;
     bool restartBoardAt(const QString& msgId, WantedView view);
     // A reply's original, highlighted and in view.
@@ -144,6 +160,9 @@ private:
     MessageBoard* messageBoard;
     QTimer* turnEnd;
     RowKeys* bubbleKeys;
+    ArrivalQueue arrivals;
+    // Since the arrivals last went on the board.
+    QElapsedTimer sinceArrivals;
 
     int lastScrollMaximum = 0;
     // The next growth of the board keeps the view at the bottom.

@@ -552,16 +552,19 @@ void ChatWindow::replyOutLineClicked(QString msgID)
 
 ChatMessageWidget* ChatWindow::bubble(const QString& msgId) const
 {
+    history->flushArrivals();
     return history->bubble(msgId);
 }
 
 QStringList ChatWindow::boardMessageIds() const
 {
+    history->flushArrivals();
     return history->board()->messageIds();
 }
 
 QList<ChatMessageContainer*> ChatWindow::containers() const
 {
+    history->flushArrivals();
     return history->board()->containers();
 }
 

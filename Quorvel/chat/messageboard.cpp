@@ -236,6 +236,22 @@ void MessageBoard::trim(int limit, const ChatMessageWidget* pivot)
     }
 }
 
+QList<qint64> MessageBoard::sendTimes(int* firstHeld) const
+{
+    QList<qint64> times;
+    times.reserve(messageIndex.size());
+    *firstHeld = -1;
+    for (ChatMessageContainer* container : qAsConst(dayContainers)) {
+        for (ChatMessageWidget* bubble : container->bubbleWidgets()) {
+            if (*firstHeld < 0 &&
+                (pinned.contains(bubble->getMessageId()) || bubble->transferRunning()))
+                *firstHeld = times.size();
+            times.append(bubble->getSendTime());
+        }
+    }
+    return times;
+}
+
 void MessageBoard::dropBubble(ChatMessageWidget* bubble, bool now)
 {
     const QString id = bubble->getMessageId();
@@ -307,16 +323,30 @@ void MessageBoard::takeEarlier(const QString& msgId)
     }
 }
 
+namespace {
+// Almost always the newest of its list; a late one goes to its place by
+// send time, after those of its time.
+void placeByTime(QList<MessageBoard::Later>* list, QSet<QString>* ids, const QString& msgId,
+                 qint64 time)
+{
+    if (ids->contains(msgId))
+        return;
+    int index = list->size();
+    while (index > 0 && list->at(index - 1).time > time)
+        --index;
+    list->insert(index, {msgId, time});
+    ids->insert(msgId);
+}
+} // namespace
+
+void MessageBoard::addEarlier(const QString& msgId, qint64 time)
+{
+    placeByTime(&earlier, &earlierIds, msgId, time);
+}
+
 void MessageBoard::addLater(const QString& msgId, qint64 time)
 {
-    if (laterIds.contains(msgId))
-        return;
-    // Almost always the newest; a late one goes to its place by send time.
-    int index = later.size();
-    while (index > 0 && later.at(index - 1).time > time)
-        --index;
-    later.insert(index, {msgId, time});
-    laterIds.insert(msgId);
+    placeByTime(&later, &laterIds, msgId, time);
 }
 
 bool MessageBoard::isLater(const QString& msgId) const

@@ -74,6 +74,9 @@ public:
     // (by count; the bottom when pivot is null). A bubble with an upload in
     // flight or a transfer under way is never dropped.
     void trim(int limit, const ChatMessageWidget* pivot);
+    // The send times of the bubbles, oldest first; firstHeld gets the index
+    // of the first one trim never drops, or -1.
+    QList<qint64> sendTimes(int* firstHeld) const;
     // Drops every bubble: the board starts anew at msgId, which with what
     // follows it becomes later, and what precedes it earlier. False when the
     // board knows no such message.
@@ -81,6 +84,9 @@ public:
     bool hasEarlier() const { return !earlier.isEmpty(); }
     // An older page brought the message back.
     void takeEarlier(const QString& msgId);
+    // A message above the board that never had a bubble on it, in its place
+    // by send time.
+    void addEarlier(const QString& msgId, qint64 time);
     bool hasLater() const { return !later.isEmpty(); }
     const QList<Later>& laterMessages() const { return later; }
     void addLater(const QString& msgId, qint64 time);

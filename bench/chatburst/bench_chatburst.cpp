@@ -8,9 +8,11 @@
 // times with the conversation not open (the core's own work and the chat
 // list's): the whole program's processor seconds, the core thread's share
 // and the load, each run (goal: at most 0.5 s for the whole program). Four
-// bursts then go into the open conversation. Each line gives the program's
-// processor seconds, the time until the window is idle again (the burst's
-// last message shown and the event loop free) and the resident memory.
+// bursts then go into the open conversation (goal: at most 0.8 s each,
+// flat). Each line gives the program's processor seconds, its core
+// thread's and its window thread's, the time until the window is idle again
+// (the burst's last message shown and the event loop free), the resident
+// memory and the load.
 // Last, the floor: the window's core signs off the chat server and plain
 // QXmpp, on a thread of its own in this process, takes the same bursts with
 // the same account, three runs. The floor is that thread's processor
@@ -27,8 +29,10 @@
 #include "Managers/quorveldesktopcore.h"
 #include "benchhome.h"
 #include "benchload.h"
+#include "chat/chatmessagecontainer.h"
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwindow.h"
+#include "chat/messageboard.h"
 #include "corematches.h"
 #include "model/messagepair.h"
 #include "shell/messengermainwindow.h"
@@ -295,10 +299,11 @@ int main(int argc, char** argv)
     std::printf("the chat holds %d messages (%.0f s)\n", arrivals.count.load(),
                 double(filling.elapsed()) / 1000.0);
 
-    std::printf("%-34s %8s %8s %10s\n", "", "CPU s", "idle s", "memory MB");
+    std::printf("%-34s %8s %8s %8s %8s %10s  %s\n", "", "CPU s", "core", "window", "idle s",
+                "memory MB", "load average");
     auto print = [](const QString& what, const Burst& b) {
-        std::printf("%-34s %8.2f %8.2f %10.1f\n", qPrintable(what), b.cpu, b.idleSeconds,
-                    b.memoryMb);
+        std::printf("%-34s %8.2f %8.2f %8.2f %8.2f %10.1f  %s\n", qPrintable(what), b.cpu,
+                    b.coreCpu, b.windowCpu, b.idleSeconds, b.memoryMb, b.load.constData());
     };
     QList<Burst> closedBursts;
     for (int run = 0; run < closedRuns; ++run) {
@@ -315,13 +320,22 @@ int main(int argc, char** argv)
     runUntil([&] { return stack.chatWindow() && !stack.chatWindow()->boardMessageIds().isEmpty(); },
              60000);
     waitIdle();
-    std::printf("%-34s %8s %8s %10.1f\n", "chat open", "", "", residentMb());
+    std::printf("%-34s %8s %8s %8s %8s %10.1f\n", "chat open", "", "", "", "", residentMb());
 
-    // The last message of a burst is shown once it is on the board and in
-    // view; the view stays at the newest message throughout.
+    // The last message of a burst is shown once it is the board's newest
+    // bubble and in view; the view stays at the newest message throughout.
+    // Looked for as the screen shows it: a look through the window would
+    // put the arrivals waiting for the board on it at once.
     auto shown = [&stack](const QString& text) {
-        ChatMessageWidget* bubble = stack.bubbleWithText(text);
-        return bubble && !bubble->visibleRegion().isEmpty();
+        ChatWindow* window = stack.chatWindow();
+        auto* board =
+            window ? qobject_cast<MessageBoard*>(window->scrollArea()->widget()) : nullptr;
+        const QList<ChatMessageContainer*> days =
+            board ? board->containers() : QList<ChatMessageContainer*>();
+        const QList<ChatMessageWidget*> bubbles =
+            days.isEmpty() ? QList<ChatMessageWidget*>() : days.last()->bubbleWidgets();
+        ChatMessageWidget* bubble = bubbles.isEmpty() ? nullptr : bubbles.last();
+        return bubble && bubble->bodyPlainText() == text && !bubble->visibleRegion().isEmpty();
     };
     QList<Burst> open;
     for (int i = 0; i < bursts; ++i) {

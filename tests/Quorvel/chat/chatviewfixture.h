@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -184,6 +185,25 @@ protected:
     {
         if (event->type() == QEvent::Move)
             ++moves;
+        return false;
+    }
+};
+
+// Counts the bubbles polished while it watches the application, and the
+// polishes.
+class PolishCounter : public QObject
+{
+public:
+    QSet<QObject*> bubbles;
+    int polishes = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish && qobject_cast<ChatMessageWidget*>(watched)) {
+            bubbles.insert(watched);
+            ++polishes;
+        }
         return false;
     }
 };

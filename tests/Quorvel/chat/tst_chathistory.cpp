@@ -22,6 +22,24 @@
 
 #include <functional>
 
+// A window in a host of a phone's size, styled as the program is.
+static ChatWindow* openStyledWindow(QWidget* host)
+{
+    loadStyleSheet(host);
+    host->resize(420, 500);
+    return openWindow(host);
+}
+
+// Scrolls to the top of the board and waits for an older page there.
+static bool showOlderPage(ChatWindow* window)
+{
+    QScrollBar* bar = window->scrollArea()->verticalScrollBar();
+    const QString top = window->boardMessageIds().first();
+    bar->setValue(qMin(1, bar->maximum()));
+    bar->setValue(0);
+    return runUntil([&] { return window->boardMessageIds().first() != top; });
+}
+
 class TestChatHistory : public QObject
 {
     Q_OBJECT
@@ -110,9 +128,7 @@ private slots:
     void olderPagesAndNewMessagesLeaveTheViewStill()
     {
         QWidget host;
-        loadStyleSheet(&host);
-        host.resize(420, 500);
-        ChatWindow* window = openWindow(&host);
+        ChatWindow* window = openStyledWindow(&host);
         const QList<Message> stored = makeHistory(peer, 60, me, peer);
         HistoryStub history(window, stored);
         host.show();
@@ -181,9 +197,7 @@ private slots:
         QFETCH(int, storedTied);
         QFETCH(int, arriving);
         QWidget host;
-        loadStyleSheet(&host);
-        host.resize(420, 500);
-        ChatWindow* window = openWindow(&host);
+        ChatWindow* window = openStyledWindow(&host);
         QList<Message> stored = makeHistory(peer, 30, me, peer);
         const qint64 moment = stored.last().getSendTimeInGMT() + 60000;
         for (int i = stored.size() - storedTied; i < stored.size(); ++i)
@@ -215,9 +229,7 @@ private slots:
     void anOlderDayGoesInAboveWithoutMovingTheShownDays()
     {
         QWidget host;
-        loadStyleSheet(&host);
-        host.resize(420, 500);
-        ChatWindow* window = openWindow(&host);
+        ChatWindow* window = openStyledWindow(&host);
         host.show();
         window->showChatWindow();
         // Two days on the board, read from the middle.
@@ -341,9 +353,7 @@ private slots:
     void aLongChatScrolledToTheTopAndBackWhileMessagesArrive()
     {
         QWidget host;
-        loadStyleSheet(&host);
-        host.resize(420, 500);
-        ChatWindow* window = openWindow(&host);
+        ChatWindow* window = openStyledWindow(&host);
         const QList<Message> stored = makeHistory(peer, 10000, me, peer);
         QStringList chat;
         for (const Message& m : stored)
@@ -376,11 +386,7 @@ private slots:
         // Up to the oldest message, a page at a time, while messages come.
         int pages = 0;
         while (window->boardMessageIds().first() != chat.first()) {
-            const QString top = window->boardMessageIds().first();
-            bar->setValue(qMin(1, bar->maximum()));
-            bar->setValue(0);
-            QVERIFY2(runUntil([&] { return window->boardMessageIds().first() != top; }),
-                     qPrintable(top));
+            QVERIFY2(showOlderPage(window), qPrintable(window->boardMessageIds().first()));
             if (++pages == 1000)
                 saveShot(&host, QStringLiteral("long-chat-middle.png"));
             if (pages % 250 == 0) {
@@ -457,6 +463,108 @@ private slots:
         QCOMPARE(history.storedCount(), chat.size());
     }
 
+    // A burst into the open conversation, in one turn of the event loop or
+    // a few, with the view at the newest message: only the bubbles the board
+    // keeps are made (of a burst in one turn, exactly those), each polished
+    // once; the newest are on it in order, the
+    // older ones come in order as the view goes up, and a reply to one that
+    // never had a bubble brings it back.
+    void aBurstBuildsOnlyWhatTheBoardKeeps_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("burst");
+        QTest::addColumn<int>("perMoment");
+        QTest::addColumn<int>("turns");
+        QTest::newRow("a thousand into a short chat") << 30 << 1000 << 1 << 1;
+        QTest::newRow("a thousand, ten of each moment") << 30 << 1000 << 10 << 1;
+        QTest::newRow("into an empty chat, just past the limit")
+            << 0 << ChatWindow::boardLimit + 5 << 3 << 1;
+        QTest::newRow("fewer than the limit") << 30 << 40 << 1 << 1;
+        // As they reach the window: some fifty a turn.
+        QTest::newRow("a thousand over twenty turns") << 30 << 1000 << 1 << 20;
+    }
+    void aBurstBuildsOnlyWhatTheBoardKeeps()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, burst);
+        QFETCH(int, perMoment);
+        QFETCH(int, turns);
+        QWidget host;
+        ChatWindow* window = openStyledWindow(&host);
+        const QList<Message> history = makeHistory(peer, stored, me, peer);
+        QStringList chat;
+        for (const Message& m : history)
+            chat << m.getMessageId();
+        HistoryStub core(window, history);
+        QSignalSpy commands(window, &ChatWindow::command);
+        showActive(&host);
+        window->showChatWindow();
+        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
+        QVERIFY(runUntil([&] { return commandsOf(commands).count(CMD_SendSeen) == 1; }));
+        QVERIFY(runUntil([&] { return stored == 0 || bar->maximum() > 0; }));
+        QTest::qWait(50);
+
+        PolishCounter polished;
+        qApp->installEventFilter(&polished);
+        const qint64 after = at(21, 9);
+        Message first;
+        for (int i = 0; i < burst; ++i) {
+            if (i > 0 && i % (burst / turns) == 0)
+                QCoreApplication::processEvents();
+            Message m = textMessage(QStringLiteral("burst%1").arg(i, 4, 10, QLatin1Char('0')),
+                                    i % 3 ? peer : me, QStringLiteral("burst %1").arg(i),
+                                    after + qint64(i / perMoment) * 1000);
+            if (i == 0)
+                first = m;
+            chat << m.getMessageId();
+            if (i == burst - 1 && burst > ChatWindow::boardLimit) {
+                m.setReplyOnMessageId(first.getMessageId());
+                core.deliver(m, first);
+            } else {
+                core.deliver(m);
+            }
+        }
+        auto inView = [&](const QString& id) {
+            ChatMessageWidget* b = window->bubble(id);
+            return b && !b->visibleRegion().isEmpty();
+        };
+        QVERIFY(runUntil([&] { return inView(chat.last()) && bar->value() == bar->maximum(); }));
+        qApp->removeEventFilter(&polished);
+        const QStringList ids = window->boardMessageIds();
+        // Of a flood over several turns, at least a third of the limit.
+        const int kept = qMin(burst, ChatWindow::boardLimit / (turns > 1 ? 3 : 1));
+        QVERIFY(ids.size() >= kept && ids.size() <= ChatWindow::boardLimit);
+        QCOMPARE(ids, chat.mid(chat.size() - ids.size()));
+        // Spread over turns, a flood is taken in a few times a second.
+        if (turns == 1)
+            QCOMPARE(polished.bubbles.size(), kept);
+        else
+            QVERIFY2(polished.bubbles.size() < burst / 2,
+                     qPrintable(QString::number(polished.bubbles.size())));
+        QCOMPARE(polished.polishes, polished.bubbles.size());
+        QVERIFY(runUntil([&] { return !window->hasUnseen(); }));
+
+        // Up to the oldest message, a page at a time.
+        QVERIFY(runUntil([&] { return bar->maximum() > 0; }));
+        while (window->boardMessageIds().first() != chat.first()) {
+            QVERIFY2(showOlderPage(window), qPrintable(window->boardMessageIds().first()));
+            const QString fault = boardFault(window, chat);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        if (burst <= ChatWindow::boardLimit)
+            return;
+        // Back at the newest: the reply's outline brings back the burst's
+        // first message, which never had a bubble.
+        QVERIFY(runUntil([&] {
+            bar->setValue(bar->maximum());
+            return inView(chat.last());
+        }));
+        QVERIFY(!window->bubble(first.getMessageId()));
+        QTest::mouseClick(window->bubble(chat.last())->replyOutline(), Qt::LeftButton);
+        QVERIFY(runUntil([&] { return inView(first.getMessageId()); }));
+        QVERIFY2(boardFault(window, chat).isEmpty(), qPrintable(boardFault(window, chat)));
+    }
+
     // The posts a channel's like and view passes looked at may be dropped
     // from the board (deleted) before the next pass: that pass must not
     // touch them (the sanitizer run catches it).
@@ -484,10 +592,7 @@ private slots:
         QVERIFY(window->bubble(QStringLiteral("p399")));
         // Up until the posts of that pass are off the board.
         while (window->bubble(QStringLiteral("p399"))) {
-            const QString top = window->boardMessageIds().first();
-            bar->setValue(qMin(1, bar->maximum()));
-            bar->setValue(0);
-            QVERIFY(runUntil([&] { return window->boardMessageIds().first() != top; }));
+            QVERIFY(showOlderPage(window));
         }
         window->startLikeViewAnalysis();
         window->startLikeViewAnalysis();

@@ -65,7 +65,8 @@ private slots:
             window->appendMessage(textMessage(QStringLiteral("g%1").arg(i), QStringLiteral("ann"),
                                               "hi", at(20, 9, i),
                                               MessageBase::MsgMajorType_GroupChat));
-        QCOMPARE(commandsOf(spy).count(CMD_RunMembers), 1);
+        // Their bubbles are made at the end of the turn.
+        QTRY_COMPARE(commandsOf(spy).count(CMD_RunMembers), 1);
         const Members asked = lastPayload(spy, CMD_RunMembers).value<Members>();
         QCOMPARE(asked.getNumbersList(), QStringList({"ann"}));
         Members answer;
