@@ -61,7 +61,6 @@ public:
     // the file cannot be read back.
     bool take(QByteArray* body);
     qint64 size() const { return total; }
-    bool inFile() const { return file != nullptr; }
     bool overBudget() const { return refusedForDisk; }
     QString errorString() const { return error; }
 

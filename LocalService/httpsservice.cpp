@@ -238,7 +238,6 @@ void HttpsService::incomingConnection(qintptr socketDescriptor)
     socket->setReadBufferSize(kWaitingReadLimit);
     const QHostAddress peer = SlotPolicy::plainAddress(socket->peerAddress());
     if (maxPerPeer <= 0 || maxTotal <= 0) {
-        ++refusals;
         socket->abort();
         delete socket;
         return;
@@ -269,13 +268,11 @@ void HttpsService::wait(QSslSocket* socket, const QHostAddress& peer)
             }
         }
         if (perAddress.value(peer) + 1 > most) {
-            ++refusals;
             socket->abort();
             delete socket;
             return;
         }
         const Waiting dropped = waiting.takeAt(drop);
-        ++refusals;
         dropped.socket->disconnect(this);
         dropped.socket->abort();
         dropped.socket->deleteLater();
@@ -331,11 +328,9 @@ void HttpsService::admitWaiting()
                                waiter.since.hasExpired(SlotPolicy::kBetweenRequestsWaitMs))) {
             waiting.removeAt(i);
             waiter.socket->disconnect(this);
-            ++admittedWaiters;
             admit(waiter.socket, waiter.peer);
         } else if (waiter.since.hasExpired(SlotPolicy::kMaxWaitMs)) {
             waiting.removeAt(i);
-            ++refusals;
             waiter.socket->disconnect(this);
             waiter.socket->abort();
             waiter.socket->deleteLater();

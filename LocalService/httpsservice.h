@@ -108,13 +108,8 @@ public:
     int openConnections() const { return connections.size(); }
     // Connections in the middle of a request (read in part, or being answered).
     int requestsInProgress() const;
-    // Connections closed to make room for a newcomer, and newcomers turned
-    // away because none became evictable while they waited.
+    // Connections closed to make room for a newcomer.
     int evictedConnections() const { return evictions; }
-    int refusedConnections() const { return refusals; }
-    // Newcomers waiting for a slot now, and those that got one after waiting.
-    int waitingConnections() const { return waiting.size(); }
-    int admittedAfterWaiting() const { return admittedWaiters; }
     // Connections that closed before their TLS handshake completed.
     int failedHandshakes() const { return handshakeFailures; }
     // Runs the event loop until count requests are logged or time runs out.
@@ -186,7 +181,6 @@ private:
     QList<Waiting> waiting;
     bool admitting = false;
     bool admittingScheduled = false;
-    int admittedWaiters = 0;
     QList<ServiceRequest> log;
     int handshakeFailures = 0;
     bool keepRequests = true;
@@ -199,7 +193,6 @@ private:
     int maxPerPeer = 64;
     int maxTotal = 256;
     int evictions = 0;
-    int refusals = 0;
 };
 
 #endif // HTTPSSERVICE_H

@@ -73,8 +73,6 @@ public:
     FlatButton* addManagerLink() const { return addManager; }
     QWidget* scrollContent() const { return board; }
     ContactSelect* contactPicker() const { return picker; }
-    // What the open picker chooses for.
-    SelectType pickerPurpose() const { return purpose; }
     QList<ChannelMemberProfile> followerList() const { return followers; }
 
 signals:

@@ -23,7 +23,6 @@ public:
     void choosePicture(const QString& path);
 
     CustomLineEdit* nameField() const { return name; }
-    AvatarViewer* pictureView() const { return picture; }
     QWidget* stepOne() const { return first; }
     QWidget* stepTwo() const { return second; }
     FlatButton* nextButton() const { return next; }

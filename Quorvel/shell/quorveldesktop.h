@@ -24,8 +24,6 @@ public:
     Register* getRegisterWindow() const { return registerWindow; }
     DataUnreadable* getDataUnreadableWindow() const { return dataWindow; }
     QuorvelDesktopCore* getCore() const { return core; }
-    QThread* getCoreThread() const { return coreThread; }
-    bool isLoadingArmed() const { return startTimer.isActive(); }
 
 signals:
     void initializeCore();

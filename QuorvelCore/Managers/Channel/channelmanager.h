@@ -65,7 +65,6 @@ public:
     bool contains(const QString& id) const { return channels.contains(id); }
     bool getChannelInfo(const QString& id, ChannelInfo* out) const;
     QHash<QString, Channel> getChannels() const { return channels; }
-    QHash<QString, ChannelCategory> getChannelCategories() const { return categories; }
     QList<ChannelInfo> getChannelsSorted() const;
     bool getLastMessage(const QString& id, Message* out);
     void changeMuteStatus(const ChannelInfo& info);

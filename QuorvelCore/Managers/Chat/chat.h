@@ -117,7 +117,6 @@ public:
 
     QString getChatId() const { return chatId; }
     QString getChatDbName() const { return dbName; }
-    ChatMode getChatMode() const { return chatMode; }
     int getMaxCounter() const { return maxCounter; }
     int getMinCounter() const { return minCounter; }
     qint64 getLastSentTime() const { return lastSentTime; }

@@ -4,7 +4,7 @@
 // host; and the package list model.
 #include "Managers/Sticker/stickerapi.h"
 #include "Managers/Sticker/stickermanager.h"
-#include "Managers/Sticker/stickerpackagelistmodel.h"
+#include "stickerpackagelistmodel.h"
 #include "fakeprocedures.h"
 #include "fakewebservice.h"
 #include "foundation/database.h"

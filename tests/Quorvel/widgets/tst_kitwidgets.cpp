@@ -5,7 +5,7 @@
 #include "kittestsupport.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/checkbox.h"
-#include "widgets/checkboxgroup.h"
+#include "checkboxgroup.h"
 #include "widgets/customlineedit.h"
 #include "widgets/doublestatebutton.h"
 #include "widgets/flatbutton.h"

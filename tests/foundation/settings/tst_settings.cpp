@@ -1,4 +1,4 @@
-#include "foundation/filing.h"
+#include "filing.h"
 #include "foundation/jsonvaluetostring.h"
 #include "model/globalconstants.h"
 #include "model/mainsettings.h"

@@ -1,4 +1,4 @@
-#include "Managers/Sticker/stickerpackagelistmodel.h"
+#include "stickerpackagelistmodel.h"
 
 StickerPackageListModel::StickerPackageListModel(QObject* parent) : QAbstractListModel(parent) {}
 

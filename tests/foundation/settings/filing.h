@@ -1,7 +1,6 @@
 #ifndef FILING_H
 #define FILING_H
 
-#include "foundation/quorvelcore_export.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -11,7 +10,7 @@
 #include <QString>
 
 // Small whole-file helpers.
-class QUORVELCORE_EXPORT Filing
+class Filing
 {
 public:
     static bool readFromFile(const QString& path, QByteArray* out);

@@ -1,4 +1,4 @@
-#include "widgets/checkboxgroup.h"
+#include "checkboxgroup.h"
 
 #include "widgets/checkbox.h"
 
