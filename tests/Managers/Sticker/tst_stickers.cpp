@@ -4,13 +4,13 @@
 // host; and the package list model.
 #include "Managers/Sticker/stickerapi.h"
 #include "Managers/Sticker/stickermanager.h"
-#include "stickerpackagelistmodel.h"
 #include "fakeprocedures.h"
 #include "fakewebservice.h"
 #include "foundation/database.h"
 #include "localservice.h"
 #include "model/globalconstants.h"
 #include "stickercatalogue.h"
+#include "stickerpackagelistmodel.h"
 #include "testcertificates.h"
 
 #include <QAbstractItemModelTester>

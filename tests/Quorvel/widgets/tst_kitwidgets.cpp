@@ -2,10 +2,10 @@
 // labels, the hint line edit, the spinner, buttons, check boxes, radio buttons
 // and the unread badge.
 
+#include "checkboxgroup.h"
 #include "kittestsupport.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/checkbox.h"
-#include "checkboxgroup.h"
 #include "widgets/customlineedit.h"
 #include "widgets/doublestatebutton.h"
 #include "widgets/flatbutton.h"

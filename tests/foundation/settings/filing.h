@@ -1,7 +1,6 @@
 #ifndef FILING_H
 #define FILING_H
 
-
 #include <QByteArray>
 #include <QIODevice>
 #include <QJsonArray>
