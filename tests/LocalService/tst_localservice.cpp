@@ -1216,6 +1216,14 @@ void TestLocalService::contactsMatchedByPhone()
     const Account dee = client->signUp("491700000025", kCode);
     QCOMPARE(client->call(dee, "deactivation/").code(), 200);
     QCOMPARE(client->call(dee, "card/").code(), 311);
+    // Only its own devices are told: a request naming it but signed with
+    // another account's token, or with none it ever issued, is a refusal.
+    Account borrowed = dee;
+    borrowed.token = ada.token;
+    QCOMPARE(client->call(borrowed, "card/").code(), 401);
+    Account forged = dee;
+    forged.token = QString(48, 'f');
+    QCOMPARE(client->call(forged, "card/").code(), 401);
     QCOMPARE(client->call(ada, "members/", {{"ContactList", QJsonArray{dee.phone}}})
                  .json.value("Members")
                  .toArray()
