@@ -139,11 +139,14 @@ int LocalService::verifySigned(const ServiceRequest& request, QString* username)
     const QJsonObject stored = account(user);
     if (user.isEmpty() || stored.isEmpty() || !stored.value(QStringLiteral("Active")).toBool())
         return 401;
-    if (stored.value(QStringLiteral("Deactivated")).toBool())
-        return 311;
+    // Only a request signed with one of the account's own tokens learns that
+    // its session ended: naming an account is not enough to learn that it
+    // was deactivated.
     const QString hashMethod = stored.value(QStringLiteral("HashMethod")).toString();
     if (authValueMatches(request.body, stored.value(QStringLiteral("Token")).toString(),
                          hashMethod)) {
+        if (stored.value(QStringLiteral("Deactivated")).toBool())
+            return 311;
         *username = user;
         return 0;
     }
