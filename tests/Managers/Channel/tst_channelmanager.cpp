@@ -221,6 +221,7 @@ private slots:
     void catchUpMarkWaitsForUnstoredPosts();
     void catchUpComesInPagesUntilOneIsNotFull();
     void catchUpFromAServiceThatAnswersEverythingAtOnce();
+    void catchUpPagesPastAPostTheProgramCannotRead();
     void liveMessagesEditsLikesAndFiles();
     void pollBecomesAStoredChannelMessage();
     void brokenPollMendedByAFullerCopy();
@@ -1136,6 +1137,35 @@ void TestChannelManager::catchUpFromAServiceThatAnswersEverythingAtOnce()
     QTRY_COMPARE_WITH_TIMEOUT(h.channel("whole").getNumberOfMessages(), posts, 30000);
     h.settle();
     QCOMPARE(h.requestsOf(PROC_ChannelNewMessages).size() - pulls, 2);
+}
+
+void TestChannelManager::catchUpPagesPastAPostTheProgramCannotRead()
+{
+    // An administrator's program (or a hostile one) posts a message without
+    // a minor type: the service keeps it, the program cannot read it. The
+    // answer that holds it is still full, so the program asks on (before, it
+    // counted only what it could read, took the answer for the last and
+    // left every later post behind).
+    Harness h(stack.get());
+    QVERIFY(stack->addChannel("oddpost", Owner, "1"));
+    h.join("oddpost");
+    h.settle();
+    const int page = ChannelManager::kNewMessagesFullAnswer;
+    const int posts = page + 50;
+    for (int i = 1; i <= posts; ++i) {
+        if (i != page / 2) {
+            QVERIFY(!stack->post("oddpost", Owner, QString::number(i)).isEmpty());
+            continue;
+        }
+        QCOMPARE(stack->call(Owner, "GAPI/channels/sendmessage/",
+                             {{"ChannelID", "oddpost"},
+                              {"MessageID", "oddpost-unreadable"},
+                              {"MessageBody", "odd"},
+                              {"MessageParams", QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}}}}),
+                 200);
+    }
+    h.manager.channelAccountBack();
+    QTRY_COMPARE_WITH_TIMEOUT(h.channel("oddpost").getNumberOfMessages(), posts - 1, 30000);
 }
 
 void TestChannelManager::liveMessagesEditsLikesAndFiles()
