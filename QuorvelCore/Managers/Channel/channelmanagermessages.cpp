@@ -402,11 +402,20 @@ void ChannelManager::decomposeNewMessages(const QJsonObject& reply)
     // A full answer: more may wait, asked for from its last post (oldest
     // first, so its newest) once this pull ends. A service that answers
     // everything at once, whatever it is asked after, ends with the same
-    // last post again.
-    if (read.size() >= kNewMessagesFullAnswer &&
-        read.last().getMessageId() != newMessagesAskedAfter) {
-        newMessagesPageAfterId = read.last().getMessageId();
-        newMessagesPageAfterSeconds = read.last().getSendTimeInGMT() / 1000;
+    // last post again. Full and last are the answer's as sent: a post this
+    // program cannot read still counts, or the rest would be left behind.
+    const QJsonArray answered = reply.value(QStringLiteral("Messages")).toArray();
+    QString lastId;
+    qint64 lastTime = 0;
+    for (int i = answered.size() - 1; i >= 0 && lastId.isEmpty(); --i) {
+        const QJsonObject post = answered.at(i).toObject();
+        lastId = post.value(QStringLiteral("MESSAGE_ID")).toString();
+        lastTime = qint64(post.value(QStringLiteral("SEND_TIME_IN_GMT")).toDouble());
+    }
+    if (answered.size() >= kNewMessagesFullAnswer && !lastId.isEmpty() &&
+        lastId != newMessagesAskedAfter) {
+        newMessagesPageAfterId = lastId;
+        newMessagesPageAfterSeconds = lastTime / 1000;
         newMessagesAgain = true;
         return;
     }
