@@ -21,12 +21,13 @@
 namespace {
 
 // A name fit for the disk: one component, no invisible or forbidden
-// character, no leading dot, not too long.
+// character, no leading dot, no longer than the 255 bytes a file system
+// takes.
 void checkName(const QString& name)
 {
     if (name.isEmpty())
         return;
-    if (name.size() > 220 || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('/')) ||
+    if (name.toUtf8().size() > 255 || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('/')) ||
         name.contains(QLatin1Char('\\')))
         std::abort();
     for (const uint c : name.toUcs4()) {
