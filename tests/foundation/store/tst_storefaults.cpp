@@ -206,6 +206,7 @@ private slots:
     void damageIsFoundRepairedAndTold_data();
     void damageIsFoundRepairedAndTold();
     void aDamagedTableIsAFailedReadRepairedAndToldOnce();
+    void twoDamagedStoresAreToldOnceEach();
     void aRepairWhileOpenNeverLosesTheSeed();
     void aRecordOfAnotherShapeIsAFailedRead_data();
     void aRecordOfAnotherShapeIsAFailedRead();
@@ -528,6 +529,56 @@ void TestStoreFaults::aDamagedTableIsAFailedReadRepairedAndToldOnce()
     QString value;
     QVERIFY(again.get(QStringLiteral("after"), &value));
     QCOMPARE(value, QStringLiteral("written"));
+}
+
+void TestStoreFaults::twoDamagedStoresAreToldOnceEach()
+{
+    // Two stores whose value tables are damaged, read again and again in
+    // one session: each is repaired and told once, by its own name.
+    const QStringList names{QStringLiteral("damaged first"), QStringLiteral("damaged second")};
+    for (const QString& name : names) {
+        seedInItsOwnTable(name);
+        fillStore(name);
+        settleIntoTable(name);
+        damageNewestTable(DataBase::pathForName(name));
+    }
+    StoreTroubleReporter reporter;
+    QSignalSpy told(&reporter, &StoreTroubleReporter::trouble);
+    reporter.start(DataBase::folder());
+    QSignalSpy repaired(QLevelDB::events(), &QLevelDBEvents::storeRepaired);
+    {
+        DataBase first(names.at(0));
+        DataBase second(names.at(1));
+        for (int round = 0; round < 3; ++round) {
+            for (DataBase* db : {&first, &second}) {
+                for (int i = 0; i < 5; ++i) {
+                    QString v;
+                    if (db->get(QStringLiteral("k%1").arg(i), &v))
+                        QCOMPARE(v, QStringLiteral("value %1").arg(i));
+                }
+            }
+        }
+    }
+    QCOMPARE(repaired.count(), 2);
+    // Notices of stores left unseen by earlier cases are told as well:
+    // only these two stores' are counted.
+    QStringList parts;
+    auto collect = [&] {
+        parts.clear();
+        for (const QList<QVariant>& notice : qAsConst(told)) {
+            const QVariantMap map = notice.at(0).toMap();
+            const QString part = map.value(QStringLiteral("part")).toString();
+            if (names.contains(part))
+                parts << map.value(QStringLiteral("kind")).toString() + QLatin1Char(' ') + part;
+        }
+        return parts.size();
+    };
+    QTRY_COMPARE(collect(), 2);
+    QTest::qWait(50);
+    QCOMPARE(collect(), 2);
+    parts.sort();
+    QCOMPARE(parts, (QStringList{QStringLiteral("repaired damaged first"),
+                                 QStringLiteral("repaired damaged second")}));
 }
 
 void TestStoreFaults::aRepairWhileOpenNeverLosesTheSeed()
