@@ -185,6 +185,8 @@ private:
     // crash before the log reached the disk does (writes are not synced):
     // those may be "not there", never another value.
     void twoStarts(const QString& name, bool tailMayBeLost = false);
+    // The folder of a store of that name holding a copy of the pristine one.
+    QString freshCopy(const QString& name);
     QString pristine;
     int tried = 0;
 };
@@ -304,11 +306,8 @@ void TestStoreDamage::aCutFileIsReadAsFarAsItHolds()
 {
     QFETCH(QString, file);
     QFETCH(int, size);
-    ++tried;
     const QString name = QStringLiteral("cut %1 %2").arg(file).arg(size);
-    const QString dir = DataBase::pathForName(name);
-    removeStore(dir);
-    copyStoreFiles(pristine, dir);
+    const QString dir = freshCopy(name);
     if (size < 0)
         QVERIFY(QFile::remove(dir + QLatin1Char('/') + file));
     else
@@ -337,14 +336,20 @@ void TestStoreDamage::damageToTheSeedFileAndARecordAtOnce()
 {
     QFETCH(QString, file);
     QFETCH(int, offset);
-    ++tried;
     const QString name = QStringLiteral("seed and %1 %2").arg(file).arg(offset);
-    const QString dir = DataBase::pathForName(name);
-    removeStore(dir);
-    copyStoreFiles(pristine, dir);
+    const QString dir = freshCopy(name);
     flipBit(dir + QStringLiteral("/SEED"), 12, offset % 8);
     flipBit(dir + QLatin1Char('/') + file, offset, (offset * 5 + 3) % 8);
     twoStarts(name);
+}
+
+QString TestStoreDamage::freshCopy(const QString& name)
+{
+    ++tried;
+    const QString dir = DataBase::pathForName(name);
+    removeStore(dir);
+    copyStoreFiles(pristine, dir);
+    return dir;
 }
 
 void TestStoreDamage::twoStarts(const QString& name, bool tailMayBeLost)
