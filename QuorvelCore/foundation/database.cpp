@@ -4,6 +4,8 @@
 #include "foundation/simpleqtlogger.h"
 #include "foundation/storeseed.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QHash>
 #include <QJsonDocument>
@@ -139,18 +141,39 @@ QLevelDB::Status DataBase::readSeed(QString* reason)
     }
     QByteArray fromFile;
     const StoreSeed::FileState fileState = StoreSeed::readFile(filename(), &fromFile);
-    if (fileState == StoreSeed::Unreadable) {
+    // The file is needed only where the records do not agree on a seed.
+    const bool recordsAgree = !found[0].isEmpty() && found[0] == found[1];
+    if (fileState == StoreSeed::Unreadable && !recordsAgree) {
         *reason = QStringLiteral("cannot read the seed's file");
         return IOError;
     }
     damaged = damaged || fileState == StoreSeed::Damaged;
 
     // The seed in memory (the store was repaired while in use) stands;
-    // otherwise the first copy that holds one.
+    // otherwise the seed that most copies hold. Copies that disagree with
+    // none to settle it leave the store as it is: writing one over the
+    // others could throw away the only right one.
     QByteArray seed = cipher.isReady() ? m_seed : QByteArray();
-    for (const QByteArray& copy : {found[0], found[1], fromFile}) {
-        if (seed.isEmpty())
-            seed = copy;
+    if (seed.isEmpty()) {
+        const QByteArray copies[] = {found[0], found[1], fromFile};
+        int best = 0;
+        bool tied = false;
+        for (const QByteArray& copy : copies) {
+            if (copy.isEmpty())
+                continue;
+            const int votes = int(std::count(std::begin(copies), std::end(copies), copy));
+            if (votes > best) {
+                best = votes;
+                seed = copy;
+                tied = false;
+            } else if (votes == best && copy != seed) {
+                tied = true;
+            }
+        }
+        if (tied) {
+            *reason = QStringLiteral("the copies of the seed differ; the store is left as it is");
+            return Corruption;
+        }
     }
     if (seed.isEmpty()) {
         // A store that holds records but no seed is damaged: a new seed

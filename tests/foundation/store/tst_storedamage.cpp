@@ -173,8 +173,20 @@ private slots:
     void cleanupTestCase();
     void everyRecordIsWhatWasWrittenOrAFailureThatIsTold_data();
     void everyRecordIsWhatWasWrittenOrAFailureThatIsTold();
+    void aCutFileIsReadAsFarAsItHolds_data();
+    void aCutFileIsReadAsFarAsItHolds();
+    void damageToTheSeedFileAndARecordAtOnce_data();
+    void damageToTheSeedFileAndARecordAtOnce();
 
 private:
+    // Opens the damaged store twice as two starts would, one record written
+    // in between, and checks what each start reads.
+    // A log cut short loses the records after the cut without a word, as a
+    // crash before the log reached the disk does (writes are not synced):
+    // those may be "not there", never another value.
+    void twoStarts(const QString& name, bool tailMayBeLost = false);
+    // The folder of a store of that name holding a copy of the pristine one.
+    QString freshCopy(const QString& name);
     QString pristine;
     int tried = 0;
 };
@@ -266,7 +278,83 @@ void TestStoreDamage::everyRecordIsWhatWasWrittenOrAFailureThatIsTold()
     removeStore(dir);
     copyStoreFiles(pristine, dir);
     flipBit(dir + QLatin1Char('/') + file, offset, bit);
+    twoStarts(name);
+}
 
+void TestStoreDamage::aCutFileIsReadAsFarAsItHolds_data()
+{
+    // Every 512-byte boundary of the log, the manifest and the tables: what
+    // a crash or a full disk leaves of a file being written. A table the
+    // manifest names but that is gone (size -1) as well.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("size");
+    const QStringList files = QDir(pristine).entryList(QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        const bool table = file.endsWith(QLatin1String(".ldb"));
+        if (!table && !file.endsWith(QLatin1String(".log")) &&
+            !file.startsWith(QLatin1String("MANIFEST")))
+            continue;
+        const qint64 size = QFileInfo(pristine + QLatin1Char('/') + file).size();
+        for (qint64 cut = 0; cut < size; cut += 512)
+            QTest::addRow("%s cut at %d", qPrintable(file), int(cut)) << file << int(cut);
+        if (table)
+            QTest::addRow("%s gone", qPrintable(file)) << file << -1;
+    }
+}
+
+void TestStoreDamage::aCutFileIsReadAsFarAsItHolds()
+{
+    QFETCH(QString, file);
+    QFETCH(int, size);
+    const QString name = QStringLiteral("cut %1 %2").arg(file).arg(size);
+    const QString dir = freshCopy(name);
+    if (size < 0)
+        QVERIFY(QFile::remove(dir + QLatin1Char('/') + file));
+    else
+        QVERIFY(QFile::resize(dir + QLatin1Char('/') + file, size));
+    twoStarts(name, file.endsWith(QLatin1String(".log")));
+}
+
+void TestStoreDamage::damageToTheSeedFileAndARecordAtOnce_data()
+{
+    // The seed's file damaged and one bit of the tables or the log flipped
+    // as well: the records "index" and "!index" carry the key alone.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("offset");
+    const QStringList files = QDir(pristine).entryList(QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        if (!file.endsWith(QLatin1String(".log")) && !file.endsWith(QLatin1String(".ldb")))
+            continue;
+        const int size = int(QFileInfo(pristine + QLatin1Char('/') + file).size());
+        const int step = std::max(1, size / 150);
+        for (int offset = 0; offset < size; offset += step)
+            QTest::addRow("SEED and %s @%d", qPrintable(file), offset) << file << offset;
+    }
+}
+
+void TestStoreDamage::damageToTheSeedFileAndARecordAtOnce()
+{
+    QFETCH(QString, file);
+    QFETCH(int, offset);
+    const QString name = QStringLiteral("seed and %1 %2").arg(file).arg(offset);
+    const QString dir = freshCopy(name);
+    flipBit(dir + QStringLiteral("/SEED"), 12, offset % 8);
+    flipBit(dir + QLatin1Char('/') + file, offset, (offset * 5 + 3) % 8);
+    twoStarts(name);
+}
+
+QString TestStoreDamage::freshCopy(const QString& name)
+{
+    ++tried;
+    const QString dir = DataBase::pathForName(name);
+    removeStore(dir);
+    copyStoreFiles(pristine, dir);
+    return dir;
+}
+
+void TestStoreDamage::twoStarts(const QString& name, bool tailMayBeLost)
+{
+    const QString dir = DataBase::pathForName(name);
     QLevelDBEvents* events = QLevelDB::events();
     QSignalSpy repaired(events, &QLevelDBEvents::storeRepaired);
     QSignalSpy cannotOpen(events, &QLevelDBEvents::storeCannotOpen);
@@ -283,7 +371,7 @@ void TestStoreDamage::everyRecordIsWhatWasWrittenOrAFailureThatIsTold()
         between = db.put(QStringLiteral("between"), QStringLiteral("written between"));
     }
     QCOMPARE(first.count(Other), 0);
-    if (first.count(Exact) < first.outcomes.size())
+    if (first.count(Exact) + (tailMayBeLost ? first.count(Missing) : 0) < first.outcomes.size())
         QVERIFY2(told(), "a failure nothing told: " + first.text());
     QVERIFY(between || told());
 
@@ -297,7 +385,7 @@ void TestStoreDamage::everyRecordIsWhatWasWrittenOrAFailureThatIsTold()
                 qPrintable(
                     QStringLiteral("record %1 read at the first start, not at the second").arg(i)));
     }
-    if (second.count(Exact) < second.outcomes.size())
+    if (second.count(Exact) + (tailMayBeLost ? second.count(Missing) : 0) < second.outcomes.size())
         QVERIFY(told());
     if (between) {
         QString value;

@@ -12,6 +12,7 @@
 #include "failfs.h"
 #include "foundation/cryptoapi.h"
 #include "foundation/database.h"
+#include "foundation/storeseed.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,10 +201,12 @@ private slots:
     void seedIsDrawnOnlyWhereNoneWasStored();
     void aDamagedSeedIsKept_data();
     void aDamagedSeedIsKept();
+    void aSeedFileThatCannotBeReadIsNotNeededWhereTheRecordsAgree();
     void aRecordThatDoesNotDecryptIsAFailedRead();
     void damageIsFoundRepairedAndTold_data();
     void damageIsFoundRepairedAndTold();
     void aDamagedTableIsAFailedReadRepairedAndToldOnce();
+    void twoDamagedStoresAreToldOnceEach();
     void aRepairWhileOpenNeverLosesTheSeed();
     void aRecordOfAnotherShapeIsAFailedRead_data();
     void aRecordOfAnotherShapeIsAFailedRead();
@@ -288,6 +291,10 @@ void TestStoreFaults::aDamagedSeedIsKept_data()
     QTest::newRow("the record") << QStringList{"index"} << true;
     QTest::newRow("both records") << QStringList{"index", "!index"} << true;
     QTest::newRow("the second record and the file") << QStringList{"!index", "SEED"} << true;
+    // One copy holds a well-formed seed that is not this store's: the two
+    // that agree stand, and the odd one is written over, never the others.
+    QTest::newRow("the record holds another seed") << QStringList{"~index"} << true;
+    QTest::newRow("the second record holds another seed") << QStringList{"~!index"} << true;
     // Every copy damaged or gone: kept as it is, and refused.
     QTest::newRow("every copy") << QStringList{"index", "!index", "SEED"} << false;
     QTest::newRow("every copy gone") << QStringList{"-index", "-!index", "-SEED"} << false;
@@ -317,6 +324,9 @@ void TestStoreFaults::aDamagedSeedIsKept()
             QVERIFY(QFile::remove(dir + QStringLiteral("/SEED")));
         } else if (copy.startsWith(QLatin1Char('-'))) {
             deleteRaw(dir, copy.mid(1).toStdString());
+        } else if (copy.startsWith(QLatin1Char('~'))) {
+            writeRaw(dir, copy.mid(1).toStdString(),
+                     (QByteArray("B") + StoreSeed::draw().toBase64()).toStdString());
         } else {
             writeRaw(dir, copy.toStdString(), bad);
         }
@@ -346,6 +356,32 @@ void TestStoreFaults::aDamagedSeedIsKept()
     QCOMPARE(readRaw(dir, "!index"), gone ? std::string() : bad);
     QCOMPARE(readRaw(dir, storedKey(QStringLiteral("k9"))), std::string());
     QCOMPARE(QFileInfo::exists(dir + QStringLiteral("/SEED")), !gone);
+}
+
+void TestStoreFaults::aSeedFileThatCannotBeReadIsNotNeededWhereTheRecordsAgree()
+{
+    // The file of the seed cannot be opened, for good (its permissions):
+    // both records hold the seed, so the store opens and reads; a read of
+    // the file that fails is never taken for a damaged store.
+    const QString name = QStringLiteral("seed file unreadable");
+    const QString dir = DataBase::pathForName(name);
+    QDir(dir).removeRecursively();
+    fillStore(name);
+    FailFs faults(dir);
+    faults.operations(QStringLiteral("open,read"))
+        .error(QStringLiteral("EACCES"))
+        .matching(QStringLiteral("/SEED"));
+    setFaults(faults);
+    QSignalSpy cannotOpen(QLevelDB::events(), &QLevelDBEvents::storeCannotOpen);
+    DataBase db(name);
+    QVERIFY2(db.isOpen(), qPrintable(db.lastError()));
+    QCOMPARE(readable(db), 5);
+    QCOMPARE(cannotOpen.count(), 0);
+    db.close();
+    clearFaults();
+    QVERIFY(QFileInfo::exists(dir + QStringLiteral("/SEED")));
+    DataBase again(name);
+    QCOMPARE(readable(again), 5);
 }
 
 void TestStoreFaults::aRecordThatDoesNotDecryptIsAFailedRead()
@@ -493,6 +529,56 @@ void TestStoreFaults::aDamagedTableIsAFailedReadRepairedAndToldOnce()
     QString value;
     QVERIFY(again.get(QStringLiteral("after"), &value));
     QCOMPARE(value, QStringLiteral("written"));
+}
+
+void TestStoreFaults::twoDamagedStoresAreToldOnceEach()
+{
+    // Two stores whose value tables are damaged, read again and again in
+    // one session: each is repaired and told once, by its own name.
+    const QStringList names{QStringLiteral("damaged first"), QStringLiteral("damaged second")};
+    for (const QString& name : names) {
+        seedInItsOwnTable(name);
+        fillStore(name);
+        settleIntoTable(name);
+        damageNewestTable(DataBase::pathForName(name));
+    }
+    StoreTroubleReporter reporter;
+    QSignalSpy told(&reporter, &StoreTroubleReporter::trouble);
+    reporter.start(DataBase::folder());
+    QSignalSpy repaired(QLevelDB::events(), &QLevelDBEvents::storeRepaired);
+    {
+        DataBase first(names.at(0));
+        DataBase second(names.at(1));
+        for (int round = 0; round < 3; ++round) {
+            for (DataBase* db : {&first, &second}) {
+                for (int i = 0; i < 5; ++i) {
+                    QString v;
+                    if (db->get(QStringLiteral("k%1").arg(i), &v))
+                        QCOMPARE(v, QStringLiteral("value %1").arg(i));
+                }
+            }
+        }
+    }
+    QCOMPARE(repaired.count(), 2);
+    // Notices of stores left unseen by earlier cases are told as well:
+    // only these two stores' are counted.
+    QStringList parts;
+    auto collect = [&] {
+        parts.clear();
+        for (const QList<QVariant>& notice : qAsConst(told)) {
+            const QVariantMap map = notice.at(0).toMap();
+            const QString part = map.value(QStringLiteral("part")).toString();
+            if (names.contains(part))
+                parts << map.value(QStringLiteral("kind")).toString() + QLatin1Char(' ') + part;
+        }
+        return parts.size();
+    };
+    QTRY_COMPARE(collect(), 2);
+    QTest::qWait(50);
+    QCOMPARE(collect(), 2);
+    parts.sort();
+    QCOMPARE(parts, (QStringList{QStringLiteral("repaired damaged first"),
+                                 QStringLiteral("repaired damaged second")}));
 }
 
 void TestStoreFaults::aRepairWhileOpenNeverLosesTheSeed()
