@@ -565,6 +565,48 @@ private slots:
         QVERIFY2(boardFault(window, chat).isEmpty(), qPrintable(boardFault(window, chat)));
     }
 
+    // A flood of one moment leaves its older messages as data above the
+    // board, with the send time of the oldest bubble. The same message again
+    // (an edit) must stay data until a page brings it, not become a bubble
+    // after the newest of that moment.
+    void anEditOfAMessageThatStayedDataStaysAboveTheBoard()
+    {
+        QWidget host;
+        ChatWindow* window = openStyledWindow(&host);
+        const QList<Message> history = makeHistory(peer, 10, me, peer);
+        QStringList chat;
+        for (const Message& m : history)
+            chat << m.getMessageId();
+        HistoryStub core(window, history);
+        QSignalSpy commands(window, &ChatWindow::command);
+        showActive(&host);
+        window->showChatWindow();
+        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
+        QVERIFY(runUntil([&] { return commandsOf(commands).count(CMD_SendSeen) == 1; }));
+        QTest::qWait(50);
+        const qint64 moment = at(21, 9);
+        QList<Message> burst;
+        for (int i = 0; i < 200; ++i) {
+            const Message m = textMessage(QStringLiteral("flood%1").arg(i, 3, 10, QLatin1Char('0')),
+                                          peer, QStringLiteral("flood %1").arg(i), moment);
+            burst << m;
+            chat << m.getMessageId();
+            core.deliver(m);
+        }
+        QVERIFY(runUntil(
+            [&] { return window->bubble(chat.last()) && bar->value() == bar->maximum(); }));
+        const QStringList ids = window->boardMessageIds();
+        const int firstShown = chat.indexOf(ids.first());
+        QVERIFY(firstShown > 10);
+        const Message edited = textMessage(burst.at(firstShown - 11).getMessageId(), peer,
+                                           QStringLiteral("flood, edited"), moment);
+        QVERIFY(!window->bubble(edited.getMessageId()));
+        window->appendMessage(edited);
+        QTest::qWait(600);
+        QVERIFY(!window->bubble(edited.getMessageId()));
+        QVERIFY2(boardFault(window, chat).isEmpty(), qPrintable(boardFault(window, chat)));
+    }
+
     // The posts a channel's like and view passes looked at may be dropped
     // from the board (deleted) before the next pass: that pass must not
     // touch them (the sanitizer run catches it).
