@@ -513,9 +513,10 @@ bool ChatHistory::arrive(const Message& msg, bool hasReply, const Message& repli
         // The core's word on a message sent from here: its upload is over.
         messageBoard->unpin(id);
     } else {
-        // Not on the board, and not next to what it shows: the core has it,
-        // and it shows when the view gets there.
-        if (messageBoard->isLater(id))
+        // Not on the board, and not next to what it shows (known above or
+        // below it, whatever its send time): the core has it, and it shows
+        // when the view gets there.
+        if (messageBoard->isLater(id) || messageBoard->isEarlier(id))
             return true;
         const ChatMessageWidget* newest = messageBoard->newestBubble();
         if (messageBoard->hasLater() &&
