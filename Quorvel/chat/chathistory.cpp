@@ -14,7 +14,9 @@
 #include "widgets/rowkeys.h"
 
 #include <QScrollBar>
+
 #include <QTimer>
+#include <algorithm>
 
 ChatHistory::ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject* subject)
     : QObject(window), window(window), subject(subject), scroll(scroll),
@@ -329,6 +331,8 @@ void ChatHistory::flushArrivals()
         built = arrivals.takeKept(times, firstHeld, limit, &dropped);
     } else {
         built = arrivals.takeAll();
+        if (anchorBubble() && trimPivot() == anchorBubble())
+            built = keepBelowAnchor(built);
     }
     if (!messageBoard->batchOpen())
         messageBoard->beginBatch();
@@ -344,6 +348,30 @@ void ChatHistory::flushArrivals()
     for (const ArrivalQueue::Arrival& arrival : qAsConst(dropped))
         messageBoard->addEarlier(arrival.message.getMessageId(),
                                  arrival.message.getSendTimeInGMT());
+}
+
+QList<ArrivalQueue::Arrival> ChatHistory::keepBelowAnchor(QList<ArrivalQueue::Arrival> all)
+{
+    // The view is up the board, which keeps its bubbles around the one at
+    // its top: arrivals past what the board holds wait below it as data, as
+    // those that come once it no longer reaches the newest message do.
+    const ChatMessageWidget* newest = messageBoard->newestBubble();
+    const int room = trimLimit() - messageBoard->bubbleCount();
+    if (!newest || all.size() <= room)
+        return all;
+    for (const ArrivalQueue::Arrival& arrival : qAsConst(all)) {
+        if (arrival.message.getSendTimeInGMT() < newest->getSendTime())
+            return all;
+    }
+    std::stable_sort(all.begin(), all.end(),
+                     [](const ArrivalQueue::Arrival& a, const ArrivalQueue::Arrival& b) {
+                         return a.message.getSendTimeInGMT() < b.message.getSendTimeInGMT();
+                     });
+    const int kept = qMax(0, room);
+    for (int i = kept; i < all.size(); ++i)
+        messageBoard->addLater(all.at(i).message.getMessageId(),
+                               all.at(i).message.getSendTimeInGMT());
+    return all.mid(0, kept);
 }
 
 ChatMessageWidget* ChatHistory::anchorBubble() const
@@ -513,9 +541,10 @@ bool ChatHistory::arrive(const Message& msg, bool hasReply, const Message& repli
         // The core's word on a message sent from here: its upload is over.
         messageBoard->unpin(id);
     } else {
-        // Not on the board, and not next to what it shows: the core has it,
-        // and it shows when the view gets there.
-        if (messageBoard->isLater(id))
+        // Not on the board, and not next to what it shows (known above or
+        // below it, whatever its send time): the core has it, and it shows
+        // when the view gets there.
+        if (messageBoard->isLater(id) || messageBoard->isEarlier(id))
             return true;
         const ChatMessageWidget* newest = messageBoard->newestBubble();
         if (messageBoard->hasLater() &&

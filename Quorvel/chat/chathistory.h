@@ -96,6 +96,9 @@ public:
     // The arrivals of this turn go on the board now, as at its end: only
     // those the board keeps become bubbles.
     void flushArrivals();
+    // Of the arrivals while the view is up the board, those it has room for;
+    // the newer others wait below it.
+    QList<ArrivalQueue::Arrival> keepBelowAnchor(QList<ArrivalQueue::Arrival> all);
 
     ChatMessageWidget* bubble(const QString& msgId) const;
     // The bubbles by keys while the board has the focus: Up and Down from

@@ -82,6 +82,7 @@ public:
     // board knows no such message.
     bool restartAt(const QString& msgId);
     bool hasEarlier() const { return !earlier.isEmpty(); }
+    bool isEarlier(const QString& msgId) const { return earlierIds.contains(msgId); }
     // An older page brought the message back.
     void takeEarlier(const QString& msgId);
     // A message above the board that never had a bubble on it, in its place

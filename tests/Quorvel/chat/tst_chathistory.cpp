@@ -565,6 +565,94 @@ private slots:
         QVERIFY2(boardFault(window, chat).isEmpty(), qPrintable(boardFault(window, chat)));
     }
 
+    // A flood of one moment leaves its older messages as data above the
+    // board, with the send time of the oldest bubble. The same message again
+    // (an edit) must stay data until a page brings it, not become a bubble
+    // after the newest of that moment.
+    void anEditOfAMessageThatStayedDataStaysAboveTheBoard()
+    {
+        QWidget host;
+        ChatWindow* window = openStyledWindow(&host);
+        const QList<Message> history = makeHistory(peer, 10, me, peer);
+        QStringList chat;
+        for (const Message& m : history)
+            chat << m.getMessageId();
+        HistoryStub core(window, history);
+        QSignalSpy commands(window, &ChatWindow::command);
+        showActive(&host);
+        window->showChatWindow();
+        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
+        QVERIFY(runUntil([&] { return commandsOf(commands).count(CMD_SendSeen) == 1; }));
+        QTest::qWait(50);
+        const qint64 moment = at(21, 9);
+        QList<Message> burst;
+        for (int i = 0; i < 200; ++i) {
+            const Message m = textMessage(QStringLiteral("flood%1").arg(i, 3, 10, QLatin1Char('0')),
+                                          peer, QStringLiteral("flood %1").arg(i), moment);
+            burst << m;
+            chat << m.getMessageId();
+            core.deliver(m);
+        }
+        QVERIFY(runUntil(
+            [&] { return window->bubble(chat.last()) && bar->value() == bar->maximum(); }));
+        const QStringList ids = window->boardMessageIds();
+        const int firstShown = chat.indexOf(ids.first());
+        QVERIFY(firstShown > 10);
+        const Message edited = textMessage(burst.at(firstShown - 11).getMessageId(), peer,
+                                           QStringLiteral("flood, edited"), moment);
+        QVERIFY(!window->bubble(edited.getMessageId()));
+        window->appendMessage(edited);
+        QTest::qWait(600);
+        QVERIFY(!window->bubble(edited.getMessageId()));
+        QVERIFY2(boardFault(window, chat).isEmpty(), qPrintable(boardFault(window, chat)));
+    }
+
+    // A burst in one turn while the person reads up the board: the board
+    // keeps its bubbles around the top of the view, so only as many arrivals
+    // as it has room for become bubbles; the rest wait below as data and
+    // come in order as the view goes down to the newest.
+    void aBurstWhileReadingUpBuildsOnlyWhatTheBoardKeeps()
+    {
+        QWidget host;
+        ChatWindow* window = openStyledWindow(&host);
+        const QList<Message> history = makeHistory(peer, 60, me, peer);
+        QStringList chat;
+        for (const Message& m : history)
+            chat << m.getMessageId();
+        HistoryStub core(window, history);
+        QSignalSpy commands(window, &ChatWindow::command);
+        showActive(&host);
+        window->showChatWindow();
+        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
+        QVERIFY(runUntil([&] { return commandsOf(commands).count(CMD_SendSeen) == 1; }));
+        QVERIFY(runUntil([&] { return bar->maximum() > 0; }));
+        QTest::qWait(50);
+        bar->setValue(bar->maximum() / 2);
+        QTest::qWait(50);
+        PolishCounter polished;
+        qApp->installEventFilter(&polished);
+        for (int i = 0; i < 1000; ++i) {
+            const Message m =
+                textMessage(QStringLiteral("b%1").arg(i, 4, 10, QLatin1Char('0')), peer,
+                            QStringLiteral("b %1").arg(i), at(21, 9) + i * 1000);
+            chat << m.getMessageId();
+            core.deliver(m);
+        }
+        QTest::qWait(600);
+        qApp->removeEventFilter(&polished);
+        QVERIFY2(polished.bubbles.size() <= ChatWindow::boardLimit,
+                 qPrintable(QString::number(polished.bubbles.size())));
+        QVERIFY2(boardFault(window, chat).isEmpty(), qPrintable(boardFault(window, chat)));
+        QVERIFY(runUntil(
+            [&] {
+                bar->setValue(bar->maximum());
+                ChatMessageWidget* last = window->bubble(chat.last());
+                return last && !last->visibleRegion().isEmpty();
+            },
+            20000));
+        QVERIFY2(boardFault(window, chat).isEmpty(), qPrintable(boardFault(window, chat)));
+    }
+
     // The posts a channel's like and view passes looked at may be dropped
     // from the board (deleted) before the next pass: that pass must not
     // touch them (the sanitizer run catches it).
