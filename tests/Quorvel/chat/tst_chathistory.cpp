@@ -30,6 +30,32 @@ static ChatWindow* openStyledWindow(QWidget* host)
     return openWindow(host);
 }
 
+// A styled window of the peer's chat over stored messages, with the core's
+// history stand-in, opened and shown until it has sent its first seen.
+struct OpenedChat
+{
+    explicit OpenedChat(int stored)
+        : window(openStyledWindow(&host)), history(makeHistory(peer, stored, me, peer)),
+          core(window, history), commands(window, &ChatWindow::command)
+    {
+        for (const Message& m : history)
+            chat << m.getMessageId();
+    }
+    bool open()
+    {
+        showActive(&host);
+        window->showChatWindow();
+        return runUntil([&] { return commandsOf(commands).count(CMD_SendSeen) == 1; });
+    }
+
+    QWidget host;
+    ChatWindow* window;
+    const QList<Message> history;
+    QStringList chat;
+    HistoryStub core;
+    QSignalSpy commands;
+};
+
 // Scrolls to the top of the board and waits for an older page there.
 static bool showOlderPage(ChatWindow* window)
 {
@@ -489,18 +515,12 @@ private slots:
         QFETCH(int, burst);
         QFETCH(int, perMoment);
         QFETCH(int, turns);
-        QWidget host;
-        ChatWindow* window = openStyledWindow(&host);
-        const QList<Message> history = makeHistory(peer, stored, me, peer);
-        QStringList chat;
-        for (const Message& m : history)
-            chat << m.getMessageId();
-        HistoryStub core(window, history);
-        QSignalSpy commands(window, &ChatWindow::command);
-        showActive(&host);
-        window->showChatWindow();
+        OpenedChat opened(stored);
+        QVERIFY(opened.open());
+        ChatWindow* window = opened.window;
+        QStringList& chat = opened.chat;
+        HistoryStub& core = opened.core;
         QScrollBar* bar = window->scrollArea()->verticalScrollBar();
-        QVERIFY(runUntil([&] { return commandsOf(commands).count(CMD_SendSeen) == 1; }));
         QVERIFY(runUntil([&] { return stored == 0 || bar->maximum() > 0; }));
         QTest::qWait(50);
 
@@ -571,18 +591,12 @@ private slots:
     // after the newest of that moment.
     void anEditOfAMessageThatStayedDataStaysAboveTheBoard()
     {
-        QWidget host;
-        ChatWindow* window = openStyledWindow(&host);
-        const QList<Message> history = makeHistory(peer, 10, me, peer);
-        QStringList chat;
-        for (const Message& m : history)
-            chat << m.getMessageId();
-        HistoryStub core(window, history);
-        QSignalSpy commands(window, &ChatWindow::command);
-        showActive(&host);
-        window->showChatWindow();
+        OpenedChat opened(10);
+        QVERIFY(opened.open());
+        ChatWindow* window = opened.window;
+        QStringList& chat = opened.chat;
+        HistoryStub& core = opened.core;
         QScrollBar* bar = window->scrollArea()->verticalScrollBar();
-        QVERIFY(runUntil([&] { return commandsOf(commands).count(CMD_SendSeen) == 1; }));
         QTest::qWait(50);
         const qint64 moment = at(21, 9);
         QList<Message> burst;
@@ -613,18 +627,12 @@ private slots:
     // come in order as the view goes down to the newest.
     void aBurstWhileReadingUpBuildsOnlyWhatTheBoardKeeps()
     {
-        QWidget host;
-        ChatWindow* window = openStyledWindow(&host);
-        const QList<Message> history = makeHistory(peer, 60, me, peer);
-        QStringList chat;
-        for (const Message& m : history)
-            chat << m.getMessageId();
-        HistoryStub core(window, history);
-        QSignalSpy commands(window, &ChatWindow::command);
-        showActive(&host);
-        window->showChatWindow();
+        OpenedChat opened(60);
+        QVERIFY(opened.open());
+        ChatWindow* window = opened.window;
+        QStringList& chat = opened.chat;
+        HistoryStub& core = opened.core;
         QScrollBar* bar = window->scrollArea()->verticalScrollBar();
-        QVERIFY(runUntil([&] { return commandsOf(commands).count(CMD_SendSeen) == 1; }));
         QVERIFY(runUntil([&] { return bar->maximum() > 0; }));
         QTest::qWait(50);
         bar->setValue(bar->maximum() / 2);
