@@ -15,7 +15,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QUORVEL_BUILD_DIR:-build}
-stack=${QUORVEL_STACK_DIR:-$PWD/$build/localstack}
+# The build folder as an absolute path, whether it was given as one or not.
+case $build in /*) build_abs=$build ;; *) build_abs=$PWD/$build ;; esac
+stack=${QUORVEL_STACK_DIR:-$build_abs/localstack}
 code=${QUORVEL_DEMO_CODE:-24680}
 numbers=(09120000001 09120000002)
 
