@@ -51,7 +51,6 @@ ChatWindow* ChatWidget::getChatWindow()
         // The window shows the avatar too: it is fetched now, painted or not.
         avatarPicture->want();
         chatWindow = new ChatWindow;
-        connect(chatWindow, &ChatWindow::sendSeenCount, this, &ChatWidget::sendSeenCount);
         connect(chatWindow, &ChatWindow::select, this, &ChatWidget::select);
         setUpWindow();
     }
@@ -60,8 +59,8 @@ ChatWindow* ChatWidget::getChatWindow()
 
 void ChatWidget::setUpWindow()
 {
-    if (!chatWindow)
-        return;
+    // The window starts from what the row knows; from then on the core's
+    // answers reach it through the shell's router, not through the row.
     chatWindow->setChatId(getId());
     switch (kind) {
     case Chat:
@@ -74,10 +73,7 @@ void ChatWidget::setUpWindow()
         chatWindow->setGroupProfile(groupInfo);
         break;
     case Channel:
-        chatWindow->setChannelProfile(channelInfo);
-        if (channelInfo.getMyRole() == ChannelRole::MEMBER ||
-            channelInfo.getMyRole() == ChannelRole::VISITOR)
-            chatWindow->updateMuteButton(channelInfo.getMute());
+        chatWindow->setChannel(channelInfo);
         break;
     default:
         break;
@@ -103,9 +99,8 @@ void ChatWidget::setChatRecipient(const ChatRecipient& recipient)
     L_DEBUG(QStringLiteral("ChatWidget::setChatRecipient"));
     chatRecipient = recipient;
     kind = Chat;
-    countedWithRecord = recipient.getLastMsg().getMessageId();
+    lastCounted = recipient.getLastMsg().getMessageId();
     const Contact contact = recipient.getContact();
-    setUpWindow();
     setAvatar(AvatarViewer::Person, contact.getNumber(), contact.getAvatarThumbnailUrl());
     showName(AddressBook::getInstance()->nameOf(contact));
     setMuted(contact.getMute());
@@ -116,15 +111,19 @@ void ChatWidget::setChatRecipient(const ChatRecipient& recipient)
 void ChatWidget::setChatRecipient(const ChatRecipient& recipient, const QString& counted)
 {
     setChatRecipient(recipient);
-    countedWithRecord = counted;
+    lastCounted = counted;
 }
 
-void ChatWidget::takeIntoRecord(ChatRecipient* record, const QString& counted, const Message& shown)
+void ChatWidget::takeIntoRecord(ChatRecipient* record, QString* counted, const Message& shown)
 {
-    if (shown.getUserId() == currentUserName)
+    // The message counted last, told again, is no other message.
+    const bool again = !counted->isEmpty() && shown.getMessageId() == *counted;
+    if (shown.getUserId() == currentUserName) {
         record->setUnreadCount(0);
-    else if (!shown.getEdited() && (counted.isEmpty() || shown.getMessageId() != counted))
+    } else if (!shown.getEdited() && !again) {
         record->increaseUnreadCount();
+        *counted = shown.getMessageId();
+    }
     const Message last = record->getLastMsg();
     if (shown.isEmpty() || (shown.getMessageId() != last.getMessageId() &&
                             shown.getSendTimeInGMT() <= last.getSendTimeInGMT()))
@@ -136,7 +135,6 @@ void ChatWidget::setGroupInfo(const GroupInfo& info)
 {
     groupInfo = info;
     kind = Group;
-    setUpWindow();
     setMuted(info.getMute());
     setAvatar(AvatarViewer::Group, info.getJid(), info.getAvThUrl());
     showName(BidiText::visibleControls(info.getName()));
@@ -150,7 +148,6 @@ void ChatWidget::setChannelInfo(const ChannelInfo& info)
     setAvatar(AvatarViewer::Channel, info.getId(), info.getAvatarThumbnailUrl());
     showName(BidiText::visibleControls(info.getName()));
     kind = Channel;
-    setUpWindow();
     showLastMessage(info.getLastMessage());
     setUnreadCount(info.getUnreadCount());
     setMuted(info.getMute());
@@ -164,8 +161,6 @@ void ChatWidget::updateGroupInfo(const GroupInfo& info)
     groupInfo = info;
     groupInfo.setLastMessage(last);
     groupInfo.setUnreadCount(unread);
-    if (chatWindow)
-        chatWindow->updateGroupInfo(groupInfo);
     avatarPicture->setUrl(info.getAvThUrl());
     showName(BidiText::visibleControls(info.getName()));
     setMuted(info.getMute());
@@ -175,10 +170,6 @@ void ChatWidget::setContact(const Contact& contact)
 {
     L_DEBUG(QStringLiteral("ChatWidget::setContact"));
     chatRecipient.setContact(contact);
-    if (chatWindow) {
-        chatWindow->setContact(contact);
-        chatWindow->setContactProfile(contact);
-    }
     setMuted(contact.getMute());
     // A renamed contact shows its new name and picture on the row too.
     showName(AddressBook::getInstance()->nameOf(contact));
@@ -322,11 +313,6 @@ void ChatWidget::setUnreadCount(int count)
     update();
 }
 
-void ChatWidget::sendSeenCount(int count)
-{
-    setUnreadCount(count);
-}
-
 int ChatWidget::getUnreadCount() const
 {
     switch (kind) {
@@ -451,37 +437,33 @@ void ChatWidget::processMessage(const Message& message)
                 QString::fromUtf8(QJsonDocument(message.toJson()).toJson(QJsonDocument::Compact)));
     if (!acceptsChat(message.getChatId()))
         return;
-    const bool added = chatWindow ? chatWindow->appendMessage(message) : true;
-    takeNewMessage(message, added);
+    takeNewMessage(message);
 }
 
 void ChatWidget::processMessagePair(const MessagePair& pair)
 {
     if (!acceptsChat(pair.getChatId()))
         return;
-    const bool added = chatWindow ? chatWindow->appendMessagePair(pair) : true;
-    takeNewMessage(pair.getMessage(), added);
+    takeNewMessage(pair.getMessage());
 }
 
-void ChatWidget::takeNewMessage(const Message& shown, bool added)
+void ChatWidget::takeNewMessage(const Message& shown)
 {
-    if (!added)
-        return;
-    // A window that has had the newest message in view has told the core
-    // so; anything else still counts as unread.
-    const bool windowShown = chatWindow && chatWindow->isVisible() && !chatWindow->hasUnseen();
+    // A message is unread until its chat is seen: the open window that has
+    // had it in view says so through the shell (markRead), not to the row.
     // A chat's record comes from the core with its last message already
-    // counted (a new chat's first message arrives right after it): that
-    // message is not another one.
-    const bool counted = !countedWithRecord.isEmpty() && shown.getMessageId() == countedWithRecord;
+    // counted (a new chat's first message arrives right after it), and a
+    // message counted, told again, is no other one either.
+    const bool counted = !lastCounted.isEmpty() && shown.getMessageId() == lastCounted;
     // The user's own messages, and the notices of what he did himself (the
     // core stores them as seen), are not news to him.
     const bool own =
         shown.getUserId() == currentUserName || shown.getState() == MessageBase::MsgState_Seen;
-    if (own || windowShown) {
+    if (own) {
         storeUnreadCount(0);
     } else if (!shown.getEdited() && !counted) {
         // An edit changes a message already counted; only new ones count.
+        lastCounted = shown.getMessageId();
         if (kind == Chat)
             chatRecipient.increaseUnreadCount();
         else if (kind == Group)

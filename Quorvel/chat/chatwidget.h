@@ -20,8 +20,9 @@ class LazyAvatar;
 
 // One row of a chat list: a one-to-one chat, a group or a channel with its
 // avatar, name, last-message time and preview and the unread badge. The row
-// owns the chat's window, made when the chat is first opened; the window's
-// commands and the core's answers for it go through the shell's router.
+// owns the chat's window, made when the chat is first opened and set up from
+// what the row knows; from then on the window's commands and the core's
+// answers for it go through the shell's router, never through the row.
 // A list holds thousands of rows: each is one widget that draws its parts
 // itself (ChatRowFace) and reads its avatar only once it is first painted.
 class ChatWidget : public QWidget
@@ -41,7 +42,7 @@ public:
 
     void setChatRecipient(const ChatRecipient& recipient);
     // The same for a record whose counts were kept while the chat had no
-    // row: counted is the last message the record first came counted with.
+    // row: counted is the last message counted in the record's unread count.
     void setChatRecipient(const ChatRecipient& recipient, const QString& counted);
     void setGroupInfo(const GroupInfo& info);
     void setChannelInfo(const ChannelInfo& info);
@@ -64,7 +65,8 @@ public:
     bool hasChatWindow() const { return !chatWindow.isNull(); }
     void closeChatWindow();
 
-    // Answers for this chat.
+    // Answers for this chat: what the row shows of them (last message,
+    // unread count), whether or not the chat is open.
     void processMessage(const Message& message);
     void processMessagePair(const MessagePair& pair);
     void processMessageReply(const MessageReply& reply);
@@ -74,10 +76,10 @@ public:
 
     // What a new message does to the record of a one-to-one chat that has no
     // row yet (so no window either), as a row takes it: the unread count
-    // (not for the user's own message, an edit, or counted, the message the
-    // record came counted with) and the last message (a newer one, or the
-    // same again).
-    static void takeIntoRecord(ChatRecipient* record, const QString& counted, const Message& shown);
+    // (not for the user's own message, an edit, or *counted, the last
+    // message counted already, which the message counted becomes) and the
+    // last message (a newer one, or the same again).
+    static void takeIntoRecord(ChatRecipient* record, QString* counted, const Message& shown);
     // The summary a row shows of a valid message in a chat of the kind: a
     // group's notice reads as on its board, naming the members given.
     static QString summaryOf(const Message& message, int kind,
@@ -102,12 +104,10 @@ public:
 signals:
     void clicked(ChatWindow* chatwindow);
     void lastMessageTimeChanged(QString id);
-    void sendMessageSignal(Message mess);
 
 public slots:
     void select();
     void deselect();
-    void sendSeenCount(int count);
     void avatarDownloadFinished(const QImage& image);
 
 public:
@@ -121,9 +121,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // One body for the six new-message operations: the message shown, its
-    // sender and whether it is an edit of a message already there.
-    void takeNewMessage(const Message& shown, bool added);
+    // One body for the new-message operations.
+    void takeNewMessage(const Message& shown);
     bool acceptsChat(const QString& chatId) const { return kind != NoKind && chatId == getId(); }
     void setUpWindow();
     Message lastMessage() const;
@@ -140,8 +139,9 @@ private:
 
     int kind = NoKind;
     ChatRecipient chatRecipient;
-    // The last message of the chat record last given, counted in its unread count.
-    QString countedWithRecord;
+    // The last message counted in the unread count: the record's last
+    // message when it came, then each new message counted.
+    QString lastCounted;
     GroupInfo groupInfo;
     ChannelInfo channelInfo;
     QPointer<ChatWindow> chatWindow;

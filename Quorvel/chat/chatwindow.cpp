@@ -269,6 +269,13 @@ void ChatWindow::updateMuteButton(bool muted)
     subject->updateMuteButton(muted);
 }
 
+void ChatWindow::setChannel(const ChannelInfo& info)
+{
+    setChannelProfile(info);
+    if (info.getMyRole() == ChannelRole::MEMBER || info.getMyRole() == ChannelRole::VISITOR)
+        updateMuteButton(info.getMute());
+}
+
 void ChatWindow::muteClicked()
 {
     subject->muteClicked();
@@ -586,7 +593,6 @@ void ChatWindow::noteNewMessage(const Message& msg, bool added)
 
 void ChatWindow::sendSeen(const QString& id)
 {
-    emit sendSeenCount(0);
     emit command(CMD_SendSeen, QVariant(id));
 }
 

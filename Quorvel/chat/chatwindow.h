@@ -46,7 +46,8 @@ class ReplyMessageWidget;
 // panels and the strip show it, is its ChatSubject's business. The window
 // itself wires the input to sending, tells the core what was seen and keeps
 // the likes and views of a channel's posts. Talks to the core only through its
-// command signal, which its chat-list row passes on; the core's answers come back through the row.
+// command signal, which the shell's router passes on; the core's answers for
+// it come back through the router too, never through its chat-list row.
 class ChatWindow : public QWidget
 {
     Q_OBJECT
@@ -73,6 +74,9 @@ public:
     GroupInfoMembers getGroupInfoMembers() const;
     void setChannelProfile(const ChannelInfo& info);
     void updateMuteButton(bool muted);
+    // The channel as the core tells it: its profile, and for a follower the
+    // strip that mutes it.
+    void setChannel(const ChannelInfo& info);
     // The profile panel of the window's kind, over the whole window.
     void setChannelMembersReply(const ChannelMembersReply& reply);
     void setContactLastSeen(const QString& number, const QDateTime& lastSeen, bool online = false);
@@ -119,7 +123,6 @@ signals:
     void select();
     void muteChannelClicked(bool mute);
     void createPoll(QString channelId);
-    void sendSeenCount(int count);
     // A chat with this person is to be opened (from a group member's profile).
     void startMessaging(Contact contact);
 

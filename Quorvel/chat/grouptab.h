@@ -64,11 +64,9 @@ signals:
     void showSimpleChatWindow(ChatWindow* simplechatwindow);
     void groupTabSelected();
     void createGroupRequested();
-    // "Send message" on a member's profile in one of the groups' windows.
 
 public slots:
     void ChatWidgetClicked(ChatWindow* chatwindow);
-    void deselectLastChat();
     void lastMessageTimeChanged(QString id);
 
 protected:

@@ -195,7 +195,7 @@ void CreateGroup::createClicked()
     info.setName(name->text());
     GroupInfoMembers group;
     group.setInfo(info);
-    emit sendCreateGroupCommand(group);
+    emit command(CMD_GroupCreate, QVariant::fromValue(group));
     hide();
 }
 

@@ -1,8 +1,10 @@
 #ifndef CREATEGROUP_H
 #define CREATEGROUP_H
 
+#include "Managers/command.h"
 #include "model/groupinfomembers.h"
 
+#include <QVariant>
 #include <QWidget>
 
 class AvatarViewer;
@@ -34,7 +36,8 @@ public:
     QString pendingPicture() const { return chosenPath; }
 
 signals:
-    void sendCreateGroupCommand(GroupInfoMembers ginfo);
+    // The group made: CMD_GroupCreate with its GroupInfoMembers.
+    void command(Command command, QVariant request);
 
 public slots:
     void selectImage();

@@ -60,12 +60,17 @@ void addConversationRows(QHash<int, AnswerDispatch::Handler>& t)
 {
     using W = MessengerMainWindow;
     const auto channelRow = [](W& w, const QVariant& v) {
-        w.getSidePanel()->addChannel(v.value<ChannelInfo>());
+        const ChannelInfo info = v.value<ChannelInfo>();
+        w.getSidePanel()->addChannel(info);
+        w.getChatRouter()->takeChannelInfo(info);
     };
     for (Command c : {CMD_ChannelData, CMD_ChannelAdded, CMD_ChannelUpdateMute, CMD_ChannelEdit})
         t.insert(c, channelRow);
     t.insert(CMD_ChannelList, [](W& w, const QVariant& v) {
-        w.getSidePanel()->setChannels(v.value<QList<ChannelInfo>>());
+        const QList<ChannelInfo> channels = v.value<QList<ChannelInfo>>();
+        w.getSidePanel()->setChannels(channels);
+        for (const ChannelInfo& info : channels)
+            w.getChatRouter()->takeChannelInfo(info);
     });
     t.insert(CMD_ChannelJoin, [](W& w, const QVariant& v) {
         w.getChannelDirectory()->setFollowed(v.toString(), true);
@@ -136,7 +141,9 @@ QHash<int, AnswerDispatch::Handler> buildTable()
     QHash<int, AnswerDispatch::Handler> t;
     using W = MessengerMainWindow;
     const auto contactRow = [](W& w, const QVariant& v) {
-        w.getSidePanel()->addContact(v.value<Contact>());
+        const Contact contact = v.value<Contact>();
+        w.getSidePanel()->addContact(contact);
+        w.getChatRouter()->takeContact(contact);
     };
     t.insert(CMD_GetUserProfile, [](W& w, const QVariant& v) {
         const Contact self = v.value<Contact>();
@@ -157,22 +164,38 @@ QHash<int, AnswerDispatch::Handler> buildTable()
     });
     t.insert(CMD_ChatsData, [](W&, const QVariant&) {});
     t.insert(CMD_GetChatRecipients, [](W& w, const QVariant& v) {
-        w.getSidePanel()->setChatRecipients(v.value<QList<ChatRecipient>>());
+        const QList<ChatRecipient> recipients = v.value<QList<ChatRecipient>>();
+        w.getSidePanel()->setChatRecipients(recipients);
+        for (const ChatRecipient& recipient : recipients)
+            w.getChatRouter()->takeContact(recipient.getContact());
     });
     t.insert(CMD_ChatRecipientAdded, [](W& w, const QVariant& v) {
-        w.getSidePanel()->addChatRecipient(v.value<ChatRecipient>());
+        const ChatRecipient recipient = v.value<ChatRecipient>();
+        w.getSidePanel()->addChatRecipient(recipient);
+        w.getChatRouter()->takeContact(recipient.getContact());
     });
+    // A new message: the row counts it unread first; its open window, if
+    // it has the message in view, then tells the core the chat was seen,
+    // which clears the count again (see MessengerMainWindow).
     for (Command c : {CMD_MessageAdded, CMD_MessageEdited}) {
         t.insert(c, [](W& w, const QVariant& v) {
-            w.getSidePanel()->processMessage(v.value<Message>());
+            const Message message = v.value<Message>();
+            w.getSidePanel()->processMessage(message);
+            w.getChatRouter()->takeMessage(message);
         });
     }
     t.insert(CMD_MessagePairAdded, [](W& w, const QVariant& v) {
         // Arrivals of a burst come gathered, in order.
-        if (v.userType() == qMetaTypeId<QList<MessagePair>>())
-            w.getSidePanel()->processMessagePairs(v.value<QList<MessagePair>>());
-        else
-            w.getSidePanel()->processMessagePair(v.value<MessagePair>());
+        if (v.userType() == qMetaTypeId<QList<MessagePair>>()) {
+            const QList<MessagePair> pairs = v.value<QList<MessagePair>>();
+            w.getSidePanel()->processMessagePairs(pairs);
+            for (const MessagePair& pair : pairs)
+                w.getChatRouter()->takeMessagePair(pair);
+        } else {
+            const MessagePair pair = v.value<MessagePair>();
+            w.getSidePanel()->processMessagePair(pair);
+            w.getChatRouter()->takeMessagePair(pair);
+        }
     });
     for (Command c : {CMD_GetChatMessages, CMD_GetGroupMessages}) {
         t.insert(c, [](W& w, const QVariant& v) {
@@ -186,15 +209,20 @@ QHash<int, AnswerDispatch::Handler> buildTable()
     });
     t.insert(CMD_RunMembers,
              [](W& w, const QVariant& v) { w.getChatRouter()->takeMembers(v.value<Members>()); });
-    t.insert(CMD_GroupGetData,
-             [](W& w, const QVariant& v) { w.getSidePanel()->addGroup(v.value<GroupInfo>()); });
+    t.insert(CMD_GroupGetData, [](W& w, const QVariant& v) {
+        const GroupInfo info = v.value<GroupInfo>();
+        w.getSidePanel()->addGroup(info);
+        w.getChatRouter()->takeGroupInfo(info);
+    });
     for (Command c : {CMD_GroupsList, CMD_GroupAdded}) {
         t.insert(c, [](W& w, const QVariant& v) {
             // The list comes whole; an added group may come alone.
-            if (v.userType() == qMetaTypeId<GroupInfo>())
-                w.getSidePanel()->setGroups({v.value<GroupInfo>()});
-            else
-                w.getSidePanel()->setGroups(v.value<QList<GroupInfo>>());
+            const QList<GroupInfo> groups = v.userType() == qMetaTypeId<GroupInfo>()
+                                                ? QList<GroupInfo>{v.value<GroupInfo>()}
+                                                : v.value<QList<GroupInfo>>();
+            w.getSidePanel()->setGroups(groups);
+            for (const GroupInfo& info : groups)
+                w.getChatRouter()->takeGroupInfo(info);
         });
     }
     t.insert(CMD_GroupInfoMembers, [](W& w, const QVariant& v) {

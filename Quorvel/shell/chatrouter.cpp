@@ -49,6 +49,57 @@ void ChatRouter::takeMessageReply(const MessageReply& reply, bool channel)
         window->chatMessageResponse(reply);
 }
 
+ChatWindow* ChatRouter::boardOf(const QString& chatId, MessageBase::MsgMajorType messageKind) const
+{
+    switch (messageKind) {
+    case MessageBase::MsgMajorType_SimpleChat:
+    case MessageBase::MsgMajorType_ChannelDirect:
+        return windowOf(chatId, {MessageBase::MsgMajorType_SimpleChat});
+    // A group's notices stand on its board among its messages.
+    case MessageBase::MsgMajorType_GroupChat:
+    case MessageBase::MsgMajorType_ControlMessage:
+        return windowOf(chatId, {MessageBase::MsgMajorType_GroupChat});
+    case MessageBase::MsgMajorType_ChannelChat:
+    case MessageBase::MsgMajorType_ChannelChatReply:
+        return windowOf(chatId, {MessageBase::MsgMajorType_ChannelChat});
+    default:
+        return nullptr;
+    }
+}
+
+void ChatRouter::takeMessage(const Message& message)
+{
+    if (ChatWindow* window = boardOf(message.getChatId(), message.getMajorType()))
+        window->appendMessage(message);
+}
+
+void ChatRouter::takeMessagePair(const MessagePair& pair)
+{
+    if (ChatWindow* window = boardOf(pair.getChatId(), pair.getMajorType()))
+        window->appendMessagePair(pair);
+}
+
+void ChatRouter::takeGroupInfo(const GroupInfo& info)
+{
+    if (ChatWindow* window = windowOf(info.getJid(), {MessageBase::MsgMajorType_GroupChat}))
+        window->updateGroupInfo(info);
+}
+
+void ChatRouter::takeChannelInfo(const ChannelInfo& info)
+{
+    if (ChatWindow* window = windowOf(info.getId(), {MessageBase::MsgMajorType_ChannelChat}))
+        window->setChannel(info);
+}
+
+void ChatRouter::takeContact(const Contact& contact)
+{
+    if (ChatWindow* window =
+            windowOf(contact.getNumber(), {MessageBase::MsgMajorType_SimpleChat})) {
+        window->setContact(contact);
+        window->setContactProfile(contact);
+    }
+}
+
 void ChatRouter::takeMessageState(const MessageState& state)
 {
     if (ChatWindow* window = windowOf(state.getChatId()))

@@ -3,11 +3,14 @@
 
 #include "Managers/Contact/contact.h"
 #include "Managers/command.h"
+#include "model/channelinfo.h"
 #include "model/channelmembersreply.h"
+#include "model/groupinfo.h"
 #include "model/groupinfomembers.h"
 #include "model/lvreply.h"
 #include "model/members.h"
 #include "model/message.h"
+#include "model/messagepair.h"
 #include "model/messagereply.h"
 #include "model/messagestate.h"
 
@@ -21,9 +24,10 @@ class ChatWindow;
 
 // The one address of every open conversation: its window, held by its chat
 // id. The core's answers meant for an open conversation go from here straight
-// to its window (the chat lists keep only what their rows show), and every
-// window's commands leave through the router's one gate. An answer for a
-// chat with no open window is dropped: the window asks again when it opens.
+// to its window (the chat lists keep only what their rows show, from the same
+// answers), and every window's commands leave through the router's one gate.
+// An answer for a chat with no open window is dropped here: a window made
+// later is set up from its row and asks for its history when it opens.
 class ChatRouter : public QObject
 {
     Q_OBJECT
@@ -37,6 +41,15 @@ public:
     // A page of a channel's history goes to a channel's window only, a page
     // of a chat's or a group's never to a channel's.
     void takeMessageReply(const MessageReply& reply, bool channel);
+    // A new message or an edit, on its conversation's board.
+    void takeMessage(const Message& message);
+    void takeMessagePair(const MessagePair& pair);
+    // What a conversation is, as the core now tells it: the window's title,
+    // profile panel and strip follow.
+    void takeGroupInfo(const GroupInfo& info);
+    void takeChannelInfo(const ChannelInfo& info);
+    // A contact, for the window of the one-to-one chat with him.
+    void takeContact(const Contact& contact);
     void takeMessageState(const MessageState& state);
     void takeMembers(const Members& members);
     void takeGroupInfoMembers(const GroupInfoMembers& members);
@@ -55,6 +68,8 @@ private:
     // The window of the chat id when its chat is of one of the kinds.
     ChatWindow* windowOf(const QString& chatId,
                          std::initializer_list<MessageBase::MsgMajorType> kinds) const;
+    // The window whose board shows messages of the kind.
+    ChatWindow* boardOf(const QString& chatId, MessageBase::MsgMajorType messageKind) const;
 
     QHash<QString, QPointer<ChatWindow>> windows;
 };

@@ -265,7 +265,7 @@ void ChatTab::processMessage(const Message& message)
     if (found->row)
         found->row->processMessage(message);
     else
-        ChatWidget::takeIntoRecord(&found->recipient, found->counted, message);
+        ChatWidget::takeIntoRecord(&found->recipient, &found->counted, message);
     moveToTop(found);
 }
 
@@ -277,7 +277,7 @@ void ChatTab::processMessagePair(const MessagePair& pair)
     if (found->row)
         found->row->processMessagePair(pair);
     else
-        ChatWidget::takeIntoRecord(&found->recipient, found->counted, pair.getMessage());
+        ChatWidget::takeIntoRecord(&found->recipient, &found->counted, pair.getMessage());
     moveToTop(found);
 }
 
@@ -317,6 +317,17 @@ void ChatTab::openChat(const QString& id)
     if (widget->getChatRecipient().getUnreadCount() != 0)
         widget->setUnreadCount(0);
     widget->select();
+}
+
+void ChatTab::markRead(const QString& id)
+{
+    Entry* found = entry(id);
+    if (!found)
+        return;
+    if (found->row)
+        found->row->setUnreadCount(0);
+    else
+        found->recipient.setUnreadCount(0);
 }
 
 bool ChatTab::matches(const Entry& entry, const QString& text) const

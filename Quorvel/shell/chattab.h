@@ -39,6 +39,8 @@ public:
     void processMessageReply(const QString& chatId, const MessageReply& reply);
     void removeChat(const QString& id);
     void openChat(const QString& id);
+    // Nothing of the chat is unread any more.
+    void markRead(const QString& id);
     void filterChats(const QString& str);
     // Every chat's count, with a row or not; a muted chat counts 0.
     int getUnreadCount() const;
@@ -67,7 +69,7 @@ private:
     struct Entry
     {
         ChatRecipient recipient;
-        // The last message the record came counted with.
+        // The last message counted in the record's unread count.
         QString counted;
         ChatWidget* row = nullptr;
         // Whether the search shows it.

@@ -19,6 +19,7 @@
 #include "shell/failuretoast.h"
 #include "shell/grouplookupviewer.h"
 #include "shell/menuitem.h"
+#include "shell/screengate.h"
 #include "shell/setting.h"
 #include "shell/sidepanel.h"
 #include "shell/slidingmenu.h"
@@ -79,8 +80,6 @@ MessengerMainWindow::MessengerMainWindow(QWidget* parent) : QWidget(parent)
     fullWindowPage = userProfile;
     channelLookupViewer = new ChannelLookupViewer(this);
     channelLookupViewer->hide();
-    connect(channelLookupViewer, &ChannelLookupViewer::command, this,
-            &MessengerMainWindow::command);
     groupLookupViewer = new GroupLookupViewer(this);
     groupLookupViewer->hide();
     userLookupViewer = new UserLookupViewer(this);
@@ -110,20 +109,26 @@ MessengerMainWindow::MessengerMainWindow(QWidget* parent) : QWidget(parent)
     connect(storeNotice, &StoreNotice::shownOrHidden, this, &MessengerMainWindow::placePanels);
 
     connect(sidePanel, &SidePanel::showChatWindow, this, &MessengerMainWindow::showChatWindow);
-    // The open conversations' commands leave through the router; a window
-    // that has seen messages changes the badges.
-    connect(chatRouter, &ChatRouter::command, this, &MessengerMainWindow::command);
-    connect(chatRouter, &ChatRouter::command, sidePanel, [this](Command sent) {
-        if (sent == CMD_SendSeen)
-            sidePanel->refreshBadges();
-    });
-    connect(userProfile, &UserProfile::command, this, &MessengerMainWindow::command);
-    connect(addNewContact, &AddNewContact::command, this, &MessengerMainWindow::command);
-    connect(createGroup, &CreateGroup::sendCreateGroupCommand, this,
-            &MessengerMainWindow::createGroupCommand);
-    connect(contactProfile, &ContactProfile::command, this, &MessengerMainWindow::command);
-    connect(createChannel, &CreateChannel::command, this, &MessengerMainWindow::command);
-    connect(channelDirectory, &ChannelCategoryPopUp::command, this, &MessengerMainWindow::command);
+    // Every command to the core leaves through the one gate: the open
+    // conversations' through the router, the window's own screens' each
+    // passed once.
+    screenGate = new ScreenGate(this);
+    connect(screenGate, &ScreenGate::command, this, &MessengerMainWindow::command);
+    screenGate->pass(chatRouter);
+    screenGate->pass(userProfile);
+    screenGate->pass(addNewContact);
+    screenGate->pass(createGroup);
+    screenGate->pass(contactProfile);
+    screenGate->pass(createChannel);
+    screenGate->pass(channelDirectory);
+    screenGate->pass(channelLookupViewer);
+    screenGate->pass(setting);
+    // A chat its window has seen counts nothing unread on its row and badge.
+    connect(chatRouter, &ChatRouter::command, sidePanel,
+            [this](Command sent, const QVariant& request) {
+                if (sent == CMD_SendSeen)
+                    sidePanel->markRead(request.toString());
+            });
     for (ChannelCategoryPopUp* asker : {channelDirectory, createChannel->categoryPopup()}) {
         connect(asker, &ChannelCategoryPopUp::command, this, [this, asker](Command sent) {
             if (sent == CMD_BrowseChannelCategory)
@@ -211,8 +216,6 @@ void MessengerMainWindow::menuClicked(QString id, QMouseEvent*)
     } else if (id == QLatin1String("Settings")) {
         setting->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
         setting->loadSettings();
-        connect(setting, &Setting::command, this, &MessengerMainWindow::command,
-                Qt::UniqueConnection);
         PopupManager::showWindow(setting, true);
         slidingMenu->slide();
     } else if (id == QLatin1String("Logout")) {
@@ -297,11 +300,6 @@ void MessengerMainWindow::showChannelDirectory()
     channelDirectory->requestCategories();
     channelDirectory->raise();
     channelDirectory->show();
-}
-
-void MessengerMainWindow::createGroupCommand(GroupInfoMembers ginfo)
-{
-    emit command(CMD_GroupCreate, QVariant::fromValue(ginfo));
 }
 
 void MessengerMainWindow::showContactProfile(Contact c)

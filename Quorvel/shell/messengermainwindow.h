@@ -28,6 +28,7 @@ class FailureToast;
 class GroupLookupViewer;
 class NotificationMessage;
 class QMouseEvent;
+class ScreenGate;
 class Setting;
 class SidePanel;
 class SlidingMenu;
@@ -46,6 +47,8 @@ public:
 
     SidePanel* getSidePanel() const { return sidePanel; }
     ChatRouter* getChatRouter() const { return chatRouter; }
+    // The one way out of the window's screens and open conversations.
+    ScreenGate* getScreenGate() const { return screenGate; }
     ContentPanel* getContentPanel() const { return contentPanel; }
     UserProfile* getUserProfile() const { return userProfile; }
     ForceUpdateError* getForceUpdateError() const { return forceUpdateError; }
@@ -96,7 +99,6 @@ public slots:
     void showMenu();
     void menuClicked(QString id, QMouseEvent* event);
     void startMessaging(Contact c);
-    void createGroupCommand(GroupInfoMembers ginfo);
     void showChatWindow(ChatWindow* chatwindow);
     void openProfile();
     void raiseWindow();
@@ -119,6 +121,7 @@ private:
     bool acceptingAnswers = true;
     SidePanel* sidePanel;
     ChatRouter* chatRouter;
+    ScreenGate* screenGate;
     ContentPanel* contentPanel;
     UserProfile* userProfile;
     AddNewContact* addNewContact;

@@ -203,11 +203,6 @@ void SidePanel::addContact(const Contact& contact)
     AddressBook::getInstance()->addContact(contact);
 }
 
-void SidePanel::setContact(const Contact& contact)
-{
-    chatTab->setContact(contact);
-}
-
 void SidePanel::removeContact(const QString& number)
 {
     contactTab->removeContact(number);
@@ -374,11 +369,18 @@ void SidePanel::refreshGroupBadge()
     groupButton->setUnreadCount(groupTab->getTotalUnreadCount());
 }
 
-void SidePanel::refreshBadges()
+void SidePanel::markRead(const QString& chatId)
 {
-    refreshChatBadge();
-    refreshGroupBadge();
-    refreshChannelBadge();
+    if (chatTab->containsChat(chatId)) {
+        chatTab->markRead(chatId);
+        refreshChatBadge();
+    } else if (ChatWidget* row = groupTab->row(chatId)) {
+        row->setUnreadCount(0);
+        refreshGroupBadge();
+    } else if (ChatWidget* row = channelTab->row(chatId)) {
+        row->setUnreadCount(0);
+        refreshChannelBadge();
+    }
 }
 
 void SidePanel::groupTabSelected()

@@ -24,7 +24,9 @@ class SearchBar;
 
 // The right-hand column of the main window: search, tab buttons with unread
 // badges and the conversation lists. The answer dispatch reaches the lists
-// only through the operations below.
+// only through the operations below; the rows keep what they show (name,
+// picture, last message, unread count), while the open windows take their
+// answers from the shell's router.
 class SidePanel : public QWidget
 {
     Q_OBJECT
@@ -52,7 +54,6 @@ public:
     // Arrivals the core told together, in order; the badges are counted once.
     void processMessagePairs(const QList<MessagePair>& pairs);
     void processMessageReply(const MessageReply& reply);
-    void setContact(const Contact& contact);
 
     void addGroup(const GroupInfo& info);
     void setGroups(const QList<GroupInfo>& groups);
@@ -69,8 +70,9 @@ public:
     void channelJoined(const QString& id);
     void removeChannel(const QString& id);
     void processChannelMessageReply(const MessageReply& reply);
-    // The unread badges of the tab buttons, after a window has seen messages.
-    void refreshBadges();
+    // The chat was seen (its open window told the core): its row and its
+    // tab's badge count nothing unread.
+    void markRead(const QString& chatId);
     void setChannelLastMessage(const Message& message);
 
     int getCurrentTab() const { return currentTab; }

@@ -41,17 +41,19 @@ private slots:
 
     // ---- chat-list rows ----
 
+    // A row counts from the answers alone, window or not: whether the open
+    // window has seen the chat the shell tells it (tst_mainwindow).
     void rowCountsUnreadMessages_data()
     {
         QTest::addColumn<QString>("sender");
-        QTest::addColumn<bool>("windowShown");
+        QTest::addColumn<bool>("windowMade");
         QTest::addColumn<bool>("edit");
         QTest::addColumn<QString>("id");
         QTest::addColumn<int>("unread");
-        QTest::newRow("theirs, window hidden") << peer << false << false << "new" << 3;
-        QTest::newRow("theirs, window shown") << peer << true << false << "new" << 0;
-        QTest::newRow("mine, window hidden") << me << false << false << "new" << 0;
-        QTest::newRow("their edit, window hidden") << peer << false << true << "old" << 2;
+        QTest::newRow("theirs") << peer << false << false << "new" << 3;
+        QTest::newRow("theirs, with a window shown") << peer << true << false << "new" << 3;
+        QTest::newRow("mine") << me << false << false << "new" << 0;
+        QTest::newRow("their edit") << peer << false << true << "old" << 2;
         // A new chat's row is made with its first message counted.
         QTest::newRow("theirs, counted with the row") << peer << false << false << "old" << 2;
     }
@@ -59,7 +61,7 @@ private slots:
     void rowCountsUnreadMessages()
     {
         QFETCH(QString, sender);
-        QFETCH(bool, windowShown);
+        QFETCH(bool, windowMade);
         QFETCH(bool, edit);
         QFETCH(QString, id);
         QFETCH(int, unread);
@@ -73,7 +75,7 @@ private slots:
         recipient.setLastMsg(textMessage("old", peer, "old", at(20, 8)));
         row.setChatRecipient(recipient);
         QWidget host;
-        if (windowShown) {
+        if (windowMade) {
             row.getChatWindow()->setParent(&host);
             showActive(&host);
             row.getChatWindow()->showChatWindow();
@@ -83,10 +85,15 @@ private slots:
         m.setEdited(edit);
         QSignalSpy moved(&row, &ChatWidget::lastMessageTimeChanged);
         row.processMessage(m);
+        if (windowMade)
+            QVERIFY(row.getChatWindow()->boardMessageIds().isEmpty());
         QCOMPARE(row.getChatRecipient().getUnreadCount(), unread);
         QCOMPARE(row.unreadBadgeVisible(), unread > 0);
         QCOMPARE(row.lastMessageText(), QStringLiteral("new words"));
         QCOMPARE(moved.size(), 1);
+        // The same message told again is no other one.
+        row.processMessage(m);
+        QCOMPARE(row.getChatRecipient().getUnreadCount(), unread);
         // Another chat's message is not this row's.
         Message other = textMessage("x", peer, "elsewhere", at(20, 10));
         other.setChatId(QStringLiteral("someone else"));
@@ -190,11 +197,10 @@ private slots:
         window->chatMessageResponse(page);
         row.processMessageReply(page);
         // Opening is not reading: only the window showing the newest message
-        // sees it.
+        // sees it. The row hears of it from the shell, not from its window.
         QCOMPARE(commandsOf(commands).count(CMD_SendSeen), 1);
         QCOMPARE(lastPayload(commands, CMD_SendSeen).toString(), peer);
-        QCOMPARE(row.getUnreadCount(), 0);
-        QVERIFY(!row.unreadBadgeVisible());
+        QCOMPARE(row.getUnreadCount(), 5);
     }
 
     void rowShowsRenamesAndMutes()

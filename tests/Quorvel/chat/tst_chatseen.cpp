@@ -117,15 +117,11 @@ private slots:
         ChatWindow* window = openWindow(&host);
         HistoryStub history(window, makeHistory(peer, 3, me, peer));
         QSignalSpy commands(window, &ChatWindow::command);
-        QSignalSpy cleared(window, &ChatWindow::sendSeenCount);
         showActive(&host);
         window->showChatWindow();
         // Opening alone is not reading: the history is not on the board yet.
         QVERIFY(!commandsOf(commands).contains(CMD_SendSeen));
-        QCOMPARE(cleared.size(), 0);
         QTRY_COMPARE(commandsOf(commands).count(CMD_SendSeen), 1);
-        QCOMPARE(cleared.size(), 1);
-        QCOMPARE(cleared.at(0).at(0).toInt(), 0);
         QCOMPARE(lastPayload(commands, CMD_SendSeen).toString(), peer);
         QVERIFY(!window->bubble(window->boardMessageIds().last())->visibleRegion().isEmpty());
         // Shown again with nothing new, there is nothing to tell.
@@ -171,12 +167,10 @@ private slots:
         QVERIFY(window->hasUnseen());
 
         // Reading down to the newest message sends the seen, once.
-        QSignalSpy cleared(window, &ChatWindow::sendSeenCount);
         bar->setValue(bar->maximum() / 2 + bar->value() / 2);
         QVERIFY(!commandsOf(commands).contains(CMD_SendSeen));
         bar->setValue(bar->maximum());
         QCOMPARE(commandsOf(commands).count(CMD_SendSeen), 1);
-        QCOMPARE(cleared.size(), 1);
         QVERIFY(!window->hasUnseen());
         bar->setValue(0);
         bar->setValue(bar->maximum());

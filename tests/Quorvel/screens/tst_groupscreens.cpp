@@ -829,7 +829,7 @@ private slots:
         QVERIFY(drawsDigitsAsTyped(form.nameField()->font()));
         form.resetForm();
         form.show();
-        QSignalSpy created(&form, &CreateGroup::sendCreateGroupCommand);
+        QSignalSpy created(&form, &CreateGroup::command);
         QCOMPARE(form.size(), QSize(300, 200));
         click(form.nextButton());
         QCOMPARE(form.nameField()->objectName(), QStringLiteral("Error"));
@@ -845,7 +845,8 @@ private slots:
         click(form.nextButton());
         click(form.createButton());
         QCOMPARE(created.count(), 1);
-        const GroupInfoMembers sentGroup = created.at(0).at(0).value<GroupInfoMembers>();
+        QCOMPARE(created.at(0).at(0).value<Command>(), CMD_GroupCreate);
+        const GroupInfoMembers sentGroup = created.at(0).at(1).value<GroupInfoMembers>();
         QCOMPARE(sentGroup.getInfo().getName(), QStringLiteral("   "));
         QCOMPARE(sentGroup.getInfo().getAvUrl(), QString());
         QVERIFY(sentGroup.getMembers().isEmpty());
@@ -874,7 +875,7 @@ private slots:
         CreateGroup form(host);
         form.resetForm();
         form.show();
-        QSignalSpy created(&form, &CreateGroup::sendCreateGroupCommand);
+        QSignalSpy created(&form, &CreateGroup::command);
         const QString path = files.picture("group.png", 120, 90, Qt::green);
         form.choosePicture(path);
         // Another screen's upload through the same queue is not the form's.
@@ -885,7 +886,7 @@ private slots:
         type(form.nameField(), "Climbers");
         click(form.nextButton());
         click(form.createButton());
-        QCOMPARE(created.at(0).at(0).value<GroupInfoMembers>().getInfo().getAvUrl(),
+        QCOMPARE(created.at(0).at(1).value<GroupInfoMembers>().getInfo().getAvUrl(),
                  form.pictureUrl());
 
         // The next group starts without the picture.
@@ -894,7 +895,7 @@ private slots:
         type(form.nameField(), "Second");
         click(form.nextButton());
         click(form.createButton());
-        QCOMPARE(created.at(1).at(0).value<GroupInfoMembers>().getInfo().getAvThUrl(), QString());
+        QCOMPARE(created.at(1).at(1).value<GroupInfoMembers>().getInfo().getAvThUrl(), QString());
     }
 
     void createGroupResetDropsPendingUpload()
@@ -912,9 +913,9 @@ private slots:
         QCOMPARE(form.pictureUrl(), QString());
         type(form.nameField(), "Plain");
         click(form.nextButton());
-        QSignalSpy created(&form, &CreateGroup::sendCreateGroupCommand);
+        QSignalSpy created(&form, &CreateGroup::command);
         click(form.createButton());
-        QCOMPARE(created.at(0).at(0).value<GroupInfoMembers>().getInfo().getAvUrl(), QString());
+        QCOMPARE(created.at(0).at(1).value<GroupInfoMembers>().getInfo().getAvUrl(), QString());
     }
 };
 

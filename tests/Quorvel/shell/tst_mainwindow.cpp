@@ -1,8 +1,10 @@
 // The main window fed with answer values: each dispatched answer reaches its
 // list, and after a forced update or a sign-out nothing is taken any more.
 #include "Managers/Chat/chatrecipient.h"
+#include "chat/chatmessagewidget.h"
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
+#include "chat/chatwindowtitle.h"
 #include "chat/grouptab.h"
 #include "model/browsecategoryresult.h"
 #include "model/channelcategory.h"
@@ -26,6 +28,7 @@
 #include "model/notificationmessage.h"
 #include "model/uisetting.h"
 #include "model/userlookup.h"
+#include "screens/addnewcontact.h"
 #include "screens/channelabstractpopup.h"
 #include "screens/channelabstractwidget.h"
 #include "screens/channelcategorypopup.h"
@@ -45,8 +48,11 @@
 #include "shell/contacttab.h"
 #include "shell/contentpanel.h"
 #include "shell/diskfullnotice.h"
+#include "shell/menuitem.h"
 #include "shell/messengermainwindow.h"
+#include "shell/screengate.h"
 #include "shell/sidepanel.h"
+#include "shell/slidingmenu.h"
 #include "shell/topmenu.h"
 #include "shell/traynotifier.h"
 #include "shell/userprofile.h"
@@ -54,6 +60,7 @@
 #include "widgets/currentuser.h"
 #include "widgets/customlineedit.h"
 #include "widgets/flatbutton.h"
+#include "widgets/iconbutton.h"
 #include "widgets/iconbuttonunreadcount.h"
 #include "widgets/popupwarning.h"
 #include "widgets/toastmessage.h"
@@ -176,6 +183,117 @@ QStringList snapshot(MessengerMainWindow& w, const QSignalSpy& sent, const QSign
         s << QStringLiteral("sent %1 %2").arg(args.at(0).toInt()).arg(args.at(1).toString());
     return s;
 }
+
+// A window listing two chats, two groups and two channels, each with one
+// message read; the answers of the core as they come, the rest by mouse.
+struct Lists
+{
+    MessengerMainWindow window;
+    QSignalSpy sent{&window, &MessengerMainWindow::command};
+    int answered = 0;
+
+    Lists()
+    {
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.commandResponse(CMD_GetContacts,
+                               var(QHash<QString, Contact>{{"100", contact("100", "Ann")},
+                                                           {"200", contact("200", "Bob")}}));
+        QList<ChatRecipient> chats;
+        for (const char* id : {"100", "200"}) {
+            ChatRecipient r = chat(id, id == QLatin1String("100") ? "Ann" : "Bob");
+            r.setLastMsg(message(MessageBase::MsgMajorType_SimpleChat, id, QString(id) + "-m",
+                                 "hello", 100));
+            chats << r;
+        }
+        window.commandResponse(CMD_GetChatRecipients, var(chats));
+        window.commandResponse(CMD_GroupsList, var(QList<GroupInfo>{group("g1", "Team", 100),
+                                                                    group("g2", "Band", 100)}));
+        window.commandResponse(
+            CMD_ChannelList,
+            var(QList<ChannelInfo>{channel("c1", "News", 100), channel("c2", "Sport", 100)}));
+    }
+    SidePanel* panel() const { return window.getSidePanel(); }
+    // The list a chat id of the kind stands in, its tab button and row.
+    IconButtonUnreadCount* button(const QString& kind) const
+    {
+        return kind == "chat"    ? panel()->getChatButton()
+               : kind == "group" ? panel()->getGroupButton()
+                                 : panel()->getChannelButton();
+    }
+    ChatWidget* row(const QString& kind, const QString& id) const
+    {
+        return kind == "chat"    ? panel()->getChatTab()->row(id)
+               : kind == "group" ? panel()->getGroupTab()->row(id)
+                                 : panel()->getChannelTab()->row(id);
+    }
+    // Opens the chat by a click on its tab and row; its history answers as
+    // the core does, with the one message its row shows.
+    ChatWindow* open(const QString& kind, const QString& id)
+    {
+        QTest::mouseClick(button(kind), Qt::LeftButton);
+        ChatWidget* r = row(kind, id);
+        QTest::mouseClick(r, Qt::LeftButton, Qt::NoModifier, r->rect().center());
+        ChatWindow* shown = window.getContentPanel()->currentWidget();
+        if (!shown || shown->getChatId() != id)
+            return nullptr;
+        const Command asked = kind == "chat"    ? CMD_GetChatMessages
+                              : kind == "group" ? CMD_GetGroupMessages
+                                                : CMD_GetChannelMessages;
+        // Each request of the window is answered once.
+        const int upTo = sent.size();
+        for (int i = answered; i < upTo; ++i) {
+            const MessageRequest request = sent.at(i).at(1).value<MessageRequest>();
+            if (sent.at(i).at(0).toInt() != asked || request.getChatId() != id)
+                continue;
+            MessageReply page;
+            page.setRequest(request);
+            page.setMsgs({message(typeOf(kind), id, id + "-m", "hello", 100)});
+            window.commandResponse(asked, var(page));
+        }
+        answered = upTo;
+        return shown;
+    }
+    static MessageBase::MsgMajorType typeOf(const QString& kind)
+    {
+        return kind == "chat"    ? MessageBase::MsgMajorType_SimpleChat
+               : kind == "group" ? MessageBase::MsgMajorType_GroupChat
+                                 : MessageBase::MsgMajorType_ChannelChat;
+    }
+    int seenSent(const QString& id) const
+    {
+        int count = 0;
+        for (const QList<QVariant>& args : sent)
+            count += args.at(0).toInt() == CMD_SendSeen && args.at(1).toString() == id;
+        return count;
+    }
+    // The core tells of a new message or an edit as it does for the kind.
+    void tell(const QString& kind, const Message& m)
+    {
+        if (m.getEdited()) {
+            window.commandResponse(CMD_MessageEdited, var(m));
+        } else if (kind == "channel") {
+            window.commandResponse(CMD_MessageAdded, var(m));
+        } else {
+            MessagePair pair;
+            pair.setMessage(m);
+            window.commandResponse(CMD_MessagePairAdded, var(pair));
+        }
+    }
+    // The core tells the chat's new name.
+    void rename(const QString& kind, const QString& id, const QString& name)
+    {
+        if (kind == "chat")
+            window.commandResponse(CMD_UpdateContact, var(contact(id, name)));
+        else if (kind == "group")
+            window.commandResponse(CMD_GroupGetData, var(group(id, name, 100)));
+        else
+            window.commandResponse(CMD_ChannelData, var(channel(id, name, 100)));
+    }
+};
 
 // The lines of after that before lacks.
 QStringList changes(const QStringList& before, const QStringList& after)
@@ -640,6 +758,163 @@ private slots:
         QVERIFY(!window.getChatRouter()->windowOf("200"));
         window.commandResponse(CMD_GetChatMessages, page("200", "b2", 500));
         QCOMPARE(window.getChatRouter()->windowOf("100"), annWindow.data());
+    }
+
+    // A new message, an edit and a new name reach an open window from the
+    // router, whichever list holds the chat and whether its window is shown,
+    // covered by another chat's, or shown while another program is in
+    // front; a chat never opened has no window. The row shows the last line
+    // and name alike, and counts the message unread unless the open window
+    // shows it in front of the person.
+    void newsReachOpenWindowsThroughTheRouter_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("unread");
+        for (const char* kind : {"chat", "group", "channel"}) {
+            for (const char* where :
+                 {"shown", "covered", "behind another program", "never opened"}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(kind, where)))
+                    << QString(kind) << QString(where) << (QLatin1String(where) != "shown");
+            }
+        }
+    }
+    void newsReachOpenWindowsThroughTheRouter()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, where);
+        QFETCH(bool, unread);
+        Lists lists;
+        MessengerMainWindow& window = lists.window;
+        const QString id = kind == "chat" ? "100" : kind == "group" ? "g1" : "c1";
+        const QString other = kind == "chat" ? "200" : kind == "group" ? "g2" : "c2";
+        QPointer<ChatWindow> open;
+        if (where != "never opened") {
+            open = lists.open(kind, id);
+            QVERIFY(open);
+            QTRY_COMPARE(lists.seenSent(id), 1);
+        }
+        if (where == "covered" || where == "never opened")
+            QVERIFY(lists.open(kind, other));
+        QWidget otherProgram;
+        if (where == "behind another program") {
+            otherProgram.show();
+            otherProgram.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&otherProgram));
+        }
+        QCOMPARE(window.getChatRouter()->windowOf(id), open.data());
+        ChatWidget* row = lists.row(kind, id);
+        QCOMPARE(row->getUnreadCount(), 0);
+        QCOMPARE(lists.button(kind)->getUnreadCount(), 0);
+
+        const QString otherLine = lists.row(kind, other)->lastMessageText();
+        lists.rename(kind, id, "Renamed");
+        QCOMPARE(row->nameText(), QStringLiteral("Renamed"));
+        if (open)
+            QCOMPARE(open->title()->titleText(), QStringLiteral("Renamed"));
+
+        Message news = message(Lists::typeOf(kind), id, "n1", "news", 200);
+        lists.tell(kind, news);
+        if (open) {
+            QVERIFY(open->boardMessageIds().contains("n1"));
+            QVERIFY(open->bubble("n1"));
+            QCOMPARE(open->bubble("n1")->bodyPlainText(), QStringLiteral("news"));
+        }
+        QCOMPARE(row->lastMessageText(), QStringLiteral("news"));
+        if (unread) {
+            QCOMPARE(row->getUnreadCount(), 1);
+            QCOMPARE(lists.button(kind)->getUnreadCount(), 1);
+        } else {
+            QTRY_COMPARE(lists.seenSent(id), 2);
+            QCOMPARE(row->getUnreadCount(), 0);
+            QCOMPARE(lists.button(kind)->getUnreadCount(), 0);
+        }
+        // Told again, it is no other message.
+        lists.tell(kind, news);
+        QCOMPARE(row->getUnreadCount(), unread ? 1 : 0);
+
+        Message edit = news;
+        edit.setMessageBody("news, corrected");
+        edit.setEdited(true);
+        lists.tell(kind, edit);
+        if (open)
+            QCOMPARE(open->bubble("n1")->bodyPlainText(), QStringLiteral("news, corrected"));
+        QCOMPARE(row->lastMessageText(), QStringLiteral("news, corrected"));
+        QCOMPARE(row->getUnreadCount(), unread ? 1 : 0);
+
+        // The other chat of the list heard nothing.
+        QCOMPARE(lists.row(kind, other)->lastMessageText(), otherLine);
+        QCOMPARE(lists.row(kind, other)->getUnreadCount(), 0);
+        if (ChatWindow* shownOther = window.getChatRouter()->windowOf(other))
+            QVERIFY(!shownOther->boardMessageIds().contains("n1"));
+
+        // Back in front, the program shows the message: the chat is seen.
+        if (where == "behind another program") {
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            QTRY_COMPARE(row->getUnreadCount(), 0);
+            QCOMPARE(lists.button(kind)->getUnreadCount(), 0);
+            QCOMPARE(lists.seenSent(id), 2);
+        }
+        // Opened at last, a covered chat is seen once its newest message shows.
+        if (where == "covered") {
+            QVERIFY(lists.open(kind, id) == open);
+            QTRY_COMPARE(row->getUnreadCount(), 0);
+            QCOMPARE(lists.button(kind)->getUnreadCount(), 0);
+        }
+    }
+
+    // The window's own screens reach the core through its one gate: a
+    // contact added from the side menu's form leaves once, by the gate.
+    void screensCommandThroughTheOneGate()
+    {
+        MessengerMainWindow window;
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy sent(&window, &MessengerMainWindow::command);
+        QSignalSpy gated(window.getScreenGate(), &ScreenGate::command);
+        QWidget* menuButton = window.getTopMenu()->getMenuButton();
+        QTest::mouseClick(menuButton, Qt::LeftButton, Qt::NoModifier, menuButton->rect().center());
+        QTRY_VERIFY(window.getSlidingMenu()->isVisible());
+        MenuItem* addContact = nullptr;
+        for (MenuItem* item : window.getSlidingMenu()->findChildren<MenuItem*>()) {
+            if (item->getId() == QLatin1String("AddNewContact"))
+                addContact = item;
+        }
+        QVERIFY(addContact);
+        QTest::mouseClick(addContact, Qt::LeftButton, Qt::NoModifier, addContact->rect().center());
+        AddNewContact* form = window.getAddNewContact();
+        QTRY_VERIFY(form->isVisible());
+        QTest::mouseClick(form->firstNameField(), Qt::LeftButton);
+        QTest::keyClicks(form->firstNameField(), "Dora");
+        QTest::mouseClick(form->mobileField(), Qt::LeftButton);
+        QTest::keyClicks(form->mobileField(), "09120000004");
+        FlatButton* create = form->createButton();
+        QTest::mouseClick(create, Qt::LeftButton, Qt::NoModifier, create->rect().center());
+        QTRY_COMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).at(0).value<Command>(), CMD_AddContact);
+        QCOMPARE(sent.at(0).at(1).value<Contact>().getFirstName(), QStringLiteral("Dora"));
+        QCOMPARE(gated.size(), 1);
+        QCOMPARE(gated.at(0).at(0).value<Command>(), CMD_AddContact);
+
+        // Every screen of the window that speaks to the core goes through
+        // the gate, once: a command of each reaches the core once.
+        QList<QObject*> speakers;
+        for (QObject* child : window.findChildren<QObject*>()) {
+            if (child->metaObject()->indexOfSignal("command(Command,QVariant)") >= 0 &&
+                child != window.getScreenGate() && !qobject_cast<ChatWindow*>(child) &&
+                child->parent() &&
+                (child->parent() == &window || child->parent() == window.getContentPanel()))
+                speakers << child;
+        }
+        QVERIFY2(speakers.size() >= 8, qPrintable(QString::number(speakers.size())));
+        for (QObject* speaker : speakers) {
+            sent.clear();
+            QVERIFY(QMetaObject::invokeMethod(speaker, "command", Q_ARG(Command, CMD_ChatsData),
+                                              Q_ARG(QVariant, QVariant("probe"))));
+            QVERIFY2(sent.size() == 1, speaker->metaObject()->className());
+        }
     }
 
     void ignoredAnswersHaveNoRow()

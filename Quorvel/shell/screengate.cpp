@@ -1,0 +1,3 @@
+#include "shell/screengate.h"
+
+ScreenGate::ScreenGate(QObject* parent) : QObject(parent) {}
