@@ -908,7 +908,12 @@ private slots:
                 (child->parent() == &window || child->parent() == window.getContentPanel()))
                 speakers << child;
         }
-        QVERIFY2(speakers.size() >= 8, qPrintable(QString::number(speakers.size())));
+        QSet<QString> kinds;
+        for (QObject* speaker : speakers)
+            kinds << QString::fromLatin1(speaker->metaObject()->className());
+        QVERIFY(kinds.contains({"ChatRouter", "ContactProfile", "UserProfile", "Setting",
+                                "ChannelLookupViewer", "CreateGroup", "CreateChannel",
+                                "ChannelCategoryPopUp", "AddNewContact"}));
         for (QObject* speaker : speakers) {
             sent.clear();
             QVERIFY(QMetaObject::invokeMethod(speaker, "command", Q_ARG(Command, CMD_ChatsData),
