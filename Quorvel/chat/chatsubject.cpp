@@ -155,8 +155,14 @@ void ChatSubject::showGroupTitle()
 
 // ---- The channel ----
 
-void ChatSubject::setChannelProfile(const ChannelInfo& info)
+void ChatSubject::setChannelProfile(const ChannelInfo& given)
 {
+    // The core's word on a channel carries the address of its picture, not
+    // the picture: the one fetched already stays while the address does.
+    ChannelInfo info = given;
+    if (info.getAvThumbnail().isNull() &&
+        info.getAvatarThumbnailUrl() == channel.getAvatarThumbnailUrl())
+        info.setAvThumbnail(channel.getAvThumbnail());
     channel = info;
     windowTitle->setChannelInfo(info);
     kind = MessageBase::MsgMajorType_ChannelChat;

@@ -36,6 +36,7 @@
 #include "screens/channelmanagerwidget.h"
 #include "screens/channelownerwidget.h"
 #include "screens/channelprofileadmin.h"
+#include "screens/channelprofilenormal.h"
 #include "screens/contactprofile.h"
 #include "screens/creategroup.h"
 #include "screens/groupprofile.h"
@@ -56,12 +57,14 @@
 #include "shell/topmenu.h"
 #include "shell/traynotifier.h"
 #include "shell/userprofile.h"
+#include "webapi/FileApi/staticfile.h"
 #include "widgets/chatmember.h"
 #include "widgets/currentuser.h"
 #include "widgets/customlineedit.h"
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
 #include "widgets/iconbuttonunreadcount.h"
+#include "widgets/label.h"
 #include "widgets/popupwarning.h"
 #include "widgets/toastmessage.h"
 
@@ -862,6 +865,49 @@ private slots:
             QTRY_COMPARE(row->getUnreadCount(), 0);
             QCOMPARE(lists.button(kind)->getUnreadCount(), 0);
         }
+    }
+
+    // An open channel's new data, which the core sends whenever the window
+    // shows, names its picture's address only: the picture the window shows
+    // in its panel stays.
+    void channelPictureStaysThroughNewData()
+    {
+        const QString url = QStringLiteral("https://files.invalid/avatar/c1.png");
+        const QString file =
+            StaticFile::generateFileName(url, QString(), StaticFile::AvatarThumbnails);
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QImage picture(80, 80, QImage::Format_ARGB32);
+        picture.fill(QColor(200, 30, 30));
+        QVERIFY(picture.save(file, "PNG"));
+        MessengerMainWindow window;
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ChannelInfo news = channel("c1", "News", 100);
+        news.setAvatarThumbnailUrl(url);
+        window.commandResponse(CMD_ChannelList, var(QList<ChannelInfo>{news}));
+        SidePanel* panel = window.getSidePanel();
+        QTest::mouseClick(panel->getChannelButton(), Qt::LeftButton);
+        ChatWidget* row = panel->getChannelTab()->row("c1");
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->rect().center());
+        ChatWindow* open = window.getContentPanel()->currentWidget();
+        QVERIFY(open && open->getChatId() == QLatin1String("c1"));
+        QTest::mouseClick(open->title(), Qt::LeftButton);
+        QTRY_VERIFY(open->followerPanel() && open->followerPanel()->isVisible());
+        Label* shown = open->followerPanel()->avatarLabel();
+        const auto centre = [shown] {
+            return shown->grab().toImage().pixelColor(shown->rect().center());
+        };
+        QTRY_COMPARE(centre(), QColor(200, 30, 30));
+
+        news.setName("News today");
+        window.commandResponse(CMD_ChannelData, var(news));
+        QCOMPARE(open->title()->titleText(), QStringLiteral("News today"));
+        QCOMPARE(centre(), QColor(200, 30, 30));
+        // A new address is a new picture: the old one goes at once.
+        news.setAvatarThumbnailUrl(QStringLiteral("https://files.invalid/avatar/c1-new.png"));
+        window.commandResponse(CMD_ChannelData, var(news));
+        QVERIFY(centre() != QColor(200, 30, 30));
     }
 
     // The window's own screens reach the core through its one gate: a
