@@ -1,18 +1,16 @@
 // Chat-list rows drawn by one widget each: where the parts land in either
 // direction, what a long name or summary shows and what a search still finds,
 // the texts shown after updates, and an avatar read only once its row is seen.
+#include "cachedpicture.h"
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
 #include "inkbounds.h"
 #include "shell/chattab.h"
 #include "shell/stylesheetloader.h"
-#include "webapi/FileApi/staticfile.h"
 #include "widgets/currentuser.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QtTest>
 
 namespace {
@@ -300,12 +298,7 @@ private slots:
     void avatarIsReadOnceTheRowIsSeen()
     {
         const QString url = QStringLiteral("https://files.invalid/avatar/peer.png");
-        const QString file =
-            StaticFile::generateFileName(url, QString(), StaticFile::AvatarThumbnails);
-        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
-        QImage picture(80, 80, QImage::Format_ARGB32);
-        picture.fill(QColor(200, 30, 30));
-        QVERIFY(picture.save(file, "PNG"));
+        QVERIFY(cachePicture(url, QColor(200, 30, 30)));
 
         ChatRecipient r = recipient(QStringLiteral("989120000001"), QStringLiteral("Peer"),
                                     QStringLiteral("hi"), 0);

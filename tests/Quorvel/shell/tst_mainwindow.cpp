@@ -1,6 +1,7 @@
 // The main window fed with answer values: each dispatched answer reaches its
 // list, and after a forced update or a sign-out nothing is taken any more.
 #include "Managers/Chat/chatrecipient.h"
+#include "cachedpicture.h"
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
@@ -57,7 +58,6 @@
 #include "shell/topmenu.h"
 #include "shell/traynotifier.h"
 #include "shell/userprofile.h"
-#include "webapi/FileApi/staticfile.h"
 #include "widgets/chatmember.h"
 #include "widgets/currentuser.h"
 #include "widgets/customlineedit.h"
@@ -873,12 +873,7 @@ private slots:
     void channelPictureStaysThroughNewData()
     {
         const QString url = QStringLiteral("https://files.invalid/avatar/c1.png");
-        const QString file =
-            StaticFile::generateFileName(url, QString(), StaticFile::AvatarThumbnails);
-        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
-        QImage picture(80, 80, QImage::Format_ARGB32);
-        picture.fill(QColor(200, 30, 30));
-        QVERIFY(picture.save(file, "PNG"));
+        QVERIFY(cachePicture(url, QColor(200, 30, 30)));
         MessengerMainWindow window;
         window.resize(1000, 700);
         window.show();
