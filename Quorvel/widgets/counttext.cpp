@@ -2,6 +2,9 @@
 
 #include "foundation/numbertext.h"
 #include "widgets/fonts.h"
+#include "widgets/phonenumber.h"
+
+#include <QLineEdit>
 
 namespace {
 const int kDigitCount = 10;
@@ -20,6 +23,19 @@ QString CountText::digits(const QString& latin)
             c = digits.at(c.unicode() - '0');
     }
     return text;
+}
+
+void CountText::followTyping(QLineEdit* field)
+{
+    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& typed) {
+        const QString shown = digits(PhoneNumber::asciiDigits(typed));
+        if (shown == typed)
+            return;
+        // One digit for another: the caret's place is the same.
+        const int caret = field->cursorPosition();
+        field->setText(shown);
+        field->setCursorPosition(caret);
+    });
 }
 
 QString CountText::number(qint64 count)

@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QString>
 
+class QLineEdit;
+
 // How a count is written, the same on every screen (headers, profile panels,
 // badges, the chat list, search results): its digits as the interface's
 // language writes them, Persian digits in the Persian interface and Latin
@@ -30,6 +32,10 @@ public:
     // The Latin digits of the text in the interface's digits, everything
     // else as it is: a clock time or a date written with counts' digits.
     static QString digits(const QString& latin);
+    // The digits typed into the field shown in the interface's digits as
+    // they are typed, whichever digits the keyboard gives (Latin, Persian or
+    // Arabic-Indic); the caret stays where it was.
+    static void followTyping(QLineEdit* field);
 };
 
 #endif // COUNTTEXT_H
