@@ -60,6 +60,9 @@ EnterActivationCode::EnterActivationCode(QWidget* parent) : QWidget(parent)
     code->setAccessibleName(tr("_ActivationCodeField"));
     code->setFont(Fonts::getFont(30));
     code->setMinimumWidth(100);
+    // In the middle, as the number on the page before: neither end of a
+    // right-to-left page.
+    code->setAlignment(Qt::AlignCenter);
     code->setMaxLength(6);
     code->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9\\x{06F0}-\\x{06F9}\\x{0660}-\\x{0669}]{0,6}")),

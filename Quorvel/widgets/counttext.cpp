@@ -27,7 +27,10 @@ QString CountText::digits(const QString& latin)
 
 void CountText::followTyping(QLineEdit* field)
 {
-    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& typed) {
+    // After the field's own handling of a change (one putting away its
+    // hint), and on the field's text as it then is.
+    QObject::connect(field, &QLineEdit::textChanged, field, [field] {
+        const QString typed = field->text();
         const QString shown = digits(PhoneNumber::asciiDigits(typed));
         if (shown == typed)
             return;
