@@ -214,6 +214,24 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), code);
         typeText(kCode);
         QCOMPARE(code->text(), QStringLiteral("۲۴۶۸۰"));
+        // Written in the middle of its field, as the number on the page
+        // before, not against one end of the right-to-left page.
+        const QImage field = code->grab().toImage();
+        int inkFrom = field.width(), inkTo = -1;
+        for (int y = 0; y < field.height(); ++y) {
+            for (int x = 0; x < field.width(); ++x) {
+                const QRgb dot = field.pixel(x, y);
+                if (qAlpha(dot) > 200 && qGray(dot) < 100) {
+                    inkFrom = qMin(inkFrom, x);
+                    inkTo = qMax(inkTo, x);
+                }
+            }
+        }
+        QVERIFY(inkTo >= 0);
+        QVERIFY2(
+            qAbs((inkFrom + inkTo) / 2 - field.width() / 2) <= field.width() / 10,
+            qPrintable(
+                QStringLiteral("ink %1..%2 in %3").arg(inkFrom).arg(inkTo).arg(field.width())));
         tabTo(button(codePage, shown("EnterActivationCode", "_submit")));
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(desktop->getMainWindow(), 30000);
