@@ -2,6 +2,7 @@
 
 #include "Managers/Contact/contact.h"
 #include "screens/screenfonts.h"
+#include "widgets/counttext.h"
 #include "widgets/customlineedit.h"
 #include "widgets/flatbutton.h"
 #include "widgets/formerrorline.h"
@@ -35,7 +36,7 @@ QString numberNotValid()
 AddNewContact::AddNewContact(QWidget* parent)
     : QWidget(parent), firstName(new CustomLineEdit(tr("_Name"), this)),
       lastName(new CustomLineEdit(tr("_Family"), this)),
-      mobile(new CustomLineEdit(QStringLiteral("09********"), this)),
+      mobile(new CustomLineEdit(CountText::digits(QStringLiteral("09********")), this)),
       create(new FlatButton(tr("_Create"), this)), ignore(new FlatButton(tr("_Ignor"), this)),
       error(new QLabel(numberNotValid(), this))
 {
@@ -43,10 +44,12 @@ AddNewContact::AddNewContact(QWidget* parent)
     for (CustomLineEdit* field : {firstName, lastName, mobile}) {
         field->setObjectName(QStringLiteral("UserProfileUsername"));
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
-        // The number and the names show the digits as typed, as the
-        // contact's row and profile show them.
+        // Each digit drawn as it is written.
         field->setFont(ScreenFonts::asTyped(12));
     }
+    // The number in the interface's digits, as the contact's row and
+    // profile show it, whichever digits the keyboard gives.
+    CountText::followTyping(mobile);
     // Digits in any script, with the spaces, dashes and plus people write
     // (and the hint's stars, which the first key typed stands before).
     mobile->setValidator(new QRegularExpressionValidator(

@@ -180,18 +180,21 @@ void ContactProfile::refreshView()
     }
     lastSeen->move(side - lastSeen->width(), y);
     y += lastSeen->height();
-    number->setGeometry(0, y, side, number->height());
-    y += number->height();
+    // Each line as high as its words need, none cut at the bottom.
+    const int numberHeight = number->sizeHint().height();
+    number->setGeometry(0, y, side, numberHeight);
+    y += numberHeight;
     const int buttons = (y > avatar->height() + 10 ? y + 10 : avatar->height() + 10) + 10;
     const int bw = qMin((width - 40 - kMargin) / 2, 200);
-    sendMessage->setGeometry(width - 10 - kMargin - bw, buttons, bw, sendMessage->height());
-    call->setGeometry(width - 20 - kMargin - bw - sendMessage->width(), buttons, bw,
-                      call->height());
-    y = buttons + sendMessage->height();
+    const int bh = qMax(sendMessage->sizeHint().height(), call->sizeHint().height());
+    sendMessage->setGeometry(width - 10 - kMargin - bw, buttons, bw, bh);
+    call->setGeometry(width - 20 - kMargin - bw - sendMessage->width(), buttons, bw, bh);
+    y = buttons + bh;
     for (QWidget* row : {static_cast<QWidget*>(config), static_cast<QWidget*>(mute),
                          static_cast<QWidget*>(block)}) {
-        row->setGeometry(0, y, width - kMargin, row->height());
-        y += row->height();
+        const int rowHeight = row->sizeHint().height();
+        row->setGeometry(0, y, width - kMargin, rowHeight);
+        y += rowHeight;
     }
     for (FlatButton* link : {deleteHistory, deleteContactList}) {
         link->adjustSize();

@@ -6,23 +6,30 @@
 #include "webapi/FileApi/uploadmanager.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/customlineedit.h"
+#include "widgets/elidedlabel.h"
 #include "widgets/flatbutton.h"
 #include "widgets/focusfield.h"
 #include "widgets/stylesheetpaint.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QStyle>
 
 namespace {
 
 // Until one is chosen: the camera that says a picture can be chosen here.
 const QString kDefaultPicture = QStringLiteral(":/Images/ic_camera_round bold .png");
+// Both steps are as wide; step one is as high as its picture, field and
+// buttons need, step two as its question, the name and its buttons.
+const int kWidth = 300;
+const int kStepOneHeight = 200;
 
 } // namespace
 
 CreateGroup::CreateGroup(QWidget* parent)
     : QWidget(parent), first(new QWidget(this)), second(new QWidget(this)),
       picture(new AvatarViewer(first)), name(new CustomLineEdit(tr("_EnterGroupName"), first)),
+      question(new QLabel(tr("_CreateGroupQuestion"), second)), shownName(new ElidedLabel(second)),
       next(new FlatButton(tr("_Next"), first)), cancel(new FlatButton(tr("ـIgnore"), first)),
       create(new FlatButton(tr("_Create"), second)), back(new FlatButton(tr("_Back"), second))
 {
@@ -42,6 +49,14 @@ CreateGroup::CreateGroup(QWidget* parent)
         button->setObjectName(QStringLiteral("AddNewContactButton"));
         button->setFont(ScreenFonts::bold(14));
     }
+    question->setFont(ScreenFonts::asTyped(12));
+    question->setAlignment(Qt::AlignCenter);
+    question->setWordWrap(true);
+    // The name as typed, digits and all, as the field showed it.
+    QFont nameFont = ScreenFonts::asTyped(14);
+    nameFont.setWeight(QFont::Bold);
+    shownName->setFont(nameFont);
+    shownName->setAlignment(Qt::AlignCenter);
 
     auto* one = new QVBoxLayout(first);
     auto* pictureRow = new QHBoxLayout;
@@ -56,14 +71,13 @@ CreateGroup::CreateGroup(QWidget* parent)
     one->addSpacerItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Expanding));
     one->addLayout(buttons);
 
+    // Step two, as step one: what it is about above, its buttons below in
+    // the same places as step one's (going on first in reading order).
     auto* two = new QVBoxLayout(second);
-    two->setSpacing(0);
-    two->setMargin(0);
-    two->setAlignment(Qt::AlignCenter);
+    two->addWidget(question);
+    two->addWidget(shownName);
+    two->addSpacing(10);
     auto* confirm = new QHBoxLayout;
-    confirm->setMargin(10);
-    confirm->setSpacing(10);
-    confirm->addSpacerItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Fixed));
     confirm->addWidget(create);
     confirm->addWidget(back);
     two->addLayout(confirm);
@@ -121,10 +135,16 @@ void CreateGroup::forgetUpload()
 
 void CreateGroup::showStep(bool one)
 {
+    if (!one)
+        shownName->setText(name->text());
     first->setVisible(one);
     second->setVisible(!one);
-    const QSize size = one ? QSize(300, 200) : QSize(450, 450);
-    (one ? first : second)->setFixedSize(size);
+    QWidget* step = one ? first : second;
+    const QLayout* layout = second->layout();
+    const int twoHeight = layout->hasHeightForWidth() ? layout->totalHeightForWidth(kWidth)
+                                                      : layout->totalSizeHint().height();
+    const QSize size(kWidth, one ? kStepOneHeight : twoHeight);
+    step->setFixedSize(size);
     setFixedSize(size);
     // The keyboard goes with the step shown, to its first control: never
     // left on the step that went, nor behind the form.

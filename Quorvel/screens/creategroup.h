@@ -9,10 +9,13 @@
 
 class AvatarViewer;
 class CustomLineEdit;
+class ElidedLabel;
 class FlatButton;
+class QLabel;
 
 // The two-step form that creates a private group: a name and an optional
-// picture (uploaded at once), then the confirmation.
+// picture (uploaded at once), then the confirmation, which asks about the
+// name given.
 class CreateGroup : public QWidget
 {
     Q_OBJECT
@@ -64,6 +67,8 @@ private:
     QWidget* second;
     AvatarViewer* picture;
     CustomLineEdit* name;
+    QLabel* question;
+    ElidedLabel* shownName;
     FlatButton* next;
     FlatButton* cancel;
     FlatButton* create;

@@ -1,6 +1,7 @@
 #include "shell/enteractivationcode.h"
 
 #include "foundation/simpleqtlogger.h"
+#include "widgets/counttext.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/formerrorline.h"
@@ -59,10 +60,14 @@ EnterActivationCode::EnterActivationCode(QWidget* parent) : QWidget(parent)
     code->setAccessibleName(tr("_ActivationCodeField"));
     code->setFont(Fonts::getFont(30));
     code->setMinimumWidth(100);
+    // In the middle, as the number on the page before: neither end of a
+    // right-to-left page.
+    code->setAlignment(Qt::AlignCenter);
     code->setMaxLength(6);
     code->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9\\x{06F0}-\\x{06F9}\\x{0660}-\\x{0669}]{0,6}")),
         code));
+    CountText::followTyping(code);
     row->addWidget(code);
     layout->addWidget(frame, 0, Qt::AlignCenter);
 
@@ -117,7 +122,8 @@ EnterActivationCode::EnterActivationCode(QWidget* parent) : QWidget(parent)
 void EnterActivationCode::setNumber(const QString& number)
 {
     phoneNumber = number;
-    numberHeading->setText(number);
+    // In the digits the number page showed it in.
+    numberHeading->setText(CountText::digits(number));
     numberHeading->adjustSize();
 }
 

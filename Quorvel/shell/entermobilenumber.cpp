@@ -3,6 +3,7 @@
 #include "foundation/simpleqtlogger.h"
 #include "webapi/GeneralApi/procedurehandler.h"
 #include "widgets/checkbox.h"
+#include "widgets/counttext.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/formerrorline.h"
@@ -39,7 +40,7 @@ EnterMobileNumber::EnterMobileNumber(QWidget* parent) : QWidget(parent)
     number = new HintLineEdit(frame);
     number->setFont(Fonts::getFont(30));
     number->setAlignment(Qt::AlignCenter);
-    number->setPlaceholderText(QStringLiteral("0912 345 67 89"));
+    number->setPlaceholderText(CountText::digits(QStringLiteral("0912 345 67 89")));
     number->setObjectName(QStringLiteral("MobileNumberInput"));
     number->setAccessibleName(tr("_MobileNumberField"));
     number->setMaxLength(11);
@@ -48,6 +49,7 @@ EnterMobileNumber::EnterMobileNumber(QWidget* parent) : QWidget(parent)
     number->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9\\x{06F0}-\\x{06F9}\\x{0660}-\\x{0669}]{0,11}")),
         number));
+    CountText::followTyping(number);
     row->addWidget(number);
     auto* phoneIcon = new IconButton(
         QSize(32, 32), QStringLiteral(":/Images/ic_communication_call bold .png"), frame);

@@ -97,7 +97,7 @@ void QuorvelDesktop::showDataUnreadable()
                 Qt::QueuedConnection);
     }
     showDataProblem();
-    dataWindow->show();
+    present(dataWindow);
 }
 
 void QuorvelDesktop::showDataProblem()
@@ -163,7 +163,7 @@ void QuorvelDesktop::startMainWindow()
 {
     L_INFO(QStringLiteral("QuorvelDesktop::startMainWindow | signed in"));
     mainWindow = new MessengerMainWindow();
-    mainWindow->show();
+    present(mainWindow);
     connect(&startTimer, &QTimer::timeout, core, &QuorvelDesktopCore::startLoading);
     connect(this, &QuorvelDesktop::initializeCore, core, &QuorvelDesktopCore::onInitialize);
     connect(mainWindow, &MessengerMainWindow::command, core->getManager(), &Manager::command);
@@ -184,7 +184,7 @@ void QuorvelDesktop::startMainWindow()
 void QuorvelDesktop::showRegister()
 {
     registerWindow = new Register();
-    registerWindow->show();
+    present(registerWindow);
     connect(registerWindow, &Register::startRegistration, core,
             &QuorvelDesktopCore::startRegisteration);
     connect(registerWindow, &Register::startActivation, core, &QuorvelDesktopCore::startActivation);
@@ -205,6 +205,14 @@ void QuorvelDesktop::activationCompleted()
     startMainWindow();
     connect(core, &QuorvelDesktopCore::initializingFinished, mainWindow,
             &MessengerMainWindow::openProfile);
+}
+
+void QuorvelDesktop::present(QWidget* window)
+{
+    window->show();
+    window->raise();
+    // Taken once the window is on the screen.
+    window->activateWindow();
 }
 
 void QuorvelDesktop::stopCore()

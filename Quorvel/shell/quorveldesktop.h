@@ -8,6 +8,7 @@
 class DataUnreadable;
 class MessengerMainWindow;
 class QThread;
+class QWidget;
 class QuorvelDesktopCore;
 class Register;
 
@@ -53,6 +54,10 @@ private:
     // What the data window says: settings lost, or why they cannot be read.
     void showDataProblem();
     void closeDataWindow();
+    // Shows the program's window and asks for the keyboard: a window that
+    // takes over from another one (sign-up, the data window) would otherwise
+    // be left without it where no window manager hands it on.
+    static void present(QWidget* window);
     void stopCore();
     // Says, before the end, how many written messages could not be stored.
     void tellUnstoredMessages();

@@ -130,7 +130,9 @@ void Register::apiResult(Procedure procedure, int result)
             codePage->show();
         }
     } else if (procedure == PROC_Activation) {
-        emit activationCompleted();
+        // Gone before the main window shows, so that the keyboard the
+        // window gives up goes to the main window, not back to the desktop.
         hide();
+        emit activationCompleted();
     }
 }

@@ -3,6 +3,7 @@
 #include "shell/menuitem.h"
 #include "shell/menulist.h"
 #include "shell/userinfo.h"
+#include "widgets/counttext.h"
 #include "widgets/fonts.h"
 #include "widgets/iconbutton.h"
 #include "widgets/interfacescale.h"
@@ -54,7 +55,8 @@ SideMenu::SideMenu(QWidget* parent) : QWidget(parent)
     versionLabel.setContentsMargins(10, 0, 10, 0);
     versionLabel.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     versionLabel.setAlignment(Qt::AlignCenter);
-    versionLabel.setText(tr("_AppVersion") + QStringLiteral("\n") + QStringLiteral("0.4.2"));
+    versionLabel.setText(tr("_AppVersion") + QStringLiteral("\n") +
+                         CountText::digits(QStringLiteral("0.4.2")));
 
     layout->addWidget(backBar);
     layout->addWidget(userInfo);

@@ -2,6 +2,9 @@
 
 #include "foundation/numbertext.h"
 #include "widgets/fonts.h"
+#include "widgets/phonenumber.h"
+
+#include <QLineEdit>
 
 namespace {
 const int kDigitCount = 10;
@@ -20,6 +23,22 @@ QString CountText::digits(const QString& latin)
             c = digits.at(c.unicode() - '0');
     }
     return text;
+}
+
+void CountText::followTyping(QLineEdit* field)
+{
+    // After the field's own handling of a change (one putting away its
+    // hint), and on the field's text as it then is.
+    QObject::connect(field, &QLineEdit::textChanged, field, [field] {
+        const QString typed = field->text();
+        const QString shown = digits(PhoneNumber::asciiDigits(typed));
+        if (shown == typed)
+            return;
+        // One digit for another: the caret's place is the same.
+        const int caret = field->cursorPosition();
+        field->setText(shown);
+        field->setCursorPosition(caret);
+    });
 }
 
 QString CountText::number(qint64 count)

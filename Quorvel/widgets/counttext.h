@@ -5,11 +5,13 @@
 #include <QFont>
 #include <QString>
 
+class QLineEdit;
+
 // How a count is written, the same on every screen (headers, profile panels,
 // badges, the chat list, search results): its digits as the interface's
 // language writes them, Persian digits in the Persian interface and Latin
 // digits in the English one. Clock times and dates follow the same rule
-// (DateConverter). Phone numbers are not counts (PhoneText).
+// (DateConverter), and so do phone numbers (PhoneText).
 class CountText
 {
     Q_DECLARE_TR_FUNCTIONS(CountText)
@@ -30,6 +32,11 @@ public:
     // The Latin digits of the text in the interface's digits, everything
     // else as it is: a clock time or a date written with counts' digits.
     static QString digits(const QString& latin);
+    // The digits in the field shown in the interface's digits as they are
+    // typed, whichever digits the keyboard gives (Latin, Persian or
+    // Arabic-Indic); the caret stays where it was. Connected after the
+    // field's own handlers of a change.
+    static void followTyping(QLineEdit* field);
 };
 
 #endif // COUNTTEXT_H

@@ -1,6 +1,8 @@
 #include "widgets/phonetext.h"
 
 #include "widgets/biditext.h"
+#include "widgets/counttext.h"
+#include "widgets/phonenumber.h"
 
 namespace {
 // An embedding rather than an isolate: the shaper the program draws with
@@ -27,7 +29,8 @@ QString PhoneText::number(const QString& digits)
     if (!isNumber(digits))
         return BidiText::visibleControls(digits);
     const QString plus = digits.startsWith(QLatin1Char('+')) ? digits : QLatin1Char('+') + digits;
-    return kLeftToRight + plus + kEnd;
+    // Its digits as the interface writes every other number.
+    return kLeftToRight + CountText::digits(plus) + kEnd;
 }
 
 QString PhoneText::nameOr(const QString& name, const QString& userId)
@@ -37,7 +40,7 @@ QString PhoneText::nameOr(const QString& name, const QString& userId)
         return number(userId);
     // Already shown as a number.
     if (trimmed.size() > 2 && trimmed.startsWith(kLeftToRight) && trimmed.endsWith(kEnd) &&
-        isNumber(trimmed.mid(1, trimmed.size() - 2)))
+        isNumber(PhoneNumber::asciiDigits(trimmed.mid(1, trimmed.size() - 2))))
         return trimmed;
     // A number standing for the name ("+98...", or the id itself) reads as
     // every other number.

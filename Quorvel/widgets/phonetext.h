@@ -5,8 +5,9 @@
 
 // How a phone number and a person named by one are shown, the same on every
 // screen (chat rows, pickers, bubbles, headers, profiles): "+" and the
-// digits, read left to right also inside right-to-left text, so the plus
-// never lands at the far end ("989120000002+").
+// digits in the interface's digits (as sign-up shows the number), read left
+// to right also inside right-to-left text, so the plus never lands at the far
+// end ("989120000002+").
 namespace PhoneText {
 
 // The number of the digits given (with or without their "+"), kept to a

@@ -13,6 +13,10 @@
 #include <QKeyEvent>
 #include <QSpacerItem>
 
+namespace {
+const int kRingRoom = 3;
+} // namespace
+
 RadioButton::RadioButton(QWidget* parent)
     : QWidget(parent), image(new Label(this)), text(new QLabel(this)), layout(new QHBoxLayout(this))
 {
@@ -24,7 +28,8 @@ RadioButton::RadioButton(QWidget* parent)
     text->setTextFormat(Qt::PlainText);
     text->setFont(Fonts::getFont(checkFontSize));
     image->setFixedSize(checkIconSize, checkIconSize);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Room beside the image for the focus ring drawn round it.
+    layout->setContentsMargins(kRingRoom, 0, kRingRoom, 0);
     layout->setSpacing(4);
     layout->addWidget(image, 0, Qt::AlignHCenter);
     layout->addWidget(text, 0, Qt::AlignHCenter);
@@ -81,5 +86,6 @@ void RadioButton::paintEvent(QPaintEvent*)
 {
     StyleSheetPaint::plain(this);
     // Around the round image: the caption beside it stays clear.
-    KeyboardReach::paintRing(this, image->geometry().adjusted(-3, -3, 3, 3));
+    KeyboardReach::paintRing(
+        this, image->geometry().adjusted(-kRingRoom, -kRingRoom, kRingRoom, kRingRoom));
 }

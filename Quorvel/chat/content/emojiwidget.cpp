@@ -121,7 +121,9 @@ void EmojiWidget::setupEmojis()
         connect(page, &EmojiButtonsPanel::emojiClicked, this, &EmojiWidget::emojiClicked);
         pages << page;
     }
-    content->setFixedWidth(EmojiGrid::pageWidth);
+    // The pages and the margins on both sides of them: as wide as the view,
+    // so a page never runs under the view's edge at either end.
+    content->setFixedWidth(EmojiGrid::pageWidth + 2 * EmojiGrid::pageMargin);
     resolveSize();
     L_DEBUG(QStringLiteral("EmojiWidget::setupEmojis() | ") + names.join(QLatin1Char(',')));
 }

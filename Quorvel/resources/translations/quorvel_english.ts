@@ -646,6 +646,10 @@
         <translation>Create</translation>
     </message>
     <message>
+        <source>_CreateGroupQuestion</source>
+        <translation>Create a group with this name?</translation>
+    </message>
+    <message>
         <source>_EnterGroupName</source>
         <translation>Please enter the group name</translation>
     </message>

@@ -646,6 +646,10 @@
         <translation>ایجاد</translation>
     </message>
     <message>
+        <source>_CreateGroupQuestion</source>
+        <translation>گروهی با این نام ساخته شود؟</translation>
+    </message>
+    <message>
         <source>_EnterGroupName</source>
         <translation>لطفاً نام گروه را وارد کنید</translation>
     </message>

@@ -110,7 +110,8 @@ bool plusOnTheLeft(const QString& shown)
 {
     const QList<qreal> at = drawnAt(shown, Qt::RightToLeft);
     const int plus = shown.indexOf(QLatin1Char('+'));
-    const int last = shown.lastIndexOf(QRegularExpression(QStringLiteral("[0-9]")));
+    const int last =
+        shown.lastIndexOf(QRegularExpression(QStringLiteral("[0-9\\x{06F0}-\\x{06F9}]")));
     return plus >= 0 && last > plus && at.at(plus) < at.at(last);
 }
 

@@ -8,6 +8,7 @@
 #include "model/messagekeys.h"
 #include "shell/stylesheetloader.h"
 #include "widgets/catalogues.h"
+#include "widgets/counttext.h"
 #include "widgets/fonts.h"
 #include "widgets/groupnotice.h"
 #include "widgets/interfacescale.h"
@@ -67,6 +68,9 @@ private slots:
         QFETCH(QString, nickname);
         QFETCH(QString, plainName);
         QVERIFY(Catalogues::install(catalogue, catalogue.contains("persian") ? "fa" : "en"));
+        // A number in the catalogue's digits, as every number is written.
+        if (plainName.startsWith(QLatin1Char('+')))
+            plainName = CountText::digits(plainName);
         Message join(MessageBase::MsgMajorType_ControlMessage, QStringLiteral("keeper"), peer,
                      QString());
         join.setMinorType(MessageBase::MsgMinorType_GroupJoin);

@@ -25,6 +25,7 @@
 #include "webapi/GeneralApi/procedurehandler.h"
 #include "webapi/quorvelwebapi.h"
 #include "widgets/addressbook.h"
+#include "widgets/catalogues.h"
 #include "widgets/contactselect.h"
 #include "widgets/currentuser.h"
 #include "widgets/customlineedit.h"
@@ -278,10 +279,8 @@ ContactSelect* WindowPeerStack::openAddMemberPicker(GroupProfile* profile) const
 
 bool WindowPeerStack::installCatalogue()
 {
-    if (!catalogue.load(QStringLiteral(":/Lng/quorvel_persian.qm")))
-        return false;
-    QCoreApplication::installTranslator(&catalogue);
-    return true;
+    // With its direction: the window right to left, as the program shows it.
+    return Catalogues::install();
 }
 
 bool WindowPeerStack::saveShot(const QString& name) const

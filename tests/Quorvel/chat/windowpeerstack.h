@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTranslator>
 #include <QVariant>
 
 #include <memory>
@@ -99,8 +98,8 @@ public:
     // The profile's add-member button clicked once it shows: the contact
     // picker it opened, or null.
     ContactSelect* openAddMemberPicker(GroupProfile* profile) const;
-    // The program's Persian catalogue, installed as the program does at
-    // start; false when it cannot be read.
+    // The program's Persian catalogue and its right-to-left direction,
+    // installed as the program does at start; false when it cannot be read.
     bool installCatalogue();
     // The window's picture, saved under the build folder's screenshots.
     bool saveShot(const QString& name) const;
@@ -136,7 +135,6 @@ private:
 
     QString phoneA;
     QString phoneB;
-    QTranslator catalogue;
     QTemporaryDir root;
     QProcess service;
     QString serviceLog;

@@ -406,17 +406,18 @@ private slots:
         unnamed.show();
         unnamed.setProfile(plain);
         QCOMPARE(unnamed.nameLabel()->text(), PhoneText::number("491700000050"));
-        QCOMPARE(unnamed.nameLabel()->text(), QStringLiteral("\u202A+491700000050\u202C"));
+        QCOMPARE(unnamed.nameLabel()->text(), QStringLiteral("\u202A+۴۹۱۷۰۰۰۰۰۰۵۰\u202C"));
 
         // The owner's number is written as every other number: with its plus,
-        // left to right, and the name falls back to it the same way.
+        // left to right, in the interface's digits, and the name falls back
+        // to it the same way.
         ChannelMemberProfile numbered = personOf("989120000001", ChannelRole::OWNER);
         numbered.setNickName(QString());
         ChannelOwnerWidget byNumber(host);
         byNumber.resize(400, 60);
         byNumber.show();
         byNumber.setProfile(numbered);
-        QCOMPARE(byNumber.nameLabel()->text(), QStringLiteral("\u202A+989120000001\u202C"));
+        QCOMPARE(byNumber.nameLabel()->text(), QStringLiteral("\u202A+۹۸۹۱۲۰۰۰۰۰۰۱\u202C"));
         // Named by his number, the owner has it said once, not on two lines.
         QVERIFY(byNumber.secondLine()->isHidden());
         QCOMPARE(owner.secondLine()->isHidden(), false);

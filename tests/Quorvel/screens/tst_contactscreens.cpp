@@ -215,16 +215,20 @@ private slots:
         QVERIFY(form.mobileField()->isEmptyText());
     }
 
-    // The number and the names show their digits as typed, as the contact's
-    // row and profile show them: a digits family would draw 0912 as ۰۹۱۲.
+    // The number, its hint and what is typed into it, in the interface's
+    // digits as sign-up and the contact's row and profile write numbers;
+    // the names keep the digits typed, drawn as they are (a digits family
+    // would draw Sara2 as Sara۲).
     void addContactFieldsShowDigitsAsTyped()
     {
         AddNewContact form(host);
         form.show();
+        QCOMPARE(form.mobileField()->text(), QStringLiteral("۰۹********"));
         type(form.firstNameField(), "Sara2");
         type(form.lastNameField(), "Moradi3");
         type(form.mobileField(), "09121234567");
-        QCOMPARE(form.mobileField()->text(), QStringLiteral("09121234567"));
+        QCOMPARE(form.mobileField()->text(), QStringLiteral("۰۹۱۲۱۲۳۴۵۶۷"));
+        QCOMPARE(form.firstNameField()->text(), QStringLiteral("Sara2"));
         for (CustomLineEdit* field :
              {form.firstNameField(), form.lastNameField(), form.mobileField()})
             QVERIFY2(drawsDigitsAsTyped(field->font()), qPrintable(field->text()));
@@ -526,13 +530,13 @@ private slots:
         // interface's digits: Persian ones here.
         QVERIFY2(!hasAsciiDigit(profile.lastSeenLabel()->text()),
                  qPrintable(profile.lastSeenLabel()->text()));
-        QList<QLabel*> numbers{profile.numberLabel()};
+        // The number in them too, as sign-up and every other screen write it.
+        QVERIFY2(!hasAsciiDigit(profile.numberLabel()->text()),
+                 qPrintable(profile.numberLabel()->text()));
+        // A name keeps the digits it was given, drawn as they are.
         if (hasAsciiDigit(profile.nameLabel()->text()))
-            numbers << profile.nameLabel();
-        for (QLabel* label : numbers) {
-            QVERIFY2(hasAsciiDigit(label->text()), qPrintable(label->text()));
-            QVERIFY2(!drawsPersianDigits(label->font(), label->text()), qPrintable(label->text()));
-        }
+            QVERIFY2(!drawsPersianDigits(profile.nameLabel()->font(), profile.nameLabel()->text()),
+                     qPrintable(profile.nameLabel()->text()));
         // The rest of the profile keeps its font.
         QCOMPARE(profile.sendMessageButton()->font().family(), ScreenFonts::digits(16).family());
 
@@ -607,6 +611,17 @@ private slots:
         QCOMPARE(profile.sendMessageButton()->width(), button);
         QCOMPARE(profile.callButton()->width(), button);
         QVERIFY(!profile.callButton()->isEnabled());
+        // Every line of the profile as high as its words need: none cut at
+        // the bottom (the dots under «پیام», the tails of «ل» and «س»).
+        for (QLabel* line : profile.findChildren<QLabel*>()) {
+            if (!line->isVisible() || line->text().isEmpty() || line->wordWrap())
+                continue;
+            QVERIFY2(line->height() >= line->sizeHint().height(),
+                     qPrintable(QStringLiteral("«%1» %2 high, needs %3")
+                                    .arg(line->text())
+                                    .arg(line->height())
+                                    .arg(line->sizeHint().height())));
+        }
     }
 
     void profileDeletionsAskFirst_data()

@@ -30,6 +30,7 @@
 #include "widgets/counttext.h"
 #include "widgets/currentuser.h"
 #include "widgets/customscrollarea.h"
+#include "widgets/elidedlabel.h"
 #include "widgets/icontact.h"
 #include "widgets/label.h"
 #include "widgets/phonetext.h"
@@ -838,7 +839,6 @@ private slots:
         type(form.nameField(), "   ");
         click(form.nextButton());
         QVERIFY(form.stepTwo()->isVisible());
-        QCOMPARE(form.size(), QSize(450, 450));
         QVERIFY(saveShot(&form, "screens-creategroup-confirm.png"));
         click(form.backButton());
         QVERIFY(form.stepOne()->isVisible());
@@ -850,6 +850,110 @@ private slots:
         QCOMPARE(sentGroup.getInfo().getName(), QStringLiteral("   "));
         QCOMPARE(sentGroup.getInfo().getAvUrl(), QString());
         QVERIFY(sentGroup.getMembers().isEmpty());
+        QVERIFY(form.isHidden());
+    }
+
+    void createGroupConfirmation_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("latin") << QStringLiteral("Climbers");
+        QTest::newRow("persian with digits") << QStringLiteral("کوهنوردان ۱۴۰۳");
+        QTest::newRow("longer than the form")
+            << QStringLiteral("Saturday morning climbing club ").repeated(3).trimmed();
+    }
+
+    // Step two asks about the name given, in a form sized to what it holds,
+    // nothing cut, right to left, its controls reached by keys.
+    void createGroupConfirmation()
+    {
+        QFETCH(QString, name);
+        CreateGroup form(host);
+        form.resetForm();
+        PopupManager::showWindow(&form, true);
+        QTRY_VERIFY(form.isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.nameField()));
+        const int stepOneWidth = form.width();
+        QSignalSpy created(&form, &CreateGroup::sendCreateGroupCommand);
+        for (const QChar c : name)
+            QTest::sendKeyEvent(QTest::KeyAction::Click, QApplication::focusWidget(),
+                                Qt::Key_unknown, c, Qt::NoModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(form.stepTwo()->isVisible());
+
+        // The first control has the keyboard, and Tab goes round the two.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.createButton()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.backButton()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.createButton()));
+
+        // As wide as step one, as high as its content: no band of nothing
+        // above or below it, and every part inside the form.
+        QCOMPARE(form.width(), stepOneWidth);
+        QRect held;
+        for (QWidget* part : form.stepTwo()->findChildren<QWidget*>()) {
+            if (!part->isVisible())
+                continue;
+            const QRect place(part->mapTo(&form, QPoint(0, 0)), part->size());
+            QVERIFY2(form.rect().contains(place),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                                    .arg(part->metaObject()->className())
+                                    .arg(place.x())
+                                    .arg(place.y())
+                                    .arg(place.width())
+                                    .arg(place.height())
+                                    .arg(form.width())
+                                    .arg(form.height())));
+            held |= place;
+        }
+        QVERIFY2(held.top() <= 24 && form.height() - held.bottom() <= 24,
+                 qPrintable(QStringLiteral("content %1..%2 in a form %3 high")
+                                .arg(held.top())
+                                .arg(held.bottom())
+                                .arg(form.height())));
+
+        // The question whole, and the name as given: whole where it fits,
+        // else cut with an ellipsis inside its width, with a tooltip.
+        const auto questions = form.stepTwo()->findChildren<QLabel*>();
+        QLabel* question = nullptr;
+        for (QLabel* label : questions) {
+            if (label->text() == QCoreApplication::translate("CreateGroup", "_CreateGroupQuestion"))
+                question = label;
+        }
+        QVERIFY(question && question->isVisible());
+        QVERIFY(question->text() != QLatin1String("_CreateGroupQuestion"));
+        QVERIFY(question->height() >= question->heightForWidth(question->width()));
+        auto* shown = form.stepTwo()->findChild<ElidedLabel*>();
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(shown->fullText(), name);
+        const int drawn = shown->fontMetrics().horizontalAdvance(shown->text());
+        QVERIFY(drawn <= shown->textWidth());
+        if (shown->fontMetrics().horizontalAdvance(name) <= shown->textWidth()) {
+            QCOMPARE(shown->text(), name);
+        } else {
+            QVERIFY(shown->text().endsWith(QChar(0x2026)));
+            QVERIFY(!shown->toolTip().isEmpty());
+        }
+
+        // Right to left: going on first, at the right, as on step one.
+        QVERIFY(form.createButton()->x() > form.backButton()->x());
+        QCOMPARE(form.createButton()->x() > form.backButton()->x(),
+                 form.nextButton()->x() > form.cancelButton()->x());
+        QVERIFY(saveShot(&form, QStringLiteral("screens-creategroup-confirm-%1.png")
+                                    .arg(QString::fromLatin1(QTest::currentDataTag())
+                                             .replace(QLatin1Char(' '), QLatin1Char('-')))));
+
+        // Back by keys keeps the name; on again and Space creates.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(form.stepOne()->isVisible());
+        QCOMPARE(form.nameField()->text(), name);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.nameField()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.createButton()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(created.count(), 1);
+        QCOMPARE(created.at(0).at(0).value<GroupInfoMembers>().getInfo().getName(), name);
         QVERIFY(form.isHidden());
     }
 

@@ -458,11 +458,13 @@ void TestKeyboardDay::emojiPickerFromItsButton()
                      : "nothing has the keyboard");
     auto* onEmoji = qobject_cast<EmojiButton*>(QApplication::focusWidget());
     const QPoint start = onEmoji->mapToGlobal(onEmoji->rect().center());
-    press(Qt::Key_Right);
+    // The next one in reading order: to the left in the right-to-left window.
+    const bool rightToLeft = window->layoutDirection() == Qt::RightToLeft;
+    press(rightToLeft ? Qt::Key_Left : Qt::Key_Right);
     auto* beside = qobject_cast<EmojiButton*>(QApplication::focusWidget());
     QVERIFY(beside && beside != onEmoji);
     QCOMPARE(beside->mapToGlobal(beside->rect().center()).y(), start.y());
-    QVERIFY(beside->mapToGlobal(beside->rect().center()).x() > start.x());
+    QCOMPARE(beside->mapToGlobal(beside->rect().center()).x() < start.x(), rightToLeft);
     press(Qt::Key_Down);
     auto* below = qobject_cast<EmojiButton*>(QApplication::focusWidget());
     QVERIFY(below && below != beside);

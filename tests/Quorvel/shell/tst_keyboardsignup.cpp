@@ -141,8 +141,18 @@ private slots:
         QVERIFY(terms->textLabel()->hasSelectedText());
         tabTo(number);
 
+        // Digits as the Persian interface writes them, the hint's and the
+        // typed ones alike, whichever digits the keyboard gives.
+        QCOMPARE(number->placeholderText(), QStringLiteral("۰۹۱۲ ۳۴۵ ۶۷ ۸۹"));
+        typeText(QStringLiteral("0912١١"));
+        QCOMPARE(number->text(), QStringLiteral("۰۹۱۲۱۱"));
+        QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_Backspace);
+        QCOMPARE(number->text(), QString());
+
         // Enter with the terms unticked: the page says why, nothing goes out.
         typeText(QStringLiteral("09121110031"));
+        QCOMPARE(number->text(), QStringLiteral("۰۹۱۲۱۱۱۰۰۳۱"));
         press(Qt::Key_Return);
         auto* error = numberPage->findChild<QLabel*>(QStringLiteral("ErrorMess"));
         const QString why = shown("EnterMobileNumber", "_AcceptTermsFirst");
@@ -197,14 +207,39 @@ private slots:
             QVERIFY2(control && codeControls.contains(control),
                      qPrintable(control ? control->objectName() : QStringLiteral("missing")));
 
+        // The number the code went to, in the digits the number page showed.
+        QVERIFY(linkIn(codePage, QStringLiteral("۰۹۱۲۱۱۱۰۰۳۱")));
+
         // The code typed, and Enter on the submit button.
         QCOMPARE(QApplication::focusWidget(), code);
         typeText(kCode);
+        QCOMPARE(code->text(), QStringLiteral("۲۴۶۸۰"));
+        // Written in the middle of its field, as the number on the page
+        // before, not against one end of the right-to-left page.
+        const QImage field = code->grab().toImage();
+        int inkFrom = field.width(), inkTo = -1;
+        for (int y = 0; y < field.height(); ++y) {
+            for (int x = 0; x < field.width(); ++x) {
+                const QRgb dot = field.pixel(x, y);
+                if (qAlpha(dot) > 200 && qGray(dot) < 100) {
+                    inkFrom = qMin(inkFrom, x);
+                    inkTo = qMax(inkTo, x);
+                }
+            }
+        }
+        QVERIFY(inkTo >= 0);
+        QVERIFY2(
+            qAbs((inkFrom + inkTo) / 2 - field.width() / 2) <= field.width() / 10,
+            qPrintable(
+                QStringLiteral("ink %1..%2 in %3").arg(inkFrom).arg(inkTo).arg(field.width())));
         tabTo(button(codePage, shown("EnterActivationCode", "_submit")));
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(desktop->getMainWindow(), 30000);
         MessengerMainWindow* main = desktop->getMainWindow();
         QVERIFY(window->isHidden());
+        // The main window has the keyboard, also on a display where no
+        // window manager hands it on from the sign-up window.
+        QTRY_VERIFY(main->isActiveWindow());
 
         // The profile page has the keyboard; Enter in the name saves it.
         UserProfile* profile = main->getUserProfile();

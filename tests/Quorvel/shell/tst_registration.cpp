@@ -135,7 +135,9 @@ private slots:
         QSignalSpy requests(window.data(), &Register::startRegistration);
         auto* field = page->findChild<QLineEdit*>(QStringLiteral("MobileNumberInput"));
         typeText(field, typed + QStringLiteral("x"));
-        QCOMPARE(field->text(), typed); // letters are refused
+        // Letters are refused; the digits are shown as the interface writes
+        // them, Latin in this one.
+        QCOMPARE(field->text(), QStringLiteral("09123456789"));
         QTest::mouseClick(buttonNamed(page, QStringLiteral("into_nextbutton")), Qt::LeftButton);
         QCOMPARE(requests.count(), 1);
         QCOMPARE(requests.at(0).at(0).toString(), QStringLiteral("989123456789"));

@@ -17,6 +17,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -47,6 +48,8 @@ private slots:
     void checkBoxDisabled();
     void checkBoxLinkAndGroup();
     void radioButton();
+    void radioButtonRingWhole_data();
+    void radioButtonRingWhole();
 
     void spinnerRules_data();
     void spinnerRules();
@@ -424,6 +427,60 @@ void TestKitWidgets::radioButton()
     QVERIFY(!second.isSelected());
     QCOMPARE(second.imageLabel()->pixmap(Qt::ReturnByValue).cacheKey(),
              radioOffDisabled.cacheKey());
+}
+
+void TestKitWidgets::radioButtonRingWhole_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("right to left") << Qt::RightToLeft;
+    QTest::newRow("left to right") << Qt::LeftToRight;
+}
+
+// The ring a radio button reached by Tab shows goes round its whole image,
+// none of it cut off by the button's own edge, whichever side the image is.
+void TestKitWidgets::radioButtonRingWhole()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    QWidget host;
+    host.setLayoutDirection(direction);
+    auto* row = new QHBoxLayout(&host);
+    auto* single = new RadioButton(&host);
+    auto* multiple = new RadioButton(&host);
+    single->setText(QStringLiteral("One"));
+    multiple->setText(QStringLiteral("Many"));
+    row->addWidget(single);
+    row->addWidget(multiple);
+    row->addStretch();
+    host.show();
+    host.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    single->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(single, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(multiple));
+
+    const QImage face = multiple->grab().toImage();
+    QRect ring;
+    for (int y = 0; y < face.height(); ++y) {
+        for (int x = 0; x < face.width(); ++x) {
+            const QColor c = face.pixelColor(x, y);
+            if (c.red() > 200 && c.green() > 80 && c.green() < 170 && c.blue() < 80)
+                ring |= QRect(x, y, 1, 1);
+        }
+    }
+    const QRect image = multiple->imageLabel()->geometry();
+    QVERIFY2(ring.left() < image.left() && ring.right() > image.right() &&
+                 ring.top() < image.top() && ring.bottom() > image.bottom(),
+             qPrintable(QStringLiteral("ring %1,%2..%3,%4 around the image %5,%6..%7,%8 of %9x%10")
+                            .arg(ring.left())
+                            .arg(ring.top())
+                            .arg(ring.right())
+                            .arg(ring.bottom())
+                            .arg(image.left())
+                            .arg(image.top())
+                            .arg(image.right())
+                            .arg(image.bottom())
+                            .arg(face.width())
+                            .arg(face.height())));
 }
 
 void TestKitWidgets::spinnerRules_data()

@@ -31,6 +31,8 @@ private slots:
     void onlyLeftClicksPick();
     void keysAndWindowFollowTheChatWindow();
     void escapeClosesAndRecentRowStartsAtTheRight();
+    void pagesLieWithinThePicker_data();
+    void pagesLieWithinThePicker();
     void screenshotsOfEveryPage();
 
 private:
@@ -208,6 +210,46 @@ void TestEmojiPicker::escapeClosesAndRecentRowStartsAtTheRight()
 
     QTest::keyClick(picker, Qt::Key_Escape);
     QVERIFY(!picker->isVisible());
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+void TestEmojiPicker::pagesLieWithinThePicker_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("right to left") << Qt::RightToLeft;
+    QTest::newRow("left to right") << Qt::LeftToRight;
+}
+
+// Each page, its title and its emoji lie inside the picker with its margin
+// on both sides: none runs against an edge or under it.
+void TestEmojiPicker::pagesLieWithinThePicker()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    QApplication::setLayoutDirection(direction);
+    QWidget window;
+    EmojiWidget* picker = openPicker(&window);
+    QVERIFY(QTest::qWaitForWindowExposed(picker));
+    QApplication::processEvents();
+    QWidget* view = picker->scrollArea()->viewport();
+    EmojiButtonsPanel* people = picker->categoryPages().first();
+    for (QWidget* part :
+         {static_cast<QWidget*>(people), static_cast<QWidget*>(people->titleLabel()),
+          static_cast<QWidget*>(people->buttonAt(1, 0))}) {
+        const QRect place(part->mapTo(view, QPoint(0, 0)), part->size());
+        const QString where = QStringLiteral("%1 at %2..%3 in %4")
+                                  .arg(part->metaObject()->className())
+                                  .arg(place.left())
+                                  .arg(place.right())
+                                  .arg(view->width());
+        QVERIFY2(place.left() >= 0 && place.right() < view->width(), qPrintable(where));
+    }
+    // The title's words keep the page's margin from the edge they start at.
+    QLabel* title = people->titleLabel();
+    const QRect titleAt(title->mapTo(view, QPoint(0, 0)), title->size());
+    const int start =
+        direction == Qt::RightToLeft ? view->width() - 1 - titleAt.right() : titleAt.left();
+    QVERIFY2(start >= EmojiGrid::pageMargin, qPrintable(QString::number(start)));
+    picker->close();
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
