@@ -873,7 +873,7 @@ private slots:
         QTRY_VERIFY(form.isVisible());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.nameField()));
         const int stepOneWidth = form.width();
-        QSignalSpy created(&form, &CreateGroup::sendCreateGroupCommand);
+        QSignalSpy created(&form, &CreateGroup::command);
         for (const QChar c : name)
             QTest::sendKeyEvent(QTest::KeyAction::Click, QApplication::focusWidget(),
                                 Qt::Key_unknown, c, Qt::NoModifier);
@@ -953,7 +953,8 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.createButton()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(created.count(), 1);
-        QCOMPARE(created.at(0).at(0).value<GroupInfoMembers>().getInfo().getName(), name);
+        QCOMPARE(created.at(0).at(0).value<Command>(), CMD_GroupCreate);
+        QCOMPARE(created.at(0).at(1).value<GroupInfoMembers>().getInfo().getName(), name);
         QVERIFY(form.isHidden());
     }
 
