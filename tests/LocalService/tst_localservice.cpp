@@ -34,6 +34,9 @@
 #include <QXmppPresence.h>
 #include <QtTest>
 
+#include <leveldb/db.h>
+#include <leveldb/write_batch.h>
+
 #include <memory>
 
 namespace {
@@ -2552,17 +2555,19 @@ void TestLocalService::olderStoreIsTakenOverAsRecords()
 void TestLocalService::postsWrittenWithoutPlacesAreReadWhole()
 {
     // Post records as a service that read where the posts stand at each
-    // start left them: no places, two channels posting in the same moments,
-    // an id of the first channel posted again in the second, and a poll its
-    // owner posted first and a follower later. The places are written at the
-    // first start; nothing is lost, the first post of an id decides, and a
-    // catch-up comes whole, each post once, at that start and the next.
+    // start left them: among its other records, no places, two channels posting in the same
+    // moments, an id of the first channel posted again in the second, and a poll its owner posted
+    // first and a follower later. The places are written at the first start; nothing is lost, the
+    // first post of an id decides, and a catch-up comes whole, each post once, at that start and
+    // the next.
     QTemporaryDir dir;
     const QString folder = dir.filePath("store");
     const QString owner = QStringLiteral("491700000053");
     const QString reader = QStringLiteral("491700000054");
     const qint64 moment = 1600000000000;
     QStringList expected;
+    // Those posts lay among the other records, as that service kept them.
+    leveldb::WriteBatch older;
     {
         ServiceStore store(folder);
         QVERIFY2(store.open(), qPrintable(store.errorString()));
@@ -2606,14 +2611,23 @@ void TestLocalService::postsWrittenWithoutPlacesAreReadWhole()
                              {"SEND_TIME_IN_GMT", double(moment + i / 100)}};
             if (i == 1 || i == 446)
                 post.insert("POLL_ID", "poll-form");
-            QVERIFY(store.setValue(ChannelPosts::area(),
-                                   ChannelPosts::recordKey(channel, ++numbers[channel]), post));
+            older.Put(
+                (ChannelPosts::area() + '/' + ChannelPosts::recordKey(channel, ++numbers[channel]))
+                    .toStdString(),
+                QJsonDocument(QJsonArray{post}).toJson(QJsonDocument::Compact).toStdString());
             order << qMakePair(QStringLiteral("%1 %2").arg(i / 100).arg(channel), id);
         }
         std::stable_sort(order.begin(), order.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& entry : qAsConst(order))
             expected << entry.first.section(' ', 1) + " " + entry.second;
+    }
+    {
+        leveldb::DB* records = nullptr;
+        QVERIFY(leveldb::DB::Open(leveldb::Options(), (folder + "/records").toStdString(), &records)
+                    .ok());
+        const std::unique_ptr<leveldb::DB> held(records);
+        QVERIFY(records->Write(leveldb::WriteOptions(), &older).ok());
     }
 
     Account kept{owner, owner, "tok-old"};
