@@ -21,10 +21,11 @@ const QString kAreaSuffix = QStringLiteral(".json");
 const QString kRecords = QStringLiteral("records");
 const QString kPostRecords = QStringLiteral("postrecords");
 const QString kImported = QStringLiteral("imported");
-// The posts of the channels and where each post id and poll id stands: they
-// grow with every post, so they stay on disk, in a database of their own.
+// The posts of the channels, where each post id and poll id stands and where
+// deleted posts stood: they grow with every post, so they stay on disk, in a
+// database of their own.
 const QStringList kDiskAreas{QStringLiteral("posts"), QStringLiteral("postplaces"),
-                             QStringLiteral("pollplaces")};
+                             QStringLiteral("pollplaces"), QStringLiteral("goneposts")};
 // Set in the records while the posts moved out of them have yet to be
 // compacted away.
 const QString kForm = QStringLiteral("storeform");
