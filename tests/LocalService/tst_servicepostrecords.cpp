@@ -149,6 +149,11 @@ bool writeOlderStore(const QString& folder, int count)
         }
         batch.Put(recordKey("posts", ChannelPosts::recordKey(channel, number)), recordValue(post));
         batch.Put(recordKey("postplaces", postId(i)), recordValue(place));
+        if (i % 10000 == 9999) {
+            if (!db->Write(leveldb::WriteOptions(), &batch).ok())
+                return false;
+            batch.Clear();
+        }
     }
     batch.Put(recordKey("postform", "places"), recordValue(true));
     return db->Write(leveldb::WriteOptions(), &batch).ok();
