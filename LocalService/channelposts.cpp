@@ -65,21 +65,20 @@ bool ChannelPosts::writePlaces()
         QString author;
     };
     QVector<Loaded> all;
-    for (const auto& record : store->range(kPosts, QString())) {
-        const QString& key = record.first;
+    store->forEach(kPosts, QString(), [&all](const QString& key, const QJsonValue& value) {
         const int cut = key.lastIndexOf(QLatin1Char('\n'));
         bool ok = false;
         const qint64 number = key.mid(cut + 1).toLongLong(&ok);
         if (cut < 0 || !ok) {
             L_WARN(QStringLiteral("ChannelPosts | a post record of no channel: ") + key);
-            continue;
+            return;
         }
-        const QJsonObject post = record.second.toObject();
+        const QJsonObject post = value.toObject();
         all.append({{timeOf(post), key.left(cut), number},
                     post.value("MESSAGE_ID").toString(),
                     post.value("POLL_ID").toString(),
                     post.value("USER_ID").toString()});
-    }
+    });
     std::stable_sort(all.begin(), all.end(), [](const Loaded& a, const Loaded& b) {
         if (a.where.time != b.where.time)
             return a.where.time < b.where.time;
@@ -135,16 +134,17 @@ ChannelPosts::Channel& ChannelPosts::loaded(const QString& channel) const
         return found.value();
     Channel& read = channels[channel];
     const QString prefix = channel + QLatin1Char('\n');
-    for (const auto& record : store->range(kPosts, prefix)) {
+    // One record at a time: a channel may hold a great many.
+    store->forEach(kPosts, prefix, [&](const QString& key, const QJsonValue& value) {
         bool ok = false;
-        const QString rest = record.first.mid(prefix.size());
+        const QString rest = key.mid(prefix.size());
         const qint64 number = rest.toLongLong(&ok);
         // A channel whose id goes on past a line break is another one.
         if (!ok || rest.contains(QLatin1Char('\n')))
-            continue;
-        const QJsonObject post = record.second.toObject();
+            return;
+        const QJsonObject post = value.toObject();
         read.entries.append({number, timeOf(post), post.value("MESSAGE_ID").toString()});
-    }
+    });
     std::sort(read.entries.begin(), read.entries.end(),
               [](const Entry& a, const Entry& b) { return a.number < b.number; });
     read.nextNumber = read.entries.isEmpty() ? 1 : read.entries.last().number + 1;

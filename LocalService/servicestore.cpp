@@ -436,18 +436,28 @@ QVector<QPair<QString, QJsonValue>> ServiceStore::range(const QString& area,
                                                         const QString& prefix) const
 {
     QVector<QPair<QString, QJsonValue>> found;
+    forEach(area, prefix, [&found](const QString& key, const QJsonValue& value) {
+        found.append({key, value});
+    });
+    return found;
+}
+
+void ServiceStore::forEach(
+    const QString& area, const QString& prefix,
+    const std::function<void(const QString& key, const QJsonValue& value)>& visit) const
+{
     if (!onDisk(area)) {
         const auto held = areas.constFind(area);
         if (held == areas.constEnd())
-            return found;
+            return;
         for (auto it = held->lowerBound(prefix);
              it != held->constEnd() && it.key().startsWith(prefix); ++it)
-            found.append({it.key(), it.value()});
-        return found;
+            visit(it.key(), it.value());
+        return;
     }
     leveldb::DB* db = postsDatabase();
     if (!db)
-        return found;
+        return;
     const std::string start = recordKey(area, prefix);
     const int areaLength = int(recordKey(area, QString()).size());
     std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
@@ -459,9 +469,8 @@ QVector<QPair<QString, QJsonValue>> ServiceStore::range(const QString& area,
         if (value.isUndefined())
             L_WARN(QStringLiteral("ServiceStore | an unreadable record in %1: %2").arg(area, key));
         else
-            found.append({key, value});
+            visit(key, value);
     }
-    return found;
 }
 
 bool ServiceStore::remove(const QString& area, const QString& key)

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 namespace leveldb {
@@ -70,6 +71,10 @@ public:
     // The values of the area whose keys start with prefix, in the order of
     // the keys' text.
     QVector<QPair<QString, QJsonValue>> range(const QString& area, const QString& prefix) const;
+    // The same, each given to visit in turn, without holding them all.
+    void
+    forEach(const QString& area, const QString& prefix,
+            const std::function<void(const QString& key, const QJsonValue& value)>& visit) const;
 
     // The areas read from the records only when asked for.
     static bool isDiskArea(const QString& area);
