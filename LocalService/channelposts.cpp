@@ -14,11 +14,19 @@ const QString kOldPosts = QStringLiteral("channelposts");
 const QString kPolls = QStringLiteral("polls");
 const QString kPostPlaces = QStringLiteral("postplaces");
 const QString kPollPlaces = QStringLiteral("pollplaces");
+// Where each deleted post stood in its channel, under "<channel>\n<id>", so
+// that a reader who pages back or catches up from it goes on from there.
+const QString kGone = QStringLiteral("goneposts");
 // Marks a store whose places are written (small: kept in memory).
 const QString kForm = QStringLiteral("postform");
 const QString kPlacesWritten = QStringLiteral("places");
 const int kNumberWidth = 15;
 const int kBatch = 10000;
+
+QString goneKey(const QString& channel, const QString& messageId)
+{
+    return channel + QLatin1Char('\n') + messageId;
+}
 
 qint64 timeOf(const QJsonObject& post)
 {
@@ -57,21 +65,20 @@ bool ChannelPosts::writePlaces()
         QString author;
     };
     QVector<Loaded> all;
-    for (const auto& record : store->range(kPosts, QString())) {
-        const QString& key = record.first;
+    store->forEach(kPosts, QString(), [&all](const QString& key, const QJsonValue& value) {
         const int cut = key.lastIndexOf(QLatin1Char('\n'));
         bool ok = false;
         const qint64 number = key.mid(cut + 1).toLongLong(&ok);
         if (cut < 0 || !ok) {
             L_WARN(QStringLiteral("ChannelPosts | a post record of no channel: ") + key);
-            continue;
+            return;
         }
-        const QJsonObject post = record.second.toObject();
+        const QJsonObject post = value.toObject();
         all.append({{timeOf(post), key.left(cut), number},
                     post.value("MESSAGE_ID").toString(),
                     post.value("POLL_ID").toString(),
                     post.value("USER_ID").toString()});
-    }
+    });
     std::stable_sort(all.begin(), all.end(), [](const Loaded& a, const Loaded& b) {
         if (a.where.time != b.where.time)
             return a.where.time < b.where.time;
@@ -127,16 +134,17 @@ ChannelPosts::Channel& ChannelPosts::loaded(const QString& channel) const
         return found.value();
     Channel& read = channels[channel];
     const QString prefix = channel + QLatin1Char('\n');
-    for (const auto& record : store->range(kPosts, prefix)) {
+    // One record at a time: a channel may hold a great many.
+    store->forEach(kPosts, prefix, [&](const QString& key, const QJsonValue& value) {
         bool ok = false;
-        const QString rest = record.first.mid(prefix.size());
+        const QString rest = key.mid(prefix.size());
         const qint64 number = rest.toLongLong(&ok);
         // A channel whose id goes on past a line break is another one.
         if (!ok || rest.contains(QLatin1Char('\n')))
-            continue;
-        const QJsonObject post = record.second.toObject();
+            return;
+        const QJsonObject post = value.toObject();
         read.entries.append({number, timeOf(post), post.value("MESSAGE_ID").toString()});
-    }
+    });
     std::sort(read.entries.begin(), read.entries.end(),
               [](const Entry& a, const Entry& b) { return a.number < b.number; });
     read.nextNumber = read.entries.isEmpty() ? 1 : read.entries.last().number + 1;
@@ -291,8 +299,9 @@ bool ChannelPosts::replace(const QString& channel, const QString& messageId,
     return store->setValue(kPosts, recordKey(channel, number), post);
 }
 
-// The post at index of the channel, with its places, at once.
-bool ChannelPosts::forget(const QString& channel, int index)
+// The post at index of the channel, with its places, at once; and, when
+// traced, where it stood.
+bool ChannelPosts::forget(const QString& channel, int index, bool traced)
 {
     Channel& holder = loaded(channel);
     const Entry entry = holder.entries.at(index);
@@ -303,6 +312,11 @@ bool ChannelPosts::forget(const QString& channel, int index)
         QVector<Place> held = places(kPostPlaces, entry.id);
         unplace(&held, channel, entry.number);
         changes.append({kPostPlaces, entry.id, placesValue(held)});
+        if (traced)
+            changes.append({kGone, goneKey(channel, entry.id),
+                            QJsonObject{{"c", channel},
+                                        {"n", double(entry.number)},
+                                        {"t", double(entry.time)}}});
     }
     if (!poll.isEmpty()) {
         QVector<Place> held = places(kPollPlaces, poll);
@@ -315,10 +329,22 @@ bool ChannelPosts::forget(const QString& channel, int index)
     return true;
 }
 
+bool ChannelPosts::gonePlace(const QString& channel, const QString& messageId, Place* where) const
+{
+    if (messageId.isEmpty())
+        return false;
+    const QJsonObject gone = store->object(kGone, goneKey(channel, messageId));
+    // A channel whose id goes on past a line break is another one.
+    if (gone.value("c").toString() != channel)
+        return false;
+    *where = {qint64(gone.value("t").toDouble()), channel, qint64(gone.value("n").toDouble())};
+    return true;
+}
+
 bool ChannelPosts::remove(const QString& channel, const QString& messageId)
 {
     const int index = indexOf(channel, messageId);
-    return index >= 0 && forget(channel, index);
+    return index >= 0 && forget(channel, index, true);
 }
 
 bool ChannelPosts::removeChannel(const QString& channel, QStringList* heldIds)
@@ -327,9 +353,17 @@ bool ChannelPosts::removeChannel(const QString& channel, QStringList* heldIds)
         const Entry newest = loaded(channel).entries.last();
         if (!newest.id.isEmpty() && channelOfPost(newest.id) == channel)
             heldIds->append(newest.id);
-        if (!forget(channel, count(channel) - 1))
+        if (!forget(channel, count(channel) - 1, false))
             return false;
     }
+    // A later channel of the same id starts without the traces of this one.
+    QVector<ServiceStore::Change> traces;
+    for (const auto& record : store->range(kGone, channel + QLatin1Char('\n'))) {
+        if (record.second.toObject().value("c").toString() == channel)
+            traces.append({kGone, record.first, QJsonValue(QJsonValue::Undefined)});
+    }
+    if (!store->apply(traces))
+        return false;
     channels.remove(channel);
     return true;
 }
@@ -342,7 +376,18 @@ QJsonArray ChannelPosts::page(const QString& channel, int offset, int count,
     int from = qMax(0, offset);
     if (!beforeId.isEmpty()) {
         const int index = indexOf(channel, beforeId);
-        from = index < 0 ? size : size - index;
+        Place gone;
+        if (index >= 0)
+            from = size - index;
+        else if (gonePlace(channel, beforeId, &gone))
+            // A deleted post: below where it stood.
+            from = size - int(std::lower_bound(entries.begin(), entries.end(), gone.number,
+                                               [](const Entry& entry, qint64 number) {
+                                                   return entry.number < number;
+                                               }) -
+                              entries.begin());
+        else
+            from = size;
     }
     QJsonArray list;
     for (int i = from; i < size && list.size() < count; ++i)
@@ -381,14 +426,15 @@ QJsonArray ChannelPosts::catchUp(const QStringList& channelIds, qint64 msecs,
         for (int i = entries.size() - 1; i >= 0 && entries.at(i).time > msecs; --i)
             stamps.append({entries.at(i).time, c, entries.at(i).number, &entries.at(i).id});
     }
-    std::sort(stamps.begin(), stamps.end(), [&](const Stamp& a, const Stamp& b) {
+    const auto earlier = [&](const Stamp& a, const Stamp& b) {
         if (a.time != b.time)
             return a.time < b.time;
         if (a.channel != b.channel)
             return channelIds.at(a.channel) < channelIds.at(b.channel);
         return a.number < b.number;
-    });
-    int from = 0;
+    };
+    std::sort(stamps.begin(), stamps.end(), earlier);
+    int from = -1;
     if (!afterId.isEmpty()) {
         for (int i = 0; i < stamps.size(); ++i) {
             if (*stamps.at(i).id == afterId) {
@@ -397,6 +443,18 @@ QJsonArray ChannelPosts::catchUp(const QStringList& channelIds, qint64 msecs,
             }
         }
     }
+    // A post deleted since the reader got it: after where it stood (the
+    // earliest such place when several channels deleted that id).
+    for (int c = 0; from < 0 && !afterId.isEmpty() && c < channelIds.size(); ++c) {
+        Place gone;
+        if (!gonePlace(channelIds.at(c), afterId, &gone))
+            continue;
+        const Stamp at{gone.time, c, gone.number, &afterId};
+        const int after =
+            int(std::upper_bound(stamps.begin(), stamps.end(), at, earlier) - stamps.begin());
+        from = from < 0 ? after : qMin(from, after);
+    }
+    from = qMax(0, from);
     QJsonArray page;
     for (int i = from; i < stamps.size() && page.size() < limit; ++i) {
         const QString& channel = channelIds.at(stamps.at(i).channel);

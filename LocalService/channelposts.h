@@ -53,12 +53,15 @@ public:
     // The post of the channel with this id (empty when none).
     QJsonObject post(const QString& channel, const QString& messageId) const;
     bool replace(const QString& channel, const QString& messageId, const QJsonObject& post);
+    // Keeps where the post stood, so that paging back or catching up from
+    // its id goes on from there.
     bool remove(const QString& channel, const QString& messageId);
     // Every post of the channel; the ids the channel held (for their likes).
     bool removeChannel(const QString& channel, QStringList* heldIds);
 
     // Newest first: count posts from offset, or below the post beforeId
-    // (none when the channel does not hold it).
+    // (or where it stood, when the channel deleted it; none when the channel
+    // never held it).
     QJsonArray page(const QString& channel, int offset, int count, const QString& beforeId) const;
     // Oldest first, the posts later than msecs.
     QJsonArray since(const QString& channel, qint64 msecs) const;
@@ -68,7 +71,8 @@ public:
     // time, then channel, then the order posted), at most limit of them: those
     // after the post afterId when one of the channels holds it among them, so
     // that a reader that asks again from the last post it got goes on where
-    // it stopped even when many posts share one moment.
+    // it stopped even when many posts share one moment (or after where it
+    // stood, when it was deleted since).
     QJsonArray catchUp(const QStringList& channels, qint64 msecs, const QString& afterId,
                        int limit) const;
 
@@ -105,7 +109,9 @@ private:
     static void unplace(QVector<Place>* places, const QString& channel, qint64 number);
     int indexOf(const QString& channel, const QString& messageId) const;
     QJsonObject postAt(const QString& channel, qint64 number) const;
-    bool forget(const QString& channel, int index);
+    bool forget(const QString& channel, int index, bool traced);
+    // Where the channel's post of this id stood when it was deleted.
+    bool gonePlace(const QString& channel, const QString& messageId, Place* where) const;
 
     ServiceStore* store;
     mutable QHash<QString, Channel> channels;

@@ -13,15 +13,24 @@
 #include <leveldb/db.h>
 #include <leveldb/write_batch.h>
 
+#include <functional>
+
 namespace {
 
 const QString kAreaSuffix = QStringLiteral(".json");
 const QString kRecords = QStringLiteral("records");
+const QString kPostRecords = QStringLiteral("postrecords");
 const QString kImported = QStringLiteral("imported");
-// The posts of the channels and where each post id and poll id stands: they
-// grow with every post, so they stay on disk.
+// The posts of the channels, where each post id and poll id stands and where
+// deleted posts stood: they grow with every post, so they stay on disk, in a
+// database of their own.
 const QStringList kDiskAreas{QStringLiteral("posts"), QStringLiteral("postplaces"),
-                             QStringLiteral("pollplaces")};
+                             QStringLiteral("pollplaces"), QStringLiteral("goneposts")};
+// Set in the records while the posts moved out of them have yet to be
+// compacted away.
+const QString kForm = QStringLiteral("storeform");
+const QString kPostsMoved = QStringLiteral("postsmoved");
+const int kMoveBatch = 10000;
 
 bool writeAtomically(const QString& path, const QByteArray& data)
 {
@@ -58,7 +67,11 @@ QJsonValue parseRecord(const leveldb::Slice& data)
 
 } // namespace
 
-ServiceStore::ServiceStore(const QString& folder) : dir(folder) {}
+ServiceStore::ServiceStore(const QString& folder) : dir(folder)
+{
+    records.name = kRecords;
+    posts.name = kPostRecords;
+}
 
 ServiceStore::~ServiceStore() = default;
 
@@ -81,7 +94,8 @@ bool ServiceStore::onDisk(const QString& area) const
 bool ServiceStore::open()
 {
     areas.clear();
-    db.reset();
+    records.db.reset();
+    posts.db.reset();
     if (dir.isEmpty())
         return true;
     if (!QDir().mkpath(dir) || !QDir().mkpath(QDir(dir).filePath(QStringLiteral("blobs")))) {
@@ -92,7 +106,9 @@ bool ServiceStore::open()
     // written, so an unreadable one is left as it was.
     QHash<QString, QMap<QString, QJsonValue>> found;
     QStringList files;
-    if (!readAreaFiles(&found, &files) || !openRecords())
+    bool postsAmong = false;
+    if (!readAreaFiles(&found, &files) || !openRecords(&postsAmong) ||
+        (postsAmong && !movePosts()) || !dropMovedPosts())
         return false;
     return files.isEmpty() || importAreas(found, files);
 }
@@ -127,25 +143,45 @@ bool ServiceStore::readAreaFiles(QHash<QString, QMap<QString, QJsonValue>>* foun
     return true;
 }
 
-bool ServiceStore::openRecords()
+bool ServiceStore::openDatabase(Database* base, bool create) const
 {
+    base->db.reset();
     leveldb::Options options;
-    options.create_if_missing = true;
+    options.create_if_missing = create;
     leveldb::DB* opened = nullptr;
-    const QString path = QDir(dir).filePath(kRecords);
+    const QString path = QDir(dir).filePath(base->name);
     const leveldb::Status status =
         leveldb::DB::Open(options, QFile::encodeName(path).toStdString(), &opened);
     if (!status.ok()) {
         error = QStringLiteral("cannot open %1: %2").arg(path, statusText(status));
         return false;
     }
-    db.reset(opened);
-    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    base->db.reset(opened);
+    base->reopenBeforeWrite = false;
+    return true;
+}
+
+leveldb::DB* ServiceStore::postsDatabase() const
+{
+    if (!posts.db && !openDatabase(&posts, true))
+        L_ERROR(QStringLiteral("ServiceStore | ") + error);
+    return posts.db.get();
+}
+
+// Every record but the posts is read into memory; postsAmong tells whether
+// there were posts among them (the form of an older store).
+bool ServiceStore::openRecords(bool* postsAmong)
+{
+    if (!openDatabase(&records, true))
+        return false;
+    const QString path = QDir(dir).filePath(kRecords);
+    std::unique_ptr<leveldb::Iterator> it(records.db->NewIterator(leveldb::ReadOptions()));
     it->SeekToFirst();
     while (it->Valid()) {
         const QString name = QString::fromStdString(it->key().ToString());
         const int slash = name.indexOf(QLatin1Char('/'));
         if (slash > 0 && isDiskArea(name.left(slash))) {
+            *postsAmong = true;
             // Past the area: '0' follows '/'.
             it->Seek((name.left(slash) + QLatin1Char('0')).toStdString());
             continue;
@@ -153,7 +189,7 @@ bool ServiceStore::openRecords()
         const QJsonValue value = parseRecord(it->value());
         if (slash <= 0 || value.isUndefined()) {
             error = QStringLiteral("%1 holds an unreadable record: %2").arg(path, name);
-            db.reset();
+            records.db.reset();
             return false;
         }
         areas[name.left(slash)].insert(name.mid(slash + 1), value);
@@ -161,10 +197,90 @@ bool ServiceStore::openRecords()
     }
     if (!it->status().ok()) {
         error = QStringLiteral("cannot read %1: %2").arg(path, statusText(it->status()));
-        db.reset();
+        records.db.reset();
         return false;
     }
     return true;
+}
+
+// An older store kept the posts among the other records. They are copied
+// whole, as they are, into their own database, each batch written through
+// to the disk; only then are they removed from the records, again each batch
+// written through (so that no removal can be lost while a later change of a
+// post is kept). A start stopped at any moment leaves each post in the
+// records, in its own database or in both (the same record), and the next
+// start copies again whatever the records still hold: the move can be
+// repeated until it is done. No post is served or written before it is.
+bool ServiceStore::movePosts()
+{
+    leveldb::DB* target = postsDatabase();
+    if (!target)
+        return false;
+    std::unique_ptr<leveldb::Iterator> it(records.db->NewIterator(leveldb::ReadOptions()));
+    // Each record of the posts' areas among the records to add, and each
+    // batch of them to flush; false when one failed.
+    auto eachBatch = [&](const std::function<bool(leveldb::WriteBatch*, const leveldb::Slice&,
+                                                  const leveldb::Slice&)>& add,
+                         const std::function<bool(leveldb::WriteBatch*)>& flush) {
+        leveldb::WriteBatch batch;
+        int held = 0;
+        for (const QString& area : kDiskAreas) {
+            const std::string prefix = recordKey(area, QString());
+            for (it->Seek(prefix); it->Valid() && it->key().starts_with(prefix); it->Next()) {
+                if (!add(&batch, it->key(), it->value()))
+                    return false;
+                if (++held == kMoveBatch) {
+                    if (!flush(&batch))
+                        return false;
+                    batch.Clear();
+                    held = 0;
+                }
+            }
+        }
+        if (!it->status().ok()) {
+            error = QStringLiteral("cannot read the posts among the records: ") +
+                    statusText(it->status());
+            return false;
+        }
+        return flush(&batch);
+    };
+    qint64 moved = 0;
+    const bool copied = eachBatch(
+        [&](leveldb::WriteBatch* batch, const leveldb::Slice& key, const leveldb::Slice& value) {
+            batch->Put(key, value);
+            ++moved;
+            return true;
+        },
+        [&](leveldb::WriteBatch* batch) { return write(&posts, batch, true); });
+    if (!copied || !setValue(kForm, kPostsMoved, true))
+        return false;
+    const bool removed = eachBatch(
+        [&](leveldb::WriteBatch* batch, const leveldb::Slice& key, const leveldb::Slice&) {
+            batch->Delete(key);
+            return true;
+        },
+        [&](leveldb::WriteBatch* batch) { return write(&records, batch, true); });
+    if (!removed)
+        return false;
+    L_NOTE(QStringLiteral("ServiceStore | moved %1 post records to their own database").arg(moved));
+    return true;
+}
+
+// The room the moved posts took in the records is given back, so that
+// reading the records at open does not pass over what they left.
+bool ServiceStore::dropMovedPosts()
+{
+    if (!contains(kForm, kPostsMoved))
+        return true;
+    for (const QString& area : kDiskAreas) {
+        const std::string first = recordKey(area, QString());
+        // Past the area: '0' follows '/'.
+        const std::string last = (area + QLatin1Char('0')).toStdString();
+        const leveldb::Slice from(first);
+        const leveldb::Slice to(last);
+        records.db->CompactRange(&from, &to);
+    }
+    return remove(kForm, kPostsMoved);
 }
 
 // An older service's areas replace whatever records of theirs there are (a
@@ -174,14 +290,18 @@ bool ServiceStore::openRecords()
 bool ServiceStore::importAreas(const QHash<QString, QMap<QString, QJsonValue>>& found,
                                const QStringList& files)
 {
-    leveldb::WriteBatch batch;
+    // The posts' areas to their own database, the others to the records.
+    leveldb::WriteBatch batches[2];
+    bool postsFound = false;
     for (auto area = found.constBegin(); area != found.constEnd(); ++area) {
+        postsFound |= onDisk(area.key());
+        leveldb::WriteBatch& batch = batches[onDisk(area.key()) ? 1 : 0];
         for (const QString& key : keys(area.key()))
             batch.Delete(recordKey(area.key(), key));
         for (auto it = area.value().constBegin(); it != area.value().constEnd(); ++it)
             batch.Put(recordKey(area.key(), it.key()), recordValue(it.value()));
     }
-    if (!write(&batch))
+    if ((postsFound && !write(&posts, &batches[1])) || !write(&records, &batches[0]))
         return false;
     for (auto area = found.constBegin(); area != found.constEnd(); ++area) {
         if (!onDisk(area.key()))
@@ -203,35 +323,35 @@ bool ServiceStore::importAreas(const QHash<QString, QMap<QString, QJsonValue>>& 
     return true;
 }
 
-bool ServiceStore::write(leveldb::WriteBatch* batch)
+ServiceStore::Database* ServiceStore::databaseOf(const QString& area)
+{
+    return onDisk(area) ? &posts : &records;
+}
+
+bool ServiceStore::write(Database* base, leveldb::WriteBatch* batch, bool durable)
 {
     if (dir.isEmpty())
         return true;
-    if (reopenBeforeWrite || !db) {
-        db.reset();
-        leveldb::DB* opened = nullptr;
-        const leveldb::Status status = leveldb::DB::Open(
-            leveldb::Options(), QFile::encodeName(QDir(dir).filePath(kRecords)).toStdString(),
-            &opened);
-        if (!status.ok()) {
-            error = QStringLiteral("cannot open the records again: %1").arg(statusText(status));
-            return false;
-        }
-        db.reset(opened);
-        reopenBeforeWrite = false;
-    }
-    const leveldb::Status status = db->Write(leveldb::WriteOptions(), batch);
+    // The posts' database opens at its first write, as at its first read;
+    // one that failed a write opens again (without being made anew).
+    if ((base->reopenBeforeWrite || !base->db) &&
+        !openDatabase(base, !base->reopenBeforeWrite && base == &posts))
+        return false;
+    leveldb::WriteOptions options;
+    options.sync = durable;
+    const leveldb::Status status = base->db->Write(options, batch);
     if (status.ok())
         return true;
-    error =
-        QStringLiteral("cannot write %1: %2").arg(QDir(dir).filePath(kRecords), statusText(status));
-    reopenBeforeWrite = true;
+    error = QStringLiteral("cannot write %1: %2")
+                .arg(QDir(dir).filePath(base->name), statusText(status));
+    base->reopenBeforeWrite = true;
     return false;
 }
 
 QJsonValue ServiceStore::diskValue(const QString& area, const QString& key) const
 {
     std::string data;
+    leveldb::DB* db = postsDatabase();
     if (!db || !db->Get(leveldb::ReadOptions(), recordKey(area, key), &data).ok())
         return QJsonValue(QJsonValue::Undefined);
     return parseRecord(data);
@@ -277,7 +397,7 @@ bool ServiceStore::setValue(const QString& area, const QString& key, const QJson
         return false;
     leveldb::WriteBatch batch;
     batch.Put(recordKey(area, key), recordValue(value));
-    if (!write(&batch))
+    if (!write(databaseOf(area), &batch))
         return false;
     if (!onDisk(area))
         areas[area].insert(key, value);
@@ -290,12 +410,16 @@ bool ServiceStore::apply(const QVector<Change>& changes)
     for (const Change& change : changes) {
         if (!isAreaName(change.area))
             return false;
+        if (onDisk(change.area) != onDisk(changes.first().area)) {
+            error = QStringLiteral("one batch cannot change both the posts and other records");
+            return false;
+        }
         if (change.value.isUndefined())
             batch.Delete(recordKey(change.area, change.key));
         else
             batch.Put(recordKey(change.area, change.key), recordValue(change.value));
     }
-    if (!write(&batch))
+    if (!changes.isEmpty() && !write(databaseOf(changes.first().area), &batch))
         return false;
     for (const Change& change : changes) {
         if (onDisk(change.area))
@@ -312,17 +436,28 @@ QVector<QPair<QString, QJsonValue>> ServiceStore::range(const QString& area,
                                                         const QString& prefix) const
 {
     QVector<QPair<QString, QJsonValue>> found;
+    forEach(area, prefix, [&found](const QString& key, const QJsonValue& value) {
+        found.append({key, value});
+    });
+    return found;
+}
+
+void ServiceStore::forEach(
+    const QString& area, const QString& prefix,
+    const std::function<void(const QString& key, const QJsonValue& value)>& visit) const
+{
     if (!onDisk(area)) {
         const auto held = areas.constFind(area);
         if (held == areas.constEnd())
-            return found;
+            return;
         for (auto it = held->lowerBound(prefix);
              it != held->constEnd() && it.key().startsWith(prefix); ++it)
-            found.append({it.key(), it.value()});
-        return found;
+            visit(it.key(), it.value());
+        return;
     }
+    leveldb::DB* db = postsDatabase();
     if (!db)
-        return found;
+        return;
     const std::string start = recordKey(area, prefix);
     const int areaLength = int(recordKey(area, QString()).size());
     std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
@@ -334,9 +469,8 @@ QVector<QPair<QString, QJsonValue>> ServiceStore::range(const QString& area,
         if (value.isUndefined())
             L_WARN(QStringLiteral("ServiceStore | an unreadable record in %1: %2").arg(area, key));
         else
-            found.append({key, value});
+            visit(key, value);
     }
-    return found;
 }
 
 bool ServiceStore::remove(const QString& area, const QString& key)
@@ -345,7 +479,7 @@ bool ServiceStore::remove(const QString& area, const QString& key)
         return true;
     leveldb::WriteBatch batch;
     batch.Delete(recordKey(area, key));
-    if (!write(&batch))
+    if (!write(databaseOf(area), &batch))
         return false;
     if (!onDisk(area))
         areas[area].remove(key);

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 namespace leveldb {
@@ -25,13 +26,15 @@ class WriteBatch;
 // much the area holds and the state survives the service being killed at any
 // moment; without a folder it lives in memory. Every value is also kept in
 // memory, so reads never touch the disk, except in the areas that grow with
-// every post (diskAreas()): those are read from the records when asked for,
-// and opening the store does not read them, so it costs the same however
-// many posts there are. A store of an older service (one
-// "<area>.json" file per area) is taken over at open: its areas become
-// records and the files move to "imported/". Area names are plain words; keys
-// and blob names may hold any text (they are encoded before they touch the
-// file system).
+// every post (isDiskArea()): those are kept in a LevelDB database of their
+// own ("postrecords"), opened when one of them is first asked for and read
+// from there, so opening the store meets none of their tables and costs the
+// same however many posts there are. A store whose posts are still among
+// the records (as an older service kept them) has them moved at open, once.
+// A store of an older service (one "<area>.json" file per area) is taken
+// over at open: its areas become records and the files move to "imported/".
+// Area names are plain words; keys and blob names may hold any text (they
+// are encoded before they touch the file system).
 class ServiceStore
 {
 public:
@@ -68,6 +71,10 @@ public:
     // The values of the area whose keys start with prefix, in the order of
     // the keys' text.
     QVector<QPair<QString, QJsonValue>> range(const QString& area, const QString& prefix) const;
+    // The same, each given to visit in turn, without holding them all.
+    void
+    forEach(const QString& area, const QString& prefix,
+            const std::function<void(const QString& key, const QJsonValue& value)>& visit) const;
 
     // The areas read from the records only when asked for.
     static bool isDiskArea(const QString& area);
@@ -82,11 +89,28 @@ public:
     static bool isAreaName(const QString& area);
 
 private:
+    // One LevelDB database of the folder.
+    struct Database
+    {
+        QString name;
+        std::unique_ptr<leveldb::DB> db;
+        // A failed write may leave the database refusing every later one: it
+        // is opened again before the next.
+        bool reopenBeforeWrite = false;
+    };
+
     bool readAreaFiles(QHash<QString, QMap<QString, QJsonValue>>* found, QStringList* files);
-    bool openRecords();
+    bool openRecords(bool* postsAmong);
+    bool movePosts();
+    bool dropMovedPosts();
     bool importAreas(const QHash<QString, QMap<QString, QJsonValue>>& found,
                      const QStringList& files);
-    bool write(leveldb::WriteBatch* batch);
+    bool openDatabase(Database* base, bool create) const;
+    // The posts' database, opened the first time (null, with errorString, when
+    // it does not open).
+    leveldb::DB* postsDatabase() const;
+    Database* databaseOf(const QString& area);
+    bool write(Database* base, leveldb::WriteBatch* batch, bool durable = false);
     bool onDisk(const QString& area) const;
     QJsonValue diskValue(const QString& area, const QString& key) const;
     QString blobPath(const QString& name) const;
@@ -94,11 +118,9 @@ private:
     QString dir;
     QHash<QString, QMap<QString, QJsonValue>> areas;
     QHash<QString, QByteArray> memoryBlobs;
-    std::unique_ptr<leveldb::DB> db;
-    // A failed write may leave the database refusing every later one: it is
-    // opened again before the next.
-    bool reopenBeforeWrite = false;
-    QString error;
+    Database records;
+    mutable Database posts;
+    mutable QString error;
 };
 
 #endif // SERVICESTORE_H

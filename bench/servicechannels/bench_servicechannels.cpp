@@ -12,7 +12,10 @@
 // stages, such as the request ids the measured requests leave), the start of
 // a service at each size beside one on an empty store: the store opened,
 // the service made and its posts ready to be asked for, as a service
-// starting on the folder does.
+// starting on the folder does. The posts' own database opens when a
+// channel's posts are first read: beside the start is what that first read
+// of the channel's newest page costs once (the database opened and where the
+// channel's posts stand read).
 
 #include "benchhome.h"
 #include "benchload.h"
@@ -287,8 +290,10 @@ bool fillTo(ChannelPosts* filler, qint64* stored, qint64 count)
 }
 
 // msecs from opening the store to a service ready to answer about its posts;
-// -1 (and why, on stderr) when the store does not open.
-double timedStart(const QString& folder, const ServiceCertificates& certificates)
+// -1 (and why, on stderr) when the store does not open. With firstRead, the
+// msecs of the first read of the channel's newest page after it.
+double timedStart(const QString& folder, const ServiceCertificates& certificates,
+                  double* firstRead = nullptr)
 {
     HttpsService http(certificates);
     QElapsedTimer timer;
@@ -301,7 +306,13 @@ double timedStart(const QString& folder, const ServiceCertificates& certificates
     LocalService service(&http, &store);
     service.installProcedures();
     service.channelPosts();
-    return timer.nsecsElapsed() / 1e6;
+    const double started = timer.nsecsElapsed() / 1e6;
+    if (firstRead) {
+        timer.start();
+        service.channelPosts()->page(kChannel, 0, 50, QString());
+        *firstRead = timer.nsecsElapsed() / 1e6;
+    }
+    return started;
 }
 
 // The channel's posts up to count, in the store of the folder.
@@ -334,7 +345,8 @@ bool startUps(const QList<qint64>& stages, const ServiceCertificates& certificat
     qint64 stored = 0;
     if (!fillFolder(empty, &none, 1))
         return false;
-    std::printf("%10s %10s %9s %9s %9s\n", "posts", "fill s", "first ms", "start ms", "empty ms");
+    std::printf("%10s %10s %9s %9s %9s %9s\n", "posts", "fill s", "first ms", "start ms",
+                "empty ms", "read ms");
     for (const qint64 stage : stages) {
         QElapsedTimer fill;
         fill.start();
@@ -342,6 +354,9 @@ bool startUps(const QList<qint64>& stages, const ServiceCertificates& certificat
             return false;
         const double fillSeconds = fill.elapsed() / 1000.0;
         const double first = timedStart(filled, certificates);
+        double firstRead = 0;
+        if (first >= 0 && timedStart(filled, certificates, &firstRead) < 0)
+            return false;
         QVector<double> starts;
         QVector<double> emptyStarts;
         QVector<double> ratios;
@@ -354,10 +369,10 @@ bool startUps(const QList<qint64>& stages, const ServiceCertificates& certificat
         }
         if (first < 0)
             return false;
-        std::printf("%10s %10.1f %9.2f %9.2f %9.2f   %.2fx the empty start (median of %d "
+        std::printf("%10s %10.1f %9.2f %9.2f %9.2f %9.1f   %.2fx the empty start (median of %d "
                     "starts in turns; fastest %.2f and %.2f ms)\n",
                     stage == 1 ? "empty" : qPrintable(QString::number(stage)), fillSeconds, first,
-                    median(starts), median(emptyStarts), median(ratios), kStarts,
+                    median(starts), median(emptyStarts), firstRead, median(ratios), kStarts,
                     *std::min_element(starts.begin(), starts.end()),
                     *std::min_element(emptyStarts.begin(), emptyStarts.end()));
         std::fflush(stdout);

@@ -34,6 +34,9 @@
 #include <QXmppPresence.h>
 #include <QtTest>
 
+#include <leveldb/db.h>
+#include <leveldb/write_batch.h>
+
 #include <memory>
 
 namespace {
@@ -157,6 +160,7 @@ private slots:
     void votesAndLikesOnlyFromFollowersOnceEach();
     void postsCannotBorrowAnotherChannelsPollOrId();
     void deletedPostLeavesTheArchive();
+    void readingGoesOnFromADeletedPost();
     void directoryInOneOrderWithSubCategoriesUnderTheirParent();
     void pollPushedAsJsonText();
     void serviceMarksReadByTheProgram_data();
@@ -2154,6 +2158,76 @@ void TestLocalService::deletedPostLeavesTheArchive()
              QStringList{"d-2"});
 }
 
+void TestLocalService::readingGoesOnFromADeletedPost()
+{
+    // A reader pages back from the oldest post it holds and catches up from
+    // the newest; either may have been deleted since it got it. Before, the
+    // service kept no trace of a deleted post: paging back from one answered
+    // nothing, so the older posts were never fetched, and a catch-up from
+    // one started again from the first post of the time asked.
+    const QString porch = QStringLiteral("porch");
+    const Account eve = client->signUp("491700000061", kCode);
+    QCOMPARE(client->call(ada, "GAPI/channels/create/", {{"ChannelID", porch}}).code(), 200);
+    QCOMPARE(client->call(eve, "GAPI/channels/join/", {{"ChannelID", porch}}).code(), 200);
+    const QString since = QString::number(QDateTime::currentSecsSinceEpoch() - 60);
+    for (int i = 1; i <= 6; ++i) {
+        const QString id = QStringLiteral("h-%1").arg(i);
+        QCOMPARE(client
+                     ->call(ada, "GAPI/channels/sendmessage/",
+                            {{"ChannelID", porch},
+                             {"MessageID", id},
+                             {"MessageBody", id},
+                             {"MessageParams",
+                              QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}, {"MINOR_TYPE", "TEXT"}}}})
+                     .code(),
+                 200);
+    }
+    auto remove = [&](const QString& channel, const char* id) {
+        return client
+            ->call(ada, "GAPI/channels/changemessagestate/",
+                   {{"ChannelID", channel}, {"MessageID", id}, {"MessageNewState", "DELETED"}})
+            .code();
+    };
+    auto below = [&](const char* id, const char* count) {
+        return postIds(client->call(
+            eve, "GAPI/channels/archive/JSON",
+            {{"ChannelID", porch}, {"Offset", ""}, {"Count", count}, {"MessageID", id}}));
+    };
+    auto after = [&](const char* id) {
+        return postIds(
+            client->call(eve, "GAPI/channels/newMessages/JSON",
+                         {{"ChannelID", ""}, {"MessageID", id}, {"MessageTimestamp", since}}));
+    };
+    QCOMPARE(remove(porch, "h-4"), 200);
+    QCOMPARE(remove(porch, "h-3"), 200);
+    for (int start = 0; start < 2; ++start) {
+        QCOMPARE(below("h-4", "10"), QStringList({"h-2", "h-1"}));
+        QCOMPARE(below("h-3", "1"), QStringList{"h-2"});
+        QCOMPARE(after("h-4"), QStringList({"h-5", "h-6"}));
+        QCOMPARE(after("h-3"), QStringList({"h-5", "h-6"}));
+        // An id the channel never held still answers nothing.
+        QCOMPARE(below("h-404", "10"), QStringList());
+        // The traces are kept with the posts.
+        QVERIFY(f.restart());
+    }
+    // A post sent again under a deleted id counts where it stands now.
+    QCOMPARE(client
+                 ->call(ada, "GAPI/channels/sendmessage/",
+                        {{"ChannelID", porch},
+                         {"MessageID", "h-3"},
+                         {"MessageBody", "again"},
+                         {"MessageParams",
+                          QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}, {"MINOR_TYPE", "TEXT"}}}})
+                 .code(),
+             200);
+    QCOMPARE(below("h-3", "2"), QStringList({"h-6", "h-5"}));
+    // A channel made again under the id of a deleted one inherits no trace.
+    QCOMPARE(client->call(ada, "GAPI/channels/deleteChannel/", {{"ChannelID", porch}}).code(), 200);
+    QCOMPARE(client->call(ada, "GAPI/channels/create/", {{"ChannelID", porch}}).code(), 200);
+    QCOMPARE(client->call(eve, "GAPI/channels/join/", {{"ChannelID", porch}}).code(), 200);
+    QCOMPARE(below("h-4", "10"), QStringList());
+}
+
 void TestLocalService::directoryInOneOrderWithSubCategoriesUnderTheirParent()
 {
     // A category stored after the seeds, with an id that sorts before them as text.
@@ -2552,17 +2626,19 @@ void TestLocalService::olderStoreIsTakenOverAsRecords()
 void TestLocalService::postsWrittenWithoutPlacesAreReadWhole()
 {
     // Post records as a service that read where the posts stand at each
-    // start left them: no places, two channels posting in the same moments,
-    // an id of the first channel posted again in the second, and a poll its
-    // owner posted first and a follower later. The places are written at the
-    // first start; nothing is lost, the first post of an id decides, and a
-    // catch-up comes whole, each post once, at that start and the next.
+    // start left them: among its other records, no places, two channels posting in the same
+    // moments, an id of the first channel posted again in the second, and a poll its owner posted
+    // first and a follower later. The places are written at the first start; nothing is lost, the
+    // first post of an id decides, and a catch-up comes whole, each post once, at that start and
+    // the next.
     QTemporaryDir dir;
     const QString folder = dir.filePath("store");
     const QString owner = QStringLiteral("491700000053");
     const QString reader = QStringLiteral("491700000054");
     const qint64 moment = 1600000000000;
     QStringList expected;
+    // Those posts lay among the other records, as that service kept them.
+    leveldb::WriteBatch older;
     {
         ServiceStore store(folder);
         QVERIFY2(store.open(), qPrintable(store.errorString()));
@@ -2606,14 +2682,23 @@ void TestLocalService::postsWrittenWithoutPlacesAreReadWhole()
                              {"SEND_TIME_IN_GMT", double(moment + i / 100)}};
             if (i == 1 || i == 446)
                 post.insert("POLL_ID", "poll-form");
-            QVERIFY(store.setValue(ChannelPosts::area(),
-                                   ChannelPosts::recordKey(channel, ++numbers[channel]), post));
+            older.Put(
+                (ChannelPosts::area() + '/' + ChannelPosts::recordKey(channel, ++numbers[channel]))
+                    .toStdString(),
+                QJsonDocument(QJsonArray{post}).toJson(QJsonDocument::Compact).toStdString());
             order << qMakePair(QStringLiteral("%1 %2").arg(i / 100).arg(channel), id);
         }
         std::stable_sort(order.begin(), order.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& entry : qAsConst(order))
             expected << entry.first.section(' ', 1) + " " + entry.second;
+    }
+    {
+        leveldb::DB* records = nullptr;
+        QVERIFY(leveldb::DB::Open(leveldb::Options(), (folder + "/records").toStdString(), &records)
+                    .ok());
+        const std::unique_ptr<leveldb::DB> held(records);
+        QVERIFY(records->Write(leveldb::WriteOptions(), &older).ok());
     }
 
     Account kept{owner, owner, "tok-old"};

@@ -1,0 +1,357 @@
+// The local service keeps its channels' posts in a database of their own, so
+// that opening its store meets none of them. A store that kept them among its
+// other records (as the service did before) has them moved at its first
+// open: every post is served after, the move is made once, and a start
+// killed at any moment of it loses no post: the next start finishes it.
+
+#include "channelposts.h"
+#include "fakewebservice.h"
+#include "localservice.h"
+#include "servicestore.h"
+#include "servicetestclient.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <leveldb/db.h>
+#include <leveldb/write_batch.h>
+
+#include <memory>
+
+namespace {
+
+using Account = ServiceTestClient::Account;
+
+const QString kOwner = QStringLiteral("491700000071");
+const QString kReader = QStringLiteral("491700000072");
+const QStringList kChannels{QStringLiteral("move-a"), QStringLiteral("move-b")};
+const QString kPoll = QStringLiteral("poll-move");
+// Posts of the store a follower pages through, and of the one whose move
+// is killed (large enough that the move outlasts the start of the program).
+const int kPosts = 8000;
+const int kKilledPosts = 30000;
+const qint64 kMoment = 1600000000000;
+// The areas that hold posts and where they stand.
+const QStringList kPostAreas{"posts", "postplaces", "pollplaces"};
+
+QString postId(int i)
+{
+    return QStringLiteral("mv-%1").arg(i, 5, 10, QChar('0'));
+}
+
+QString channelOf(qint64 i)
+{
+    return kChannels.at(i % 3 == 2 ? 1 : 0);
+}
+
+std::string recordKey(const QString& area, const QString& key)
+{
+    return (area + QLatin1Char('/') + key).toStdString();
+}
+
+std::string recordValue(const QJsonValue& value)
+{
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+}
+
+std::unique_ptr<leveldb::DB> openRaw(const QString& path)
+{
+    leveldb::DB* db = nullptr;
+    leveldb::Options options;
+    options.create_if_missing = false;
+    if (!leveldb::DB::Open(options, QFile::encodeName(path).toStdString(), &db).ok())
+        return nullptr;
+    return std::unique_ptr<leveldb::DB>(db);
+}
+
+// How many records of the database under path lie in each area of kPostAreas
+// (all -1 when it does not open).
+QList<int> postRecords(const QString& path)
+{
+    QList<int> counts;
+    const std::unique_ptr<leveldb::DB> db = openRaw(path);
+    std::unique_ptr<leveldb::Iterator> it(db ? db->NewIterator(leveldb::ReadOptions()) : nullptr);
+    for (const QString& area : kPostAreas) {
+        int count = db ? 0 : -1;
+        const std::string prefix = recordKey(area, QString());
+        for (it ? it->Seek(prefix) : void(); it && it->Valid() && it->key().starts_with(prefix);
+             it->Next())
+            ++count;
+        counts << count;
+    }
+    return counts;
+}
+
+// A store as the service kept it before: accounts, two channels the reader
+// follows and a poll through the store; then count posts (the poll's among
+// them), where each id and the poll stand, and the mark that the places were
+// written, straight among the records, as that service wrote them.
+bool writeOlderStore(const QString& folder, int count)
+{
+    {
+        ServiceStore store(folder);
+        if (!store.open())
+            return false;
+        for (const QString& phone : {kOwner, kReader}) {
+            if (!store.setValue("accounts", phone,
+                                QJsonObject{{"PhoneNo", phone},
+                                            {"Active", true},
+                                            {"Token", "tok-move"},
+                                            {"HashMethod", "SHA256"}}))
+                return false;
+        }
+        for (const QString& channel : kChannels) {
+            if (!store.setValue(
+                    "channels", channel,
+                    QJsonObject{{"ChannelID", channel},
+                                {"Name", channel},
+                                {"OwnerUsername", kOwner},
+                                {"Members", QJsonObject{{kOwner, "OWNER"}, {kReader, "MEMBER"}}}}))
+                return false;
+        }
+        const QJsonObject poll{
+            {"PollID", kPoll},
+            {"Question", "Tea?"},
+            {"Type", "radio"},
+            {"Options", QJsonArray{QJsonObject{{"OptionID", "1"}, {"Text", "yes"}}}}};
+        if (!store.setValue("polls", kPoll,
+                            QJsonObject{{"Owner", kOwner},
+                                        {"Poll", poll},
+                                        {"Enable", true},
+                                        {"ViewResults", true},
+                                        {"Votes", QJsonObject()}}))
+            return false;
+    }
+    const std::unique_ptr<leveldb::DB> db = openRaw(folder + "/records");
+    if (!db)
+        return false;
+    leveldb::WriteBatch batch;
+    QHash<QString, qint64> numbers;
+    for (int i = 0; i < count; ++i) {
+        const QString channel = channelOf(i);
+        const qint64 number = ++numbers[channel];
+        const double time = double(kMoment + i);
+        QJsonObject post{
+            {"MESSAGE_ID", postId(i)},      {"MESSAGE_BODY", QStringLiteral("post %1").arg(i)},
+            {"MAJOR_TYPE", "CHANNEL_CHAT"}, {"MINOR_TYPE", "TEXT"},
+            {"CHANNEL_ID", channel},        {"USER_ID", kOwner},
+            {"SEND_TIME_IN_GMT", time}};
+        const QJsonArray place{QJsonObject{{"t", time}, {"c", channel}, {"n", double(number)}}};
+        if (i == 7) {
+            post.insert("POLL_ID", kPoll);
+            batch.Put(recordKey("pollplaces", kPoll), recordValue(place));
+        }
+        batch.Put(recordKey("posts", ChannelPosts::recordKey(channel, number)), recordValue(post));
+        batch.Put(recordKey("postplaces", postId(i)), recordValue(place));
+        if (i % 10000 == 9999) {
+            if (!db->Write(leveldb::WriteOptions(), &batch).ok())
+                return false;
+            batch.Clear();
+        }
+    }
+    batch.Put(recordKey("postform", "places"), recordValue(true));
+    return db->Write(leveldb::WriteOptions(), &batch).ok();
+}
+
+bool copyFolder(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
+
+// The ids of the channel's posts, in the order posted.
+QStringList expectedIds(const QString& channel, int count)
+{
+    QStringList ids;
+    for (int i = 0; i < count; ++i) {
+        if (channelOf(i) == channel)
+            ids << postId(i);
+    }
+    return ids;
+}
+
+QStringList idsOf(const QJsonArray& posts)
+{
+    QStringList ids;
+    for (const QJsonValue& post : posts)
+        ids << post.toObject().value("MESSAGE_ID").toString();
+    return ids;
+}
+
+// The store in the folder (of count posts) opened and read as the service
+// reads it: every post of each channel in order, and none left among the
+// other records.
+void checkWhole(const QString& folder, int count)
+{
+    {
+        ServiceStore store(folder);
+        QVERIFY2(store.open(), qPrintable(store.errorString()));
+        ChannelPosts posts(&store);
+        for (const QString& channel : kChannels)
+            QCOMPARE(idsOf(posts.all(channel)), expectedIds(channel, count));
+        QCOMPARE(posts.channelOfPost(postId(2)), kChannels.at(1));
+        QCOMPARE(posts.channelOfPoll(kPoll), channelOf(7));
+    }
+    QCOMPARE(postRecords(folder + "/records"), QList<int>({0, 0, 0}));
+    QCOMPARE(postRecords(folder + "/postrecords"), QList<int>({count, count, 1}));
+}
+
+} // namespace
+
+class TestServicePostRecords : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void postsAmongTheRecordsMoveOnce();
+    void killedMoveLosesNoPost();
+
+private:
+    QTemporaryDir dir;
+    QString older;
+    QString largerOlder;
+};
+
+void TestServicePostRecords::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    older = dir.filePath("older");
+    QVERIFY(writeOlderStore(older, kPosts));
+    QCOMPARE(postRecords(older + "/records"), QList<int>({kPosts, kPosts, 1}));
+    largerOlder = dir.filePath("larger");
+    QVERIFY(writeOlderStore(largerOlder, kKilledPosts));
+}
+
+void TestServicePostRecords::postsAmongTheRecordsMoveOnce()
+{
+    const QString folder = dir.filePath("once");
+    QVERIFY(copyFolder(older, folder));
+    const Account owner{kOwner, kOwner, "tok-move"};
+    const Account reader{kReader, kReader, "tok-move"};
+    for (int start = 0; start < 2; ++start) {
+        ServiceStore store(folder);
+        QVERIFY2(store.open(), qPrintable(store.errorString()));
+        FakeWebService http;
+        QVERIFY(http.start());
+        LocalService service(&http, &store);
+        service.installProcedures();
+        ServiceTestClient client(http.baseUrl());
+        // The follower pages back through each channel from its newest post,
+        // as the program does: every post, once, newest first.
+        for (const QString& channel : kChannels) {
+            QStringList got;
+            QString below;
+            for (int page = 0; page <= kPosts / 200 + 1; ++page) {
+                const QStringList ids = idsOf(client
+                                                  .call(reader, "GAPI/channels/archive/JSON",
+                                                        {{"ChannelID", channel},
+                                                         {"Offset", below.isEmpty() ? "0" : ""},
+                                                         {"Count", "200"},
+                                                         {"MessageID", below}})
+                                                  .json.value("Messages")
+                                                  .toArray());
+                if (ids.isEmpty())
+                    break;
+                got << ids;
+                below = ids.last();
+            }
+            QStringList expected = expectedIds(channel, kPosts);
+            if (start == 1 && channel == kChannels.at(0))
+                expected << "mv-new";
+            std::reverse(expected.begin(), expected.end());
+            QCOMPARE(got, expected);
+        }
+        // The poll and the ids still stand where they did.
+        QCOMPARE(client
+                     .call(reader, "polls/vote/",
+                           {{"PollID", kPoll}, {"VoteData", QJsonObject{{"QuestionAnswer", "1"}}}})
+                     .code(),
+                 start == 0 ? 200 : 353);
+        QCOMPARE(service.channelPosts()->channelOfPost(postId(2)), kChannels.at(1));
+        if (start == 0)
+            QCOMPARE(client
+                         .call(owner, "GAPI/channels/sendmessage/",
+                               {{"ChannelID", kChannels.at(0)},
+                                {"MessageID", "mv-new"},
+                                {"MessageBody", "new"},
+                                {"MessageParams", QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}}}})
+                         .code(),
+                     200);
+    }
+    // Moved once: none left among the records, each post once in its own
+    // database, with the one posted after the move.
+    QCOMPARE(postRecords(folder + "/records"), QList<int>({0, 0, 0}));
+    QCOMPARE(postRecords(folder + "/postrecords"), QList<int>({kPosts + 1, kPosts + 1, 1}));
+}
+
+void TestServicePostRecords::killedMoveLosesNoPost()
+{
+    // How long a whole move takes here, from the moment the posts' database
+    // appears to the end of the open.
+    auto run = [&](const QString& folder, qint64 killAfterNsecs) {
+        QProcess opener;
+        opener.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        opener.start(QStringLiteral(QUORVEL_STORE_OPENER), {folder});
+        if (!opener.waitForStarted())
+            return qint64(-2);
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFileInfo::exists(folder + "/postrecords") && timer.elapsed() < 20000 &&
+               opener.state() == QProcess::Running)
+            QThread::usleep(200);
+        timer.start();
+        while (killAfterNsecs >= 0 && timer.nsecsElapsed() < killAfterNsecs &&
+               opener.state() == QProcess::Running)
+            QThread::usleep(100);
+        if (killAfterNsecs >= 0)
+            opener.kill();
+        opener.waitForFinished(60000);
+        const qint64 took = timer.nsecsElapsed();
+        return killAfterNsecs < 0 && opener.exitStatus() == QProcess::NormalExit &&
+                       opener.exitCode() == 0
+                   ? took
+                   : qint64(-1);
+    };
+    const QString whole = dir.filePath("whole");
+    QVERIFY(copyFolder(largerOlder, whole));
+    const qint64 move = run(whole, -1);
+    QVERIFY(move > 0);
+    checkWhole(whole, kKilledPosts);
+
+    // Killed at moments spread over the move: each time the next open finds
+    // every post, and none is left among the records.
+    const int kills = 10;
+    int between = 0;
+    for (int k = 0; k < kills; ++k) {
+        const QString folder = dir.filePath(QStringLiteral("killed-%1").arg(k));
+        QVERIFY(copyFolder(largerOlder, folder));
+        run(folder, move * k / kills);
+        const QList<int> left = postRecords(folder + "/records");
+        const QList<int> moved = postRecords(folder + "/postrecords");
+        if (left.at(0) > 0 && moved.at(0) > 0)
+            ++between;
+        checkWhole(folder, kKilledPosts);
+        if (QTest::currentTestFailed()) {
+            qInfo() << "killed" << move * k / kills / 1000 << "us into a move of" << move / 1000
+                    << "us; left" << left << "moved" << moved;
+            return;
+        }
+    }
+    qInfo("%d of %d kills stopped the move with posts in both databases (a move: %lld ms)", between,
+          kills, move / 1000000);
+}
+
+QTEST_GUILESS_MAIN(TestServicePostRecords)
+#include "tst_servicepostrecords.moc"
