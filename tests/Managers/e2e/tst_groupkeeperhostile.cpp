@@ -32,7 +32,6 @@ using namespace corematch;
 
 namespace {
 
-const int kCmdGroupCreate = 51;
 const int kCmdGroupAdded = 54;
 
 using Member = GroupStack::Member;
@@ -79,7 +78,10 @@ private slots:
 private:
     QString failure(const QString& what) const { return stack.failure(what, {&a, &c}); }
     QString roomJid(const QString& id) const { return id + "@" + stack.prosody->mucDomain(); }
-    QString createGroup(const QString& name, const QStringList& members);
+    QString createGroup(const QString& name, const QStringList& members)
+    {
+        return stack.createGroup(&a, name, members);
+    }
     // How many messages of the group the service recorded with that body.
     int recorded(const QString& groupId, const QString& body) const;
     // Waits (up to 20 s) until each body is recorded in its group once.
@@ -134,18 +136,6 @@ void TestGroupKeeperHostile::cleanupTestCase()
         member->core.reset();
     }
     stack.stop();
-}
-
-QString TestGroupKeeperHostile::createGroup(const QString& name, const QStringList& members)
-{
-    const int from = a.core->lineCount();
-    a.core->send(kCmdGroupCreate, QJsonObject{{"info", QJsonObject{{"GroupName", name}}},
-                                              {"members", QJsonArray::fromStringList(members)}});
-    const int created = a.core->waitFor(CoreProcess::answer(kCmdGroupCreate), 20000, from);
-    if (created < 0)
-        return QString();
-    const QString id = a.core->lines().at(created).value("value").toString();
-    return a.core->waitFor(groupAnswer(kCmdGroupAdded, id), 20000, from) >= 0 ? id : QString();
 }
 
 int TestGroupKeeperHostile::recorded(const QString& id, const QString& body) const
