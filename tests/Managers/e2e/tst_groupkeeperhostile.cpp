@@ -186,88 +186,99 @@ void TestGroupKeeperHostile::keeperRecordsEveryLaterMessage_data()
 {
     QTest::addColumn<QByteArray>("stanza");
     QTest::addColumn<int>("times");
+    // Whether the member's message itself must be recorded (the chat
+    // server refuses some, the keeper leaves out what it cannot take).
+    QTest::addColumn<bool>("kept");
     // Sizes about the chat server's limit on a stanza (256 KiB).
     QTest::newRow("large body") << roomMessage("<body xml:lang='NOTE'>" +
                                                QByteArray(200 * 1024, 'x') + "</body>")
-                                << 1;
+                                << 1 << true;
     QTest::newRow("over the server's limit")
-        << roomMessage("<body xml:lang='NOTE'>" + QByteArray(400 * 1024, 'x') + "</body>") << 1;
+        << roomMessage("<body xml:lang='NOTE'>" + QByteArray(400 * 1024, 'x') + "</body>") << 1
+        << false;
     // Names the chat server's parser takes and others may not.
     QTest::newRow("middle dot in an element name") << roomMessage("<a\xC2\xB7"
                                                                   "b xmlns='urn:odd'/>")
-                                                   << 1;
+                                                   << 1 << false;
     QTest::newRow("middle dot in an attribute name") << roomMessage(QByteArray(), " a\xC2\xB7"
                                                                                   "b='1'")
-                                                     << 1;
+                                                     << 1 << false;
     QTest::newRow("ano teleia in a name") << roomMessage("<a\xCE\x87"
                                                          "b xmlns='urn:odd'/>")
-                                          << 1;
+                                          << 1 << false;
     QTest::newRow("extender first in a name") << roomMessage("<\xE3\x80\x85"
                                                              "b xmlns='urn:odd'/>")
-                                              << 1;
+                                              << 1 << false;
     QTest::newRow("combining mark in a name") << roomMessage("<a\xCC\x80"
                                                              "b xmlns='urn:odd'/>")
-                                              << 1;
+                                              << 1 << true;
     QTest::newRow("letter beyond the first plane in a name") << roomMessage("<a\xF0\x90\x90\x80"
                                                                             "b xmlns='urn:odd'/>")
-                                                             << 1;
-    QTest::newRow("digit first in a name") << roomMessage("<1b xmlns='urn:odd'/>") << 1;
-    QTest::newRow("undeclared prefix") << roomMessage("<p:b/>") << 1;
-    QTest::newRow("same attribute twice") << roomMessage("<b xmlns='urn:odd' k='1' k='2'/>") << 1;
+                                                             << 1 << false;
+    QTest::newRow("digit first in a name") << roomMessage("<1b xmlns='urn:odd'/>") << 1 << false;
+    QTest::newRow("undeclared prefix") << roomMessage("<p:b/>") << 1 << false;
+    QTest::newRow("same attribute twice")
+        << roomMessage("<b xmlns='urn:odd' k='1' k='2'/>") << 1 << false;
     // Characters and references.
     QTest::newRow("control character") << roomMessage("<body xml:lang='NOTE'>a\x01"
                                                       "b</body>")
-                                       << 1;
-    QTest::newRow("reference to nothing") << roomMessage("<body xml:lang='NOTE'>&#0;</body>") << 1;
+                                       << 1 << false;
+    QTest::newRow("reference to nothing")
+        << roomMessage("<body xml:lang='NOTE'>&#0;</body>") << 1 << false;
     QTest::newRow("reference to a control character")
-        << roomMessage("<body xml:lang='NOTE'>&#x1B;</body>") << 1;
+        << roomMessage("<body xml:lang='NOTE'>&#x1B;</body>") << 1 << false;
     QTest::newRow("reference to a surrogate")
-        << roomMessage("<body xml:lang='NOTE'>&#xD800;</body>") << 1;
+        << roomMessage("<body xml:lang='NOTE'>&#xD800;</body>") << 1 << false;
     QTest::newRow("reference beyond Unicode")
-        << roomMessage("<body xml:lang='NOTE'>&#x110000;</body>") << 1;
+        << roomMessage("<body xml:lang='NOTE'>&#x110000;</body>") << 1 << false;
     QTest::newRow("reference to a non-character")
-        << roomMessage("<body xml:lang='NOTE'>&#xFFFE;</body>") << 1;
+        << roomMessage("<body xml:lang='NOTE'>&#xFFFE;</body>") << 1 << false;
     QTest::newRow("reference beyond the first plane")
-        << roomMessage("<body xml:lang='NOTE'>&#x1F600;&#x10FFFF;</body>") << 1;
+        << roomMessage("<body xml:lang='NOTE'>&#x1F600;&#x10FFFF;</body>") << 1 << true;
     QTest::newRow("reference with many digits")
-        << roomMessage("<body xml:lang='NOTE'>&#00000000000000000065;</body>") << 1;
-    QTest::newRow("unknown entity") << roomMessage("<body xml:lang='NOTE'>&nbsp;</body>") << 1;
-    QTest::newRow("bare ampersand") << roomMessage("<body xml:lang='NOTE'>a & b</body>") << 1;
+        << roomMessage("<body xml:lang='NOTE'>&#00000000000000000065;</body>") << 1 << true;
+    QTest::newRow("unknown entity")
+        << roomMessage("<body xml:lang='NOTE'>&nbsp;</body>") << 1 << false;
+    QTest::newRow("bare ampersand")
+        << roomMessage("<body xml:lang='NOTE'>a & b</body>") << 1 << false;
     QTest::newRow("lone surrogate bytes")
-        << roomMessage("<body xml:lang='NOTE'>\xED\xA0\x80</body>") << 1;
-    QTest::newRow("overlong encoding") << roomMessage("<body xml:lang='NOTE'>\xC0\xAF</body>") << 1;
+        << roomMessage("<body xml:lang='NOTE'>\xED\xA0\x80</body>") << 1 << false;
+    QTest::newRow("overlong encoding")
+        << roomMessage("<body xml:lang='NOTE'>\xC0\xAF</body>") << 1 << false;
     // Odd children and forms.
     QTest::newRow("unknown children")
         << roomMessage("<wrap xmlns='urn:odd'><item a='1'>t<sub/></item><item/></wrap>"
                        "<x xmlns='jabber:x:data' type='form'><field var='v' type='odd'>"
                        "<value>1</value></field></x>"
                        "<x xmlns='http://jabber.org/protocol/muc#user'><item/><status/></x>")
-        << 1;
+        << 1 << true;
     QTest::newRow("comment and data section")
-        << roomMessage("<!-- c --><body xml:lang='NOTE'><![CDATA[<x>&]]></body>") << 1;
-    QTest::newRow("processing instruction") << roomMessage("<?odd thing?>") << 1;
+        << roomMessage("<!-- c --><body xml:lang='NOTE'><![CDATA[<x>&]]></body>") << 1 << false;
+    QTest::newRow("processing instruction") << roomMessage("<?odd thing?>") << 1 << false;
     QTest::newRow("deep nesting") << roomMessage("<d xmlns='urn:odd'>" + repeated("<d>", 30000) +
                                                  repeated("</d>", 30000) + "</d>")
-                                  << 1;
+                                  << 1 << false;
     // The parser checks each attribute of an element against those before
     // it: the service stood still for seconds (half a minute at 20,000).
     QTest::newRow("many attributes")
-        << roomMessage("<b xmlns='urn:odd'" + numbered(" a%N='1'", 6000) + "/>") << 1;
+        << roomMessage("<b xmlns='urn:odd'" + numbered(" a%N='1'", 6000) + "/>") << 1 << false;
     QTest::newRow("many bodies") << roomMessage(numbered("<body xml:lang='K%N'>v</body>", 8000))
-                                 << 1;
+                                 << 1 << false;
     QTest::newRow("many unknown children")
-        << roomMessage("<w xmlns='urn:odd'>" + repeated("<i/>", 50000) + "</w>") << 1;
+        << roomMessage("<w xmlns='urn:odd'>" + repeated("<i/>", 50000) + "</w>") << 1 << true;
     QTest::newRow("delayed stamp of its own")
-        << roomMessage("<delay xmlns='urn:xmpp:delay' stamp='2001-01-01T00:00:00Z'/>") << 1;
-    QTest::newRow("flood") << roomMessage(QByteArray()) << 400;
+        << roomMessage("<delay xmlns='urn:xmpp:delay' stamp='2001-01-01T00:00:00Z'/>") << 1 << true;
+    QTest::newRow("flood") << roomMessage(QByteArray()) << 400 << true;
     QTest::newRow("flood of large messages")
-        << roomMessage("<body xml:lang='NOTE'>" + QByteArray(100 * 1024, 'y') + "</body>") << 60;
+        << roomMessage("<body xml:lang='NOTE'>" + QByteArray(100 * 1024, 'y') + "</body>") << 60
+        << true;
 }
 
 void TestGroupKeeperHostile::keeperRecordsEveryLaterMessage()
 {
     QFETCH(QByteArray, stanza);
     QFETCH(int, times);
+    QFETCH(bool, kept);
     ++round;
     const QString oddText = QStringLiteral("odd %1").arg(round);
     {
@@ -301,6 +312,8 @@ void TestGroupKeeperHostile::keeperRecordsEveryLaterMessage()
     stack.say(&a, otherId, there);
     const QString missed = waitRecordedOnce({{groupId, here}, {otherId, there}});
     QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    if (kept && times == 1)
+        QCOMPARE(recorded(groupId, oddText), 1);
     if (times > 1) {
         // Every message of the flood is recorded, once.
         QElapsedTimer timer;
