@@ -1,9 +1,12 @@
 #include "chatsessionguard.h"
 
+#include "stanzasieve.h"
+
 #include "foundation/simpleqtlogger.h"
 
 #include <QDomElement>
 #include <QXmppClientExtension.h>
+#include <QXmppOutgoingClient.h>
 #include <QXmppPingIq.h>
 
 namespace {
@@ -51,6 +54,7 @@ ChatSessionGuard::ChatSessionGuard(QXmppClient* client, QObject* parent)
     : QObject(parent), client(client)
 {
     client->insertExtension(0, new SessionExtension(this));
+    sieve = new StanzaSieve(client->findChild<QXmppOutgoingClient*>());
     connect(client, &QXmppClient::connected, this, &ChatSessionGuard::onConnected);
     connect(client, &QXmppClient::disconnected, this, &ChatSessionGuard::onDisconnected);
     retry.setSingleShot(true);

@@ -10,13 +10,17 @@
 
 #include <functional>
 
+class StanzaSieve;
+
 // Keeps one of the service's own chat clients signed in, whatever happens to
 // the chat server. Every connection is a fresh session: the stream
 // management the server offers is hidden from the client, so it never asks to
 // resume a stream (a restarted server refuses that, and the client would stay
 // away). A lost connection is made again within a few seconds, and a watchdog
 // pings the server: a client whose pings go unanswered, or that hangs while
-// connecting, is disconnected and connected anew. confirm() tells when the
+// connecting, is disconnected and connected anew. What the server relays
+// reaches the client through a StanzaSieve, so that no stanza of a user stops
+// it. confirm() tells when the
 // server has taken everything sent before it on the current stream.
 class ChatSessionGuard : public QObject
 {
@@ -35,6 +39,8 @@ public:
     void confirm(std::function<void(bool taken)> done);
     // Sessions started so far (a reconnect adds one).
     int sessions() const { return sessionCount; }
+    // Between the client's socket and its parser.
+    StanzaSieve* stanzaSieve() const { return sieve; }
 
     // Answers of the extension: an iq result or error with this id.
     bool takeAnswer(const QString& id);
@@ -54,6 +60,7 @@ private:
     void failPending();
 
     QXmppClient* client;
+    StanzaSieve* sieve;
     QXmppConfiguration configuration;
     QTimer watchdog;
     QTimer retry;

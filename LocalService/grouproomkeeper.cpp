@@ -411,9 +411,16 @@ bool GroupRoomKeeper::recordRoomMessage(const QDomElement& element)
     const QString roomJid = QXmppUtils::jidToBareJid(from);
     const QString nick = QXmppUtils::jidToResource(from);
     if (element.attribute(QStringLiteral("type")) != QLatin1String("groupchat") ||
-        QXmppUtils::jidToDomain(roomJid) != roomDomain || nick.isEmpty() || nick == nickName() ||
-        !element.firstChildElement(QStringLiteral("delay")).isNull())
+        QXmppUtils::jidToDomain(roomJid) != roomDomain || nick.isEmpty() || nick == nickName())
         return false;
+    // What the room replays on entering carries the room's own stamp; the
+    // archive has it. A stamp the sender wrote (a message written while its
+    // program was away) does not make it history.
+    for (QDomElement delay = element.firstChildElement(QStringLiteral("delay")); !delay.isNull();
+         delay = delay.nextSiblingElement(QStringLiteral("delay"))) {
+        if (delay.attribute(QStringLiteral("from")) == roomJid)
+            return false;
+    }
     const QString id = QXmppUtils::jidToUser(roomJid);
     QXmppMucRoom* open = room(id);
     if (!open)

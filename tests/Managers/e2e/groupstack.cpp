@@ -155,6 +155,22 @@ void GroupStack::say(Member* from, const QString& groupId, const QString& text)
                                                              {"MESSAGE_BODY", text}});
 }
 
+QString GroupStack::createGroup(Member* owner, const QString& name, const QStringList& members)
+{
+    const int kCmdGroupCreate = 51;
+    const int kCmdGroupAdded = 54;
+    CoreProcess* core = owner->core.get();
+    const int from = core->lineCount();
+    core->send(kCmdGroupCreate, QJsonObject{{"info", QJsonObject{{"GroupName", name}}},
+                                            {"members", QJsonArray::fromStringList(members)}});
+    const int created = core->waitFor(CoreProcess::answer(kCmdGroupCreate), 20000, from);
+    if (created < 0)
+        return QString();
+    const QString id = core->lines().at(created).value("value").toString();
+    return core->waitFor(corematch::groupAnswer(kCmdGroupAdded, id), 20000, from) >= 0 ? id
+                                                                                       : QString();
+}
+
 QString GroupStack::failure(const QString& what, const QList<const Member*>& members) const
 {
     QString text = what;

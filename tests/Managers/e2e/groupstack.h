@@ -54,6 +54,9 @@ public:
     // Whether the keeper sees the account out of the group's room for 1 s.
     bool staysOutOfRoom(const QString& groupId, const QString& user);
     void say(Member* from, const QString& groupId, const QString& text);
+    // The owner's program makes a group with the members; its id once the
+    // program shows it, "" when it does not within 20 s.
+    QString createGroup(Member* owner, const QString& name, const QStringList& members);
     // The keeper goes away and comes back (the service restarting).
     void stopKeeper();
     void startKeeper();

@@ -34,7 +34,6 @@ using namespace corematch;
 namespace {
 
 const int kCmdMessageEdited = 50;
-const int kCmdGroupCreate = 51;
 const int kCmdGroupGetData = 52;
 const int kCmdGroupAdded = 54;
 const int kCmdGroupInfoMembers = 55;
@@ -104,7 +103,10 @@ private:
     QString failure(const QString& what) const { return stack.failure(what, {&a, &c}); }
     QString roomJid(const QString& id) const { return id + "@" + stack.prosody->mucDomain(); }
     QString address(const QString& user) const { return stack.prosody->jid(user); }
-    QString createGroup(const QString& name, const QStringList& members);
+    QString createGroup(const QString& name, const QStringList& members)
+    {
+        return stack.createGroup(&a, name, members);
+    }
     // C's group data for the group, removed or not.
     CoreProcess::Match removedData(const QString& id, bool removed) const;
     // The message id of a message a member said, from its own core's lines.
@@ -153,18 +155,6 @@ void TestGroupHostile::cleanupTestCase()
         member->core.reset();
     }
     stack.stop();
-}
-
-QString TestGroupHostile::createGroup(const QString& name, const QStringList& members)
-{
-    const int from = a.core->lineCount();
-    a.core->send(kCmdGroupCreate, QJsonObject{{"info", QJsonObject{{"GroupName", name}}},
-                                              {"members", QJsonArray::fromStringList(members)}});
-    const int created = a.core->waitFor(CoreProcess::answer(kCmdGroupCreate), 20000, from);
-    if (created < 0)
-        return QString();
-    const QString id = a.core->lines().at(created).value("value").toString();
-    return a.core->waitFor(groupAnswer(kCmdGroupAdded, id), 20000, from) >= 0 ? id : QString();
 }
 
 CoreProcess::Match TestGroupHostile::removedData(const QString& id, bool removed) const
