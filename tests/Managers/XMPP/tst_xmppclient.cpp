@@ -133,6 +133,7 @@ private slots:
     void lastSeenWithoutAnAnswerIsNotOnline();
     void roomJoinUseAndLeave();
     void roomAuthorIsTheOccupantsAccount();
+    void roomEntriesGoInOneWriteAndAreCounted();
     void messageInFlightSurvivesReconnect();
     void stanzaLostInServerCrashIsSentAgain();
     void reconnectsAfterSixteenUnauthenticatedPeriods();
@@ -638,6 +639,50 @@ void XmppClientTest::roomAuthorIsTheOccupantsAccount()
     QCOMPARE(countWithId(received, forged.getMessageId()), 0);
     alice->leaveRoom(QStringLiteral("spoofed"));
     carol->leaveRoom(QStringLiteral("spoofed"));
+}
+
+void XmppClientTest::roomEntriesGoInOneWriteAndAreCounted()
+{
+    ClientPtr alice = login(QStringLiteral("alice"), QStringLiteral("many"));
+    QVERIFY(alice);
+    QVERIFY(waitForStreamManagement(alice.get()));
+    int entryWrites = 0;
+    connect(alice.get(), &QXmppLoggable::logMessage, this,
+            [&](QXmppLogger::MessageType type, const QString& text) {
+                if (type == QXmppLogger::SentMessage && text.contains(QLatin1String("<presence")) &&
+                    text.contains(QLatin1String("http://jabber.org/protocol/muc")))
+                    ++entryWrites;
+            });
+    QStringList ids;
+    for (int i = 0; i < 20; ++i)
+        ids.append(QStringLiteral("many%1").arg(i));
+    const unsigned int before = alice->getSentStanzaCount();
+    alice->setRooms(ids);
+    QCOMPARE(entryWrites, 1);
+    QCOMPARE(alice->getSentStanzaCount(), before + 20);
+    QTRY_COMPARE_WITH_TIMEOUT(alice->roomDispatch()->joinedCount(), 20, 10000);
+    // Asked again while the entries are answered, nothing goes twice.
+    alice->setRooms(ids);
+    QCOMPARE(entryWrites, 1);
+    // The server counts what the client counts: a wrong count would confirm
+    // a message the server never took, or close the stream.
+    auto* sm = alice->findExtension<StreamManagementExtention>();
+    QSignalSpy answers(sm, &StreamManagementExtention::receivedSMAnswer);
+    QVERIFY(alice->sendStreamManagementPacket("<r xmlns='urn:xmpp:sm:3'/>"));
+    QTRY_COMPARE(answers.count(), 1);
+    QCOMPARE(answers.at(0).at(0).toUInt(), alice->getSentStanzaCount());
+    // A new stream enters them all again, in one write.
+    alice->disconnectFromServer();
+    QTRY_COMPARE(alice->state(), QXmppClient::DisconnectedState);
+    QTRY_COMPARE(alice->roomDispatch()->joinedCount(), 0);
+    entryWrites = 0;
+    alice->connectToServer(server->clientConfiguration("alice", "many"),
+                           QXmppPresence(QXmppPresence::Available));
+    QTRY_COMPARE_WITH_TIMEOUT(alice->roomDispatch()->joinedCount(), 20, 10000);
+    QCOMPARE(entryWrites, 1);
+    for (const QString& id : qAsConst(ids))
+        alice->leaveRoom(id);
+    QCOMPARE(alice->roomDispatch()->rooms().size(), 0);
 }
 
 void XmppClientTest::messageInFlightSurvivesReconnect()
