@@ -126,6 +126,8 @@ void RoomDispatch::addRooms(const QStringList& addresses)
 
 void RoomDispatch::enterAll()
 {
+    // The session is up: presences sent before it would be lost.
+    sessionUp = true;
     enter(table.keys());
 }
 
@@ -136,7 +138,7 @@ void RoomDispatch::leaveRoom(const QString& address)
         return;
     table.erase(room);
     QXmppClient* owner = client();
-    if (!owner || !owner->isAuthenticated())
+    if (!owner || !sessionUp)
         return;
     QXmppPresence leaving(QXmppPresence::Unavailable);
     leaving.setTo(address + QLatin1Char('/') + nickName());
@@ -171,7 +173,7 @@ void RoomDispatch::enter(const QStringList& addresses)
 {
     QXmppClient* owner = client();
     auto* counter = owner ? owner->findExtension<StanzaCounter>() : nullptr;
-    if (!counter || !owner->isAuthenticated())
+    if (!counter || !sessionUp)
         return;
     QByteArray data;
     QStringList asked;
@@ -198,6 +200,7 @@ void RoomDispatch::streamEnded()
 {
     // Nothing asked on this stream is answered any more, and the rooms let
     // the user out with it.
+    sessionUp = false;
     for (Room& room : table) {
         room.joined = false;
         room.joining = false;

@@ -56,8 +56,8 @@ public:
     void addRooms(const QStringList& addresses);
     // Leaves the room and forgets it: a later stream does not enter it.
     void leaveRoom(const QString& address);
-    // Asks to enter every room of the table the user is not in (a new
-    // stream).
+    // The session of a new stream is up: asks to enter every room of the
+    // table the user is not in. Until then nothing is asked.
     void enterAll();
 
     QStringList rooms() const { return table.keys(); }
@@ -102,6 +102,7 @@ private:
 
     QHash<QString, Room> table;
     qint64 historySince = 0;
+    bool sessionUp = false;
 };
 
 #endif // ROOMDISPATCH_H
