@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -406,6 +407,49 @@ bool runChild(const QString& home, const QStringList& args, QHash<QString, doubl
     return true;
 }
 
+// The CPU time so far, in clock ticks, of the process whose command line
+// names the text (the chat server, by its configuration's path); -1 when
+// none does.
+long long ticksOf(const QByteArray& named)
+{
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& pid : pids) {
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!command.open(QIODevice::ReadOnly) || !command.readAll().contains(named))
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        // The fields after the command's name: utime and stime are the
+        // 12th and 13th of them.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+    }
+    return -1;
+}
+
+// Waits (at most a minute) until the chat server has been idle for half a
+// second: what an earlier step left it to do (members leaving every room,
+// rooms saved) is not the start's work.
+void waitForIdleChatServer(const QString& service)
+{
+    const QByteArray config = QDir(service).filePath(QStringLiteral("chat")).toLocal8Bit();
+    QElapsedTimer waited;
+    waited.start();
+    long long before = ticksOf(config);
+    while (before >= 0 && waited.elapsed() < 60000) {
+        // The service in this process goes on meanwhile.
+        QEventLoop pause;
+        QTimer::singleShot(500, &pause, &QEventLoop::quit);
+        pause.exec();
+        const long long now = ticksOf(config);
+        if (now < 0 || now - before <= 2)
+            return;
+        before = now;
+    }
+}
+
 bool copyTree(const QString& from, const QString& to)
 {
     return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from, to}) == 0;
@@ -483,6 +527,7 @@ int main(int argc, char* argv[])
             const QString copy = root.filePath(QStringLiteral("run%1").arg(started++));
             QHash<QString, double> f;
             double launched = 0;
+            waitForIdleChatServer(service);
             if (!copyTree(user, copy) || !runChild(copy, {QStringLiteral("--program"), service, n},
                                                    &f, &launched, libraries)) {
                 std::fprintf(stderr, "run %d failed\n", run + 1);
