@@ -34,15 +34,18 @@ inline double monotonicMs()
 }
 
 // Runs the event loop until done() holds or the time is up, looking again
-// every stepMs at the most.
+// at least every stepMs. The loop sleeps while nothing happens: a loop that
+// only spun would spend a core, counted in the process's own CPU time.
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs, int stepMs = 5)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(stepMs);
     while (!done()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, stepMs);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -15,6 +15,7 @@
 //
 //   bench_groupstartup [groups]
 #include "Managers/Group/groupmanager.h"
+#include "Managers/XMPP/roomdispatch.h"
 #include "Managers/XMPP/xmppmanager.h"
 #include "Managers/manager.h"
 #include "benchload.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -78,29 +80,9 @@ Manager* managerOf(QuorvelDesktop& desktop)
     return desktop.getCore()->getManager();
 }
 
-QList<QXmppMucRoom*> roomsOf(Manager* manager)
-{
-    auto* muc = manager->getXmppManager()->getClient()->findExtension<QXmppMucManager>();
-    return muc ? muc->rooms() : QList<QXmppMucRoom*>();
-}
-
 int joinedRooms(Manager* manager)
 {
-    int joined = 0;
-    for (QXmppMucRoom* room : roomsOf(manager))
-        joined += room->isJoined() ? 1 : 0;
-    return joined;
-}
-
-// The same, asking only the rooms not seen entered yet (asking a room is not
-// cheap in the chat library, and the probe should cost the program little).
-int joinedRooms(Manager* manager, QSet<QString>* seen)
-{
-    for (QXmppMucRoom* room : roomsOf(manager)) {
-        if (!seen->contains(room->jid()) && room->isJoined())
-            seen->insert(room->jid());
-    }
-    return seen->size();
+    return manager->getXmppManager()->getClient()->roomDispatch()->joinedCount();
 }
 
 bool waitForCore(QuorvelDesktop& desktop)
@@ -257,45 +239,72 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
     window->repaint();
     const double painted = monotonicMs();
     const double cpuAtPaint = cpuSeconds();
+    // What the core tells as it goes, gathered on this thread; the groups
+    // whose last missed message it did not announce as their newest are
+    // looked at five times a second. Asking the core's state every few
+    // milliseconds would cost its thread the very time being measured.
     Manager* manager = nullptr;
-    QSet<QString> waiting;
+    bool listening = false;
     QSet<QString> inRooms;
+    QSet<QString> caughtUp;
+    QSet<QString> waiting;
     bool listed = false;
-    int joined = 0;
+    QElapsedTimer looked;
     double roomsAt = 0;
     double messagesAt = 0;
     const bool done = waitUntil(
         [&] {
-            onCore(desktop, [&] {
-                // The core makes its managers once it has loaded.
-                manager = managerOf(desktop);
-                if (!manager || !manager->getGroupManager())
-                    return;
-                GroupManager* groups = manager->getGroupManager();
-                if (!listed) {
-                    const QList<GroupInfo> list = groups->getGroupListSorted();
-                    if (list.size() < count)
+            if (!listening) {
+                // The core makes its managers once it has loaded; nothing
+                // reaches a room before they are there.
+                onCore(desktop, [&] {
+                    manager = managerOf(desktop);
+                    if (!manager || !manager->getXmppManager())
                         return;
-                    for (const GroupInfo& info : list)
-                        waiting.insert(info.getJid());
-                    listed = true;
-                }
-                // The newest message each group's list row shows, as kept in
-                // memory: asking the group's store would open it.
-                for (auto it = waiting.begin(); it != waiting.end();) {
-                    GroupInfo info;
-                    if (groups->getGroupInfo(*it, &info) &&
-                        info.getLastMessage().getMessageBody() ==
-                            groupText(*it, kMessagesPerGroup - 1))
-                        it = waiting.erase(it);
-                    else
-                        ++it;
-                }
-                joined = joinedRooms(manager, &inRooms);
-            });
-            if (listed && waiting.isEmpty() && messagesAt == 0)
-                messagesAt = monotonicMs();
-            if (joined >= count && roomsAt == 0)
+                    listening = true;
+                    QObject::connect(manager->getXmppManager(), &XMPPManager::roomEntered, qApp,
+                                     [&](const QString& id) { inRooms.insert(id); });
+                    QObject::connect(manager, &Manager::commandResponse, qApp,
+                                     [&](Command command, const QVariant& value) {
+                                         if (command != CMD_GroupLastMessageChanged)
+                                             return;
+                                         const Message last = value.value<Message>();
+                                         if (last.getMessageBody() ==
+                                             groupText(last.getChatId(), kMessagesPerGroup - 1))
+                                             caughtUp.insert(last.getChatId());
+                                     });
+                });
+            }
+            if (listening && (!looked.isValid() || looked.elapsed() >= 200)) {
+                looked.start();
+                onCore(desktop, [&] {
+                    GroupManager* groups = manager->getGroupManager();
+                    if (!listed) {
+                        const QList<GroupInfo> list = groups->getGroupListSorted();
+                        if (list.size() < count)
+                            return;
+                        for (const GroupInfo& info : list)
+                            waiting.insert(info.getJid());
+                        listed = true;
+                    }
+                    for (auto it = waiting.begin(); it != waiting.end();) {
+                        GroupInfo info;
+                        if (caughtUp.contains(*it) || (groups->getGroupInfo(*it, &info) &&
+                                                       info.getLastMessage().getMessageBody() ==
+                                                           groupText(*it, kMessagesPerGroup - 1)))
+                            it = waiting.erase(it);
+                        else
+                            ++it;
+                    }
+                });
+            }
+            if (listed && messagesAt == 0) {
+                for (const QString& id : qAsConst(caughtUp))
+                    waiting.remove(id);
+                if (waiting.isEmpty())
+                    messagesAt = monotonicMs();
+            }
+            if (inRooms.size() >= count && roomsAt == 0)
                 roomsAt = monotonicMs();
             return messagesAt > 0 && roomsAt > 0;
         },
@@ -303,8 +312,8 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
     const double finished = monotonicMs();
     const double cpuDone = cpuSeconds();
     if (!done) {
-        std::fprintf(stderr, "program: %d rooms entered, %d groups still waiting\n", joined,
-                     listed ? int(waiting.size()) : -1);
+        std::fprintf(stderr, "program: %d rooms entered, %d groups still waiting\n",
+                     int(inRooms.size()), listed ? int(waiting.size()) : -1);
         desktop.aboutToQuit();
         return 1;
     }
@@ -313,9 +322,10 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
     QXmppConfiguration configuration;
     QStringList rooms;
     onCore(desktop, [&] {
-        configuration = manager->getXmppManager()->getClient()->configuration();
-        for (QXmppMucRoom* room : roomsOf(manager))
-            rooms.append(room->jid());
+        QuorvelXMPPClient* client = manager->getXmppManager()->getClient();
+        configuration = client->configuration();
+        for (const QString& id : qAsConst(inRooms))
+            rooms.append(client->getCompleteRoomId(id));
     });
     desktop.aboutToQuit();
     const QString resource = QStringLiteral("bare%1").arg(QCoreApplication::applicationPid());
@@ -397,6 +407,49 @@ bool runChild(const QString& home, const QStringList& args, QHash<QString, doubl
     return true;
 }
 
+// The CPU time so far, in clock ticks, of the process whose command line
+// names the text (the chat server, by its configuration's path); -1 when
+// none does.
+long long ticksOf(const QByteArray& named)
+{
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& pid : pids) {
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!command.open(QIODevice::ReadOnly) || !command.readAll().contains(named))
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        // The fields after the command's name: utime and stime are the
+        // 12th and 13th of them.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+    }
+    return -1;
+}
+
+// Waits (at most a minute) until the chat server has been idle for half a
+// second: what an earlier step left it to do (members leaving every room,
+// rooms saved) is not the start's work.
+void waitForIdleChatServer(const QString& service)
+{
+    const QByteArray config = QDir(service).filePath(QStringLiteral("chat")).toLocal8Bit();
+    QElapsedTimer waited;
+    waited.start();
+    long long before = ticksOf(config);
+    while (before >= 0 && waited.elapsed() < 60000) {
+        // The service in this process goes on meanwhile.
+        QEventLoop pause;
+        QTimer::singleShot(500, &pause, &QEventLoop::quit);
+        pause.exec();
+        const long long now = ticksOf(config);
+        if (now < 0 || now - before <= 2)
+            return;
+        before = now;
+    }
+}
+
 bool copyTree(const QString& from, const QString& to)
 {
     return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from, to}) == 0;
@@ -474,6 +527,7 @@ int main(int argc, char* argv[])
             const QString copy = root.filePath(QStringLiteral("run%1").arg(started++));
             QHash<QString, double> f;
             double launched = 0;
+            waitForIdleChatServer(service);
             if (!copyTree(user, copy) || !runChild(copy, {QStringLiteral("--program"), service, n},
                                                    &f, &launched, libraries)) {
                 std::fprintf(stderr, "run %d failed\n", run + 1);

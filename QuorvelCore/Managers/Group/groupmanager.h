@@ -210,6 +210,12 @@ private:
     // an earlier time, when given), together with other rooms asked for
     // within kRoomFetchDelayMs.
     void fetchRoomMessages(const QString& id, qint64 since = -1);
+    // Whether a request for all groups waits for its answer.
+    bool allGroupsAsked() const;
+    // Once no request for all groups waits: the rooms whose replayed
+    // messages are neither among those answered (and kept) nor stored are
+    // asked for.
+    void checkHeldHints(const QSet<QString>& answered = QSet<QString>());
     void processEditMessage(const Message& message, bool convertText);
     void respondMessageStateChange(const QString& chatId, const QStringList& ids,
                                    MessageBase::MsgState state);
@@ -269,6 +275,9 @@ private:
     // Rooms whose messages are to be asked for, each with the earliest time
     // it was asked from (-1: since its newest stored message).
     QHash<QString, qint64> roomFetches;
+    // Messages rooms replayed while a request for all groups was on its
+    // way, by group: looked for again once it is answered.
+    QHash<QString, QStringList> heldHints;
     bool userListOut = false;
     bool userListAgain = false;
 };

@@ -175,6 +175,12 @@ void GroupManager::processRoomHistory(const Message& message)
     // opened to see whether this one is known.
     if (roomFetches.contains(id))
         return;
+    // A request for all groups is on its way: whether the message is still
+    // unknown is seen once its answer is stored.
+    if (allGroupsAsked()) {
+        heldHints[id].append(message.getMessageId());
+        return;
+    }
     Message stored;
     if (!it->getMessage(message.getMessageId(), &stored))
         fetchRoomMessages(id);
@@ -182,10 +188,48 @@ void GroupManager::processRoomHistory(const Message& message)
 
 void GroupManager::roomEntered(const QString& id)
 {
+    if (!groups.contains(id))
+        return;
     // What was said between the last look at the service's record and the
-    // moment the room let the user in reached the room before the user.
-    if (groups.contains(id))
+    // moment the room let the user in reached the room before the user, and
+    // the room replays it on entry. While a request for all groups is on
+    // its way, that replay alone tells whether the answer can have missed
+    // something (a message said after the service answered): the room is
+    // not asked for as well, which would bring every group's messages twice
+    // at each start.
+    if (!allGroupsAsked())
         fetchRoomMessages(id);
+}
+
+bool GroupManager::allGroupsAsked() const
+{
+    for (const NewMessagesFetch& fetch : newMessagesFetches) {
+        if (fetch.allGroups)
+            return true;
+    }
+    return false;
+}
+
+void GroupManager::checkHeldHints(const QSet<QString>& answered)
+{
+    if (allGroupsAsked())
+        return;
+    const QHash<QString, QStringList> held = heldHints;
+    heldHints.clear();
+    for (auto entry = held.constBegin(); entry != held.constEnd(); ++entry) {
+        auto it = groups.find(entry.key());
+        if (it == groups.end())
+            continue;
+        for (const QString& messageId : entry.value()) {
+            // What the answer just brought need not be looked for in the
+            // store.
+            Message stored;
+            if (!answered.contains(messageId) && !it->getMessage(messageId, &stored)) {
+                fetchRoomMessages(entry.key());
+                break;
+            }
+        }
+    }
 }
 
 void GroupManager::roomRecordComplete(const QString& id, qint64 since)

@@ -188,12 +188,27 @@ void GroupManager::decomposeNewMessages(const QJsonObject& reply)
     std::stable_sort(messages.begin(), messages.end(), [](const Message& a, const Message& b) {
         return a.getSendTimeInGMT() < b.getSendTimeInGMT();
     });
+    // Each group's messages oldest first, one group after the other (the
+    // group with the oldest message first): a group's store is opened once
+    // for all it gets, rather than once per message when many groups take
+    // turns (only so many stores stay open at a time).
+    QHash<QString, int> turn;
+    for (const Message& message : qAsConst(messages)) {
+        if (!turn.contains(message.getChatId()))
+            turn.insert(message.getChatId(), turn.size());
+    }
+    std::stable_sort(messages.begin(), messages.end(), [&turn](const Message& a, const Message& b) {
+        return turn.value(a.getChatId()) < turn.value(b.getChatId());
+    });
     bool unkept = false;
+    QSet<QString> kept;
     for (const Message& message : qAsConst(messages)) {
         const quint64 failedBefore = DataBase::writeFailures();
         addNewMessage(message);
-        if (DataBase::writeFailures() == failedBefore)
+        if (DataBase::writeFailures() == failedBefore) {
+            kept.insert(message.getMessageId());
             continue;
+        }
         // A message its group's store did not take waits aside and is
         // stored when that store takes it: the catch-up moves on.
         if (message.getMajorType() == MessageBase::MsgMajorType_GroupChat && arrivalsAside &&
@@ -201,6 +216,7 @@ void GroupManager::decomposeNewMessages(const QJsonObject& reply)
             continue;
         unkept = true;
     }
+    checkHeldHints(kept);
     if (unkept) {
         // The mark stays before what could not be kept at all.
         askAgainForUnstored(fetch.from);

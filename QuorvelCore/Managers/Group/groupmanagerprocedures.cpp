@@ -313,6 +313,7 @@ void GroupManager::result(Procedure procedure, int resultCode)
                 owedNewMessagesFrom =
                     owedNewMessagesFrom < 0 ? failed.from : qMin(owedNewMessagesFrom, failed.from);
         }
+        checkHeldHints();
         break;
     default:
         break;

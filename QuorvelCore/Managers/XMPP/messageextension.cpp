@@ -1,12 +1,11 @@
 #include "Managers/XMPP/messageextension.h"
 
 #include "Managers/XMPP/quorvelxmppmessage.h"
+#include "Managers/XMPP/roomdispatch.h"
 #include "foundation/simpleqtlogger.h"
 #include "model/groupnoticekind.h"
 
 #include <QDomElement>
-#include <QXmppClient.h>
-#include <QXmppMucManager.h>
 #include <QXmppUtils.h>
 
 namespace {
@@ -52,15 +51,8 @@ bool MessageExtension::handleStanza(const QDomElement& element)
 MessageExtension::RoomMessage MessageExtension::bindRoomAuthor(const QString& occupant,
                                                                bool delayed, Message* message)
 {
-    QXmppMucManager* muc = client() ? client()->findExtension<QXmppMucManager>() : nullptr;
     const QString roomAddress = QXmppUtils::jidToBareJid(occupant);
-    const QXmppMucRoom* room = nullptr;
-    const QList<QXmppMucRoom*> rooms = muc ? muc->rooms() : QList<QXmppMucRoom*>();
-    for (const QXmppMucRoom* candidate : rooms) {
-        if (candidate->jid() == roomAddress)
-            room = candidate;
-    }
-    if (!room) {
+    if (!rooms || !rooms->isKnown(roomAddress)) {
         L_WARN(QStringLiteral("MessageExtension | dropped a message of a room we are not in: ") +
                roomAddress.left(120));
         return RoomMessage::Dropped;
@@ -70,7 +62,8 @@ MessageExtension::RoomMessage MessageExtension::bindRoomAuthor(const QString& oc
         message->setUserId(QString());
         return RoomMessage::Replayed;
     }
-    const QString realAddress = room->participantFullJid(occupant);
+    RoomDispatch::Occupant sender;
+    const QString realAddress = rooms->occupant(occupant, &sender) ? sender.account : QString();
     const QString author = QXmppUtils::jidToUser(realAddress);
     const QString nick = QXmppUtils::jidToResource(occupant);
     if (author.isEmpty()) {
@@ -91,8 +84,7 @@ MessageExtension::RoomMessage MessageExtension::bindRoomAuthor(const QString& oc
     // Only the service, which owns every group's room, tells what became of
     // the group; a member saying so is a reason to ask it.
     if (GroupNoticeKind::isNotice(*message) &&
-        room->participantPresence(occupant).mucItem().affiliation() !=
-            QXmppMucItem::OwnerAffiliation) {
+        sender.affiliation != QXmppMucItem::OwnerAffiliation) {
         L_WARN(QStringLiteral("MessageExtension | a group notice of ") + author.left(80) +
                QStringLiteral(", who does not own the room, is taken as a hint"));
         return RoomMessage::Hint;

@@ -4,7 +4,10 @@
 #include "foundation/quorvelcore_export.h"
 #include "model/message.h"
 
+#include <QPointer>
 #include <QXmppClientExtension.h>
+
+class RoomDispatch;
 
 // Turns every incoming message stanza of our form into a Message. Stanzas it
 // cannot read (receipts, error bounces, plain room traffic) are left to the
@@ -23,6 +26,8 @@ public:
     MessageExtension() = default;
 
     bool handleStanza(const QDomElement& element) override;
+    // The rooms whose occupants tell the authors of room messages.
+    void setRooms(RoomDispatch* dispatch) { rooms = dispatch; }
 
 signals:
     void ReceiveQuorvelMessage(Message rcv);
@@ -44,6 +49,8 @@ private:
     // address. A group notice of an occupant that does not own the room is
     // a hint.
     RoomMessage bindRoomAuthor(const QString& occupant, bool delayed, Message* message);
+
+    QPointer<RoomDispatch> rooms;
 };
 
 #endif // MESSAGEEXTENSION_H

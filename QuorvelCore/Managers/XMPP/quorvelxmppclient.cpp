@@ -2,9 +2,8 @@
 
 #include "Managers/XMPP/channelaccountpresence.h"
 #include "Managers/XMPP/messageextension.h"
-#include "Managers/XMPP/mucextention.h"
 #include "Managers/XMPP/quorvelxmppmessage.h"
-#include "Managers/XMPP/roomrecordpresence.h"
+#include "Managers/XMPP/roomdispatch.h"
 #include "Managers/XMPP/stanzacounter.h"
 #include "Managers/XMPP/streammanagementextention.h"
 #include "Managers/XMPP/streamreadgate.h"
@@ -14,15 +13,12 @@
 #include "foundation/simpleqtlogger.h"
 
 #include <QDomElement>
-#include <QPointer>
 #include <QSignalBlocker>
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QXmppDataForm.h>
 #include <QXmppElement.h>
 #include <QXmppIq.h>
 #include <QXmppMessageReceiptManager.h>
-#include <QXmppMucManager.h>
 #include <QXmppOutgoingClient.h>
 #include <QXmppPresence.h>
 #include <QXmppRosterManager.h>
@@ -35,11 +31,8 @@ const int kRetryIntervalMs = 2000;
 // at most this far apart.
 const int kLongestResendIntervalMs = 64000;
 const int kUnauthenticatedPeriods = 15;
-// A room that refused entry is asked again after 1, 2, 4 ... seconds.
-const int kRoomRetryMs = 1000;
 const char* const kPrivacyNamespace = "jabber:iq:privacy";
 const char* const kLastNamespace = "jabber:iq:last";
-const char* const kMucNamespace = "http://jabber.org/protocol/muc";
 const char* const kBlockListName = "MY_BLOCK_LIST";
 
 QXmppElement element(const QString& tag, const QList<QPair<QString, QString>>& attributes)
@@ -121,8 +114,17 @@ QuorvelXMPPClient::QuorvelXMPPClient(QObject* parent) : QXmppClient(parent)
     connect(this, &QXmppClient::iqReceived, this, &QuorvelXMPPClient::receivedIq);
     connect(this, &QXmppClient::presenceReceived, this, &QuorvelXMPPClient::presenceReceivedSlot);
 
-    muc = new MUCExtention;
-    addExtension(muc);
+    // Right after the counter: a room's presences go to their room and no
+    // further.
+    rooms = new RoomDispatch;
+    insertExtension(1, rooms);
+    messageExtension->setRooms(rooms);
+    connect(rooms, &RoomDispatch::entered, this,
+            [this](const QString& address) { emit roomEntered(QXmppUtils::jidToUser(address)); });
+    connect(rooms, &RoomDispatch::recordComplete, this,
+            [this](const QString& address, qint64 since) {
+                emit roomRecordComplete(QXmppUtils::jidToUser(address), since);
+            });
 }
 
 QuorvelXMPPClient::~QuorvelXMPPClient()
@@ -418,7 +420,6 @@ void QuorvelXMPPClient::streamEnded()
     smUnavailable = false;
     lastPacketIsMessage = false;
     stanzaCount = 0;
-    roomsJoining.clear();
 }
 
 void QuorvelXMPPClient::replaceEmojiCodes(Message* m)
@@ -519,7 +520,7 @@ void QuorvelXMPPClient::_connectedSlot()
     smUnavailable = false;
     requestBlockList();
     activateBlockList();
-    joinCurrentRooms();
+    rooms->enterAll();
     // What was known before the server went away may be stale now.
     for (const QString& userId : qAsConst(lastSeenAsked))
         sendLastSeenRequest(userId);
@@ -630,105 +631,28 @@ QString QuorvelXMPPClient::getCompleteRoomId(const QString& roomId)
     return roomId + QStringLiteral("@conference.") + configuration().domain();
 }
 
+void QuorvelXMPPClient::setRoomHistorySince(qint64 msecs)
+{
+    rooms->setHistorySince(msecs);
+}
+
 void QuorvelXMPPClient::setRooms(const QStringList& roomIds)
 {
+    QStringList addresses;
     for (const QString& roomId : roomIds)
-        addRoom(roomId);
+        addresses.append(getCompleteRoomId(roomId));
+    rooms->addRooms(addresses);
 }
 
 void QuorvelXMPPClient::addRoom(const QString& roomId)
 {
-    const QString address = getCompleteRoomId(roomId);
-    const QList<QXmppMucRoom*> rooms = muc->rooms();
-    for (QXmppMucRoom* room : rooms) {
-        if (room->jid() != address)
-            continue;
-        joinRoom(room);
-        return;
-    }
-    QXmppMucRoom* room = muc->addRoom(address);
-    room->setNickName(ownAddress());
-    connect(room, &QXmppMucRoom::joined, this, &QuorvelXMPPClient::roomJoined);
-    connect(room, &QXmppMucRoom::configurationReceived, this,
-            &QuorvelXMPPClient::roomConfigReceived);
-    connect(room, &QXmppMucRoom::messageReceived, this, &QuorvelXMPPClient::messageReceived);
-    connect(room, &QXmppMucRoom::error, this, [this, address] { roomsJoining.remove(address); });
-    connect(room, &QXmppMucRoom::participantAdded, this, &QuorvelXMPPClient::roomOccupantPresence);
-    connect(room, &QXmppMucRoom::participantChanged, this,
-            &QuorvelXMPPClient::roomOccupantPresence);
-    joinRoom(room);
+    rooms->addRooms({getCompleteRoomId(roomId)});
 }
 
 void QuorvelXMPPClient::leaveRoom(const QString& roomId)
 {
-    const QString address = getCompleteRoomId(roomId);
-    const QList<QXmppMucRoom*> rooms = muc->rooms();
-    for (QXmppMucRoom* room : rooms) {
-        if (room->jid() != address)
-            continue;
-        room->leave(QString());
-        roomsJoining.remove(address);
-        // Forgotten at once, so a reconnect does not join it again.
-        roomRefusals.remove(address);
-        delete room;
-        return;
-    }
-}
-
-void QuorvelXMPPClient::joinCurrentRooms()
-{
-    // A new stream: nothing asked on an earlier one is answered any more.
-    roomsJoining.clear();
-    const QList<QXmppMucRoom*> rooms = muc->rooms();
-    for (QXmppMucRoom* room : rooms)
-        joinRoom(room);
-}
-
-void QuorvelXMPPClient::joinRoom(QXmppMucRoom* room)
-{
-    if (!isAuthenticated() || room->isJoined() || roomsJoining.contains(room->jid()))
-        return;
-    roomsJoining.insert(room->jid());
-    // The entry QXmppMucRoom::join sends, asking the room to replay only
-    // what was said since the groups' last complete catch-up: older
-    // messages were fetched then, and the library hands every replayed
-    // message to every room, so a long replay costs rooms times messages.
-    QXmppElement muc = element(QStringLiteral("x"), {{QStringLiteral("xmlns"), kMucNamespace}});
-    if (roomHistorySince > 0) {
-        const QDateTime since = QDateTime::fromMSecsSinceEpoch(roomHistorySince, Qt::UTC);
-        muc.appendChild(element(QStringLiteral("history"),
-                                {{QStringLiteral("since"), QXmppUtils::datetimeToString(since)}}));
-    }
-    QXmppPresence entry = clientPresence();
-    entry.setTo(room->jid() + QLatin1Char('/') + room->nickName());
-    entry.setType(QXmppPresence::Available);
-    entry.setExtensions(entry.extensions() << muc);
-    sendPacket(entry);
-}
-
-void QuorvelXMPPClient::roomJoined()
-{
-    auto* room = qobject_cast<QXmppMucRoom*>(sender());
-    L_DEBUG(QStringLiteral("QuorvelXMPPClient::roomJoined | ") + (room ? room->jid() : QString()));
-    if (!room)
-        return;
-    roomRefusals.remove(room->jid());
-    roomsJoining.remove(room->jid());
-    emit roomEntered(QXmppUtils::jidToUser(room->jid()));
-}
-
-void QuorvelXMPPClient::roomOccupantPresence(const QString& occupant)
-{
-    auto* room = qobject_cast<QXmppMucRoom*>(sender());
-    qint64 since = 0;
-    if (!room || !RoomRecordPresence::read(occupant, room->participantPresence(occupant),
-                                           configuration().domain(), &since))
-        return;
-    L_DEBUG(QStringLiteral("QuorvelXMPPClient::roomOccupantPresence | the record of %1 is "
-                           "complete since %2")
-                .arg(room->jid())
-                .arg(since));
-    emit roomRecordComplete(QXmppUtils::jidToUser(room->jid()), since);
+    // Forgotten at once, so a reconnect does not enter it again.
+    rooms->leaveRoom(getCompleteRoomId(roomId));
 }
 
 void QuorvelXMPPClient::presenceReceivedSlot(const QXmppPresence& presence)
@@ -746,49 +670,5 @@ void QuorvelXMPPClient::presenceReceivedSlot(const QXmppPresence& presence)
          presence.type() == QXmppPresence::Unavailable)) {
         const QString user = QXmppUtils::jidToUser(from);
         emit lastSeen(user, 0, isAvailable(user));
-        return;
     }
-    // A room that refuses entry answers with an error presence that the
-    // room manager does not take for its own (it lacks the room's element).
-    if (presence.type() != QXmppPresence::Error)
-        return;
-    const QString address = QXmppUtils::jidToBareJid(presence.from());
-    const QList<QXmppMucRoom*> rooms = muc->rooms();
-    for (QXmppMucRoom* room : rooms) {
-        if (room->jid() == address && !room->isJoined()) {
-            roomRefused(room, presence.error());
-            return;
-        }
-    }
-}
-
-void QuorvelXMPPClient::roomRefused(QXmppMucRoom* room, const QXmppStanza::Error& error)
-{
-    // A members-only room lets a new member in only once the service has
-    // listed it there, which may be a moment after the member learnt of the
-    // group: it is asked again, less often each time.
-    roomsJoining.remove(room->jid());
-    const int refusals = ++roomRefusals[room->jid()];
-    const int delay = qMin(kRoomRetryMs << qMin(refusals - 1, 6), kLongestResendIntervalMs);
-    L_INFO(QStringLiteral("QuorvelXMPPClient::roomRefused | %1 (%2), asked again in %3 ms")
-               .arg(room->jid(), error.text().left(80))
-               .arg(delay));
-    const QPointer<QXmppMucRoom> retried(room);
-    QTimer::singleShot(delay, this, [this, retried] {
-        if (retried)
-            joinRoom(retried);
-    });
-}
-
-void QuorvelXMPPClient::roomConfigReceived(const QXmppDataForm& form)
-{
-    QString xml;
-    QXmlStreamWriter writer(&xml);
-    form.toXml(&writer);
-    L_DEBUG(QStringLiteral("QuorvelXMPPClient::roomConfigReceived | ") + xml);
-}
-
-void QuorvelXMPPClient::messageReceived(const QXmppMessage&)
-{
-    // Room messages of our form arrive through MessageExtension.
 }

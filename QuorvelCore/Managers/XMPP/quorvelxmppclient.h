@@ -12,13 +12,10 @@
 #include <QXmppClient.h>
 
 class MessageExtension;
-class MUCExtention;
-class QXmppDataForm;
 class QXmppIq;
-class QXmppMessage;
 class QXmppMessageReceiptManager;
-class QXmppMucRoom;
 class QXmppPresence;
+class RoomDispatch;
 class StanzaCounter;
 class StreamManagementExtention;
 
@@ -61,10 +58,11 @@ public:
     void setRooms(const QStringList& roomIds);
     // Rooms entered from now on replay only what was said since this time
     // (ms since the epoch; 0: as much as the room keeps).
-    void setRoomHistorySince(qint64 msecs) { roomHistorySince = msecs; }
+    void setRoomHistorySince(qint64 msecs);
     void addRoom(const QString& roomId);
     void leaveRoom(const QString& roomId);
     QString getCompleteRoomId(const QString& roomId);
+    RoomDispatch* roomDispatch() { return rooms; }
 
     MessageExtension* QuorvelManageMessage();
 
@@ -132,11 +130,7 @@ private slots:
     void _receivedRoomHistory(const Message& m);
     void receivedDelivery(const QString& jid, const QString& id);
     void receivedIq(const QXmppIq& iq);
-    void roomJoined();
-    void roomOccupantPresence(const QString& occupant);
     void presenceReceivedSlot(const QXmppPresence& presence);
-    void roomConfigReceived(const QXmppDataForm& form);
-    void messageReceived(const QXmppMessage& message);
 
 private:
     bool startCycle(const Message& m);
@@ -146,12 +140,6 @@ private:
     void sendRequest();
     int retryInterval() const;
     static void replaceEmojiCodes(Message* m);
-    void joinCurrentRooms();
-    // Asks to enter the room unless an entry asked for on this stream is
-    // still unanswered: a second one would make the room send its
-    // occupants and history again.
-    void joinRoom(QXmppMucRoom* room);
-    void roomRefused(QXmppMucRoom* room, const QXmppStanza::Error& error);
     void requestBlockList();
     QString ownAddress();
     QString userAddress(const QString& userId);
@@ -163,7 +151,7 @@ private:
     StreamManagementExtention* streamManagement = nullptr;
     MessageExtension* messageExtension = nullptr;
     QXmppMessageReceiptManager* receiptManager = nullptr;
-    MUCExtention* muc = nullptr;
+    RoomDispatch* rooms = nullptr;
 
     Message lastSentMessage;
     Message convertedMessage;
@@ -184,11 +172,6 @@ private:
     QTimer retryTimer;
     int unauthenticatedRetries = 0;
     QStringList blockedUsers;
-    // Refused entries in a row, by room address.
-    QHash<QString, int> roomRefusals;
-    // Rooms asked to be entered on this stream and not answered yet.
-    QSet<QString> roomsJoining;
-    qint64 roomHistorySince = 0;
     // The contacts whose last seen was asked for: asked again each time the
     // chat server takes the user back.
     QSet<QString> lastSeenAsked;

@@ -98,6 +98,17 @@ bool StanzaCounter::sendRaw(const QByteArray& data)
     return stream && stream->isConnected() && stream->sendData(data);
 }
 
+bool StanzaCounter::sendStanzas(const QByteArray& data, int count)
+{
+    // The stream logs the write as one: the stanzas are counted here.
+    writingStanzas = true;
+    const bool written = sendRaw(data);
+    writingStanzas = false;
+    if (written)
+        sent += unsigned(count);
+    return written;
+}
+
 void StanzaCounter::reset()
 {
     sent = 0;
@@ -116,6 +127,6 @@ void StanzaCounter::holdFromCurrentStanza()
 
 void StanzaCounter::streamLog(QXmppLogger::MessageType type, const QString& text)
 {
-    if (type == QXmppLogger::SentMessage && startsWithStanza(text))
+    if (type == QXmppLogger::SentMessage && !writingStanzas && startsWithStanza(text))
         ++sent;
 }

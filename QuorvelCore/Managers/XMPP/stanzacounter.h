@@ -33,6 +33,8 @@ public:
     bool handleStanza(const QDomElement& element) override;
 
     bool sendRaw(const QByteArray& data);
+    // Writes count whole stanzas at once, counted as sent.
+    bool sendStanzas(const QByteArray& data, int count);
     void reset();
     void resetReceived()
     {
@@ -68,6 +70,7 @@ private:
     bool offered = false;
     bool held = false;
     unsigned int heldAt = 0;
+    bool writingStanzas = false;
 };
 
 #endif // STANZACOUNTER_H

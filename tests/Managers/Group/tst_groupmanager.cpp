@@ -157,6 +157,7 @@ private slots:
     void editsOnlyByTheirAuthor();
     void replayedHistoryIsOnlyAHint();
     void keepersWordOnlyMakesTheServiceBeAsked();
+    void roomsEnteredDuringTheCatchUpAreAskedOnlyForWhatItMissed();
     void noticesInTheServicesRecordAreOnlyHints();
     void readStaysReadAcrossRestart_data();
     void readStaysReadAcrossRestart();
@@ -818,6 +819,42 @@ void TestGroupManager::replayedHistoryIsOnlyAHint()
     QVERIFY(h.manager.getLastMessage(A, &stored));
     QCOMPARE(stored.getMessageId(), QString("forged"));
     QCOMPARE(stored.getUserId(), QString("u3"));
+}
+
+void TestGroupManager::roomsEnteredDuringTheCatchUpAreAskedOnlyForWhatItMissed()
+{
+    Harness h;
+    h.reply(PROC_UserList,
+            replyOf({{"PrivateGroups", QJsonArray{groupJson(A), groupJson(B), groupJson(C)}}}));
+    h.clear();
+    h.manager.xmppChatClientConnected(1234);
+    QCOMPARE(h.sentOf(PROC_GroupNewMessages).size(), 1);
+    // The rooms let the user in and replay what they hold while the request
+    // for all groups is on its way; B's b2 was said after the service
+    // answered.
+    for (const QString& id : {A, B, C})
+        h.manager.roomEntered(id);
+    h.manager.processRoomHistory(groupMessage(A, "a1", 500000, QString()));
+    h.manager.processRoomHistory(groupMessage(B, "b1", 500000, QString()));
+    h.manager.processRoomHistory(groupMessage(B, "b2", 600000, QString()));
+    QTest::qWait(3 * GroupManager::kRoomFetchDelayMs);
+    QCOMPARE(h.sentOf(PROC_GroupNewMessages).size(), 1);
+    h.reply(PROC_GroupNewMessages,
+            stanzaReply({roomMessage(A, "u1", "a1", 500000), roomMessage(B, "u1", "b1", 500000)}));
+    // Only B is asked for again, for what the answer lacked.
+    QTRY_COMPARE(h.sentOf(PROC_GroupNewMessages).size(), 2);
+    QCOMPARE(h.sentOf(PROC_GroupNewMessages).last().value("GroupJID").toArray(), QJsonArray{B});
+    QTest::qWait(3 * GroupManager::kRoomFetchDelayMs);
+    QCOMPARE(h.sentOf(PROC_GroupNewMessages).size(), 2);
+    // A request for all groups that fails leaves what its rooms replayed to
+    // be asked for.
+    h.reply(PROC_GroupNewMessages, replyOf({}));
+    h.clear();
+    h.manager.xmppChatClientConnected(1234);
+    h.manager.processRoomHistory(groupMessage(C, "c1", 700000, QString()));
+    h.fail(PROC_GroupNewMessages);
+    QTRY_COMPARE(h.sentOf(PROC_GroupNewMessages).size(), 2);
+    QCOMPARE(h.sentOf(PROC_GroupNewMessages).last().value("GroupJID").toArray(), QJsonArray{C});
 }
 
 void TestGroupManager::keepersWordOnlyMakesTheServiceBeAsked()

@@ -4,8 +4,8 @@
 // counters and a reconnect with a message in flight.
 
 #include "../../webapi/capturedlog.h"
-#include "Managers/XMPP/mucextention.h"
 #include "Managers/XMPP/quorvelxmppclient.h"
+#include "Managers/XMPP/roomdispatch.h"
 #include "Managers/XMPP/streammanagementextention.h"
 #include "prosodyserver.h"
 #include "testcertificates.h"
@@ -16,7 +16,6 @@
 #include <QXmppLogger.h>
 #include <QXmppMessage.h>
 #include <QXmppMucIq.h>
-#include <QXmppMucManager.h>
 #include <QXmppPresence.h>
 
 #include <memory>
@@ -63,14 +62,31 @@ void answerReceipts(QuorvelXMPPClient* client, const QString& domain)
                      });
 }
 
-QXmppMucRoom* roomOf(QuorvelXMPPClient* client, const QString& address)
+bool inRoom(QuorvelXMPPClient* client, const QString& address)
 {
-    const QList<QXmppMucRoom*> rooms = client->findExtension<MUCExtention>()->rooms();
-    for (QXmppMucRoom* room : rooms) {
-        if (room->jid() == address)
-            return room;
-    }
-    return nullptr;
+    return client->roomDispatch()->isJoined(address);
+}
+
+// Whether the room shows the occupant (its nick name) to the client.
+bool shows(QuorvelXMPPClient* client, const QString& address, const QString& nick)
+{
+    return client->roomDispatch()->occupants(address).contains(nick);
+}
+
+// Counts the error presences the room at address sends the client.
+std::shared_ptr<int> countRoomErrors(QuorvelXMPPClient* client, const QString& address)
+{
+    auto errors = std::make_shared<int>(0);
+    QObject::connect(client, &QXmppLoggable::logMessage, client,
+                     [errors, address](QXmppLogger::MessageType type, const QString& text) {
+                         if (type == QXmppLogger::ReceivedMessage &&
+                             text.contains(QLatin1String("<presence")) &&
+                             (text.contains(QLatin1String("type='error'")) ||
+                              text.contains(QLatin1String("type=\"error\""))) &&
+                             text.contains(address))
+                             ++*errors;
+                     });
+    return errors;
 }
 
 // The room's owner makes an account one of its members: rooms let in only
@@ -117,6 +133,7 @@ private slots:
     void lastSeenWithoutAnAnswerIsNotOnline();
     void roomJoinUseAndLeave();
     void roomAuthorIsTheOccupantsAccount();
+    void roomEntriesGoInOneWriteAndAreCounted();
     void messageInFlightSurvivesReconnect();
     void stanzaLostInServerCrashIsSentAgain();
     void reconnectsAfterSixteenUnauthenticatedPeriods();
@@ -535,16 +552,15 @@ void XmppClientTest::roomJoinUseAndLeave()
     // Bob tries before he is a member, and gets in once Alice, who opened
     // the room, has made him one.
     alice->setRooms({QStringLiteral("room1")});
-    QTRY_VERIFY(roomOf(alice.get(), address) && roomOf(alice.get(), address)->isJoined());
-    QSignalSpy refused(bob.get(), &QXmppClient::presenceReceived);
+    QTRY_VERIFY(inRoom(alice.get(), address));
+    const std::shared_ptr<int> refused = countRoomErrors(bob.get(), address);
     bob->setRooms({QStringLiteral("room1")});
-    QTRY_VERIFY(roomOf(bob.get(), address) && !refused.isEmpty());
-    QVERIFY(!roomOf(bob.get(), address)->isJoined());
+    QTRY_VERIFY(*refused > 0);
+    QVERIFY(!inRoom(bob.get(), address));
     affiliate(alice.get(), address, QStringLiteral("bob@localhost"));
-    QTRY_VERIFY_WITH_TIMEOUT(roomOf(bob.get(), address)->isJoined(), 10000);
-    QXmppMucRoom* bobsRoom = roomOf(bob.get(), address);
-    const QString aliceOccupant = address + QStringLiteral("/alice@localhost");
-    QTRY_VERIFY(bobsRoom->participants().contains(aliceOccupant));
+    QTRY_VERIFY_WITH_TIMEOUT(inRoom(bob.get(), address), 10000);
+    const QString aliceNick = QStringLiteral("alice@localhost");
+    QTRY_VERIFY(shows(bob.get(), address, aliceNick));
 
     QSignalSpy sent(alice.get(), &QuorvelXMPPClient::messageSent);
     QSignalSpy received(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
@@ -561,8 +577,8 @@ void XmppClientTest::roomJoinUseAndLeave()
     QCOMPARE(roomMessage.getMessageBody(), QStringLiteral("hello room"));
 
     alice->leaveRoom(QStringLiteral("room1"));
-    QVERIFY(!roomOf(alice.get(), address));
-    QTRY_VERIFY(!bobsRoom->participants().contains(aliceOccupant));
+    QVERIFY(!alice->roomDispatch()->isKnown(address));
+    QTRY_VERIFY(!shows(bob.get(), address, aliceNick));
 
     // A reconnect does not bring the left room back.
     alice->disconnectFromServer();
@@ -571,7 +587,7 @@ void XmppClientTest::roomJoinUseAndLeave()
                            QXmppPresence(QXmppPresence::Available));
     QTRY_VERIFY_WITH_TIMEOUT(alice->isAuthenticated(), 10000);
     QTest::qWait(1000);
-    QVERIFY(!bobsRoom->participants().contains(aliceOccupant));
+    QVERIFY(!shows(bob.get(), address, aliceNick));
 }
 
 void XmppClientTest::roomAuthorIsTheOccupantsAccount()
@@ -584,12 +600,10 @@ void XmppClientTest::roomAuthorIsTheOccupantsAccount()
     QVERIFY(carol);
     const QString address = QStringLiteral("spoofed@conference.localhost");
     alice->setRooms({QStringLiteral("spoofed")});
-    QTRY_VERIFY(roomOf(alice.get(), address) && roomOf(alice.get(), address)->isJoined());
+    QTRY_VERIFY(inRoom(alice.get(), address));
     affiliate(alice.get(), address, QStringLiteral("carol@localhost"));
     carol->setRooms({QStringLiteral("spoofed")});
-    QTRY_VERIFY_WITH_TIMEOUT(
-        roomOf(carol.get(), address) && roomOf(carol.get(), address)->isJoined(), 10000);
-    QXmppMucRoom* alicesRoom = roomOf(alice.get(), address);
+    QTRY_VERIFY_WITH_TIMEOUT(inRoom(carol.get(), address), 10000);
     QSignalSpy received(alice.get(), &QuorvelXMPPClient::receivedQuorvel);
     // Under her own address she is herself.
     Message own(MessageBase::MsgMajorType_GroupChat, QStringLiteral("carol"),
@@ -600,9 +614,15 @@ void XmppClientTest::roomAuthorIsTheOccupantsAccount()
     QCOMPARE(messagesOf(received).last().getUserId(), QStringLiteral("carol"));
 
     const QString spoofed = address + QStringLiteral("/bob@localhost");
-    roomOf(carol.get(), address)->setNickName(QStringLiteral("bob@localhost"));
-    QTRY_VERIFY(alicesRoom->participants().contains(spoofed));
-    QVERIFY(alicesRoom->participantFullJid(spoofed).startsWith(QLatin1String("carol@localhost")));
+    // She takes Bob's nick name as any client can: a presence to the room
+    // under it.
+    QXmppPresence nickChange;
+    nickChange.setTo(spoofed);
+    carol->sendPacket(nickChange);
+    QTRY_VERIFY(shows(alice.get(), address, QStringLiteral("bob@localhost")));
+    RoomDispatch::Occupant shown;
+    QVERIFY(alice->roomDispatch()->occupant(spoofed, &shown));
+    QVERIFY(shown.account.startsWith(QLatin1String("carol@localhost")));
     // Under Bob's nick name her message is dropped: neither Bob's nor hers.
     Message forged(MessageBase::MsgMajorType_GroupChat, QStringLiteral("carol"),
                    QStringLiteral("spoofed"), QStringLiteral("it is me, bob"));
@@ -619,6 +639,50 @@ void XmppClientTest::roomAuthorIsTheOccupantsAccount()
     QCOMPARE(countWithId(received, forged.getMessageId()), 0);
     alice->leaveRoom(QStringLiteral("spoofed"));
     carol->leaveRoom(QStringLiteral("spoofed"));
+}
+
+void XmppClientTest::roomEntriesGoInOneWriteAndAreCounted()
+{
+    ClientPtr alice = login(QStringLiteral("alice"), QStringLiteral("many"));
+    QVERIFY(alice);
+    QVERIFY(waitForStreamManagement(alice.get()));
+    int entryWrites = 0;
+    connect(alice.get(), &QXmppLoggable::logMessage, this,
+            [&](QXmppLogger::MessageType type, const QString& text) {
+                if (type == QXmppLogger::SentMessage && text.contains(QLatin1String("<presence")) &&
+                    text.contains(QLatin1String("http://jabber.org/protocol/muc")))
+                    ++entryWrites;
+            });
+    QStringList ids;
+    for (int i = 0; i < 20; ++i)
+        ids.append(QStringLiteral("many%1").arg(i));
+    const unsigned int before = alice->getSentStanzaCount();
+    alice->setRooms(ids);
+    QCOMPARE(entryWrites, 1);
+    QCOMPARE(alice->getSentStanzaCount(), before + 20);
+    QTRY_COMPARE_WITH_TIMEOUT(alice->roomDispatch()->joinedCount(), 20, 10000);
+    // Asked again while the entries are answered, nothing goes twice.
+    alice->setRooms(ids);
+    QCOMPARE(entryWrites, 1);
+    // The server counts what the client counts: a wrong count would confirm
+    // a message the server never took, or close the stream.
+    auto* sm = alice->findExtension<StreamManagementExtention>();
+    QSignalSpy answers(sm, &StreamManagementExtention::receivedSMAnswer);
+    QVERIFY(alice->sendStreamManagementPacket("<r xmlns='urn:xmpp:sm:3'/>"));
+    QTRY_COMPARE(answers.count(), 1);
+    QCOMPARE(answers.at(0).at(0).toUInt(), alice->getSentStanzaCount());
+    // A new stream enters them all again, in one write.
+    alice->disconnectFromServer();
+    QTRY_COMPARE(alice->state(), QXmppClient::DisconnectedState);
+    QTRY_COMPARE(alice->roomDispatch()->joinedCount(), 0);
+    entryWrites = 0;
+    alice->connectToServer(server->clientConfiguration("alice", "many"),
+                           QXmppPresence(QXmppPresence::Available));
+    QTRY_COMPARE_WITH_TIMEOUT(alice->roomDispatch()->joinedCount(), 20, 10000);
+    QCOMPARE(entryWrites, 1);
+    for (const QString& id : qAsConst(ids))
+        alice->leaveRoom(id);
+    QCOMPARE(alice->roomDispatch()->rooms().size(), 0);
 }
 
 void XmppClientTest::messageInFlightSurvivesReconnect()

@@ -1,0 +1,245 @@
+#include "Managers/XMPP/roomdispatch.h"
+
+#include "Managers/XMPP/roomrecordpresence.h"
+#include "Managers/XMPP/stanzacounter.h"
+#include "foundation/simpleqtlogger.h"
+
+#include <QDateTime>
+#include <QDomElement>
+#include <QPointer>
+#include <QTimer>
+#include <QXmlStreamWriter>
+#include <QXmppClient.h>
+#include <QXmppElement.h>
+#include <QXmppPresence.h>
+#include <QXmppUtils.h>
+
+namespace {
+const char* const kMucNamespace = "http://jabber.org/protocol/muc";
+// The room's word that a presence is the user's own.
+const int kSelfPresence = 110;
+// An occupant's presence that ends because he changed his nick name.
+const int kNickChanged = 303;
+} // namespace
+
+void RoomDispatch::setClient(QXmppClient* value)
+{
+    QXmppClientExtension::setClient(value);
+    connect(value, &QXmppClient::disconnected, this, &RoomDispatch::streamEnded);
+}
+
+QString RoomDispatch::nickName()
+{
+    QXmppClient* owner = client();
+    return owner ? owner->configuration().jidBare() : QString();
+}
+
+bool RoomDispatch::handleStanza(const QDomElement& element)
+{
+    if (element.tagName() != QLatin1String("presence"))
+        return false;
+    const QString from = element.attribute(QStringLiteral("from"));
+    const QString address = QXmppUtils::jidToBareJid(from);
+    const auto room = table.find(address);
+    if (room == table.end())
+        return false;
+    QXmppPresence presence;
+    presence.parse(element);
+    handlePresence(address, &room.value(), presence);
+    return true;
+}
+
+void RoomDispatch::handlePresence(const QString& address, Room* room, const QXmppPresence& presence)
+{
+    const QString occupant = presence.from();
+    const QString nick = QXmppUtils::jidToResource(occupant);
+    if (presence.type() == QXmppPresence::Error) {
+        // A room that refuses entry answers the entry with an error.
+        if (!room->joined)
+            refused(address, room, presence.error().text());
+        return;
+    }
+    if (nick.isEmpty())
+        return;
+    const QList<int> codes = presence.mucStatusCodes();
+    // The room marks the user's own presence to this session alone (another
+    // session of his account may be in under the same nick name).
+    const bool self = codes.contains(kSelfPresence);
+    if (presence.type() == QXmppPresence::Unavailable) {
+        room->occupants.remove(nick);
+        if (self && !codes.contains(kNickChanged)) {
+            // Left, removed or the room went away: the user is out.
+            L_INFO(QStringLiteral("RoomDispatch | out of ") + address);
+            room->joined = false;
+            room->joining = false;
+            room->occupants.clear();
+        }
+        return;
+    }
+    if (presence.type() != QXmppPresence::Available)
+        return;
+    const QXmppMucItem item = presence.mucItem();
+    Occupant& known = room->occupants[nick];
+    known.account = item.jid();
+    known.affiliation = item.affiliation();
+    if (self && !room->joined) {
+        room->joined = true;
+        room->joining = false;
+        room->refusals = 0;
+        emit entered(address);
+    }
+    qint64 since = 0;
+    if (RoomRecordPresence::read(occupant, presence, client()->configuration().domain(), &since)) {
+        L_DEBUG(QStringLiteral("RoomDispatch | the record of %1 is complete since %2")
+                    .arg(address)
+                    .arg(since));
+        emit recordComplete(address, since);
+    }
+}
+
+void RoomDispatch::refused(const QString& address, Room* room, const QString& why)
+{
+    // A members-only room lets a new member in only once the service has
+    // listed it there, which may be a moment after the member learnt of the
+    // group: it is asked again, less often each time.
+    room->joining = false;
+    const int refusals = ++room->refusals;
+    const int delay = qMin(kRetryMs << qMin(refusals - 1, 6), kLongestRetryMs);
+    L_INFO(QStringLiteral("RoomDispatch | %1 refused entry (%2), asked again in %3 ms")
+               .arg(address, why.left(80))
+               .arg(delay));
+    const QPointer<RoomDispatch> self(this);
+    QTimer::singleShot(delay, this, [self, address] {
+        if (self)
+            self->enter({address});
+    });
+}
+
+void RoomDispatch::addRooms(const QStringList& addresses)
+{
+    for (const QString& address : addresses) {
+        if (!address.isEmpty() && !table.contains(address))
+            table.insert(address, Room());
+    }
+    enter(addresses);
+}
+
+void RoomDispatch::enterAll()
+{
+    // The session is up: presences sent before it would be lost.
+    sessionUp = true;
+    enter(table.keys());
+}
+
+void RoomDispatch::leaveRoom(const QString& address)
+{
+    const auto room = table.find(address);
+    if (room == table.end())
+        return;
+    table.erase(room);
+    QXmppClient* owner = client();
+    if (!owner || !sessionUp)
+        return;
+    QXmppPresence leaving(QXmppPresence::Unavailable);
+    leaving.setTo(address + QLatin1Char('/') + nickName());
+    owner->sendPacket(leaving);
+}
+
+QByteArray RoomDispatch::entry(const QString& address)
+{
+    QXmppElement muc;
+    muc.setTagName(QStringLiteral("x"));
+    muc.setAttribute(QStringLiteral("xmlns"), kMucNamespace);
+    // The room replays only its newest message, and only when it was said
+    // since the groups' last complete catch-up: older messages were fetched
+    // then, and the newest tells whether anything since is still unknown
+    // (every message came through the service's record or live, so a known
+    // newest one leaves nothing before it to ask for).
+    QXmppElement history;
+    history.setTagName(QStringLiteral("history"));
+    history.setAttribute(QStringLiteral("maxstanzas"), QStringLiteral("1"));
+    if (historySince > 0) {
+        history.setAttribute(
+            QStringLiteral("since"),
+            QXmppUtils::datetimeToString(QDateTime::fromMSecsSinceEpoch(historySince, Qt::UTC)));
+    }
+    muc.appendChild(history);
+    QXmppPresence presence(QXmppPresence::Available);
+    presence.setTo(address + QLatin1Char('/') + nickName());
+    presence.setExtensions({muc});
+    QByteArray data;
+    QXmlStreamWriter writer(&data);
+    presence.toXml(&writer);
+    return data;
+}
+
+void RoomDispatch::enter(const QStringList& addresses)
+{
+    QXmppClient* owner = client();
+    auto* counter = owner ? owner->findExtension<StanzaCounter>() : nullptr;
+    if (!counter || !sessionUp)
+        return;
+    QByteArray data;
+    QStringList asked;
+    for (const QString& address : addresses) {
+        const auto room = table.constFind(address);
+        if (room == table.constEnd() || room->joined || room->joining || asked.contains(address))
+            continue;
+        data += entry(address);
+        asked.append(address);
+    }
+    if (asked.isEmpty())
+        return;
+    if (!counter->sendStanzas(data, asked.size())) {
+        L_WARN(QStringLiteral("RoomDispatch | the entries of %1 rooms could not be written")
+                   .arg(asked.size()));
+        return;
+    }
+    for (const QString& address : qAsConst(asked))
+        table[address].joining = true;
+    L_DEBUG(QStringLiteral("RoomDispatch | asked to enter %1 rooms").arg(asked.size()));
+}
+
+void RoomDispatch::streamEnded()
+{
+    // Nothing asked on this stream is answered any more, and the rooms let
+    // the user out with it.
+    sessionUp = false;
+    for (Room& room : table) {
+        room.joined = false;
+        room.joining = false;
+        room.occupants.clear();
+    }
+}
+
+bool RoomDispatch::isJoined(const QString& address) const
+{
+    const auto room = table.constFind(address);
+    return room != table.constEnd() && room->joined;
+}
+
+int RoomDispatch::joinedCount() const
+{
+    int joined = 0;
+    for (const Room& room : table)
+        joined += room.joined ? 1 : 0;
+    return joined;
+}
+
+bool RoomDispatch::occupant(const QString& occupantAddress, Occupant* out) const
+{
+    const auto room = table.constFind(QXmppUtils::jidToBareJid(occupantAddress));
+    if (room == table.constEnd())
+        return false;
+    const auto known = room->occupants.constFind(QXmppUtils::jidToResource(occupantAddress));
+    if (known == room->occupants.constEnd())
+        return false;
+    *out = *known;
+    return true;
+}
+
+QStringList RoomDispatch::occupants(const QString& address) const
+{
+    const auto room = table.constFind(address);
+    return room == table.constEnd() ? QStringList() : room->occupants.keys();
+}
