@@ -299,18 +299,33 @@ void benchNewestPage(const QString& chatId)
 
 // ---- paging to the top ----
 
-// Counts the paints of the widget it watches.
-class PaintCounter : public QObject
+// The frames of the window it watches: a frame ends when the window has
+// painted what changed (its update request handled), and the next one
+// starts there. Each frame's clock and processor time go to its lists.
+class FrameClock : public QObject
 {
 public:
-    int count = 0;
+    std::vector<double>* ms = nullptr;
+    std::vector<double>* cpuMs = nullptr;
+    Stopwatch watch;
+    int frames = 0;
+
+    void endFrame()
+    {
+        ms->push_back(watch.ms());
+        cpuMs->push_back(watch.cpuMs());
+        ++frames;
+        watch.start();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return QObject::eventFilter(watched, event);
+        if (event->type() != QEvent::UpdateRequest || !ms)
+            return false;
+        watched->event(event);
+        endFrame();
+        return true;
     }
 };
 
@@ -353,8 +368,8 @@ PagingRun benchPaging(Chat* chat, const QString& chatId, int total, MessageBase:
     int framesOver = 0;
     QScrollBar* bar = window->scrollArea()->verticalScrollBar();
     QWidget* view = window->scrollArea()->viewport();
-    PaintCounter paints;
-    view->installEventFilter(&paints);
+    FrameClock frames;
+    host.installEventFilter(&frames);
     int unpainted = 0;
     int paged = window->boardMessageIds().size();
     while (paged < total) {
@@ -371,26 +386,34 @@ PagingRun benchPaging(Chat* chat, const QString& chatId, int total, MessageBase:
         QList<Message> page;
         chat->getMessagesBefore(asked, ChatWindow::pageSize, &page);
         storeTotal += msSince(read);
-        Stopwatch frame;
-        frame.start();
-        window->chatMessageResponse(replyFor(chatId, asked, page, kind));
-        // The turn of the event loop lays the board out and paints what
-        // changed, as the program's does; a turn that painted nothing
-        // paints the view now.
-        const int painted = paints.count;
+        // From the page's answer to the window's paint of it, and from each
+        // paint to the next while the page is still going in: the turns of
+        // the event loop lay the board out and paint what changed, as the
+        // program's do. Work that no paint followed is painted now.
         QApplication::processEvents();
-        if (paints.count == painted) {
+        frames.ms = &run.frameMs;
+        frames.cpuMs = &run.frameCpuMs;
+        frames.watch.start();
+        const int before = frames.frames;
+        window->chatMessageResponse(replyFor(chatId, asked, page, kind));
+        do
+            QApplication::processEvents();
+        while (window->pageGoingIn());
+        // The paint of the page's last turn.
+        QApplication::processEvents();
+        if (frames.frames == before) {
             ++unpainted;
             view->repaint();
+            frames.endFrame();
         }
-        const double ms = frame.ms();
-        run.frameMs.push_back(ms);
-        run.frameCpuMs.push_back(frame.cpuMs());
-        frameWorst = std::max(frameWorst, ms);
-        framesOver += ms > 16 ? 1 : 0;
+        frames.ms = nullptr;
         paged += page.size();
         if (page.size() < ChatWindow::pageSize)
             break;
+    }
+    for (const double ms : run.frameMs) {
+        frameWorst = std::max(frameWorst, ms);
+        framesOver += ms > 16 ? 1 : 0;
     }
     const char* what = group ? "group" : "chat";
     run.storePerPage = run.frameMs.empty() ? 0 : storeTotal / double(run.frameMs.size());
