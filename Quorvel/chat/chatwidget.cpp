@@ -200,7 +200,12 @@ void ChatWidget::setAvatar(int avatarKind, const QString& id, const QString& url
 
 void ChatWidget::describe()
 {
-    setAccessibleName(face.name());
+    // A screen reader hears of each change the row says: a new message
+    // changes its words once, and what did not change is not said again.
+    if (describeHeld)
+        return;
+    if (accessibleName() != face.name())
+        setAccessibleName(face.name());
     QStringList parts;
     for (const QString& part :
          {face.time(), face.previewShown() ? face.preview() : QString(),
@@ -208,7 +213,9 @@ void ChatWidget::describe()
         if (!part.isEmpty())
             parts << part;
     }
-    setAccessibleDescription(parts.join(QLatin1Char('\n')));
+    const QString description = parts.join(QLatin1Char('\n'));
+    if (accessibleDescription() != description)
+        setAccessibleDescription(description);
 }
 
 Message ChatWidget::lastMessage() const
@@ -467,6 +474,9 @@ void ChatWidget::takeNewMessage(const Message& shown, bool added)
 {
     if (!added)
         return;
+    // The count and the last message change together: the row's words
+    // once, after both.
+    ++describeHeld;
     // A window that has had the newest message in view has told the core
     // so; anything else still counts as unread.
     const bool windowShown = chatWindow && chatWindow->isVisible() && !chatWindow->hasUnseen();
@@ -491,6 +501,8 @@ void ChatWidget::takeNewMessage(const Message& shown, bool added)
     }
     updateLastMessage(shown);
     refreshLastMessage();
+    --describeHeld;
+    describe();
 }
 
 void ChatWidget::updateLastMessage(const Message& message)
