@@ -252,6 +252,28 @@ private slots:
         QCOMPARE(bar->value(), bar->maximum());
     }
 
+    // The board holds shown (reply is the answer that brought them), the
+    // view scrolled down by 1/share of its range: the first bubble in view,
+    // or null when the board does not scroll.
+    static ChatMessageWidget* readFromTheMiddle(ChatWindow* window, const QList<Message>& shown,
+                                                int share, MessageReply* reply)
+    {
+        reply->setOrder(MessageReply::OldestFirst);
+        reply->setMsgs(shown);
+        window->chatMessageResponse(*reply);
+        QCoreApplication::processEvents();
+        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
+        if (bar->maximum() <= 0)
+            return nullptr;
+        bar->setValue(bar->maximum() / share);
+        QWidget* viewport = window->scrollArea()->viewport();
+        for (const QString& id : window->boardMessageIds()) {
+            if (window->bubble(id)->mapTo(viewport, QPoint()).y() >= 0)
+                return window->bubble(id);
+        }
+        return nullptr;
+    }
+
     void anOlderDayGoesInAboveWithoutMovingTheShownDays()
     {
         QWidget host;
@@ -267,22 +289,9 @@ private slots:
                                      at(day, 9, i * 5));
         }
         MessageReply reply;
-        reply.setOrder(MessageReply::OldestFirst);
-        reply.setMsgs(shown);
-        window->chatMessageResponse(reply);
-        QCoreApplication::processEvents();
-        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
-        QVERIFY(bar->maximum() > 0);
-        bar->setValue(bar->maximum() / 2);
-        QWidget* viewport = window->scrollArea()->viewport();
-        ChatMessageWidget* anchorBubble = nullptr;
-        for (const QString& id : window->boardMessageIds()) {
-            if (window->bubble(id)->mapTo(viewport, QPoint()).y() >= 0) {
-                anchorBubble = window->bubble(id);
-                break;
-            }
-        }
+        ChatMessageWidget* anchorBubble = readFromTheMiddle(window, shown, 2, &reply);
         QVERIFY(anchorBubble);
+        QWidget* viewport = window->scrollArea()->viewport();
         const int before = anchorBubble->mapTo(viewport, QPoint()).y();
         MoveCounter counter;
         for (const QString& id : window->boardMessageIds())
@@ -330,22 +339,10 @@ private slots:
                                  i % 2 ? peer : me, QStringLiteral("message %1").arg(i),
                                  at(21, 9, i * 2));
         MessageReply reply;
-        reply.setOrder(MessageReply::OldestFirst);
-        reply.setMsgs(shown);
-        window->chatMessageResponse(reply);
-        QCoreApplication::processEvents();
-        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
-        QVERIFY(bar->maximum() > 0);
-        bar->setValue(bar->maximum() / 3);
-        QWidget* viewport = window->scrollArea()->viewport();
-        ChatMessageWidget* top = nullptr;
-        for (const QString& id : window->boardMessageIds()) {
-            if (window->bubble(id)->mapTo(viewport, QPoint()).y() >= 0) {
-                top = window->bubble(id);
-                break;
-            }
-        }
+        ChatMessageWidget* top = readFromTheMiddle(window, shown, 3, &reply);
         QVERIFY(top);
+        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
+        QWidget* viewport = window->scrollArea()->viewport();
         const int y = top->mapTo(viewport, QPoint()).y();
         // The page's bubbles on the board, looked for without taking the rest in.
         const auto pageOnBoard = [&] {
