@@ -461,6 +461,10 @@ void ChatHistory::endOfTurn()
         turnEnd->start(int(arrivalPace - sinceArrivals.elapsed()));
         return;
     }
+    // Arrivals may trim the board from its top: an older page still going
+    // in goes in first, so that no gap opens between it and the board.
+    if (!arrivals.isEmpty())
+        flushOlder();
     placeArrivals();
     if (messageBoard->batchOpen()) {
         trimBoard();
