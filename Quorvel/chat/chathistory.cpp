@@ -13,10 +13,20 @@
 #include "widgets/overlaystack.h"
 #include "widgets/rowkeys.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QScrollBar>
 
 #include <QTimer>
 #include <algorithm>
+
+namespace {
+QEvent::Type olderStepEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+} // namespace
 
 ChatHistory::ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject* subject)
     : QObject(window), window(window), subject(subject), scroll(scroll),
@@ -149,36 +159,83 @@ void ChatHistory::takePage(const MessageReply& reply)
                 before);
         return;
     }
-    int added = 0;
-    // The page goes in with the board's and the days' layouts held and is
-    // laid out once. A bubble or day shown lays out every visible parent at
-    // once: with the board's layout free, a new day would be squeezed into
-    // the board at its old height, moving every bubble of every day, before
-    // the board grows and moves them all back.
-    messageBoard->beginBatch();
     // Newest first, each before the bubbles of its send time: messages of
     // one moment keep the order they were stored in. The page says which way
     // it runs; its times never decide it.
     const QList<Message> page = reply.getMsgsOldestFirst();
+    olderLeft.clear();
+    olderAdded = 0;
     for (auto it = page.crbegin(); it != page.crend(); ++it) {
-        const Message& message = *it;
-        if (!messageBoard->holds(message.getMessageId()))
-            ++added;
+        if (!messageBoard->holds(it->getMessageId()))
+            ++olderAdded;
+        olderLeft.append(*it);
+    }
+    olderReply = reply;
+    olderAsked = reply.getRequest().getNumber();
+    olderGot = messages.size();
+    // A page above a board the user scrolls goes in a few bubbles a turn,
+    // nearest the view first; the newest page, and pages for a board that
+    // does not fill the window yet, at once.
+    const bool spread = !before.isEmpty() && window->isVisible() && isScrollBarAvailable();
+    buildOlder(spread ? olderPerTurn : olderLeft.size());
+}
+
+void ChatHistory::buildOlder(int count)
+{
+    buildingOlder = true;
+    // The bubbles go in with the board's and the days' layouts held and are
+    // laid out once. A bubble or day shown lays out every visible parent at
+    // once: with the board's layout free, a new day would be squeezed into
+    // the board at its old height, moving every bubble of every day, before
+    // the board grows and moves them all back.
+    if (!messageBoard->batchOpen())
+        messageBoard->beginBatch();
+    for (int i = 0; i < count && !olderLeft.isEmpty(); ++i) {
+        const Message message = olderLeft.takeFirst();
         messageBoard->takeEarlier(message.getMessageId());
-        addFromReply(reply, message, false);
+        addFromReply(olderReply, message, false);
     }
     trimBoard();
     settleBoard();
+    buildingOlder = false;
+    if (!olderLeft.isEmpty()) {
+        emit viewSettled();
+        // After the paint of this turn, which the window asked for at low
+        // priority: each turn's frame shows what it built.
+        if (!olderStepPosted) {
+            olderStepPosted = true;
+            QCoreApplication::postEvent(this, new QEvent(olderStepEvent()), Qt::LowEventPriority);
+        }
+        return;
+    }
+    olderReply = MessageReply();
     historyAnswered = true;
     emit viewSettled();
-    const int asked = reply.getRequest().getNumber();
     L_DEBUG(QStringLiteral("ChatHistory::takePage | asked %1 got %2 new %3")
-                .arg(asked)
-                .arg(messages.size())
-                .arg(added));
+                .arg(olderAsked)
+                .arg(olderGot)
+                .arg(olderAdded));
     // A full page that brought nothing new would only ask for itself again.
-    if (!isScrollBarAvailable() && !messages.isEmpty() && messages.size() == asked && added > 0)
+    if (!isScrollBarAvailable() && olderGot > 0 && olderGot == olderAsked && olderAdded > 0)
         loadOlderMessages();
+}
+
+void ChatHistory::flushOlder()
+{
+    // Within a turn of the page itself (its layout moving the view) the
+    // rest comes in its own turns.
+    if (olderLeft.isEmpty() || buildingOlder)
+        return;
+    buildOlder(olderLeft.size());
+}
+
+void ChatHistory::customEvent(QEvent* event)
+{
+    if (event->type() != olderStepEvent())
+        return;
+    olderStepPosted = false;
+    if (!olderLeft.isEmpty())
+        buildOlder(olderPerTurn);
 }
 
 void ChatHistory::addFromReply(const MessageReply& reply, const Message& message, bool cameLater)
@@ -247,6 +304,10 @@ void ChatHistory::fillLater(const MessageReply& reply)
 
 void ChatHistory::loadOlderMessages()
 {
+    // The older page still going in is asked for at its end when the board
+    // is short, or when the view reaches its top again.
+    if (buildingOlder)
+        return;
     flushArrivals();
     const QString id = messageBoard->firstMessageId();
     if (!id.isEmpty())
@@ -310,6 +371,12 @@ void ChatHistory::trimBoard()
 }
 
 void ChatHistory::flushArrivals()
+{
+    flushOlder();
+    placeArrivals();
+}
+
+void ChatHistory::placeArrivals()
 {
     if (arrivals.isEmpty())
         return;
@@ -394,7 +461,11 @@ void ChatHistory::endOfTurn()
         turnEnd->start(int(arrivalPace - sinceArrivals.elapsed()));
         return;
     }
-    flushArrivals();
+    // Arrivals may trim the board from its top: an older page still going
+    // in goes in first, so that no gap opens between it and the board.
+    if (!arrivals.isEmpty())
+        flushOlder();
+    placeArrivals();
     if (messageBoard->batchOpen()) {
         trimBoard();
         settleBoard();

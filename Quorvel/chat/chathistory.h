@@ -50,6 +50,10 @@ public:
     // What the board keeps of a flood at the newest message, at least a
     // view of the smallest bubbles; the rest is paged in when scrolled to.
     static constexpr int floodLimit = boardLimit / 3;
+    // An older page goes onto a board the user scrolls this many bubbles a
+    // turn, those nearest the view first: each turn's frame builds only
+    // these, and the view holds still meanwhile.
+    static constexpr int olderPerTurn = 2;
 
     // The board goes into scroll, a child of window, whose height and
     // visibility decide what the board needs.
@@ -94,8 +98,11 @@ public:
     // others closely, at the end of the turn arrivalPace after those).
     void endTurnSoon();
     // The arrivals of this turn go on the board now, as at its end: only
-    // those the board keeps become bubbles.
+    // those the board keeps become bubbles. So does what is left of an
+    // older page.
     void flushArrivals();
+    // An older page is still going onto the board, a few bubbles a turn.
+    bool pageGoingIn() const { return !olderLeft.isEmpty(); }
     // Of the arrivals while the view is up the board, those it has room for;
     // the newer others wait below it.
     QList<ArrivalQueue::Arrival> keepBelowAnchor(QList<ArrivalQueue::Arrival> all);
@@ -116,6 +123,10 @@ signals:
     void viewMoved();
     // What shows may now include the newest message.
     void viewSettled();
+
+protected:
+    // The next turn of an older page going in.
+    void customEvent(QEvent* event) override;
 
 private:
     enum WantedView
@@ -152,6 +163,13 @@ private:
     // Asks for the board's later messages when the view is near its end.
     void refillIfNear();
     void endOfTurn();
+    // The arrivals of this turn go on the board, the older page's rest
+    // aside.
+    void placeArrivals();
+    // Up to count of the older page's messages not yet on the board become
+    // bubbles; the page's end asks for more when the board is short.
+    void buildOlder(int count);
+    void flushOlder();
     ChatMessageContainer* containerFor(const Message& msg);
     // The bubble at the top of the view, kept so that growth of the board
     // above it never moves what the user looks at.
@@ -186,6 +204,15 @@ private:
     // be empty.
     bool historyAnswered = false;
     bool placing = false;
+    // The older page going in: its answer, its messages not yet on the
+    // board (newest first), and what its end decides by.
+    bool olderStepPosted = false;
+    MessageReply olderReply;
+    QList<Message> olderLeft;
+    int olderAsked = 0;
+    int olderGot = 0;
+    int olderAdded = 0;
+    bool buildingOlder = false;
 };
 
 #endif // CHATHISTORY_H

@@ -397,14 +397,12 @@ void ChatMessageWidget::finalTouch()
     frame->setMaximumWidth(messageMaxWidth);
     frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     const auto major = message.getMajorType();
-    if (!avatarButton && (major == MessageBase::MsgMajorType_SimpleChat ||
+    // The sender's picture goes here once there is one to show (setAvatar):
+    // a bubble that shows none makes no widget for it.
+    if (!avatarColumn && (major == MessageBase::MsgMajorType_SimpleChat ||
                           major == MessageBase::MsgMajorType_GroupChat)) {
-        auto* avatarColumn = new QVBoxLayout;
+        avatarColumn = new QVBoxLayout;
         avatarColumn->setAlignment(Qt::AlignBottom);
-        avatarButton = new IconButton(scaleSize(QSize(30, 30)), this);
-        avatarButton->setAccessibleName(tr("_SenderPicture"));
-        avatarButton->hide();
-        avatarColumn->addWidget(avatarButton);
         mainRow->addLayout(avatarColumn);
     }
     mainRow->addWidget(frame);
@@ -523,8 +521,13 @@ void ChatMessageWidget::setReplySenderName(const QString& name)
 
 void ChatMessageWidget::setAvatar(const QPixmap& avatar)
 {
-    if (!avatarButton)
+    if (!avatarColumn)
         return;
+    if (!avatarButton) {
+        avatarButton = new IconButton(scaleSize(QSize(30, 30)), this);
+        avatarButton->setAccessibleName(tr("_SenderPicture"));
+        avatarColumn->addWidget(avatarButton);
+    }
     avatarButton->setIconPixmap(avatar);
     avatarButton->show();
 }

@@ -168,6 +168,8 @@ private:
     QVBoxLayout* frameColumn;
     QVBoxLayout* contentColumn;
     BubbleFooter* footer;
+    // The sender's picture beside the frame, made with the first picture.
+    QVBoxLayout* avatarColumn = nullptr;
     IconButton* avatarButton = nullptr;
     unsigned int visibleSince = 2147483647u;
     unsigned int lastLikeViewRequest = 0;

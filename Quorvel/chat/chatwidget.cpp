@@ -191,7 +191,12 @@ void ChatWidget::setAvatar(int avatarKind, const QString& id, const QString& url
 
 void ChatWidget::describe()
 {
-    setAccessibleName(face.name());
+    // A screen reader hears of each change the row says: a new message
+    // changes its words once, and what did not change is not said again.
+    if (describeHeld)
+        return;
+    if (accessibleName() != face.name())
+        setAccessibleName(face.name());
     QStringList parts;
     for (const QString& part :
          {face.time(), face.previewShown() ? face.preview() : QString(),
@@ -199,7 +204,9 @@ void ChatWidget::describe()
         if (!part.isEmpty())
             parts << part;
     }
-    setAccessibleDescription(parts.join(QLatin1Char('\n')));
+    const QString description = parts.join(QLatin1Char('\n'));
+    if (accessibleDescription() != description)
+        setAccessibleDescription(description);
 }
 
 Message ChatWidget::lastMessage() const
@@ -451,6 +458,9 @@ void ChatWidget::takeNewMessage(const Message& shown)
 {
     // A message is unread until its chat is seen: the open window that has
     // had it in view says so through the shell (markRead), not to the row.
+    // The count and the last message change together: the row's words
+    // once, after both.
+    ++describeHeld;
     // A chat's record comes from the core with its last message already
     // counted (a new chat's first message arrives right after it), and a
     // message counted, told again, is no other one either.
@@ -473,6 +483,8 @@ void ChatWidget::takeNewMessage(const Message& shown)
     }
     updateLastMessage(shown);
     refreshLastMessage();
+    --describeHeld;
+    describe();
 }
 
 void ChatWidget::updateLastMessage(const Message& message)

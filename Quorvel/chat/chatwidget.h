@@ -149,6 +149,8 @@ private:
     ChatRowFace face;
     // What the preview and time were last made from.
     QString shownKey;
+    // While above zero, describe() waits for the change under way to end.
+    int describeHeld = 0;
     // The group's members as last answered, to name the people of a notice.
     QHash<QString, GroupMember> groupMembers;
 };

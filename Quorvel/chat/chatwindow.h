@@ -115,6 +115,8 @@ public:
     ChatMessageWidget* bubble(const QString& msgId) const;
     // The message ids on the board, oldest first.
     QStringList boardMessageIds() const;
+    // An older page is still going onto the board, a few bubbles a turn.
+    bool pageGoingIn() const { return history->pageGoingIn(); }
     QList<ChatMessageContainer*> containers() const;
     bool likeViewTimerActive() const;
 

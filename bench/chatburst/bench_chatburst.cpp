@@ -22,6 +22,10 @@
 //   bench_chatburst [stored] [open bursts] [closed runs]
 //
 // Under a real display: xvfb-run -a env QT_QPA_PLATFORM=xcb bench_chatburst
+// With the accessibility bridge on, as under a desktop whose screen reader
+// listens (an X server, a session bus and the accessibility bus):
+//   tests/Quorvel/screenreader/atspisession.sh bench_chatburst
+// The bench says whether the bridge was on.
 #include "Managers/Contact/contact.h"
 #include "Managers/XMPP/xmppmanager.h"
 #include "Managers/command.h"
@@ -39,6 +43,7 @@
 #include "widgets/customscrollarea.h"
 #include "windowpeerstack.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -269,6 +274,17 @@ int main(int argc, char** argv)
     windowThread = pthread_self();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     printLoadAverage("start");
+    // The bridge comes up once the accessibility bus answers: the bursts
+    // wait for it when it was asked for.
+    if (qEnvironmentVariableIntValue("QT_ACCESSIBILITY") == 1) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!QAccessible::isActive() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    std::printf("platform %s, accessibility bridge %s\n",
+                qPrintable(QGuiApplication::platformName()),
+                QAccessible::isActive() ? "on" : "off");
     const int stored = argc > 1 ? QString::fromUtf8(argv[1]).toInt() : 6000;
     const int bursts = argc > 2 ? QString::fromUtf8(argv[2]).toInt() : 4;
     const int closedRuns = argc > 3 ? qMax(1, QString::fromUtf8(argv[3]).toInt()) : 3;
@@ -355,6 +371,8 @@ int main(int argc, char** argv)
     ChatWindow* window = stack.chatWindow();
     if (window)
         std::printf("bubbles on the board: %d\n", window->boardMessageIds().size());
+    std::printf("accessibility bridge during the bursts: %s\n",
+                QAccessible::isActive() ? "on" : "off");
     // With QUORVEL_BENCH_SHOTS set: the window after the bursts, scrolled up
     // by 1,000 messages, and back at the newest (under the build folder's
     // screenshots).

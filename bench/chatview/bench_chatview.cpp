@@ -10,15 +10,18 @@
 // - paging a stored 10,000-message chat to its top by scrolling to the top
 //   again and again: the work of each frame (taking the page, laying out,
 //   painting), median and worst, beside reading each page from the store;
-//   the same for a group of several senders, whose bubbles name their
-//   sender in the sender's colour; both again while four busy loops of this
-//   program keep four other cores busy;
+//   (one turn of the event loop, which paints what changed, as the
+//   program's turns do); the same for a group of several senders, whose bubbles name their
+//   sender in the sender's colour; both again, three runs each, while four
+//   and then eight busy loops of this program keep other cores busy (the
+//   99th percentile of a frame's clock and processor time, with the load);
 // - 1,000 chat-list rows, all built, taking a burst of 1,000 new messages
 //   queued as the core's answers come (each routed to its row, which updates
 //   and moves to the top) and one paint, beside reading those 1,000 messages
 //   from the store.
 //
 //   bench_chatview [messages [paged]]
+//   bench_chatview paging [paged]     the paging figures alone
 #include "Managers/Chat/chat.h"
 #include "benchchild.h"
 #include "benchhome.h"
@@ -296,8 +299,48 @@ void benchNewestPage(const QString& chatId)
 
 // ---- paging to the top ----
 
-void benchPaging(Chat* chat, const QString& chatId, int total, MessageBase::MsgMajorType kind,
-                 const char* when)
+// The frames of the window it watches: a frame ends when the window has
+// painted what changed (its update request handled), and the next one
+// starts there. Each frame's clock and processor time go to its lists.
+class FrameClock : public QObject
+{
+public:
+    std::vector<double>* ms = nullptr;
+    std::vector<double>* cpuMs = nullptr;
+    Stopwatch watch;
+    int frames = 0;
+
+    void endFrame()
+    {
+        ms->push_back(watch.ms());
+        cpuMs->push_back(watch.cpuMs());
+        ++frames;
+        watch.start();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::UpdateRequest || !ms)
+            return false;
+        watched->event(event);
+        endFrame();
+        return true;
+    }
+};
+
+// One paging run's frames: their clock time and the processor time of the
+// thread that did their work (what the frame costs, whatever the waits for
+// a processor on a busy machine).
+struct PagingRun
+{
+    std::vector<double> frameMs;
+    std::vector<double> frameCpuMs;
+    double storePerPage = 0;
+};
+
+PagingRun benchPaging(Chat* chat, const QString& chatId, int total, MessageBase::MsgMajorType kind,
+                      const char* when, bool rows = true)
 {
     const bool group = kind == MessageBase::MsgMajorType_GroupChat;
     QWidget host;
@@ -319,11 +362,15 @@ void benchPaging(Chat* chat, const QString& chatId, int total, MessageBase::MsgM
     });
     window->chatMessageResponse(replyFor(chatId, QString(), chat->getLastMessages(0, 5), kind));
     QApplication::processEvents();
-    std::vector<double> frameMs;
+    PagingRun run;
     double storeTotal = 0;
     double frameWorst = 0;
     int framesOver = 0;
     QScrollBar* bar = window->scrollArea()->verticalScrollBar();
+    QWidget* view = window->scrollArea()->viewport();
+    FrameClock frames;
+    host.installEventFilter(&frames);
+    int unpainted = 0;
     int paged = window->boardMessageIds().size();
     while (paged < total) {
         if (!pending) {
@@ -339,40 +386,64 @@ void benchPaging(Chat* chat, const QString& chatId, int total, MessageBase::MsgM
         QList<Message> page;
         chat->getMessagesBefore(asked, ChatWindow::pageSize, &page);
         storeTotal += msSince(read);
-        QElapsedTimer frame;
-        frame.start();
-        window->chatMessageResponse(replyFor(chatId, asked, page, kind));
+        // From the page's answer to the window's paint of it, and from each
+        // paint to the next while the page is still going in: the turns of
+        // the event loop lay the board out and paint what changed, as the
+        // program's do. Work that no paint followed is painted now.
         QApplication::processEvents();
-        window->repaint();
-        const double ms = msSince(frame);
-        frameMs.push_back(ms);
-        frameWorst = std::max(frameWorst, ms);
-        framesOver += ms > 16 ? 1 : 0;
+        frames.ms = &run.frameMs;
+        frames.cpuMs = &run.frameCpuMs;
+        frames.watch.start();
+        const int before = frames.frames;
+        window->chatMessageResponse(replyFor(chatId, asked, page, kind));
+        do
+            QApplication::processEvents();
+        while (window->pageGoingIn());
+        // The paint of the page's last turn.
+        QApplication::processEvents();
+        if (frames.frames == before) {
+            ++unpainted;
+            view->repaint();
+            frames.endFrame();
+        }
+        frames.ms = nullptr;
         paged += page.size();
         if (page.size() < ChatWindow::pageSize)
             break;
     }
+    for (const double ms : run.frameMs) {
+        frameWorst = std::max(frameWorst, ms);
+        framesOver += ms > 16 ? 1 : 0;
+    }
     const char* what = group ? "group" : "chat";
+    run.storePerPage = run.frameMs.empty() ? 0 : storeTotal / double(run.frameMs.size());
+    if (!rows)
+        return run;
     std::printf("%s (%s): paged %d of %d messages in %zu frames, %d of them over 16 ms, "
-                "%d bubbles kept\n",
-                what, when, paged, total, frameMs.size(), framesOver,
+                "%d painted by the bench, %d bubbles kept\n",
+                what, when, paged, total, run.frameMs.size(), framesOver, unpainted,
                 window->boardMessageIds().size());
-    const double storePerPage = frameMs.empty() ? 0 : storeTotal / double(frameMs.size());
-    const QByteArray label = QByteArray(group ? "group " : "") + "paging 10,000 to the top: ";
-    printRow((label + "frame work (median ms)").constData(), median(frameMs), storePerPage);
-    printRow((label + "99th percentile (ms)").constData(), quantile(frameMs, 0.99), storePerPage);
-    printRow((label + "worst frame (ms)").constData(), frameWorst, storePerPage);
+    const QByteArray label = QByteArray(group ? "group " : "") + "paging to the top: ";
+    printRow((label + "frame work (median ms)").constData(), median(run.frameMs), run.storePerPage);
+    printRow((label + "99th percentile (ms)").constData(), quantile(run.frameMs, 0.99),
+             run.storePerPage);
+    printRow((label + "worst frame (ms)").constData(), frameWorst, run.storePerPage);
+    printRow((label + "processor time (median ms)").constData(), median(run.frameCpuMs),
+             run.storePerPage);
+    printRow((label + "processor time (99th pct ms)").constData(), quantile(run.frameCpuMs, 0.99),
+             run.storePerPage);
+    return run;
 }
 
-// Four other cores kept busy while the paging runs again, as on a machine
-// where other programs work; the loops end with the paging, or after
-// five minutes at most.
+// Other cores kept busy while the paging runs again, as on a machine where
+// other programs work; the loops end with the paging, or after ten minutes
+// at most.
 class BusyCores
 {
 public:
     explicit BusyCores(int count)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
         for (int i = 0; i < count; ++i) {
             threads.emplace_back([this, deadline] {
                 volatile unsigned long spin = 0;
@@ -395,6 +466,30 @@ private:
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
 };
+
+// The paging of the chat and of the group, three runs each, while this many
+// busy loops keep other cores busy: each run's 99th percentile of a frame's
+// clock time (the goal) and of its processor time, with the load.
+void benchPagingUnderLoad(Chat* chat, const QString& chatId, Chat* room, const QString& groupId,
+                          int total, int loops)
+{
+    BusyCores busy(loops);
+    // The busy loops' share shows in the load after a while; the figure is
+    // printed once they have run a little.
+    QThread::sleep(2);
+    for (int round = 1; round <= 3; ++round) {
+        const QByteArray load = loadAverage();
+        const PagingRun one =
+            benchPaging(chat, chatId, total, MessageBase::MsgMajorType_SimpleChat, "", false);
+        const PagingRun two =
+            benchPaging(room, groupId, total, MessageBase::MsgMajorType_GroupChat, "", false);
+        std::printf("%d busy loops, run %d (load %s): p99 of a paging frame: chat %.1f ms, "
+                    "group %.1f ms; processor time p99 %.1f / %.1f ms, median %.1f / %.1f ms\n",
+                    loops, round, load.constData(), quantile(one.frameMs, 0.99),
+                    quantile(two.frameMs, 0.99), quantile(one.frameCpuMs, 0.99),
+                    quantile(two.frameCpuMs, 0.99), median(one.frameCpuMs), median(two.frameCpuMs));
+    }
+}
 
 // ---- 1,000 rows, 1,000 live updates ----
 
@@ -464,7 +559,9 @@ int main(int argc, char** argv)
     if (fresh)
         return childNewestPage(qstrcmp(argv[1], "fresh-view") == 0, QString::fromUtf8(argv[2]));
     printLoadAverage("start");
-    const int bigCount = argc > 1 ? QString::fromUtf8(argv[1]).toInt() : 100000;
+    // "paging" alone: only the paging figures, quiet and under load.
+    const bool pagingOnly = argc > 1 && qstrcmp(argv[1], "paging") == 0;
+    const int bigCount = pagingOnly ? 0 : argc > 1 ? QString::fromUtf8(argv[1]).toInt() : 100000;
     const int pagedCount = argc > 2 ? QString::fromUtf8(argv[2]).toInt() : 10000;
 
     const QString bigId = QStringLiteral("989120000001");
@@ -484,24 +581,16 @@ int main(int argc, char** argv)
     fill(&room, groupId, pagedCount, MessageBase::MsgMajorType_GroupChat);
 
     std::printf("%-52s %10s %10s %8s\n", "", "view", "store", "ratio");
-    benchRows(&big, bigId);
-    // Each side opens the store in its turn.
-    big.close();
-    benchNewestPage(bigId);
+    if (!pagingOnly) {
+        benchRows(&big, bigId);
+        // Each side opens the store in its turn.
+        big.close();
+        benchNewestPage(bigId);
+    }
     benchPaging(&paged, pagedId, pagedCount, MessageBase::MsgMajorType_SimpleChat, "as it is");
     benchPaging(&room, groupId, pagedCount, MessageBase::MsgMajorType_GroupChat, "as it is");
-    {
-        BusyCores busy(4);
-        // The busy loops' share shows in the load after a while; the figure
-        // is printed once they have run a little.
-        QThread::sleep(2);
-        printLoadAverage("paging under four busy cores");
-        benchPaging(&paged, pagedId, pagedCount, MessageBase::MsgMajorType_SimpleChat,
-                    "four busy cores");
-        benchPaging(&room, groupId, pagedCount, MessageBase::MsgMajorType_GroupChat,
-                    "four busy cores");
-        printLoadAverage("after paging under four busy cores");
-    }
+    benchPagingUnderLoad(&paged, pagedId, &room, groupId, pagedCount, 4);
+    benchPagingUnderLoad(&paged, pagedId, &room, groupId, pagedCount, 8);
     printLoadAverage("end");
     return 0;
 }

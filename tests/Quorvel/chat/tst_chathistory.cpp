@@ -252,6 +252,28 @@ private slots:
         QCOMPARE(bar->value(), bar->maximum());
     }
 
+    // The board holds shown (reply is the answer that brought them), the
+    // view scrolled down by 1/share of its range: the first bubble in view,
+    // or null when the board does not scroll.
+    static ChatMessageWidget* readFromTheMiddle(ChatWindow* window, const QList<Message>& shown,
+                                                int share, MessageReply* reply)
+    {
+        reply->setOrder(MessageReply::OldestFirst);
+        reply->setMsgs(shown);
+        window->chatMessageResponse(*reply);
+        QCoreApplication::processEvents();
+        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
+        if (bar->maximum() <= 0)
+            return nullptr;
+        bar->setValue(bar->maximum() / share);
+        QWidget* viewport = window->scrollArea()->viewport();
+        for (const QString& id : window->boardMessageIds()) {
+            if (window->bubble(id)->mapTo(viewport, QPoint()).y() >= 0)
+                return window->bubble(id);
+        }
+        return nullptr;
+    }
+
     void anOlderDayGoesInAboveWithoutMovingTheShownDays()
     {
         QWidget host;
@@ -267,22 +289,9 @@ private slots:
                                      at(day, 9, i * 5));
         }
         MessageReply reply;
-        reply.setOrder(MessageReply::OldestFirst);
-        reply.setMsgs(shown);
-        window->chatMessageResponse(reply);
-        QCoreApplication::processEvents();
-        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
-        QVERIFY(bar->maximum() > 0);
-        bar->setValue(bar->maximum() / 2);
-        QWidget* viewport = window->scrollArea()->viewport();
-        ChatMessageWidget* anchorBubble = nullptr;
-        for (const QString& id : window->boardMessageIds()) {
-            if (window->bubble(id)->mapTo(viewport, QPoint()).y() >= 0) {
-                anchorBubble = window->bubble(id);
-                break;
-            }
-        }
+        ChatMessageWidget* anchorBubble = readFromTheMiddle(window, shown, 2, &reply);
         QVERIFY(anchorBubble);
+        QWidget* viewport = window->scrollArea()->viewport();
         const int before = anchorBubble->mapTo(viewport, QPoint()).y();
         MoveCounter counter;
         for (const QString& id : window->boardMessageIds())
@@ -312,6 +321,82 @@ private slots:
         // whole: none of their bubbles moved within its day.
         QCOMPARE(anchorBubble->mapTo(viewport, QPoint()).y(), before);
         QCOMPARE(counter.moves, 0);
+    }
+
+    // An older page above a board the user scrolls goes in a few bubbles a
+    // turn, nearest the view first. At every turn the bubble at the top of
+    // the view stays where it was, and a scroll to the top before the page
+    // is in takes the rest of it at once and asks for the page before it.
+    void anOlderPageGoesInAFewBubblesATurnWithTheViewStill()
+    {
+        QWidget host;
+        ChatWindow* window = openStyledWindow(&host);
+        host.show();
+        window->showChatWindow();
+        QList<Message> shown;
+        for (int i = 0; i < 24; ++i)
+            shown << textMessage(QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0')),
+                                 i % 2 ? peer : me, QStringLiteral("message %1").arg(i),
+                                 at(21, 9, i * 2));
+        MessageReply reply;
+        ChatMessageWidget* top = readFromTheMiddle(window, shown, 3, &reply);
+        QVERIFY(top);
+        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
+        QWidget* viewport = window->scrollArea()->viewport();
+        const int y = top->mapTo(viewport, QPoint()).y();
+        // The page's bubbles on the board, looked for without taking the rest in.
+        const auto pageOnBoard = [&] {
+            QStringList ids;
+            for (ChatMessageWidget* bubble :
+                 window->scrollArea()->widget()->findChildren<ChatMessageWidget*>()) {
+                if (bubble->getMessageId().startsWith(QLatin1String("old")))
+                    ids << bubble->getMessageId();
+            }
+            ids.sort();
+            return ids;
+        };
+
+        for (const bool scrollToTop : {false, true}) {
+            const QString first = window->boardMessageIds().first();
+            const QString prefix = scrollToTop ? QStringLiteral("old1-") : QStringLiteral("old0-");
+            QList<Message> older;
+            for (int i = 0; i < ChatWindow::pageSize; ++i)
+                older << textMessage(prefix + QString::number(i), i % 2 ? peer : me,
+                                     QStringLiteral("older %1").arg(i),
+                                     at(21, scrollToTop ? 6 : 8, i));
+            MessageRequest request;
+            request.setNumber(older.size());
+            request.setMessageId(first);
+            reply.setRequest(request);
+            reply.setMsgs(older);
+            window->chatMessageResponse(reply);
+            // The page's newest first: the ones right above the view.
+            QCOMPARE(pageOnBoard().filter(prefix), QStringList({prefix + "3", prefix + "4"}));
+            QVERIFY(window->pageGoingIn());
+            QCOMPARE(top->mapTo(viewport, QPoint()).y(), y);
+            if (scrollToTop) {
+                QSignalSpy asked(window, &ChatWindow::command);
+                bar->setValue(0);
+                QVERIFY(!window->pageGoingIn());
+                QCOMPARE(pageOnBoard().filter(prefix).size(), ChatWindow::pageSize);
+                QCOMPARE(asked.size(), 1);
+                QCOMPARE(asked.first().at(1).value<MessageRequest>().getMessageId(), prefix + "0");
+                break;
+            }
+            int turns = 0;
+            while (window->pageGoingIn() && turns < 10) {
+                const int before = pageOnBoard().size();
+                QCoreApplication::processEvents();
+                ++turns;
+                QVERIFY(pageOnBoard().size() - before <= ChatHistory::olderPerTurn);
+                QCOMPARE(top->mapTo(viewport, QPoint()).y(), y);
+            }
+            QCOMPARE(turns, 2);
+            QCOMPARE(window->boardMessageIds().mid(0, ChatWindow::pageSize),
+                     QStringList(
+                         {prefix + "0", prefix + "1", prefix + "2", prefix + "3", prefix + "4"}));
+            QCOMPARE(top->mapTo(viewport, QPoint()).y(), y);
+        }
     }
 
     void daysGetTheirOwnContainersInDateOrder()
