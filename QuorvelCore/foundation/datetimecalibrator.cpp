@@ -50,11 +50,6 @@ bool DateTimeCalibrator::applyReply(const QByteArray& body)
     return true;
 }
 
-void DateTimeCalibrator::error(QNetworkReply::NetworkError)
-{
-    startRetryTimer();
-}
-
 void DateTimeCalibrator::startRetryTimer()
 {
     timer.start(retryCount <= 5 ? 5000 : 60000);

@@ -20,7 +20,6 @@ public:
 public slots:
     void start();
     void finished(QNetworkReply* networkReply);
-    void error(QNetworkReply::NetworkError err);
     void startRetryTimer();
 
     // Applies one time answer's body; exposed for the reply handler and tests.

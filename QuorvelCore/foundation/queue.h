@@ -19,7 +19,6 @@ public:
 
     // Milliseconds the current job may take; 0 (the default) means no time-out.
     void setTimeout(int milliseconds);
-    int getTimeout() const { return timeoutMs; }
 
     // Appends a job; a job added to an idle queue becomes the current one at once.
     void enqueue(Queueable* item);
