@@ -21,7 +21,6 @@ public:
     void addMessageId(const QString& messageId);
     void addMessageIds(const QStringList& ids);
     void removeMessageId(const QString& messageId) { messageIds.removeAll(messageId); }
-    bool contains(const QString& messageId) const { return messageIds.contains(messageId); }
     int size() const { return messageIds.size(); }
 
     QStringList getMessageIds() const { return messageIds; }
@@ -34,8 +33,6 @@ public:
         chatId.clear();
         messageIds.clear();
     }
-    void clearChatId() { chatId.clear(); }
-    void clearMessageIds() { messageIds.clear(); }
     bool isEmpty() const { return chatId.isEmpty() || messageIds.isEmpty(); }
     bool isValid() const { return !isEmpty(); }
 
