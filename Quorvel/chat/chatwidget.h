@@ -55,9 +55,7 @@ public:
     void showLastMessage(const Message& message);
     bool containsText(const QString& text) const;
     ChatRecipient getChatRecipient() const { return chatRecipient; }
-    GroupInfo getGroupInfo() const { return groupInfo; }
     ChannelInfo getChannelInfo() const { return channelInfo; }
-    int getKind() const { return kind; }
     QString getId() const;
     // The chat's window, made on first use.
     ChatWindow* getChatWindow();
@@ -102,7 +100,6 @@ public:
 signals:
     void clicked(ChatWindow* chatwindow);
     void lastMessageTimeChanged(QString id);
-    void sendMessageSignal(Message mess);
 
 public slots:
     void select();

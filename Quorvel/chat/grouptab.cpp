@@ -141,13 +141,6 @@ bool GroupTab::selectGroup(const QString& jid)
     return true;
 }
 
-void GroupTab::deselectLastChat()
-{
-    if (selected)
-        selected->deselect();
-    selected = nullptr;
-}
-
 void GroupTab::lastMessageTimeChanged(QString id)
 {
     if (ChatWidget* moved = rows.value(id))

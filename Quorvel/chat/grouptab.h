@@ -68,7 +68,6 @@ signals:
 
 public slots:
     void ChatWidgetClicked(ChatWindow* chatwindow);
-    void deselectLastChat();
     void lastMessageTimeChanged(QString id);
 
 protected:

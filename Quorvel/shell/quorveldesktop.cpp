@@ -277,8 +277,3 @@ void QuorvelDesktop::raiseWindow()
         shown->activateWindow();
     }
 }
-
-void QuorvelDesktop::closeApp()
-{
-    aboutToQuit();
-}

@@ -203,11 +203,6 @@ void SidePanel::addContact(const Contact& contact)
     AddressBook::getInstance()->addContact(contact);
 }
 
-void SidePanel::setContact(const Contact& contact)
-{
-    chatTab->setContact(contact);
-}
-
 void SidePanel::removeContact(const QString& number)
 {
     contactTab->removeContact(number);

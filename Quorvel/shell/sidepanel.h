@@ -52,7 +52,6 @@ public:
     // Arrivals the core told together, in order; the badges are counted once.
     void processMessagePairs(const QList<MessagePair>& pairs);
     void processMessageReply(const MessageReply& reply);
-    void setContact(const Contact& contact);
 
     void addGroup(const GroupInfo& info);
     void setGroups(const QList<GroupInfo>& groups);
