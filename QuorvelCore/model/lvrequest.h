@@ -28,11 +28,6 @@ public:
     QString getChatId() const { return chatId; }
     void setChatId(const QString& value) { chatId = value; }
 
-    void clear()
-    {
-        chatId.clear();
-        messageIds.clear();
-    }
     bool isEmpty() const { return chatId.isEmpty() || messageIds.isEmpty(); }
     bool isValid() const { return !isEmpty(); }
 
