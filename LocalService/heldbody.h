@@ -60,7 +60,6 @@ public:
     // The whole body, read back from its file when it went there; false when
     // the file cannot be read back.
     bool take(QByteArray* body);
-    qint64 size() const { return total; }
     bool overBudget() const { return refusedForDisk; }
     QString errorString() const { return error; }
 

@@ -45,7 +45,6 @@ public:
     }
     // The largest body a receiver takes.
     void setMaxBodySize(qint64 bytes) { maxBody = bytes; }
-    qint64 maxBodySize() const { return maxBody; }
     // The largest body held and handed whole to the request (at most maxBodySize).
     void setMaxHeldBodySize(qint64 bytes) { maxHeld = bytes; }
     qint64 maxHeldBodySize() const { return qMin(maxHeld, maxBody); }
@@ -71,11 +70,7 @@ public:
 
     // The head of the request being read has been read; its body has not ended.
     bool inBody() const { return stage != Stage::Head && stage != Stage::Refused; }
-    // Body bytes of the request being read so far.
-    qint64 bodyBytes() const { return bodyRead; }
 
-    int refusalStatus() const { return status; }
-    QString refusalReason() const { return reason; }
     // The answer to a refused request: the receiver's refusal, or the status
     // with the reason as its ResultMessage.
     ServiceReply refusal() const;

@@ -89,13 +89,6 @@ void HttpsService::setMaxBodySize(qint64 bytes)
         connection.parser.setMaxBodySize(bytes);
 }
 
-void HttpsService::setMaxHeldBodySize(qint64 bytes)
-{
-    maxHeldBodySize = bytes;
-    for (ServiceConnection& connection : connections)
-        connection.parser.setMaxHeldBodySize(bytes);
-}
-
 void HttpsService::setKeepRequests(bool keep)
 {
     keepRequests = keep;

@@ -85,8 +85,6 @@ public:
     // The largest body a receiver takes (default 64 MiB).
     void setMaxBodySize(qint64 bytes);
     qint64 maxBody() const { return maxBodySize; }
-    // The largest body held for a handler (default 8 MiB; at most maxBody()).
-    void setMaxHeldBodySize(qint64 bytes);
     qint64 maxHeldBody() const { return qMin(maxHeldBodySize, maxBodySize); }
     // Memory held bodies use now, and may use in all (4 MiB).
     qint64 heldBodyMemory() const { return bodyBudget.inUse(); }

@@ -40,10 +40,8 @@ public:
     // Installs every area's procedures (LocalProcedures::installAll).
     void installProcedures();
 
-    HttpsService* http() const { return server; }
     ServiceStore* store() const { return state; }
     LocalServiceSettings& settings() { return config; }
-    const LocalServiceSettings& settings() const { return config; }
     AccountPolicy& policy() { return accountPolicy; }
 
     void handle(const QString& path, Handler handler);

@@ -32,7 +32,6 @@ public:
     // Remembers the id when admitted.
     Verdict admit(const QString& account, const QString& id, qint64 nowMsecs, int perAccount);
     int size() const { return seen.size(); }
-    int countOf(const QString& account) const { return counts.value(account); }
 
 private:
     struct Entry

@@ -645,11 +645,6 @@ bool QLevelDB::putText(const QByteArray& key, const QByteArray& utf8)
     return writeUnlessBatched(&one);
 }
 
-bool QLevelDB::del(const QString& key)
-{
-    return del(key.toUtf8());
-}
-
 bool QLevelDB::del(const QByteArray& key)
 {
     if (!available())

@@ -136,7 +136,6 @@ public:
     // not open or the record cannot be read.
     QVariant get(const QString& key, const QVariant& defaultValue = QVariant()) const;
     bool put(const QString& key, const QVariant& value);
-    bool del(const QString& key);
 
     // Byte-level access for callers that keep text: the key is used as it is,
     // and a text record's UTF-8 bytes are read and written without passing

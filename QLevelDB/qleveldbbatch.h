@@ -31,7 +31,6 @@ public:
     // Ends the batch; false when any of its writes failed.
     bool end();
     void setFailed() { m_failed = true; }
-    bool failed() const { return m_failed; }
 
     // Counts a failed write of the calling thread.
     static void countFailure(const QString& filename, bool notOpen, const QString& reason);

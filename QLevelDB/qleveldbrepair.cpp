@@ -238,11 +238,6 @@ QList<QLevelDBRepair::Mark> QLevelDBRepair::marks(const QString& folder)
     return found;
 }
 
-bool QLevelDBRepair::marked(const QString& directory)
-{
-    return QFileInfo::exists(markerPath(directory));
-}
-
 void QLevelDBRepair::unmark(const QString& directory)
 {
     QFile::remove(markerPath(directory));

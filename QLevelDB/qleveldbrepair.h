@@ -57,7 +57,6 @@ public:
         QString label;
     };
     static QList<Mark> marks(const QString& folder);
-    static bool marked(const QString& directory);
     static void unmark(const QString& directory);
 
     // Whether the disk holding the database's directory has room to open it

@@ -3,6 +3,9 @@
 
 #include "Managers/quorveldesktopcore.h"
 #include "shell/connectionstatuswidget.h"
+#include "shell/messengermainwindow.h"
+#include "shell/quorveldesktop.h"
+#include "shell/register.h"
 #include "widgets/catalogues.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
@@ -18,8 +21,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 
 // What the benchmarks that start the whole program in child processes
 // against the local service share.
@@ -111,5 +116,68 @@ inline bool runToEnd(QProcess* child, const QString& program, const QStringList&
     }
     return child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0;
 }
+
+// One role of a start-up benchmark in its child process: the program started
+// as its main() starts it, against the local service serving from a folder.
+// Check found() first: false when that service's settings could not be read.
+class ProgramRun
+{
+public:
+    ProgramRun(int& argc, char** argv, const QString& serviceFolder) : m_app(argc, argv)
+    {
+        if (!useService(serviceFolder))
+            return;
+        prepareGui(m_app);
+        m_desktop = std::make_unique<QuorvelDesktop>();
+    }
+
+    bool found() const { return m_desktop != nullptr; }
+    QuorvelDesktop& desktop() const { return *m_desktop; }
+
+    // The main window of the program signed in, or null (said on stderr,
+    // after role) when it is not signed in.
+    MessengerMainWindow* signedInWindow(const char* role) const
+    {
+        MessengerMainWindow* window = m_desktop->getMainWindow();
+        if (!window)
+            std::fprintf(stderr, "%s: not signed in\n", role);
+        return window;
+    }
+
+    // Waits until the core has loaded and made its managers.
+    bool waitForCore() const
+    {
+        bool ready = false;
+        QObject::connect(m_desktop->getCore(), &QuorvelDesktopCore::initializingFinished, qApp,
+                         [&] { ready = true; });
+        return waitUntil([&] { return ready; }, 60000);
+    }
+
+    // Signs up with number and code as a person does on the sign-up window,
+    // then waits for the main window and the core's load; what failed is
+    // said on stderr, after role.
+    bool signUp(const char* role, const QString& number, const QString& code) const
+    {
+        Register* window = m_desktop->getRegisterWindow();
+        if (!window) {
+            std::fprintf(stderr, "%s: already signed up\n", role);
+            return false;
+        }
+        // The core's procedures run one after the other: the activation goes
+        // out once the sign-up's answer is in.
+        emit window->startRegistration(number);
+        emit window->startActivation(code);
+        if (!waitUntil([&] { return m_desktop->getMainWindow() != nullptr; }, 60000) ||
+            !waitForCore()) {
+            std::fprintf(stderr, "%s: sign-up did not finish\n", role);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    QApplication m_app;
+    std::unique_ptr<QuorvelDesktop> m_desktop;
+};
 
 #endif // BENCHPROGRAM_H

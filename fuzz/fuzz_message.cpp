@@ -22,7 +22,7 @@ void readObject(const QJsonObject& object)
     if (stored.fromDBJson(object))
         fuzz::readEverything(stored);
     Message archived;
-    if (archived.fromUserChatArchiveJson(object, QStringLiteral("989120000002")))
+    if (archived.fromUserChatArchiveJson(object, QStringLiteral("989120000002"), QString()))
         fuzz::readEverything(archived);
 }
 

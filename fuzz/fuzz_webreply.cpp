@@ -50,7 +50,8 @@ void readMessages(Procedure procedure, const QJsonObject& reply)
         const QJsonArray documents = reply.value(QStringLiteral("Messages")).toArray();
         for (const QJsonValue& document : documents) {
             Message message;
-            if (message.fromUserChatArchiveJson(document.toObject(), QStringLiteral("bob")))
+            if (message.fromUserChatArchiveJson(document.toObject(), QStringLiteral("bob"),
+                                                QString()))
                 fuzz::readEverything(message);
         }
     }

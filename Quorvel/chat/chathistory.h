@@ -59,7 +59,6 @@ public:
     // visibility decide what the board needs.
     ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject* subject);
 
-    CustomScrollArea* scrollArea() const { return scroll; }
     MessageBoard* board() const { return messageBoard; }
 
     // Asks for the newest page when the board does not fill the window yet.
@@ -108,9 +107,6 @@ public:
     QList<ArrivalQueue::Arrival> keepBelowAnchor(QList<ArrivalQueue::Arrival> all);
 
     ChatMessageWidget* bubble(const QString& msgId) const;
-    // The bubbles by keys while the board has the focus: Up and Down from
-    // the newest, the Menu key, Shift+F10 or Return open a bubble's menu.
-    RowKeys* keys() const { return bubbleKeys; }
 
 public slots:
     // A reply's original: brought into view, or the board starts anew at it.

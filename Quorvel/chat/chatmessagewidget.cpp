@@ -692,11 +692,6 @@ void ChatMessageWidget::linkActivated(const QUrl& url)
         DesktopOpener::openUrl(url);
 }
 
-void ChatMessageWidget::getMessageDetails()
-{
-    L_DEBUG(QString::fromUtf8(QJsonDocument(message.toJson()).toJson(QJsonDocument::Compact)));
-}
-
 void ChatMessageWidget::likeButtonClicked(bool checked)
 {
     if (message.getLiked() == checked)

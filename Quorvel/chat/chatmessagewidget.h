@@ -127,7 +127,6 @@ public slots:
     void uploadFailed(int errorCode);
     void showOnViewer(const QString& filepath);
     void linkActivated(const QUrl& url);
-    void getMessageDetails();
     void likeButtonClicked(bool checked);
     void replyMessage();
     void editMessage();

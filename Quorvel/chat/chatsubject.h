@@ -59,7 +59,6 @@ public:
     void updateGroupInfo(const GroupInfo& info);
     void updateGroupRemoved(const GroupInfo& info);
     void setGroupInfoMembers(const GroupInfoMembers& members);
-    GroupInfoMembers getGroupInfoMembers() const { return groupMembers; }
     void setChannelProfile(const ChannelInfo& info);
     void updateMuteButton(bool muted);
     void setChannelMembersReply(const ChannelMembersReply& reply);

@@ -56,9 +56,7 @@ public:
     void showLastMessage(const Message& message);
     bool containsText(const QString& text) const;
     ChatRecipient getChatRecipient() const { return chatRecipient; }
-    GroupInfo getGroupInfo() const { return groupInfo; }
     ChannelInfo getChannelInfo() const { return channelInfo; }
-    int getKind() const { return kind; }
     QString getId() const;
     // The chat's window, made on first use.
     ChatWindow* getChatWindow();

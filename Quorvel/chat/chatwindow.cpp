@@ -233,21 +233,11 @@ void ChatWindow::updateGroupInfo(const GroupInfo& info)
     subject->updateGroupInfo(info);
 }
 
-void ChatWindow::updateGroupRemoved(const GroupInfo& info)
-{
-    subject->updateGroupRemoved(info);
-}
-
 void ChatWindow::setGroupInfoMembers(const GroupInfoMembers& members)
 {
     subject->setGroupInfoMembers(members);
     // Notices and bubbles name people better once their nicknames are known.
     showNames();
-}
-
-GroupInfoMembers ChatWindow::getGroupInfoMembers() const
-{
-    return subject->getGroupInfoMembers();
 }
 
 void ChatWindow::showNames()
@@ -281,29 +271,14 @@ void ChatWindow::muteClicked()
     subject->muteClicked();
 }
 
-void ChatWindow::warningPopupResponse(PopUpWarning::response response, QString applicator)
-{
-    subject->warningPopupResponse(response, applicator);
-}
-
 void ChatWindow::pollBtnClicked()
 {
     subject->pollClicked();
 }
 
-void ChatWindow::postPoll(QString channelId, PollData pollData)
-{
-    subject->postPoll(channelId, pollData);
-}
-
 void ChatWindow::setMembersProfiles(const Members& members)
 {
     subject->setMembersProfiles(members);
-}
-
-void ChatWindow::avatarChanged(QString userID, QString userNickName, QPixmap avatar)
-{
-    history->avatarChanged(userID, userNickName, avatar);
 }
 
 // ---- Attachments and the emoji picker ----
@@ -430,11 +405,6 @@ void ChatWindow::hideChatWindow()
 
 // ---- Input and sending ----
 
-void ChatWindow::sendMessage()
-{
-    sendRecordClicked();
-}
-
 void ChatWindow::sendRecordClicked()
 {
     closeEmojiPicker();
@@ -552,11 +522,6 @@ void ChatWindow::setMessageState(const MessageState& state)
     history->setMessageState(state);
 }
 
-void ChatWindow::replyOutLineClicked(QString msgID)
-{
-    history->replyOutLineClicked(msgID);
-}
-
 ChatMessageWidget* ChatWindow::bubble(const QString& msgId) const
 {
     history->flushArrivals();
@@ -622,11 +587,6 @@ void ChatWindow::startLikeViewAnalysis()
     if (subject->chatType() != MessageBase::MsgMajorType_ChannelChat)
         return;
     requestLikeViews(likeTracker->look(collectVisibleMessages()));
-}
-
-void ChatWindow::finishLikeViewAnalysis()
-{
-    likeTracker->reset();
 }
 
 bool ChatWindow::likeViewTimerActive() const

@@ -68,10 +68,7 @@ public:
     void setContact(const Contact& contact);
     void setGroupProfile(const GroupInfo& info);
     void updateGroupInfo(const GroupInfo& info);
-    void updateGroupRemoved(const GroupInfo& info);
     void setGroupInfoMembers(const GroupInfoMembers& members);
-    // The group's members as its latest members answer listed them.
-    GroupInfoMembers getGroupInfoMembers() const;
     void setChannelProfile(const ChannelInfo& info);
     void updateMuteButton(bool muted);
     // The channel as the core tells it: its profile, and for a follower the
@@ -131,14 +128,12 @@ signals:
 public slots:
     void getMessage();
     void sendRecordClicked();
-    void sendMessage();
     void selectSidePanelWidget();
     void muteClicked();
     void emojiBtnClicked();
     void attachBtnClicked();
     void uploadError(ChatMessageWidget* messageWidget, int errorCode);
     void startDownloadsIfSettingsChanged();
-    void postPoll(QString channelId, PollData pollData);
     void sendXMPPMessage(Message msg);
     void pollBtnClicked();
     void addTag(QString tag);
@@ -146,16 +141,12 @@ public slots:
     void showChatWindow();
     void hideChatWindow();
     void startLikeViewAnalysis();
-    void finishLikeViewAnalysis();
     void likeStatusChange(QString msgId, bool liked);
-    void avatarChanged(QString userID, QString userNickName, QPixmap avatar);
     void replyMessage(Message mess);
     void closeReply();
     void closeEdit();
     void editMessage(Message mess);
-    void warningPopupResponse(PopUpWarning::response response, QString applicator);
     void showProfile();
-    void replyOutLineClicked(QString msgID);
     // Files the user attached: one upload bubble each on today's container.
     void attachFiles(const QStringList& paths);
     void addUploadMessage(const UploadRequest& request, const QString& caption);

@@ -30,7 +30,6 @@ public:
 
     // Selection by mouse and links by mouse, or nothing at all.
     void setTextInteractionFlags(Qt::TextInteractionFlags flags);
-    Qt::TextInteractionFlags textInteractionFlags() const { return interaction; }
 
     QTextCursor textCursor() const { return cursor; }
     void setTextCursor(const QTextCursor& value);

@@ -38,7 +38,6 @@ public:
     // The user followed or left the channel: its row, if shown, says so.
     void setFollowed(const QString& channelId, bool followed);
 
-    QString shownCategory() const { return categoryId; }
     int rowCount() const;
     int subCategoryCount() const { return subCategories.size(); }
     // The choice row while one is shown, else null.
@@ -54,7 +53,6 @@ signals:
 
 public slots:
     void BackClicked();
-    void channelWidgetClicked(ChannelInfo) {}
     void followClicked(ChannelInfo channelInfo);
     void visitClicked(ChannelInfo channelInfo);
 

@@ -21,7 +21,6 @@ public:
     void setCategory(ChannelCategory category);
     ChannelCategory getCategory() const { return category; }
     QLabel* nameLabel() const { return name; }
-    QLabel* avatarLabel() const { return avatar; }
     // A picture as the directory's round 50 x 50 avatar.
     static QPixmap roundAvatar(const QImage& image);
     // Opens the category, as a click does.

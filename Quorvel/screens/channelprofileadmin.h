@@ -56,7 +56,6 @@ public:
     void requestMembers();
     void requestFollowers();
 
-    ChannelInfo getChannelInfo() const { return channel; }
     bool membersLoaded() const { return loaded; }
     QList<ChannelManagerWidget*> managerRows() const { return managers.values(); }
     ChannelOwnerWidget* ownerRow() const { return owner; }

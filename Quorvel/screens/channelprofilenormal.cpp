@@ -93,11 +93,6 @@ void ChannelProfileNormal::showProfile()
     slider->open();
 }
 
-void ChannelProfileNormal::slideIn()
-{
-    slider->slideIn();
-}
-
 void ChannelProfileNormal::slideOut()
 {
     slider->slideOut();

@@ -45,7 +45,6 @@ public:
     FlatButton* deleteHistoryLink() const { return deleteHistory; }
     FlatButton* deleteContactLink() const { return deleteContact; }
     IconButton* backButton() const { return back; }
-    AvatarViewer* avatarViewer() const { return avatar; }
 
 signals:
     void startMessaging(Contact c);

@@ -21,7 +21,6 @@ public:
     Contact getContact() const { return contact; }
     QString getName() const;
     bool containsText(const QString& text) const;
-    AvatarViewer* avatarViewer() const { return avatar; }
 
 signals:
     void contactClicked(Contact c);
@@ -30,7 +29,6 @@ public slots:
     void select();
     void deselect();
     void avatarDownloadFinished(const QImage& avThImage);
-    void downloadError() {}
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -43,13 +43,11 @@ public:
     CustomLineEdit* idField() const { return id; }
     CheckBox* replySwitch() const { return reply; }
     FlatButton* submitButton() const { return submit; }
-    FlatButton* ignoreButton() const { return ignore; }
     QLabel* errorLabel() const { return error; }
     WaitingSpinnerWidget* spinner() const { return busy; }
     ChannelCategoryPopUp* categoryPopup() const { return categories; }
     FlatButton* categoryChooser() const { return categoryButton; }
     QLabel* categoryText() const { return categoryLabel; }
-    QString chosenPicture() const { return picturePath; }
 
 signals:
     void command(Command command, QVariant request = QVariant());

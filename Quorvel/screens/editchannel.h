@@ -29,13 +29,11 @@ public:
     // program, a test's file in tests.
     void choosePicture(const QString& path);
 
-    ChannelInfo getChannelInfo() const { return channel; }
     QString chosenPicture() const { return imagePath; }
     CustomLineEdit* nameField() const { return name; }
     CustomLineEdit* descriptionField() const { return description; }
     CheckBox* replySwitch() const { return reply; }
     FlatButton* submitButton() const { return submit; }
-    FlatButton* ignoreButton() const { return ignore; }
     QLabel* errorLine() const { return error; }
     WaitingSpinnerWidget* spinner() const { return busy; }
 

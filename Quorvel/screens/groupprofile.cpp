@@ -255,11 +255,6 @@ void GroupProfile::showProfile()
     slider->open();
 }
 
-void GroupProfile::slideIn()
-{
-    slider->slideIn();
-}
-
 void GroupProfile::slideOut()
 {
     slider->slideOut();

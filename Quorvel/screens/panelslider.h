@@ -20,8 +20,6 @@ public:
     void slideOut();
     // Places the panel over the whole parent, slides it in and shows it.
     void open();
-    QPropertyAnimation* entryAnimation() const { return entry; }
-    QPropertyAnimation* exitAnimation() const { return exit; }
 
 signals:
     void exitFinished();

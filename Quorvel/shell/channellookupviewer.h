@@ -20,7 +20,6 @@ public:
     explicit ChannelLookupViewer(QWidget* parent = nullptr);
 
     void setChannelLookup(const ChannelLookup& value);
-    ChannelLookup getChannelLookup() const { return lookup; }
 
     QLabel* nameLabel() const { return name; }
     QLabel* idLabel() const { return id; }

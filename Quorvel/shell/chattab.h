@@ -94,8 +94,6 @@ private:
     // of a burst), or right before the window paints if that comes first.
     void placeLater();
     bool matches(const Entry& entry, const QString& text) const;
-    // The entries the search shows, top first.
-    int shownCount() const { return shown; }
     Entry* shownAt(int index) const;
     int shownIndexOf(const QWidget* row) const;
     // Scrolls the view to the shown entry at index and returns its row.

@@ -24,7 +24,6 @@ public:
     void closeChatById(const QString& id);
     // On becoming active the shown conversation counts as seen.
     void setWindowActive(bool active);
-    bool isWindowActive() const { return windowActive; }
     void updatePlaceholder();
     void fitBackground();
     // The pixmap's height at that width (its width at that height), keeping

@@ -82,11 +82,6 @@ bool hasOwnNotice(int resultCode)
 
 FailureToast::FailureToast(QObject* parent) : QObject(parent) {}
 
-bool FailureToast::isTold(Command command)
-{
-    return rowOfCommand(command) >= 0;
-}
-
 QString FailureToast::reasonText(int resultCode)
 {
     switch (resultCode) {
@@ -112,11 +107,6 @@ QString FailureToast::textOfRow(int row, int resultCode)
     if (row < 0)
         return QString();
     return tr("_ActionFailedBecause").arg(tr(kRows[row].words), reasonText(resultCode));
-}
-
-QString FailureToast::failureText(Procedure procedure, int resultCode)
-{
-    return textOfRow(rowOfProcedure(procedure), resultCode);
 }
 
 QString FailureToast::failureText(Command action, int resultCode)

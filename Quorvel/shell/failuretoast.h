@@ -41,10 +41,6 @@ public:
     void refused(Command action, int resultCode);
     void succeeded(Command action);
 
-    // Whether a command is one of the person's actions this toast tells of.
-    static bool isTold(Command command);
-    // The toast's text for a failed action.
-    static QString failureText(Procedure procedure, int resultCode);
     static QString failureText(Command action, int resultCode);
     // The reason of a result code in words.
     static QString reasonText(int resultCode);

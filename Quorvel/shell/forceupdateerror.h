@@ -13,7 +13,6 @@ class ForceUpdateError : public QWidget
 public:
     explicit ForceUpdateError(QWidget* parent = nullptr);
 
-    QLabel* messageLabel() const { return message; }
     FlatButton* button() const { return updateButton; }
 
 signals:

@@ -13,7 +13,6 @@ public:
     explicit GroupLookupViewer(QWidget* parent = nullptr);
 
     void setGroupLookup(const GroupLookup& value);
-    GroupLookup getGroupLookup() const { return lookup; }
     FlatButton* returnButton() const { return firstButton(); }
     FlatButton* joinButton() const { return secondButton(); }
 

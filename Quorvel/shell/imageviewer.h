@@ -30,7 +30,6 @@ public slots:
     void imageReady(const QImage& image);
     void downloadError(const QString&) {}
     void downloadCanceled() {}
-    void downloadingProgress(qlonglong, qlonglong) {}
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

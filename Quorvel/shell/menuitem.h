@@ -26,7 +26,6 @@ public:
 
     int getKind() const { return kind; }
     QString getId() const { return id; }
-    QString getText() const { return text.text(); }
 
 signals:
     void menuClicked(QString id, QMouseEvent* event);

@@ -285,8 +285,3 @@ void QuorvelDesktop::raiseWindow()
         shown->activateWindow();
     }
 }
-
-void QuorvelDesktop::closeApp()
-{
-    aboutToQuit();
-}

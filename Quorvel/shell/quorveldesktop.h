@@ -31,10 +31,8 @@ signals:
 
 public slots:
     void loadingFinished(QXmppClient::State state);
-    void loadingStarted() {}
     void activationCompleted();
     void aboutToQuit();
-    void closeApp();
     // Brings the window of this session to the front: the main window, or the
     // sign-up window while there is none.
     void raiseWindow();

@@ -37,8 +37,6 @@ public:
     static QString backgroundHost();
     static QStringList backgroundPaths();
 
-    QString getAppliedScale() const { return appliedScale; }
-    QString getPendingScale() const { return pendingScale; }
     QString getChosenBackground() const { return chosenBackground; }
     QList<FlatButton*> getScaleButtons() const { return scaleButtons; }
     QList<ImageViewer*> getTiles() const { return tiles; }
@@ -53,9 +51,7 @@ public:
     IconButton* closeButton() const { return close; }
     FlatButton* editButton() const { return edit; }
     QLabel* nicknameLabel() const { return nickname; }
-    QLabel* mottoLabel() const { return motto; }
     QLabel* numberLabel() const { return number; }
-    UserProfile* profileEditor() const { return userProfile; }
     DialogManager* dialogHost() const { return dialogManager; }
     // What a confirmed scale change runs: a restart of the program unless
     // replaced (tests record it instead).

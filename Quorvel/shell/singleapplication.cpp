@@ -21,11 +21,6 @@ SingleApplication::~SingleApplication()
     delete d;
 }
 
-bool SingleApplication::isPrimary() const
-{
-    return d && d->isPrimary();
-}
-
 void SingleApplication::releaseGuard()
 {
     delete d;

@@ -22,7 +22,6 @@ public:
                       int timeout = 100);
     ~SingleApplication() override;
 
-    bool isPrimary() const;
     // Gives up the guard ahead of a restart so the new process can claim it.
     void releaseGuard();
     // Takes the guard again after a restart that did not start; true when

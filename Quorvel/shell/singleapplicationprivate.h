@@ -28,7 +28,6 @@ public:
     // True when this process may run on (it became primary or secondary).
     bool claim(bool allowSecondary, int timeout);
     bool isPrimary() const { return server != nullptr; }
-    QString key() const { return instanceKey; }
 
     // The key names the user's data folder, not the program file.
     static QString deriveInstanceKey(int options);

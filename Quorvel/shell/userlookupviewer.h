@@ -15,7 +15,6 @@ public:
     // Fills the preview: picture, name (the number while there is none),
     // public name and motto.
     void setUserLookup(const UserLookup& value);
-    UserLookup getUserLookup() const { return lookup; }
     FlatButton* sendMessageButton() const { return firstButton(); }
     FlatButton* returnButton() const { return secondButton(); }
 

@@ -28,10 +28,7 @@ public:
     bool choosePicture(const QString& path);
 
     QLineEdit* nameField() const { return name; }
-    QLineEdit* mottoField() const { return motto; }
     QLineEdit* idField() const { return id; }
-    Contact getProfile() const { return profile; }
-    UploadFile* getUploader() const { return uploader; }
 
 signals:
     void command(Command command, QVariant request = QVariant());

@@ -30,7 +30,6 @@ signals:
 
 public slots:
     void imageReady(const QImage& image);
-    void downloadingProgress(qlonglong, qlonglong) {}
     void downloadError(const QString&) {}
     void downloadCanceled() {}
 

@@ -47,7 +47,6 @@ signals:
 
 public slots:
     void imageReady(const QImage& image);
-    void downloadingProgress(qlonglong, qlonglong) {}
     void downloadError(const QString&) {}
     void downloadCanceled() {}
 

@@ -56,8 +56,6 @@ public:
         timer.stop();
         buildSome(waiting.size());
     }
-    // The items whose rows are still to come, in list order.
-    const QList<T>& items() const { return waiting; }
 
 private:
     void buildSome(int count)

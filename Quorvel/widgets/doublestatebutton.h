@@ -24,9 +24,6 @@ public:
 signals:
     void clicked(bool checked);
 
-public slots:
-    void animationFinished() {}
-
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -43,11 +43,6 @@ void IconButton::setIconPixmap(const QPixmap& pixmap)
     setPixmap(pixmap);
 }
 
-void IconButton::setButtonSize(const QSize& size)
-{
-    resize(size);
-}
-
 void IconButton::enterEvent(QEvent*)
 {
     setCursor(Qt::PointingHandCursor);

@@ -17,7 +17,6 @@ public:
     void setIcon(const QString& iconPath);
     void setIconAtIconSize(const QString& iconPath);
     void setIconPixmap(const QPixmap& pixmap);
-    void setButtonSize(const QSize& size);
     QSize getIconSize() const { return iconSize; }
 
 signals:

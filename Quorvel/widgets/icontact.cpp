@@ -39,13 +39,6 @@ QString IContact::shownName() const
     return name->fullText();
 }
 
-void IContact::setFiltered(bool value)
-{
-    filtered = value;
-    if (filtered)
-        hide();
-}
-
 void IContact::reset()
 {
     filtered = false;

@@ -20,7 +20,6 @@ public:
     Contact getContact() const { return contact; }
     bool isSelected() const { return selected; }
     bool isFiltered() const { return filtered; }
-    void setFiltered(bool value);
     // Clears the tick and the filter and shows the row.
     void reset();
     AvatarViewer* getAvatar() const { return avatar; }

@@ -30,7 +30,6 @@ public:
     void record(const QString& number, const QDateTime& time, bool online);
     // The chat connection came (true) or went.
     void setConnected(bool connected);
-    bool isConnected() const { return connected; }
     Seen seen(const QString& number) const;
     // The line a screen shows for him, empty while nothing is known.
     QString text(const QString& number) const;

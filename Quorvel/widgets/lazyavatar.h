@@ -29,8 +29,6 @@ public:
     void want();
 
     const QPixmap& pixmap() const { return picture; }
-    QSize size() const { return pictureSize; }
-    bool isWanted() const { return wanted; }
 
 signals:
     // The picture changed: the row paints again.

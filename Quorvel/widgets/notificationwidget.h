@@ -18,7 +18,6 @@ public:
                     const QString& avatarId, int avatarKind);
     QLabel* titleLabel() const { return title; }
     QLabel* textLabel() const { return text; }
-    AvatarViewer* avatar() const { return picture; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

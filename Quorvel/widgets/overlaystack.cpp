@@ -92,11 +92,6 @@ void OverlayStack::track(QWidget* overlay, std::function<void()> escape)
         push(overlay, {});
 }
 
-bool OverlayStack::isOpen(const QWidget* overlay) const
-{
-    return indexOf(overlay) >= 0;
-}
-
 QWidget* OverlayStack::top(const QWidget* window) const
 {
     for (int i = entries.size() - 1; i >= 0; --i) {

@@ -33,7 +33,6 @@ public:
     // button, a question's No); it goes before any host's dismiss.
     void track(QWidget* overlay, std::function<void()> escape);
 
-    bool isOpen(const QWidget* overlay) const;
     // The top overlay over window, or null.
     QWidget* top(const QWidget* window) const;
 

@@ -34,11 +34,6 @@ void PopupManager::setMainWindow(QWidget* window)
     mainWindow = window;
 }
 
-QWidget* PopupManager::getMainWindow()
-{
-    return mainWindow;
-}
-
 PopupManager* PopupManager::existingInstance()
 {
     return instance;
@@ -114,11 +109,6 @@ void PopupManager::popupDestroyed(QObject* popup)
         return;
     activePopup = nullptr;
     hide();
-}
-
-void PopupManager::closeWindow()
-{
-    L_DEBUG(QStringLiteral(">>>>>>PopupManager::closeWindow"));
 }
 
 void PopupManager::showAnimationEnd()

@@ -16,7 +16,6 @@ class PopupManager : public QWidget
     Q_OBJECT
 public:
     static void setMainWindow(QWidget* window);
-    static QWidget* getMainWindow();
     // Does nothing while no main window is set.
     static void showWindow(QWidget* window, bool closeOnClick = true);
     static void resizeToMainWindow();
@@ -29,7 +28,6 @@ public:
 
 public slots:
     void showAnimationEnd();
-    void closeWindow();
 
 private slots:
     void popupDestroyed(QObject* popup);

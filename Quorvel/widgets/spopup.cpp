@@ -66,12 +66,6 @@ void SPopup::showPopup()
     OverlayStack::instance()->opened(this, [this] { startClose(); });
 }
 
-void SPopup::startShow()
-{
-    mainFrame->startShow();
-    base->startShow();
-}
-
 void SPopup::startClose()
 {
     mainFrame->startClose();

@@ -25,7 +25,6 @@ public:
     SPopupBase* backdrop() const { return base; }
 
 public slots:
-    void startShow();
     void startClose();
     void showEnd();
     void adjustSizeToMainWindow();

@@ -20,11 +20,6 @@ SPopupBase::SPopupBase(QWidget* parent)
     connect(animation, &QPropertyAnimation::finished, this, &SPopupBase::animationFinished);
 }
 
-double SPopupBase::opacity() const
-{
-    return effect->opacity();
-}
-
 void SPopupBase::startShow()
 {
     animation->setDirection(QAbstractAnimation::Forward);

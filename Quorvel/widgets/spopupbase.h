@@ -14,8 +14,6 @@ class SPopupBase : public QFrame
 public:
     explicit SPopupBase(QWidget* parent = nullptr);
 
-    double opacity() const;
-
 signals:
     void clicked();
 

@@ -77,8 +77,3 @@ void Viewer::onClosed()
 {
     hide();
 }
-
-void Viewer::centralWidgetresized(QWidget* centralWidget)
-{
-    TransparentFullScreenWidget::showOver(centralWidget);
-}

@@ -25,7 +25,6 @@ public:
 public slots:
     void showImage(const QString& filePath);
     void onClosed();
-    void centralWidgetresized(QWidget* centralWidget);
 
 private:
     Viewer();

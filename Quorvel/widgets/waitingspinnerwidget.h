@@ -27,7 +27,6 @@ public:
     void setLineThickness(int thickness);
     void setRingRadius(int radius);
 
-    QColor getLineColor() const { return lineColor; }
     int getLineCount() const { return lineCount; }
     double getTurnsPerSecond() const { return turnsPerSecond; }
     int getLeadLine() const { return leadLine; }

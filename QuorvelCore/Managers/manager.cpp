@@ -263,11 +263,6 @@ QString Manager::toString(const QVariant& value)
     return value.canConvert<QString>() ? value.toString() : QString();
 }
 
-QStringList Manager::toStringList(const QVariant& value)
-{
-    return value.toStringList();
-}
-
 int Manager::chatServerStateValue(QXmppClient::State state)
 {
     switch (state) {

@@ -61,7 +61,6 @@ public:
 
     QString getToken() const { return token; }
     void setToken(const QString& value) { token = value; }
-    QString getHashMethod() const { return hashMethod; }
     void setHashMethod(const QString& value) { hashMethod = value; }
 
     XMPPManager* getXmppManager() const { return xmppManager; }
@@ -73,7 +72,6 @@ public:
 
     static Contact toContact(const QVariant& value);
     static QString toString(const QVariant& value);
-    static QStringList toStringList(const QVariant& value);
     // The state reported to the GUI for a chat-server connection state.
     static int chatServerStateValue(QXmppClient::State state);
     // The state reported while the service is asked again for a chat server.
@@ -85,7 +83,6 @@ public:
 
 signals:
     void start(Procedure procedure, const QHash<QString, QJsonValue>& inputs);
-    void start(Procedure procedure);
     void removeAllSettings();
     void commandResponse(Command command, const QVariant& output);
 

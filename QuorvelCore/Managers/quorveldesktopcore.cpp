@@ -158,12 +158,6 @@ void QuorvelDesktopCore::startIVRRequest()
     webApi.startIVRRequest();
 }
 
-void QuorvelDesktopCore::quit()
-{
-    L_DEBUG(QStringLiteral("QuorvelDesktopCore::quit"));
-    QCoreApplication::quit();
-}
-
 void QuorvelDesktopCore::aboutToQuit()
 {
     // Runs once, however many quit paths reach it.

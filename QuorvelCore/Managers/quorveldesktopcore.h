@@ -52,7 +52,6 @@ public slots:
     void startRegisteration(const QString& phoneNo);
     void startActivation(const QString& pinCode);
     void startIVRRequest();
-    void quit();
     void aboutToQuit();
 
 signals:

@@ -32,7 +32,6 @@ public slots:
 
 signals:
     void connected(const QString& host);
-    void disconnected();
 
 private slots:
     void check();

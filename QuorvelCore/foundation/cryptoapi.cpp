@@ -73,12 +73,6 @@ CryptoApi::Algorithm CryptoApi::convertToAlgorithm(const QString& name)
     return index < 0 ? Unknown : Algorithm(index);
 }
 
-QString CryptoApi::algorithmName(Algorithm algorithm)
-{
-    const QStringList names = getHashAlgorithms() + getEncryptionAlgorithms();
-    return algorithm >= 0 && algorithm < names.size() ? names.at(algorithm) : QString();
-}
-
 int CryptoApi::getKeySize(Algorithm algorithm)
 {
     switch (algorithm) {

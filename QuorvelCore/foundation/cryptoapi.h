@@ -24,7 +24,6 @@ public:
     };
 
     static Algorithm convertToAlgorithm(const QString& name);
-    static QString algorithmName(Algorithm algorithm);
     static int getKeySize(Algorithm algorithm);
     static int getKeySize(const QString& name);
     static QStringList getEncryptionAlgorithms();

@@ -49,13 +49,3 @@ bool DateTimeCalibrator::applyReply(const QByteArray& body)
     L_DEBUG(QStringLiteral("DateTimeCalibrator::finished | offset: %1").arg(offset));
     return true;
 }
-
-void DateTimeCalibrator::error(QNetworkReply::NetworkError)
-{
-    startRetryTimer();
-}
-
-void DateTimeCalibrator::startRetryTimer()
-{
-    timer.start(retryCount <= 5 ? 5000 : 60000);
-}

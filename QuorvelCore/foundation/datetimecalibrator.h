@@ -20,8 +20,6 @@ public:
 public slots:
     void start();
     void finished(QNetworkReply* networkReply);
-    void error(QNetworkReply::NetworkError err);
-    void startRetryTimer();
 
     // Applies one time answer's body; exposed for the reply handler and tests.
     bool applyReply(const QByteArray& body);
@@ -29,7 +27,6 @@ public slots:
 private:
     QNetworkAccessManager* networkManager;
     QTimer timer;
-    int retryCount = 0;
 };
 
 #endif // DATETIMECALIBRATOR_H

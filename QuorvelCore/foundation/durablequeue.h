@@ -50,7 +50,6 @@ public:
 
     const QList<Entry>& entries() const { return list; }
     bool isEmpty() const { return list.isEmpty(); }
-    int count() const { return list.size(); }
     qint64 head() const { return headPosition; }
     qint64 tail() const { return tailPosition; }
 
@@ -80,8 +79,6 @@ public:
     bool removalsPending() const { return !pendingRemovals.isEmpty() || !pendingWrites.isEmpty(); }
 
     QString entryKey(qint64 position) const;
-    // Why the queue is closed, for the log.
-    QString lastError() const { return error; }
 
 private:
     // Adds the pending removals, the head they move to and the records

@@ -26,11 +26,6 @@ qint64 FileSizeText::getFileSizeTierBase(FileSizeTier tier)
     return 1;
 }
 
-qint64 FileSizeText::getFileSizeTierBase(qint64 size)
-{
-    return getFileSizeTierBase(findFileSizeTier(size));
-}
-
 QString FileSizeText::getFileSizeTierString(FileSizeTier tier)
 {
     switch (tier) {

@@ -20,7 +20,6 @@ public:
 
     static FileSizeTier findFileSizeTier(qint64 size);
     static qint64 getFileSizeTierBase(FileSizeTier tier);
-    static qint64 getFileSizeTierBase(qint64 size);
     static QString getFileSizeTierString(FileSizeTier tier);
     static QString getFileSizeTierString(qint64 size);
 

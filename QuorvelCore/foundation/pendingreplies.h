@@ -12,8 +12,6 @@ template <typename T> class PendingReplies
 {
 public:
     void append(const T& value) { values.append(value); }
-    bool isEmpty() const { return values.isEmpty(); }
-    int size() const { return values.size(); }
     bool contains(const T& value) const { return values.contains(value); }
     // The value the accepted reply in hand answers; false when none waits.
     bool takeAnswered(T* value)

@@ -22,7 +22,6 @@ public:
     // A probe still running from an earlier start is no longer watched.
     void start(const QString& host, short port);
 
-    QString getHost() const { return host; }
     short getPort() const { return port; }
 
     // 0 when a connection was made within CONNECT_WAIT_MS, 1 otherwise. The port

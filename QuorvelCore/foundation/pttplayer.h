@@ -32,9 +32,6 @@ public slots:
     // The external player cannot be paused from here: does nothing.
     void pause(const QString& filePath);
 
-signals:
-    void paused(const QString& filePath);
-
 private:
     explicit PTTPlayer(QObject* parent = nullptr);
 

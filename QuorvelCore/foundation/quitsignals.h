@@ -18,8 +18,6 @@ public:
     explicit QuitSignals(QObject* parent = nullptr);
     ~QuitSignals() override;
 
-    bool isInstalled() const { return notifier != nullptr; }
-
 signals:
     void quitRequested(int signalNumber);
 

@@ -161,16 +161,6 @@ void SimpleQtLogger::setLogFormat_file(const QString& logFormat, const QString& 
     setLogFormat_file(mainRole(), logFormat, logFormatInt);
 }
 
-void SimpleQtLogger::setLogFormat_console(const QString& logFormat, const QString& logFormatInt)
-{
-    sinkConsoleLog->setLogFormat(logFormat, logFormatInt);
-}
-
-void SimpleQtLogger::setLogFormat_qDebug(const QString& logFormat, const QString& logFormatInt)
-{
-    sinkQDebugLog->setLogFormat(logFormat, logFormatInt);
-}
-
 void SimpleQtLogger::setLogFormat_signal(const QString& logFormat, const QString& logFormatInt)
 {
     sinkSignalLog->setLogFormat(logFormat, logFormatInt);
@@ -212,21 +202,6 @@ EnableLogLevels SimpleQtLogger::getLogLevels_file(const QString& role) const
     return none;
 }
 
-EnableLogLevels SimpleQtLogger::getLogLevels_file() const
-{
-    return getLogLevels_file(mainRole());
-}
-
-EnableLogLevels SimpleQtLogger::getLogLevels_console() const
-{
-    return sinkConsoleLog->getLogLevels();
-}
-
-EnableLogLevels SimpleQtLogger::getLogLevels_qDebug() const
-{
-    return sinkQDebugLog->getLogLevels();
-}
-
 EnableLogLevels SimpleQtLogger::getLogLevels_signal() const
 {
     return sinkSignalLog->getLogLevels();
@@ -236,21 +211,6 @@ bool SimpleQtLogger::addLogFilter_file(const QString& role, const QRegularExpres
 {
     SinkFileLog* sink = sinkFileLogMap.value(role);
     return sink && sink->addLogFilter(rx);
-}
-
-bool SimpleQtLogger::addLogFilter_file(const QRegularExpression& rx)
-{
-    return addLogFilter_file(mainRole(), rx);
-}
-
-bool SimpleQtLogger::addLogFilter_console(const QRegularExpression& rx)
-{
-    return sinkConsoleLog->addLogFilter(rx);
-}
-
-bool SimpleQtLogger::addLogFilter_qDebug(const QRegularExpression& rx)
-{
-    return sinkQDebugLog->addLogFilter(rx);
 }
 
 bool SimpleQtLogger::addLogFilter_signal(const QRegularExpression& rx)

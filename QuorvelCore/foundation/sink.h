@@ -21,7 +21,6 @@ public:
 
     void setLogFormat(const QString& logFormat, const QString& logFormatInt);
     QString getLogFormat() const { return logFormat; }
-    QString getLogFormatInt() const { return logFormatInt; }
 
     void setLogLevels(const EnableLogLevels& levels) { logLevels = levels; }
     EnableLogLevels getLogLevels() const { return logLevels; }

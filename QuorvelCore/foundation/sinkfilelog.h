@@ -28,8 +28,6 @@ public:
     bool setLogFileName(const QString& logFileName, unsigned int logFileRotationSize,
                         unsigned int logFileMaxNumber);
 
-    QString getRole() const { return role; }
-    QString getLogFileName() const { return logFileName; }
     unsigned int getLogFileRotationSize() const { return logFileRotationSize; }
     unsigned int getLogFileMaxNumber() const { return logFileMaxNumber; }
     bool isLogFileOpen() const;

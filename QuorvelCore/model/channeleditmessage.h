@@ -22,7 +22,6 @@ public:
 
     QString getChannelId() const { return channelId; }
     void setChannelId(const QString& value) { channelId = value; }
-    QString getOriginalMessageId() const { return originalMessageId; }
     void setOriginalMessageId(const QString& value) { originalMessageId = value; }
     // Same id under the name the managers use.
     QString getMessageId() const { return originalMessageId; }

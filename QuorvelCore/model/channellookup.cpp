@@ -4,11 +4,6 @@
 #include "model/jsonnumbers.h"
 #include "model/lookupfields.h"
 
-void ChannelLookup::fromChannelLookup(const ChannelLookup& other)
-{
-    *this = other;
-}
-
 QStringList ChannelLookup::getJsonKeys()
 {
     return {"Description",  "CategoryId",   "Name",         "AvatarURL",     "AvatarThumbnailURL",

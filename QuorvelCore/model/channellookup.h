@@ -16,8 +16,6 @@ public:
     ChannelLookup(const ChannelLookup& other) = default;
     ChannelLookup& operator=(const ChannelLookup& other) = default;
 
-    void fromChannelLookup(const ChannelLookup& other);
-
     // False, with the object unchanged, when a required key is missing. Counts are read from
     // decimal text or JSON numbers.
     bool setDataFromJson(const QJsonObject& object);
@@ -27,30 +25,17 @@ public:
 
     QString getId() const { return id; }
     void setId(const QString& value) { id = value; }
-    QString getLink() const { return link; }
-    void setLink(const QString& value) { link = value; }
     QString getName() const { return name; }
     void setName(const QString& value) { name = value; }
     QString getDescription() const { return description; }
     void setDescription(const QString& value) { description = value; }
-    QString getAvatarURL() const { return avatarURL; }
-    void setAvatarURL(const QString& value) { avatarURL = value; }
     QString getAvatarThumbnailURL() const { return avatarThumbnailURL; }
-    void setAvatarThumbnailURL(const QString& value) { avatarThumbnailURL = value; }
     int getMembersCount() const { return membersCount; }
     void setMembersCount(int value) { membersCount = value; }
     uint getCreationDate() const { return creationDate; }
-    void setCreationDate(uint value) { creationDate = value; }
-    QString getOwnerUsername() const { return ownerUsername; }
-    void setOwnerUsername(const QString& value) { ownerUsername = value; }
-    QString getCategoryId() const { return categoryId; }
-    void setCategoryId(const QString& value) { categoryId = value; }
     bool getReplyAllowed() const { return replyAllowed; }
-    void setReplyAllowed(bool value) { replyAllowed = value; }
     bool getChannelJoinLink() const { return channelJoinLink; }
-    void setChannelJoinLink(bool value) { channelJoinLink = value; }
     QString getJoinToken() const { return joinToken; }
-    void setJoinToken(const QString& value) { joinToken = value; }
 
 private:
     QString id;

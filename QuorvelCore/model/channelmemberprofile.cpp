@@ -49,13 +49,6 @@ QJsonObject ChannelMemberProfile::toJsonObject() const
     return object;
 }
 
-QString ChannelMemberProfile::getShownName() const
-{
-    if (!nickName.trimmed().isEmpty())
-        return nickName;
-    return memberId.isEmpty() ? userName : memberId;
-}
-
 bool ChannelMemberProfile::operator==(const ChannelMemberProfile& other) const
 {
     return userName == other.userName && nickName == other.nickName && role == other.role &&

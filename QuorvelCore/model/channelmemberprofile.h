@@ -15,7 +15,6 @@ public:
     ChannelMemberProfile() = default;
     explicit ChannelMemberProfile(const QJsonObject& object);
 
-    void setDataFromChannelMemberProfile(const ChannelMemberProfile& other) { *this = other; }
     // Reads each key only when present; other fields keep their values.
     void setDataFromJson(const QJsonObject& object);
     QJsonObject toJsonObject() const;
@@ -27,14 +26,9 @@ public:
     ChannelRole::Role getRole() const { return role; }
     void setRole(ChannelRole::Role value) { role = value; }
     QString getAvThumbnailUrl() const { return avThumbnailUrl; }
-    void setAvThumbnailUrl(const QString& value) { avThumbnailUrl = value; }
-    QString getMotto() const { return motto; }
-    void setMotto(const QString& value) { motto = value; }
     // The member's phone number ("MemberID"), when the service gives it.
     QString getMemberId() const { return memberId; }
     void setMemberId(const QString& value) { memberId = value; }
-    // What a row shows: the nickname, else the number, else the user name.
-    QString getShownName() const;
 
     bool operator==(const ChannelMemberProfile& other) const;
 

@@ -24,7 +24,6 @@ public:
     ChannelRole::Role getRole() const { return role; }
     void setRole(ChannelRole::Role value) { role = value; }
 
-    void clear() { channelId.clear(); }
     bool isEmpty() const { return channelId.isEmpty(); }
 
     bool operator==(const ChannelMemberRole& other) const

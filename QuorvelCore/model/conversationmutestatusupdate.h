@@ -31,7 +31,6 @@ public:
     void setConversationId(const QString& value) { conversationId = value; }
     bool getMuteStatus() const { return muteStatus; }
     void setMuteStatus(bool value) { muteStatus = value; }
-    qint64 getUpdateTimestamp() const { return updateTimestamp; }
     void setUpdateTimestamp(qint64 value) { updateTimestamp = value; }
 
 private:

@@ -24,9 +24,7 @@ public:
     QString getEditedText() const { return editedText; }
     void setEditedText(const QString& value) { editedText = value; }
     qint64 getUpdateTimestamp() const { return updateTimestamp; }
-    void setUpdateTimestamp(qint64 value) { updateTimestamp = value; }
     QString getEditedMessageId() const { return editedMessageId; }
-    void setEditedMessageId(const QString& value) { editedMessageId = value; }
 
 private:
     QString editedText;

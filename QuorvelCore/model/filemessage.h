@@ -40,7 +40,6 @@ public:
     // The keys that only files of the given type carry.
     static QStringList getSpecificFields(MsgFileType type);
 
-    void fromFileMessage(const FileMessage& other) { *this = other; }
     // Each key is read when present; otherwise the field keeps its value.
     void setDataFromJson(const QJsonObject& object);
     void setDataFromDBJson(const QJsonObject& object);
@@ -78,10 +77,6 @@ public:
     void setFileTypeVideoDuration(int value) { fileTypeVideoDuration = value; }
     QSize getImageSize() const { return imageSize; }
     void setImageSize(const QSize& value) { imageSize = value; }
-    int getImageWidth() const { return imageSize.width(); }
-    int getImageHeight() const { return imageSize.height(); }
-    void setImageWidth(int value) { imageSize.setWidth(value); }
-    void setImageHeight(int value) { imageSize.setHeight(value); }
     int getPushToTalkDuration() const { return pushToTalkDuration; }
     void setPushToTalkDuration(int value) { pushToTalkDuration = value; }
 

@@ -22,13 +22,11 @@ public:
     void setDataFromJson(const QJsonObject& object);
 
     QString getJid() const { return jid; }
-    void setJid(const QString& value) { jid = value; }
     QString getUserId() const { return userId; }
     void setUserId(const QString& value) { userId = value; }
     QString getChangedUserId() const { return changedUserId; }
     void setChangedUserId(const QString& value) { changedUserId = value; }
     GroupRole::Role getOldRole() const { return oldRole; }
-    void setOldRole(GroupRole::Role value) { oldRole = value; }
     GroupRole::Role getNewRole() const { return newRole; }
     void setNewRole(GroupRole::Role value) { newRole = value; }
 

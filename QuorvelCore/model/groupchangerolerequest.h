@@ -22,7 +22,6 @@ public:
     QString getUserName() const { return userName; }
     void setUserName(const QString& value) { userName = value; }
     GroupRole::Role getNewRole() const { return newRole; }
-    void setNewRole(GroupRole::Role value) { newRole = value; }
 
     bool operator==(const GroupChangeRoleRequest& other) const
     {

@@ -36,7 +36,6 @@ public:
     QJsonObject toDBJsonObject() const;
 
     int getCreationDate() const { return creationDate; }
-    void setCreationDate(int value) { creationDate = value; }
     QString getDescription() const { return description; }
     void setDescription(const QString& value) { description = value; }
     QString getAvThUrl() const { return avThUrl; }
@@ -59,7 +58,6 @@ public:
     bool getMute() const { return mute; }
     void setMute(bool value) { mute = value; }
     bool getBlocked() const { return blocked; }
-    void setBlocked(bool value) { blocked = value; }
     bool getRemoved() const { return removed; }
     void setRemoved(bool value) { removed = value; }
 

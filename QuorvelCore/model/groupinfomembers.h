@@ -17,8 +17,6 @@ public:
     GroupInfoMembers(const GroupInfoMembers& other) = default;
     GroupInfoMembers& operator=(const GroupInfoMembers& other) = default;
 
-    void fromGroupInfoMembers(const GroupInfoMembers& other) { *this = other; }
-
     GroupInfo getInfo() const { return info; }
     void setInfo(const GroupInfo& value) { info = value; }
     QHash<QString, GroupMember> getMembers() const { return members; }

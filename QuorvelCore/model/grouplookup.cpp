@@ -4,11 +4,6 @@
 #include "model/jsonnumbers.h"
 #include "model/lookupfields.h"
 
-void GroupLookup::fromGroupLookup(const GroupLookup& other)
-{
-    *this = other;
-}
-
 QStringList GroupLookup::getJsonKeys()
 {
     return {"Description", "Name", "AvatarURL", "AvatarURL", "MembersCount", "JoinToken"};

@@ -17,8 +17,6 @@ public:
     GroupLookup(const GroupLookup& other) = default;
     GroupLookup& operator=(const GroupLookup& other) = default;
 
-    void fromGroupLookup(const GroupLookup& other);
-
     bool setDataFromJson(const QJsonObject& object);
     QJsonObject toJsonObject() const;
     static bool checkGroupLookupFields(const QJsonObject& object);
@@ -31,13 +29,9 @@ public:
     QString getDescription() const { return description; }
     void setDescription(const QString& value) { description = value; }
     QString getAvatarURL() const { return avatarURL; }
-    void setAvatarURL(const QString& value) { avatarURL = value; }
     QString getAvatarThumbnailURL() const { return avatarThumbnailURL; }
-    void setAvatarThumbnailURL(const QString& value) { avatarThumbnailURL = value; }
     int getMembersCount() const { return membersCount; }
     void setMembersCount(int value) { membersCount = value; }
-    QString getJoinToken() const { return joinToken; }
-    void setJoinToken(const QString& value) { joinToken = value; }
 
 private:
     QString jid;

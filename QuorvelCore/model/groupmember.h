@@ -30,7 +30,6 @@ public:
     void setRole(GroupRole::Role value) { role = value; }
     Profile getProfile() const { return profile; }
     void setProfile(const Profile& value) { profile = value; }
-    void setProfile(const QJsonObject& object) { profile.setDataFromJson(object); }
 
     bool operator==(const GroupMember& other) const;
     bool operator!=(const GroupMember& other) const { return !(*this == other); }

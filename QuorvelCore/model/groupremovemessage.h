@@ -23,11 +23,9 @@ public:
     void setDataFromJson(const QJsonObject& object);
 
     QString getJid() const { return jid; }
-    void setJid(const QString& value) { jid = value; }
     QString getUserId() const { return userId; }
     void setUserId(const QString& value) { userId = value; }
     QString getRemovedUserId() const { return removedUserId; }
-    void setRemovedUserId(const QString& value) { removedUserId = value; }
 
 private:
     QString jid;

@@ -19,11 +19,8 @@ public:
     }
 
     QString getNumber() const { return number; }
-    void setNumber(const QString& value) { number = value; }
     QDateTime getSeconds() const { return seconds; }
-    void setSeconds(const QDateTime& value) { seconds = value; }
     bool isOnline() const { return online; }
-    void setOnline(bool value) { online = value; }
 
     bool operator==(const LastSeen& other) const
     {

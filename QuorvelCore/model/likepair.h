@@ -17,11 +17,8 @@ public:
     }
 
     QString getChannelId() const { return channelId; }
-    void setChannelId(const QString& value) { channelId = value; }
     QString getMessageId() const { return messageId; }
-    void setMessageId(const QString& value) { messageId = value; }
     bool getLiked() const { return liked; }
-    void setLiked(bool value) { liked = value; }
 
     bool operator==(const LikePair& other) const
     {

@@ -19,17 +19,10 @@ public:
     int getLikeCount(const QString& messageId) const { return result.value(messageId, 0); }
 
     QHash<QString, int> getResult() const { return result; }
-    void setResult(const QHash<QString, int>& value) { result = value; }
     LVRequest getRequest() const { return request; }
     void setRequest(const LVRequest& value) { request = value; }
     QString getChatId() const { return request.getChatId(); }
 
-    void clear()
-    {
-        request.clear();
-        result.clear();
-    }
-    void clearRequest() { request.clear(); }
     void clearResults() { result.clear(); }
     bool isEmpty() const { return request.isEmpty() || result.isEmpty(); }
     bool isValid() const { return !isEmpty(); }

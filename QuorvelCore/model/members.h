@@ -28,7 +28,6 @@ public:
     void addNumbers(const QSet<QString>& values) { numbers.unite(values); }
     void addNumbers(const QStringList& values);
     void removeNumber(const QString& number) { numbers.remove(number); }
-    void setNumbers(const QSet<QString>& values) { numbers = values; }
     void setNumbers(const QStringList& values);
     QSet<QString> getNumbers() const { return numbers; }
     QStringList getNumbersList() const { return numbers.values(); }
@@ -36,7 +35,6 @@ public:
 
     void addProfile(const Profile& profile) { profiles.insert(profile.getMemberID(), profile); }
     QMap<QString, Profile> getProfiles() const { return profiles; }
-    void setProfiles(const QMap<QString, Profile>& value) { profiles = value; }
 
 private:
     QString requestId;

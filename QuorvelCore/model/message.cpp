@@ -3,7 +3,6 @@
 #include "foundation/datetime.h"
 #include "foundation/nonce.h"
 #include "foundation/simpleqtlogger.h"
-#include "model/globalconstants.h"
 #include "model/jsonnumbers.h"
 #include "model/messagekeys.h"
 
@@ -264,11 +263,6 @@ bool Message::setMessageUCParams(QJsonObject* object)
     for (const QString& key : getPublicFields())
         object->remove(key);
     return true;
-}
-
-bool Message::fromUserChatArchiveJson(const QJsonObject& object, const QString& chatId)
-{
-    return fromUserChatArchiveJson(object, chatId, GlobalConstants::getUserName());
 }
 
 bool Message::fromUserChatArchiveJson(const QJsonObject& object, const QString& chatId,

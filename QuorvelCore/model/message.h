@@ -58,8 +58,7 @@ public:
 
     QJsonObject getMessageParams() const;
     // ownName is the signed-in user's name, which tells which side wrote an
-    // archived message; without it, the program's signed-in user.
-    bool fromUserChatArchiveJson(const QJsonObject& object, const QString& chatId);
+    // archived message.
     bool fromUserChatArchiveJson(const QJsonObject& object, const QString& chatId,
                                  const QString& ownName);
 

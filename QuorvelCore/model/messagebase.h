@@ -104,9 +104,6 @@ public:
     static const QStringList& getPublicFields();
     static QStringList getPrivateFields(MsgMinorType type);
     static QStringList getFields(MsgMinorType type);
-
-    static bool isKnownMajorType(int value) { return value >= 1 && value <= 6; }
-    static bool isKnownMinorType(int value) { return value >= 1 && value <= 29; }
 };
 
 Q_DECLARE_METATYPE(MessageBase::MsgMajorType)

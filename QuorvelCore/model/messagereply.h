@@ -26,8 +26,6 @@ public:
     MessageReply(const MessageReply& other) = default;
     MessageReply& operator=(const MessageReply& other) = default;
 
-    void setAll(const MessageReply& other) { *this = other; }
-
     void addReplyMessage(const Message& message);
     bool getReplyMessage(const QString& messageId, Message* out) const;
 
@@ -37,7 +35,6 @@ public:
 
     MessageBase::MsgMajorType getType() const { return type; }
     void setType(MessageBase::MsgMajorType value) { type = value; }
-    void setType(int value) { type = static_cast<MessageBase::MsgMajorType>(value); }
     MessageRequest getRequest() const { return request; }
     void setRequest(const MessageRequest& value) { request = value; }
     QList<Message> getMsgs() const { return msgs; }
@@ -47,7 +44,6 @@ public:
     // The page from its oldest message to its newest, whichever way it runs.
     QList<Message> getMsgsOldestFirst() const;
     QHash<QString, Message> getReplyMessages() const { return replyMessages; }
-    void setReplyMessages(const QHash<QString, Message>& value) { replyMessages = value; }
 
 private:
     MessageBase::MsgMajorType type = MessageBase::MsgMajorType_None;

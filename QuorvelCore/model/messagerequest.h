@@ -19,7 +19,6 @@ public:
     {
     }
 
-    void setAll(const MessageRequest& other) { *this = other; }
     void clear() { chatId.clear(); }
     bool isEmpty() const { return chatId.isEmpty(); }
     // The chat type is not compared.

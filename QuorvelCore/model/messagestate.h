@@ -19,16 +19,10 @@ public:
     {
     }
 
-    void setAll(const MessageState& other) { *this = other; }
-
     QString getChatId() const { return chatId; }
-    void setChatId(const QString& value) { chatId = value; }
     QString getMessageId() const { return messageId; }
-    void setMessageId(const QString& value) { messageId = value; }
     MessageBase::MsgState getState() const { return state; }
-    void setState(MessageBase::MsgState value) { state = value; }
     MessageBase::SendFailure getFailure() const { return failure; }
-    void setFailure(MessageBase::SendFailure value) { failure = value; }
 
     bool operator==(const MessageState& other) const
     {

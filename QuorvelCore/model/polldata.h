@@ -46,7 +46,6 @@ public:
     static QString toString(PollType type);
     static PollType toPollType(const QString& text);
     static QHash<PollType, QString> getPollTypeToStringHash();
-    static QStringList getPollTypesStrings();
 
     QString getPollId() const { return pollId; }
     void setPollId(const QString& value) { pollId = value; }

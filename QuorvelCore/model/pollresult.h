@@ -24,14 +24,11 @@ public:
     void setOptions(const QJsonArray& array);
     void addOption(const PollResultOption& option);
 
-    int getLastUpdate() const { return lastUpdate; }
-    void setLastUpdate(int value) { lastUpdate = value; }
     QString getQuestion() const { return question; }
     void setQuestion(const QString& value) { question = value; }
     int getTotalVotes() const { return totalVotes; }
     void setTotalVotes(int value) { totalVotes = value; }
     QString getUserVote() const { return userVote; }
-    void setUserVote(const QString& value) { userVote = value; }
     QMap<QString, PollResultOption> getOptions() const { return options; }
     // The poll the tally belongs to; local, set by whoever asked for it.
     QString getPollId() const { return pollId; }

@@ -32,9 +32,7 @@ public:
     QString getChatId() const { return chatId; }
     void setChatId(const QString& value) { chatId = value; }
     QStringList getMessageIds() const { return messageIds; }
-    void setMessageIds(const QStringList& value) { messageIds = value; }
     QString getMessageId() const { return messageId; }
-    void setMessageId(const QString& value) { messageId = value; }
     qint64 getSeenTimeInGMT() const { return seenTimeInGMT; }
     void setSeenTimeInGMT(qint64 value) { seenTimeInGMT = value; }
 

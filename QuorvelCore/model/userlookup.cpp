@@ -3,11 +3,6 @@
 
 #include "model/lookupfields.h"
 
-void UserLookup::fromUserLookup(const UserLookup& other)
-{
-    *this = other;
-}
-
 QStringList UserLookup::getJsonKeys()
 {
     return {"AvatarURL", "AvatarThumbnailURL", "Username", "Motto", "Nickname",

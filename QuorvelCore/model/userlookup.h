@@ -16,8 +16,6 @@ public:
     UserLookup(const UserLookup& other) = default;
     UserLookup& operator=(const UserLookup& other) = default;
 
-    void fromUserLookup(const UserLookup& other);
-
     bool setDataFromJson(const QJsonObject& object);
     QJsonObject toJsonObject() const;
     static bool checkUserLookupFields(const QJsonObject& object);
@@ -30,13 +28,10 @@ public:
     QString getNickname() const { return nickname; }
     void setNickname(const QString& value) { nickname = value; }
     QString getAvatarURL() const { return avatarURL; }
-    void setAvatarURL(const QString& value) { avatarURL = value; }
     QString getAvatarThumbnailURL() const { return avatarThumbnailURL; }
-    void setAvatarThumbnailURL(const QString& value) { avatarThumbnailURL = value; }
     QString getMotto() const { return motto; }
     void setMotto(const QString& value) { motto = value; }
     bool getOfficialUser() const { return officialUser; }
-    void setOfficialUser(bool value) { officialUser = value; }
 
 private:
     QString userID;

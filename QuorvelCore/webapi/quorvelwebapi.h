@@ -27,11 +27,6 @@ public:
     void startIVRRequest();
     void startActivation(const QString& pinCode);
     void startUserCard();
-    void startCountryCode();
-    void startAlgorithms();
-    void startSalam();
-    void startReport(const QString& title, const QString& type, const QString& description);
-    void startLastSeen();
     void startSetDeviceId(const QString& newDeviceId);
 
     // Absent keys read as "".

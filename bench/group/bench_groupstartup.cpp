@@ -25,7 +25,6 @@
 #include "model/messagestate.h"
 #include "shell/messengermainwindow.h"
 #include "shell/quorveldesktop.h"
-#include "shell/register.h"
 
 #include <QApplication>
 #include <QDir>
@@ -85,48 +84,23 @@ int joinedRooms(Manager* manager)
     return manager->getXmppManager()->getClient()->roomDispatch()->joinedCount();
 }
 
-bool waitForCore(QuorvelDesktop& desktop)
-{
-    bool ready = false;
-    QObject::connect(desktop.getCore(), &QuorvelDesktopCore::initializingFinished, qApp,
-                     [&] { ready = true; });
-    return waitUntil([&] { return ready; }, 60000);
-}
-
 // Signs up with a number and loads the core once.
 int runSignUp(int argc, char* argv[], const QString& service, const QString& number)
 {
-    QApplication app(argc, argv);
-    if (!useService(service))
+    ProgramRun run(argc, argv, service);
+    if (!run.found() || !run.signUp("sign-up", number, kCode))
         return 1;
-    prepareGui(app);
-    QuorvelDesktop desktop;
-    Register* window = desktop.getRegisterWindow();
-    if (!window) {
-        std::fprintf(stderr, "sign-up: already signed up\n");
-        return 1;
-    }
-    emit window->startRegistration(number);
-    emit window->startActivation(kCode);
-    if (!waitUntil([&] { return desktop.getMainWindow() != nullptr; }, 60000) ||
-        !waitForCore(desktop)) {
-        std::fprintf(stderr, "sign-up: did not finish\n");
-        return 1;
-    }
-    desktop.aboutToQuit();
+    run.desktop().aboutToQuit();
     return 0;
 }
 
 // The user's program creates the groups, the partner a member of each.
 int runCreate(int argc, char* argv[], const QString& service, int count)
 {
-    QApplication app(argc, argv);
-    if (!useService(service))
+    ProgramRun run(argc, argv, service);
+    if (!run.found() || !run.signedInWindow("create") || !run.waitForCore())
         return 1;
-    prepareGui(app);
-    QuorvelDesktop desktop;
-    if (!desktop.getMainWindow() || !waitForCore(desktop))
-        return 1;
+    QuorvelDesktop& desktop = run.desktop();
     Manager* manager = managerOf(desktop);
     int created = 0;
     QObject::connect(manager, &Manager::commandResponse, qApp,
@@ -164,13 +138,10 @@ int runCreate(int argc, char* argv[], const QString& service, int count)
 // The partner's program enters every room and says its messages there.
 int runSay(int argc, char* argv[], const QString& service, int count)
 {
-    QApplication app(argc, argv);
-    if (!useService(service))
+    ProgramRun run(argc, argv, service);
+    if (!run.found() || !run.signedInWindow("say") || !run.waitForCore())
         return 1;
-    prepareGui(app);
-    QuorvelDesktop desktop;
-    if (!desktop.getMainWindow() || !waitForCore(desktop))
-        return 1;
+    QuorvelDesktop& desktop = run.desktop();
     Manager* manager = managerOf(desktop);
     QStringList ids;
     int rooms = 0;
@@ -221,16 +192,11 @@ int runSay(int argc, char* argv[], const QString& service, int count)
 int runProgram(int argc, char* argv[], const QString& service, int count)
 {
     const double entered = monotonicMs();
-    QApplication app(argc, argv);
-    if (!useService(service))
+    ProgramRun run(argc, argv, service);
+    MessengerMainWindow* window = run.found() ? run.signedInWindow("program") : nullptr;
+    if (!window)
         return 1;
-    prepareGui(app);
-    QuorvelDesktop desktop;
-    MessengerMainWindow* window = desktop.getMainWindow();
-    if (!window) {
-        std::fprintf(stderr, "program: not signed in\n");
-        return 1;
-    }
+    QuorvelDesktop& desktop = run.desktop();
     if (!waitUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); },
                    60000)) {
         std::fprintf(stderr, "program: no window\n");

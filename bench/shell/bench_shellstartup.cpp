@@ -27,15 +27,10 @@
 #include "benchprogram.h"
 #include "localstack.h"
 #include "shell/chattab.h"
-#include "shell/connectionstatuswidget.h"
 #include "shell/messengermainwindow.h"
 #include "shell/quorveldesktop.h"
-#include "shell/register.h"
 #include "shell/sidepanel.h"
-#include "widgets/catalogues.h"
-#include "widgets/fonts.h"
 #include "widgets/iconbuttonunreadcount.h"
-#include "widgets/interfacescale.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,31 +85,10 @@ QString ownNumber(int chats)
 
 int runSeed(int argc, char* argv[], const QString& serviceFolder, int chats)
 {
-    QApplication app(argc, argv);
-    if (!useService(serviceFolder))
+    ProgramRun run(argc, argv, serviceFolder);
+    if (!run.found() || !run.signUp("seed", ownNumber(chats), kCode))
         return 1;
-    prepareGui(app);
-    QuorvelDesktop desktop;
-    Register* window = desktop.getRegisterWindow();
-    if (!window) {
-        std::fprintf(stderr, "seed: already signed up\n");
-        return 1;
-    }
-    bool ready = false;
-    // The core's procedures run one after the other: the activation goes out
-    // once the sign-up's answer is in.
-    emit window->startRegistration(ownNumber(chats));
-    emit window->startActivation(kCode);
-    if (!waitUntil([&] { return desktop.getMainWindow() != nullptr; }, 60000)) {
-        std::fprintf(stderr, "seed: sign-up did not finish\n");
-        return 1;
-    }
-    QObject::connect(desktop.getCore(), &QuorvelDesktopCore::initializingFinished, &app,
-                     [&] { ready = true; });
-    if (!waitUntil([&] { return ready; }, 60000)) {
-        std::fprintf(stderr, "seed: the core did not load\n");
-        return 1;
-    }
+    QuorvelDesktop& desktop = run.desktop();
     bool stored = true;
     QMetaObject::invokeMethod(
         desktop.getCore(),
@@ -157,16 +131,11 @@ int runProgram(int argc, char* argv[], const QString& serviceFolder, int chatCou
                const QString& shot)
 {
     const double entered = monotonicMs();
-    QApplication app(argc, argv);
-    if (!useService(serviceFolder))
+    ProgramRun run(argc, argv, serviceFolder);
+    MessengerMainWindow* window = run.found() ? run.signedInWindow("program") : nullptr;
+    if (!window)
         return 1;
-    prepareGui(app);
-    QuorvelDesktop desktop;
-    MessengerMainWindow* window = desktop.getMainWindow();
-    if (!window) {
-        std::fprintf(stderr, "program: not signed in\n");
-        return 1;
-    }
+    QuorvelDesktop& desktop = run.desktop();
     ChatTab* chats = window->getSidePanel()->getChatTab();
     // The panel opens on the channels: the chats are in once the chat tab's
     // badge counts every one of them (each has one unread message).

@@ -450,7 +450,7 @@ void TestMessage::forms()
                               {"S", "EDITED"},
                               {"MS", "2"}};
     Message archived;
-    QVERIFY(archived.fromUserChatArchiveJson(element, original.getChatId()));
+    QVERIFY(archived.fromUserChatArchiveJson(element, original.getChatId(), kLocalUser));
     QCOMPARE(archived.getChatId(), original.getChatId());
     QCOMPARE(archived.getMajorType(), majorType);
     QCOMPARE(archived.getMinorType(), minorType);
@@ -671,7 +671,7 @@ void TestMessage::archive()
     QFETCH(QString, userId);
     QFETCH(QString, messageUserName);
     Message m;
-    QCOMPARE(m.fromUserChatArchiveJson(element, kPeer), accepted);
+    QCOMPARE(m.fromUserChatArchiveJson(element, kPeer, kLocalUser), accepted);
     if (!accepted)
         return;
     QCOMPARE(int(m.getState()), state);

@@ -8,7 +8,6 @@
 #include "model/channelcategory.h"
 #include "model/channelinfo.h"
 #include "model/channelmemberprofile.h"
-#include "model/globalconstants.h"
 #include "model/groupinfo.h"
 #include "model/groupmember.h"
 #include "model/message.h"
@@ -237,8 +236,8 @@ void TestModelFixtures::reserialise()
 
     Message m;
     if (form == QLatin1String("archive")) {
-        GlobalConstants::setUserName(fixture.value("localUser").toString());
-        QVERIFY(m.fromUserChatArchiveJson(document, fixture.value("chatId").toString()));
+        QVERIFY(m.fromUserChatArchiveJson(document, fixture.value("chatId").toString(),
+                                          fixture.value("localUser").toString()));
         QCOMPARE(m.toDBJson(), fixture.value("expected").toObject());
         return;
     }

@@ -30,7 +30,6 @@ public:
 
     // The host a retried upload goes to. Set before setFileMessage.
     void setUploadMode(UploadMode mode) { uploadMode = mode; }
-    UploadMode getUploadMode() const { return uploadMode; }
     void setFileMessage(const FileMessage& message, bool byMe);
     void setLocationMessage(const LocationMessage& location, bool byMe);
     void startAutoDownload();
@@ -44,7 +43,6 @@ public:
     ProgressCircle* progressCircle() const { return progress; }
     QLabel* nameLabel() const { return name; }
     QLabel* sizeLabel() const { return size; }
-    StaticFile* downloader() const { return file; }
 
 signals:
     void sendMessage(const FileMessage& fMessage);

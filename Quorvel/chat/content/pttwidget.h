@@ -21,7 +21,6 @@ public:
 
     void setFileMessage(const FileMessage& message, bool byMe);
 
-    FileMessage getFileMessage() const { return fileMessage; }
     ProgressCircle* progressCircle() const { return progress; }
     QLabel* titleLabel() const { return title; }
     QLabel* durationLabel() const { return duration; }

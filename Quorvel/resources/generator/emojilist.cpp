@@ -128,12 +128,3 @@ bool EmojiList::read(const QString& emojiTestFile, QString* error)
     }
     return true;
 }
-
-QMap<QString, QStringList> EmojiList::codesByCategory() const
-{
-    QMap<QString, QStringList> out;
-    for (const Emoji& e : items)
-        if (!e.category.isEmpty())
-            out[e.category].append(code(e.codePoints));
-    return out;
-}

@@ -28,7 +28,6 @@ public:
 
     bool read(const QString& emojiTestFile, QString* error);
     const QVector<Emoji>& emoji() const { return items; }
-    QMap<QString, QStringList> codesByCategory() const;
 
 private:
     QVector<Emoji> items;

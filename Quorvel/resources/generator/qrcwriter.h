@@ -10,7 +10,6 @@ class QrcWriter
 {
 public:
     void add(const QString& prefix, const QString& alias, const QString& file);
-    int count() const { return entries.size(); }
     // Writes the collection; an existing file with the same text is left untouched so
     // that the resource compiler does not run again for nothing.
     bool write(const QString& path, QString* error) const;

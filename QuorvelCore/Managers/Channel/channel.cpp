@@ -54,12 +54,6 @@ bool Channel::getLastMessage(Message* out)
     return messages && messages->getLastMessage(out);
 }
 
-QList<Message> Channel::getLastMessages(int offset, int count)
-{
-    Chat* messages = chat();
-    return messages ? messages->getLastMessages(offset, count) : QList<Message>();
-}
-
 bool Channel::getMessage(const QString& messageId, Message* out)
 {
     Chat* messages = chat();
@@ -76,14 +70,6 @@ int Channel::getNumberOfMessages()
 {
     Chat* messages = chat();
     return messages ? messages->getNumberOfMessages() : 0;
-}
-
-int Channel::getUnreadCount()
-{
-    Chat* messages = chat();
-    if (messages)
-        info.setUnreadCount(messages->getUnreadCount());
-    return info.getUnreadCount();
 }
 
 bool Channel::insertMessage(Message* message, bool* isLast)

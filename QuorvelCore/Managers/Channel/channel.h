@@ -44,15 +44,12 @@ public:
     bool setDataFromDBJson(const QJsonObject& object) { return info.setDataFromDBJson(object); }
     void setDBFields(const Channel& other) { info.setDBFields(other.info); }
     void setMessagingFields(const Channel& other);
-    void setLastMessage(const Message& message) { info.setLastMessage(message); }
     void updateLastMessage();
 
     bool getLastMessage(Message* out);
-    QList<Message> getLastMessages(int offset, int count);
     bool getMessage(const QString& messageId, Message* out);
     bool containsMessage(const QString& messageId);
     int getNumberOfMessages();
-    int getUnreadCount();
     void resetUnreadCount() { info.setUnreadCount(0); }
 
     // Stores the message; on success the caller's copy gets the stored

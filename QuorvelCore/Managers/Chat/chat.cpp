@@ -265,22 +265,6 @@ bool Chat::getMessagesBefore(const QString& messageId, int count, QList<Message>
     return true;
 }
 
-bool Chat::getMessagesBefore(qint64 time, int count, QList<Message>* out)
-{
-    const int counter = findCounterForTime(time);
-    if (counter == kNoCounter)
-        return false;
-    int taken = 0;
-    for (int below = counter; below >= minCounter && taken < count; --below) {
-        Message message;
-        if (getMessage(below, &message)) {
-            out->append(message);
-            ++taken;
-        }
-    }
-    return true;
-}
-
 int Chat::getNumberOfMessages() const
 {
     return isEmpty() ? 0 : maxCounter - minCounter + 1;

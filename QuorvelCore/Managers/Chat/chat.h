@@ -73,8 +73,6 @@ public:
     // The messages below the given one, newest first; false when the id has
     // no position or is the oldest.
     bool getMessagesBefore(const QString& messageId, int count, QList<Message>* out);
-    // From the newest position whose message is earlier than time downwards.
-    bool getMessagesBefore(qint64 time, int count, QList<Message>* out);
 
     int getNumberOfMessages() const;
     bool isEmpty() const { return maxCounter < minCounter; }
@@ -154,7 +152,6 @@ private:
     void trimCache();
 
     int findCounterForMsgId(const QString& messageId);
-    int findCounterForTime(qint64 time);
     int setCounterForNewMessage(qint64 time);
     int searchForCorrectCounter(qint64 time);
     // The position just above below, made free for a message of time.

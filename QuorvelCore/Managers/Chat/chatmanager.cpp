@@ -266,23 +266,6 @@ bool ChatManager::addRecipient(const QString& id)
     return true;
 }
 
-bool ChatManager::removeRecipient(const QString& id)
-{
-    QStringList ids = recipients;
-    ids.removeAll(id);
-    store.del(kSummaryPrefix + id);
-    summaries.remove(id);
-    staleSummaries.remove(id);
-    return saveRecipients(ids);
-}
-
-bool ChatManager::removeAllRecipients()
-{
-    for (const QString& id : qAsConst(recipients))
-        forgetChat(id);
-    return saveRecipients(QStringList());
-}
-
 bool ChatManager::deleteChat(const QString& chatId)
 {
     if (!chats.contains(chatId) && !recipientSet.contains(chatId))

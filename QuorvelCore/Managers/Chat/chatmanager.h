@@ -54,10 +54,7 @@ public:
     void processControlMessage(const Message& message);
     void setMessageSentTime(const Message& message);
     void setFilePathForMessage(const Message& message);
-    bool isControlMessage(const Message& message) const { return message.isControlMessage(); }
     bool shouldBeProcessed(const Message& message) const;
-    bool removeRecipient(const QString& id);
-    bool removeAllRecipients();
 
     // The one-to-one kind in the Manager's message flow.
     bool keepsConversation(const QString& id) const override { return contains(id); }

@@ -401,27 +401,6 @@ int Chat::findCounterForMsgId(const QString& messageId)
     return kNoCounter;
 }
 
-int Chat::findCounterForTime(qint64 time)
-{
-    if (time < firstSentTime || time > lastSentTime || minCounter >= maxCounter)
-        return kNoCounter;
-    // The newest position above the oldest whose message is earlier than time.
-    int low = minCounter + 1;
-    int high = maxCounter;
-    int found = kNoCounter;
-    while (low <= high) {
-        const int middle = low + (high - low) / 2;
-        qint64 middleTime = 0;
-        if (sendTimeAt(middle, &middleTime) && middleTime < time) {
-            found = middle;
-            low = middle + 1;
-        } else {
-            high = middle - 1;
-        }
-    }
-    return found;
-}
-
 void Chat::setMessageSentTime(const Message& update)
 {
     Message message;

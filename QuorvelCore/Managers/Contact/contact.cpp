@@ -119,16 +119,6 @@ QString Contact::getNameOrNumber() const
     return getDisplayNumber();
 }
 
-QString Contact::getContactString() const
-{
-    return QStringLiteral("{") +
-           QStringList{profile.getMemberID(),  profile.getNickName(),
-                       profile.getMotto(),     profile.getCanReply(),
-                       profile.getAvatarUrl(), profile.getAvatarThumbnailUrl()}
-               .join(QLatin1Char(',')) +
-           QStringLiteral("}");
-}
-
 void Contact::setNames(const QString& first, const QString& last)
 {
     firstName = first;

@@ -26,7 +26,6 @@ public:
     // Copies every field, the profile's isMyContact and the image included.
     void fromContact(const Contact& other);
 
-    void clear() { number.clear(); }
     bool isEmpty() const { return number.isEmpty(); }
 
     // The keys every contact object must hold.
@@ -46,8 +45,6 @@ public:
     // stranger whose profile has not arrived or who set no nickname).
     QString getNameOrNumber() const;
     QString getDisplayNumber() const { return QStringLiteral("+") + number; }
-    // A debugging text of the profile.
-    QString getContactString() const;
 
     void setNames(const QString& first, const QString& last);
     void setDBFields(const QString& first, const QString& last, bool muted, bool isBlocked);
@@ -64,8 +61,6 @@ public:
     void setNickName(const QString& value) { profile.setNickName(value); }
     QString getMotto() const { return profile.getMotto(); }
     void setMotto(const QString& value) { profile.setMotto(value); }
-    QString getCanReply() const { return profile.getCanReply(); }
-    void setCanReply(const QString& value) { profile.setCanReply(value); }
     QString getAvatarUrl() const { return profile.getAvatarUrl(); }
     void setAvatarUrl(const QString& value) { profile.setAvatarUrl(value); }
     QString getAvatarThumbnailUrl() const { return profile.getAvatarThumbnailUrl(); }

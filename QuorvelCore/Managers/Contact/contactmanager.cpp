@@ -552,13 +552,6 @@ bool ContactManager::getChatRecipientProfile(const QString& number, Contact* out
     return false;
 }
 
-bool ContactManager::getChatRecipientProfiles(const QStringList& numbers)
-{
-    awaitedRecipients.unite(QSet<QString>(numbers.begin(), numbers.end()));
-    startMembers(numbers);
-    return true;
-}
-
 void ContactManager::chatRecipients(const QStringList& numbers)
 {
     QStringList strangers;

@@ -68,15 +68,10 @@ public:
     bool setContactBlocked(const QString& number, bool blocked);
 
     QHash<QString, Contact> getAllContacts() const { return contactList; }
-    QHash<QString, Contact> getContactList() const { return contactList; }
     QStringList getContactNumbers() const { return contactList.keys(); }
-    QHash<QString, Contact> getLoadedProfiles() const { return loadedProfiles; }
-    void setLoadedProfiles(const QHash<QString, Contact>& value) { loadedProfiles = value; }
     Contact getUserContact() const { return userContact; }
-    void setUserContact(const Contact& value) { userContact = value; }
     bool getContact(const QString& number, Contact* out) const;
     bool getChatRecipientProfile(const QString& number, Contact* out);
-    bool getChatRecipientProfiles(const QStringList& numbers);
     // Reads the stored flag; false when it is not stored.
     bool getFirstTimeLaunch(bool* out) const;
     void setFirstTimeLaunch(bool value);
@@ -86,7 +81,6 @@ public:
 
 signals:
     void start(Procedure procedure, const QHash<QString, QJsonValue>& inputs);
-    void start(Procedure procedure);
     void contactAdded(const Contact& contact);
     void contactUpdated(const Contact& contact);
     void otherContactAdded(const Contact& contact);

@@ -96,12 +96,6 @@ void Group::closeChat()
     chat->close();
 }
 
-void Group::setLastMessageAndUnreadCount(const GroupInfo& other)
-{
-    info.setLastMessage(other.getLastMessage());
-    info.setUnreadCount(other.getUnreadCount());
-}
-
 bool Group::insertMessage(const Message& message, bool* isLast)
 {
     Chat* messages = store();
@@ -134,11 +128,6 @@ int Group::getNumberOfMessages()
 bool Group::isChatEmpty()
 {
     return store()->isEmpty();
-}
-
-bool Group::editMessage(const QString& messageId, const QString& text)
-{
-    return store()->editMessage(messageId, text);
 }
 
 void Group::setFilePathForMessage(const Message& message)

@@ -31,7 +31,6 @@ public:
     GroupInfo getInfo() const { return info; }
     void setInfo(const GroupInfo& value) { info = value; }
     QHash<QString, GroupMember> getMembers() const { return members; }
-    void setMembers(const QHash<QString, GroupMember>& value) { members = value; }
     // Replaces the members with every element that reads as a member.
     void setMembers(const QJsonArray& array);
     // Takes the "Members" array of a reply; anything else keeps the members.
@@ -54,16 +53,12 @@ public:
     // Closes the message store; it opens again when next needed.
     void closeChat();
 
-    void setLastMessage(const Message& message) { info.setLastMessage(message); }
-    void setLastMessageAndUnreadCount(const GroupInfo& other);
-
     // False for a message id already stored or a message the store refused.
     bool insertMessage(const Message& message, bool* isLast);
     bool getLastMessage(Message* out);
     bool getMessage(const QString& messageId, Message* out);
     int getNumberOfMessages();
     bool isChatEmpty();
-    bool editMessage(const QString& messageId, const QString& text);
     void setFilePathForMessage(const Message& message);
     void setMessageSentTime(const Message& message);
     QStringList changeMessageStatesToSeen(const QStringList& ids);

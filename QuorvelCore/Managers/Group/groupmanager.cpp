@@ -176,13 +176,6 @@ void GroupManager::keepSummary(Group* group)
                group->getId());
 }
 
-void GroupManager::keepSummary(const QString& id)
-{
-    auto it = groups.find(id);
-    if (it != groups.end())
-        keepSummary(&it.value());
-}
-
 void GroupManager::loadGroupMembersInfo(const QString& id)
 {
     QString text;

@@ -84,13 +84,10 @@ public:
     void startGroupLeave(const QString& id);
     void startGroupData(const QString& id);
     void startGroupMembersInfo(const QString& id);
-    void startGroupMembers(const QString& id);
     void startUserList();
-    void startUserUnsubscribe();
     void enqueueGroupDataRequest(const QString& id);
     void enqueueMembersInfoRequest(const QString& id);
     bool groupDataRequestQueueContains(const QString& id) const;
-    bool membersInfoRequestQueueContains(const QString& id) const;
 
     // ---- messages ----
     bool addMessagePair(const Message& message, bool notify, bool emitPair);
@@ -143,7 +140,6 @@ signals:
     void groupRemoved(const QString& jid);
     void groupCreated(const QString& jid);
     void groupLeft(const QString& jid);
-    void groupLastMessage(const Message& message);
     void messageReply(const MessageReply& reply);
     void setXmppRooms(const QStringList& jidList);
     // Rooms need replay no more than what was said since this time: what
@@ -160,7 +156,6 @@ private:
     // written as they change while its store is open.
     void readSummary(Group* group);
     void keepSummary(Group* group);
-    void keepSummary(const QString& id);
     void loadGroupMembersInfo(const QString& id);
     QStringList getGroupIds() const;
     bool readGroupIds(QStringList* out) const;

@@ -124,19 +124,9 @@ void GroupManager::startGroupMembersInfo(const QString& id)
     emit start(PROC_GroupMembersInfo, groupInput(id));
 }
 
-void GroupManager::startGroupMembers(const QString& id)
-{
-    emit start(PROC_GroupMembers, groupInput(id));
-}
-
 void GroupManager::startUserList()
 {
     emit start(PROC_UserList, {});
-}
-
-void GroupManager::startUserUnsubscribe()
-{
-    emit start(PROC_UserUnsubscribe, {});
 }
 
 // ---- look-up queues --------------------------------------------------------
@@ -175,11 +165,6 @@ void GroupManager::refreshMembersAndData(const QString& id)
 bool GroupManager::groupDataRequestQueueContains(const QString& id) const
 {
     return groupDataQueue.contains(id);
-}
-
-bool GroupManager::membersInfoRequestQueueContains(const QString& id) const
-{
-    return membersInfoQueue.contains(id);
 }
 
 void GroupManager::nextGroupDataRequest()

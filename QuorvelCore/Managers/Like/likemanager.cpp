@@ -135,11 +135,6 @@ void LikeManager::startLikeSend(const QHash<QString, bool>& likes)
 
 // ---- Like counts ----
 
-void LikeManager::getLikes(const QString& chatId, const QStringList& messageIds)
-{
-    getLikes(LVRequest(chatId, messageIds));
-}
-
 void LikeManager::getLikes(const LVRequest& request)
 {
     if (!request.isValid())

@@ -41,13 +41,11 @@ public:
     void addLike(const LikePair& pair);
     void addLike(const QString& messageId, bool liked);
     void getLikes(const LVRequest& request);
-    void getLikes(const QString& chatId, const QStringList& messageIds);
     void processReply(Procedure pro, const QJsonObject& reply);
     // The outcome of a procedure: a failed count request is put back in front.
     void result(Procedure pro, int outcome);
 
     bool getAlreadyRequested() const { return alreadyRequested; }
-    void setAlreadyRequested(bool value) { alreadyRequested = value; }
     QHash<QString, bool> getLikesToBeSent() const { return likesToBeSent; }
     QHash<QString, bool> getCurrentLikes() const { return currentLikes; }
 

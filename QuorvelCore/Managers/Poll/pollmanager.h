@@ -48,9 +48,7 @@ public:
     QString getUserName() const { return userName; }
     void setUserName(const QString& value) { userName = value; }
     QString getHashMethod() const { return hashMethod; }
-    void setHashMethod(const QString& value) { hashMethod = value; }
     QString getToken() const { return token; }
-    void setToken(const QString& value) { token = value; }
 
     // The translation key shown for a poll result code, or null for a code
     // that shows nothing.

@@ -44,11 +44,6 @@ StickerApi::~StickerApi()
     delete network;
 }
 
-QString StickerApi::getTimestamp() const
-{
-    return QString::number(DateTime::getDateTimeInMSecs());
-}
-
 // ---- Request bodies ----
 
 QJsonObject StickerApi::baseObject() const
@@ -108,11 +103,6 @@ void StickerApi::requestStickerUrl(const StickerMessage& message)
     addToRequestQueue(StickerApiRequest(StickerApiRequest::StickerDownload, object));
 }
 
-void StickerApi::requestNewSession()
-{
-    addToRequestQueue(StickerApiRequest(StickerApiRequest::Authentication, authenticationObject()));
-}
-
 void StickerApi::requestCategories()
 {
     request(StickerApiRequest(StickerApiRequest::Categories, sessionObject()));
@@ -141,12 +131,6 @@ void StickerApi::requestMostStarredStickerPackage(int offset, int count)
 void StickerApi::requestNewestStickersPackage(int offset, int count)
 {
     requestStickerPackage(StickerApiRequest::BrowseDate, offset, count);
-}
-
-void StickerApi::requestBrowseCategoryIndex(const QString& index, int offset, int count)
-{
-    request(StickerApiRequest(StickerApiRequest::BrowseCategoryIndex, listObject(offset, count),
-                              index));
 }
 
 void StickerApi::requestViewPackage(const QString& id)

@@ -36,14 +36,12 @@ public:
     ~StickerApi() override;
 
     void requestStickerUrl(const StickerMessage& message);
-    void requestNewSession();
     void requestCategories();
     void requestStickerPackage(StickerApiRequest::RequestType type, int offset, int count);
     void requestFreeStickersPackage(int offset, int count);
     void requestMostDownloadedStickerPackage(int offset, int count);
     void requestMostStarredStickerPackage(int offset, int count);
     void requestNewestStickersPackage(int offset, int count);
-    void requestBrowseCategoryIndex(const QString& index, int offset, int count);
     void requestViewPackage(const QString& id);
     void requestPackageDownload(const QString& id);
     void requestSetStarsForPackage(const QString& id, int stars);
@@ -51,10 +49,8 @@ public:
 
     QString getSessionKey() const { return sessionKey; }
     void setSessionKey(const QString& value) { sessionKey = value; }
-    QString getTimestamp() const;
     void setTimeoutInterval(int msecs) { timeoutTimer.setInterval(msecs); }
     bool isBusy() const { return !inFlight.isEmpty(); }
-    int getQueueSize() const { return queue.size(); }
 
     // The sub-path of a request; path arguments are percent-encoded.
     static QString subPath(const StickerApiRequest& request);

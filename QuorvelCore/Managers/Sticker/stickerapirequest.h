@@ -36,11 +36,9 @@ public:
     }
 
     RequestType getType() const { return type; }
-    void setType(RequestType value) { type = value; }
     QJsonObject getRequestObject() const { return requestObject; }
     void setRequestObject(const QJsonObject& value) { requestObject = value; }
     QString getIndex() const { return index; }
-    void setIndex(const QString& value) { index = value; }
     // Set once the session was renewed for this request: it is not renewed again.
     bool getSessionRenewed() const { return sessionRenewed; }
     void setSessionRenewed(bool value) { sessionRenewed = value; }

@@ -19,17 +19,6 @@ public:
     bool setDataFromJson(const QJsonObject& object);
 
     QString getId() const { return id; }
-    void setId(const QString& value) { id = value; }
-    QString getName() const { return name; }
-    void setName(const QString& value) { name = value; }
-    QString getDescription() const { return description; }
-    void setDescription(const QString& value) { description = value; }
-    QString getThumbnailUrl() const { return thumbnail; }
-    void setThumbnailUrl(const QString& value) { thumbnail = value; }
-
-    bool isValid() const { return !id.isEmpty(); }
-    bool isEmpty() const { return id.isEmpty(); }
-    void clear() { id.clear(); }
 
 private:
     QString id;

@@ -27,8 +27,6 @@ public:
     // apart so that no two stickers share an entry.
     static QString cacheKey(const StickerMessage& message);
 
-    StickerApi* getStickerApi() { return &api; }
-
 signals:
     void stickerUrlReady(const StickerUrl& sUrl);
     void bannersReady(const QList<StickerBanner>& banners);

@@ -17,13 +17,9 @@ public:
     QJsonObject toJsonObject() const;
 
     QString getId() const { return id; }
-    void setId(const QString& value) { id = value; }
     double getPrice() const { return price; }
-    void setPrice(double value) { price = value; }
     QString getThUrl() const { return thumbnail; }
-    void setThUrl(const QString& value) { thumbnail = value; }
     QString getTitle() const { return title; }
-    void setTitle(const QString& value) { title = value; }
     QString getDownloads() const { return downloads; }
     void setDownloads(const QString& value) { downloads = value; }
 

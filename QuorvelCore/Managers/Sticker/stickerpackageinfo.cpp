@@ -14,11 +14,6 @@ QString StickerPackageInfo::toString(int level)
     return level >= 1 && level <= kLevels.size() ? kLevels.at(level - 1) : QString();
 }
 
-int StickerPackageInfo::toInt(const QString& text)
-{
-    return kLevels.indexOf(text) + 1;
-}
-
 bool StickerPackageInfo::setDataFromJson(const QJsonObject& object)
 {
     if (!StickerPackage::setDataFromJson(object))

@@ -23,7 +23,6 @@ public:
     StickerMessage getStickerMessage() const { return message; }
     void setStickerMessage(const StickerMessage& value) { message = value; }
     Urls getUrls() const { return urls; }
-    void setUrls(const Urls& value) { urls = value; }
     // Adds every member named by a density; other members are ignored.
     void setUrls(const QJsonObject& object);
     void insertUrl(StickerResolution::Resolution resolution, const QString& url)
@@ -32,10 +31,6 @@ public:
     }
 
     QList<StickerResolution::Resolution> getResolutions() const { return urls.keys(); }
-    QString getUrlForResolution(StickerResolution::Resolution resolution) const
-    {
-        return urls.value(resolution);
-    }
     // The address of the densest image that has one, or "".
     QString getHighestResolutionUrl() const;
     QJsonObject getUrlsJsonObject() const;

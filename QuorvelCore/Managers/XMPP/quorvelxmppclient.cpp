@@ -231,14 +231,6 @@ bool QuorvelXMPPClient::SendMessage(Message* m)
     return startCycle(*m);
 }
 
-bool QuorvelXMPPClient::setLastMessageAndSend(const Message& m)
-{
-    if (lastSentMessage.isValid())
-        return false;
-    convertedMessage = m;
-    return startCycle(m);
-}
-
 bool QuorvelXMPPClient::startCycle(const Message& m)
 {
     lastPacketIsMessage = false;

@@ -43,8 +43,6 @@ public:
     // False while another message is in flight; otherwise the message becomes
     // the one in flight and the cycle starts.
     bool SendMessage(Message* m);
-    // As SendMessage, but the text is sent as it is, without conversion.
-    bool setLastMessageAndSend(const Message& m);
     Message getLastSentMessage() const { return lastSentMessage; }
     // Forgets the message in flight (it is never reported as sent).
     void clearLastSentMessage();

@@ -32,30 +32,6 @@ bool SMPacket::parse(const QDomElement& element)
     return true;
 }
 
-bool SMPacket::toXml(QXmlStreamWriter* writer) const
-{
-    QString tag;
-    switch (type) {
-    case enable:
-        tag = QStringLiteral("enable");
-        break;
-    case r:
-        tag = QStringLiteral("r");
-        break;
-    case a:
-        tag = QStringLiteral("a");
-        break;
-    default:
-        return false;
-    }
-    writer->writeStartElement(tag);
-    writer->writeAttribute(QStringLiteral("xmlns"), QLatin1String(ns));
-    if (type == a)
-        writer->writeAttribute(QStringLiteral("h"), QString::number(h));
-    writer->writeEndElement();
-    return true;
-}
-
 bool SMPacket::toByteArray(QByteArray* out) const
 {
     // The same bytes toXml writes, without a writer for each: the server asks

@@ -68,11 +68,6 @@ void Downloader::setDeadline(int msecs)
     deadlineMsecs = msecs;
 }
 
-int Downloader::deadline()
-{
-    return deadlineMsecs;
-}
-
 void Downloader::setDiskReserve(qint64 bytes)
 {
     reserveBytes = bytes;

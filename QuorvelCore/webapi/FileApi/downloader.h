@@ -67,7 +67,6 @@ public:
     // with a cap above kMemoryCap has that plus the time the bytes above
     // kMemoryCap take at kSlowestRate.
     static void setDeadline(int msecs);
-    static int deadline();
     // Free disk space a download written to disk always leaves.
     static void setDiskReserve(qint64 bytes);
     static qint64 diskReserve();

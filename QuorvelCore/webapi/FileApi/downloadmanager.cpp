@@ -49,11 +49,6 @@ void DownloadManager::setNetworkRetryInterval(int msecs)
     retryMsecs = msecs;
 }
 
-int DownloadManager::networkRetryInterval()
-{
-    return retryMsecs;
-}
-
 DownloadManager::DownloadManager(const QString& name, QObject* parent)
     : QObject(parent), dmName(name)
 {

@@ -30,8 +30,6 @@ public:
     void startDownload(const QString& url);
     void cancelDownload(const QString& url);
 
-    QString getDmName() const { return dmName; }
-    void setDmName(const QString& value) { dmName = value; }
     QNetworkRequest getCurrentRequest() const { return currentRequest; }
     int queuedCount() const { return queue.size(); }
 
@@ -40,7 +38,6 @@ public:
     static const int kNetworkRetries = 2;
     // Wait before a request that failed at the network layer is tried again.
     static void setNetworkRetryInterval(int msecs);
-    static int networkRetryInterval();
 
 signals:
     void downloadProgress(const QString& url, qlonglong received, qlonglong total);
@@ -58,7 +55,6 @@ signals:
     // or stalled): worth another try once the service is back.
     // downloadError (failed) or downloadCanceled (stalled) follows.
     void downloadInterrupted(const QString& url);
-    void startCheckingConnectivity(const QString& hostName, qlonglong port);
 
 private slots:
     void finished(const QString& url, const QString& contentDisposition,

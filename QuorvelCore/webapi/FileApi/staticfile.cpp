@@ -35,11 +35,6 @@ void StaticFile::setTryAgainInterval(int msecs)
     againMsecs = msecs;
 }
 
-int StaticFile::tryAgainInterval()
-{
-    return againMsecs;
-}
-
 // ---- folders and names ----------------------------------------------------
 
 QDir StaticFile::cdIntoDir(QDir dir, const QString& name)

@@ -85,8 +85,6 @@ public:
     // the picture would be larger than kMaxPicturePixels.
     static QImage decodePicture(const QByteArray& bytes);
 
-    bool getIsImage() const { return isImage; }
-    void setIsImage(bool value) { isImage = value; }
     // Where the file is (or will be) kept on this machine.
     QString getFileUrl() const { return fileUrl; }
     // The address the file is fetched from.
@@ -98,7 +96,6 @@ public:
     // How long after the network or the service cut a download it is asked
     // for again (sooner when another download of its queue ends well).
     static void setTryAgainInterval(int msecs);
-    static int tryAgainInterval();
 
 signals:
     void downloadingProgress(qlonglong downloaded, qlonglong total);

@@ -55,8 +55,6 @@ public:
     // extra fields and "AuthValue" signed over the rest.
     static QJsonObject signedObject(const QJsonObject& extra);
 
-    QString getLastError() const { return lastError; }
-
 signals:
     void UploadFailed(const QString& filePath, int ErrorCode, const QString& ErrorMessage);
     void UploadDone(const QString& filePath, const QString& fileId, const QString& fileURL,

@@ -57,7 +57,6 @@ signals:
     void uploadFailed(const QString& filePath, int ErrorCode, const QString& errorMessage);
     void uploadDone(const QString& filePath, const QString& fileId, const QString& fileURL,
                     const QString& thumbnailURL);
-    void uploadCanceled(const QString& filePath);
     void showToastMessage(const QString& msg);
 
 private:

@@ -33,9 +33,6 @@ public:
     QString getThumbnailPath() const { return thumbnailPath; }
     UploadMode getMode() const { return mode; }
 
-    void setFileMessage(const FileMessage& value) { fileMessage = value; }
-    void setFileType(FileMessage::MsgFileType value) { fileType = value; }
-    void setMode(UploadMode value) { mode = value; }
     // Also the thumbnail address of the file message.
     void setThumbnailPath(const QString& path);
 

@@ -25,12 +25,6 @@ QString ClientInfoProvider::genNonceAndSetIt(int length)
     return clientNonce;
 }
 
-QString ClientInfoProvider::genTimestampAndSetIt()
-{
-    timeStamp = generateTimeStamp();
-    return timeStamp;
-}
-
 QString ClientInfoProvider::getClientNonce()
 {
     if (clientNonce.isEmpty())

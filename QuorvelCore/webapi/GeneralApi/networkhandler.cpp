@@ -32,11 +32,6 @@ void NetworkHandler::setApiURL(const QString& url)
     apiUrl = url;
 }
 
-QString NetworkHandler::getApiURL() const
-{
-    return apiUrl;
-}
-
 QUrl NetworkHandler::getRequestURL(const QString& subDir) const
 {
     return QUrl(apiUrl + subDir, QUrl::TolerantMode);

@@ -32,7 +32,6 @@ public:
 
     void setup();
     void setApiURL(const QString& url);
-    QString getApiURL() const;
     // Base address followed by the sub-directory, nothing in between.
     QUrl getRequestURL(const QString& subDir) const;
 

@@ -69,9 +69,7 @@ public:
     // How long a try waits for its reply, and the pause before the next try
     // (both 5000 ms unless changed; tests shorten them).
     void setTimeoutInterval(int msecs) { timeoutInterval = msecs; }
-    int getTimeoutInterval() const { return timeoutInterval; }
     void setRetryInterval(int msecs) { retryInterval = msecs; }
-    int getRetryInterval() const { return retryInterval; }
     // The bounds of the pause before a procedure kept until answered is asked
     // again (2 s and 60 s unless changed; tests shorten them).
     void setBackOff(int firstMsecs, int longestMsecs);

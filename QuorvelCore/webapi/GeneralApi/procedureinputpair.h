@@ -17,9 +17,7 @@ public:
     ProcedureInputPair(Procedure procedure, const QHash<QString, QJsonValue>& inputs);
 
     Procedure getProcedure() const { return procedure; }
-    void setProcedure(Procedure value) { procedure = value; }
     QHash<QString, QJsonValue> getInputs() const { return inputs; }
-    void setInputs(const QHash<QString, QJsonValue>& value) { inputs = value; }
     bool getTimedOut() const { return timedOut; }
     void setTimedOut(bool value) { timedOut = value; }
     int getTries() const { return tries; }

@@ -226,15 +226,6 @@ void SettingStorage::closeDb()
     close();
 }
 
-bool SettingStorage::readSettings()
-{
-    QJsonObject stored;
-    if (!DataBase::get(kSettingsObject, &stored))
-        return false;
-    settings = stored;
-    return true;
-}
-
 bool SettingStorage::writeSettings()
 {
     if (state == ReadState::Unreadable)

@@ -60,8 +60,6 @@ public:
     // The folder the program keeps its data in.
     static QString dataFolder();
 
-    // Reads "settingsObject"; false (object unchanged) when it cannot be read.
-    bool readSettings();
     // Stores the object under "settingsObject"; false when the write failed.
     bool writeSettings();
 

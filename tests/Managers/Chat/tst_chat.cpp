@@ -103,7 +103,6 @@ private slots:
 
     void pagingBothWays_data();
     void pagingBothWays();
-    void pagingByTime();
     void editsLikesAndFilePaths();
     void newSendTimeKeepsTimeOrder_data();
     void newSendTimeKeepsTimeOrder();
@@ -958,22 +957,6 @@ void TestChat::pagingBothWays()
     }
 }
 
-void TestChat::pagingByTime()
-{
-    const QString chatId = freshChatId();
-    Chat chat;
-    chat.setChatId(chatId, Chat::ChatMode_Stored);
-    for (int i = 0; i < 6; ++i)
-        QVERIFY(chat.addMessage(makeMessage(chatId, QString("t%1").arg(i), 100 * i)));
-    QList<Message> out;
-    QVERIFY(chat.getMessagesBefore(qint64(350), 2, &out));
-    QCOMPARE(idsOf(out), (QStringList{"t3", "t2"}));
-    out.clear();
-    QVERIFY(!chat.getMessagesBefore(qint64(600), 2, &out)); // after the newest
-    QVERIFY(!chat.getMessagesBefore(qint64(-1), 2, &out));  // before the oldest
-    QVERIFY(!chat.getMessagesBefore(qint64(0), 2, &out));   // only the oldest is earlier-or-equal
-}
-
 void TestChat::editsLikesAndFilePaths()
 {
     const QString chatId = freshChatId();
@@ -1078,7 +1061,7 @@ void TestChat::newSendTimeKeepsTimeOrder()
     Message next;
     if (at > 0 && at + 1 < order.size() && chat.getMessage(order.at(at + 1), &next)) {
         older.clear();
-        QVERIFY(chat.getMessagesBefore(next.getSendTimeInGMT(), 1, &older));
+        QVERIFY(chat.getMessagesBefore(next.getMessageId(), 1, &older));
         QCOMPARE(idsOf(older), QStringList{id});
     }
     Message first, last;

@@ -163,7 +163,7 @@ QStringList TestCatchUpAside::storedIds(const QString& groupId) const
         return {};
     QList<Message> older;
     if (Chat* store = groups->historyStore(groupId))
-        store->getMessagesBefore(newest.getSendTimeInGMT(), 100, &older);
+        store->getMessagesBefore(newest.getMessageId(), 100, &older);
     QStringList ids{newest.getMessageId()};
     for (const Message& message : qAsConst(older))
         ids.prepend(message.getMessageId());

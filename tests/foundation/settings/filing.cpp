@@ -1,9 +1,9 @@
 #include "filing.h"
 
-#include "foundation/jsonvaluetostring.h"
 #include "foundation/simpleqtlogger.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSaveFile>
@@ -63,6 +63,15 @@ bool Filing::readJsonObject(const QString& path, QJsonObject* out)
         return false;
     *out = doc.object();
     return true;
+}
+
+QString jsonValueToString(const QJsonValue& value)
+{
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    return QString();
 }
 
 bool Filing::writeJsonValue(const QString& path, const QJsonValue& value)

@@ -19,4 +19,7 @@ public:
     static bool writeJsonValue(const QString& path, const QJsonValue& value);
 };
 
+// Compact JSON text of an array or object value; any other value gives "".
+QString jsonValueToString(const QJsonValue& value);
+
 #endif // FILING_H

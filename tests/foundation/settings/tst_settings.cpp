@@ -1,5 +1,4 @@
 #include "filing.h"
-#include "foundation/jsonvaluetostring.h"
 #include "model/globalconstants.h"
 #include "model/mainsettings.h"
 #include "signedinsettings.h"
