@@ -31,6 +31,7 @@ public:
     QWidget* stepOne() const { return first; }
     QWidget* stepTwo() const { return second; }
     FlatButton* nextButton() const { return next; }
+    FlatButton* cancelButton() const { return cancel; }
     FlatButton* createButton() const { return create; }
     FlatButton* backButton() const { return back; }
     QString pictureUrl() const { return fileUrl; }
