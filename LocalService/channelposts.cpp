@@ -146,21 +146,10 @@ void ChannelPosts::walk(const QString& channel, qint64 from, bool forward,
     });
 }
 
-bool ChannelPosts::firstFrom(const QString& channel, qint64 from, Record* found) const
+bool ChannelPosts::nearest(const QString& channel, qint64 from, bool forward, Record* found) const
 {
     bool any = false;
-    walk(channel, from, true, [&](const Record& record) {
-        *found = record;
-        any = true;
-        return false;
-    });
-    return any;
-}
-
-bool ChannelPosts::lastBelow(const QString& channel, qint64 below, Record* found) const
-{
-    bool any = false;
-    walk(channel, below, false, [&](const Record& record) {
+    walk(channel, from, forward, [&](const Record& record) {
         *found = record;
         any = true;
         return false;
@@ -173,9 +162,9 @@ bool ChannelPosts::firstWhere(const QString& channel,
 {
     Record newest;
     Record oldest;
-    if (!lastBelow(channel, std::numeric_limits<qint64>::max(), &newest) || !later(newest))
+    if (!nearest(channel, std::numeric_limits<qint64>::max(), false, &newest) || !later(newest))
         return false;
-    firstFrom(channel, 0, &oldest);
+    nearest(channel, 0, true, &oldest);
     if (later(oldest)) {
         *found = oldest;
         return true;
@@ -188,7 +177,7 @@ bool ChannelPosts::firstWhere(const QString& channel,
     while (high - low > 1) {
         const qint64 middle = low + (high - low) / 2;
         Record record;
-        if (!firstFrom(channel, middle, &record) || record.number >= high) {
+        if (!nearest(channel, middle, true, &record) || record.number >= high) {
             high = middle;
         } else if (later(record)) {
             answer = record;
@@ -207,7 +196,7 @@ ChannelPosts::Channel& ChannelPosts::loaded(const QString& channel) const
     if (found == channels.end()) {
         found = channels.insert(channel, Channel());
         Record newest;
-        if (lastBelow(channel, std::numeric_limits<qint64>::max(), &newest)) {
+        if (nearest(channel, std::numeric_limits<qint64>::max(), false, &newest)) {
             found->nextNumber = newest.number + 1;
             found->newestTime = timeOf(newest.post);
         }
@@ -287,7 +276,7 @@ qint64 ChannelPosts::newestTime(const QString& channel) const
     Channel& held = loaded(channel);
     if (!held.newestKnown) {
         Record newest;
-        held.newestTime = lastBelow(channel, std::numeric_limits<qint64>::max(), &newest)
+        held.newestTime = nearest(channel, std::numeric_limits<qint64>::max(), false, &newest)
                               ? timeOf(newest.post)
                               : 0;
         held.newestKnown = true;

@@ -118,8 +118,8 @@ private:
     // given to visit until it returns false.
     void walk(const QString& channel, qint64 from, bool forward,
               const std::function<bool(const Record& record)>& visit) const;
-    bool firstFrom(const QString& channel, qint64 from, Record* found) const;
-    bool lastBelow(const QString& channel, qint64 below, Record* found) const;
+    // The first post of such a walk (false when there is none).
+    bool nearest(const QString& channel, qint64 from, bool forward, Record* found) const;
     // The channel's first post for which later holds, when it holds for every
     // post after it too (as it does for a time, posts being stamped in order).
     bool firstWhere(const QString& channel, const std::function<bool(const Record&)>& later,

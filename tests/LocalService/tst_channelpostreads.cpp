@@ -5,6 +5,7 @@
 
 #include "channelposts.h"
 #include "servicestore.h"
+#include "servicetestclient.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -53,14 +54,6 @@ QStringList bigIds(int first, int last)
     QStringList ids;
     for (int i = first; first <= last ? i <= last : i >= last; i += first <= last ? 1 : -1)
         ids << bigId(i);
-    return ids;
-}
-
-QStringList idsOf(const QJsonArray& posts)
-{
-    QStringList ids;
-    for (const QJsonValue& post : posts)
-        ids << post.toObject().value("MESSAGE_ID").toString();
     return ids;
 }
 
@@ -180,7 +173,7 @@ void TestChannelPostReads::firstReadsAreBounded()
                                ? posts.page(kBig, offset, 50, from)
                                : posts.catchUp({kBig, kSmall}, since, from, kCatchUpPage);
     const qint64 reads = store.diskReads() - before;
-    QCOMPARE(idsOf(got), expected);
+    QCOMPARE(ServiceTestClient::messageIds(got), expected);
     QVERIFY2(reads <= kMostReads, qPrintable(QStringLiteral("%1 records read").arg(reads)));
 }
 
@@ -200,7 +193,7 @@ void TestChannelPostReads::newPostAfterTheNewestIsBounded()
     QVERIFY2(store.diskReads() - before <= 10,
              qPrintable(QStringLiteral("%1 records read").arg(store.diskReads() - before)));
     QCOMPARE(posts.newestTime(kBig), bigTime(kBigPosts));
-    QCOMPARE(idsOf(posts.page(kBig, 0, 2, QString())),
+    QCOMPARE(ServiceTestClient::messageIds(posts.page(kBig, 0, 2, QString())),
              QStringList({"b-new", bigId(kBigPosts - 2)}));
     // Taken back, so the other cases meet the store as it was.
     QVERIFY(posts.remove(kBig, "b-new"));
