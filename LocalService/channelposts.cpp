@@ -127,28 +127,82 @@ bool ChannelPosts::writePlaces()
     return store->setValue(kForm, kPlacesWritten, true);
 }
 
-ChannelPosts::Channel& ChannelPosts::loaded(const QString& channel) const
+void ChannelPosts::walk(const QString& channel, qint64 from, bool forward,
+                        const std::function<bool(const Record& record)>& visit) const
 {
-    auto found = channels.find(channel);
-    if (found != channels.end())
-        return found.value();
-    Channel& read = channels[channel];
     const QString prefix = channel + QLatin1Char('\n');
-    // One record at a time: a channel may hold a great many.
-    store->forEach(kPosts, prefix, [&](const QString& key, const QJsonValue& value) {
+    // Past every number of the channel: '~' follows the digits.
+    const QString key = from == std::numeric_limits<qint64>::max()
+                            ? prefix + QLatin1Char('~')
+                            : recordKey(channel, qMax<qint64>(0, from));
+    store->walk(kPosts, prefix, key, forward, [&](const QString& found, const QJsonValue& value) {
         bool ok = false;
-        const QString rest = key.mid(prefix.size());
+        const QString rest = found.mid(prefix.size());
         const qint64 number = rest.toLongLong(&ok);
         // A channel whose id goes on past a line break is another one.
         if (!ok || rest.contains(QLatin1Char('\n')))
-            return;
-        const QJsonObject post = value.toObject();
-        read.entries.append({number, timeOf(post), post.value("MESSAGE_ID").toString()});
+            return true;
+        return visit({number, value.toObject()});
     });
-    std::sort(read.entries.begin(), read.entries.end(),
-              [](const Entry& a, const Entry& b) { return a.number < b.number; });
-    read.nextNumber = read.entries.isEmpty() ? 1 : read.entries.last().number + 1;
-    return read;
+}
+
+bool ChannelPosts::nearest(const QString& channel, qint64 from, bool forward, Record* found) const
+{
+    bool any = false;
+    walk(channel, from, forward, [&](const Record& record) {
+        *found = record;
+        any = true;
+        return false;
+    });
+    return any;
+}
+
+bool ChannelPosts::firstWhere(const QString& channel,
+                              const std::function<bool(const Record&)>& later, Record* found) const
+{
+    Record newest;
+    Record oldest;
+    if (!nearest(channel, std::numeric_limits<qint64>::max(), false, &newest) || !later(newest))
+        return false;
+    nearest(channel, 0, true, &oldest);
+    if (later(oldest)) {
+        *found = oldest;
+        return true;
+    }
+    // Every post numbered up to low comes before; answer is the first post
+    // numbered from high on, and the first for which later holds.
+    qint64 low = oldest.number;
+    qint64 high = newest.number;
+    Record answer = newest;
+    while (high - low > 1) {
+        const qint64 middle = low + (high - low) / 2;
+        Record record;
+        if (!nearest(channel, middle, true, &record) || record.number >= high) {
+            high = middle;
+        } else if (later(record)) {
+            answer = record;
+            high = record.number;
+        } else {
+            low = record.number;
+        }
+    }
+    *found = answer;
+    return true;
+}
+
+ChannelPosts::Channel& ChannelPosts::loaded(const QString& channel) const
+{
+    auto found = channels.find(channel);
+    if (found == channels.end()) {
+        found = channels.insert(channel, Channel());
+        Record newest;
+        if (nearest(channel, std::numeric_limits<qint64>::max(), false, &newest)) {
+            found->nextNumber = newest.number + 1;
+            found->newestTime = timeOf(newest.post);
+        }
+        found->newestKnown = true;
+    }
+    return found.value();
 }
 
 QVector<ChannelPosts::Place> ChannelPosts::places(const QString& area, const QString& id) const
@@ -181,7 +235,8 @@ bool ChannelPosts::takeOver()
         for (const QJsonValue& value : store->value(kOldPosts, channel).toArray()) {
             const QJsonObject post = value.toObject();
             const QString id = post.value("MESSAGE_ID").toString();
-            if (!id.isEmpty() && indexOf(channel, id) >= 0)
+            Record held;
+            if (!id.isEmpty() && find(channel, id, &held))
                 continue;
             const QString poll = post.value("POLL_ID").toString();
             const QString owner = store->object(kPolls, poll).value("Owner").toString();
@@ -208,13 +263,25 @@ QString ChannelPosts::channelOfPoll(const QString& pollId) const
 
 int ChannelPosts::count(const QString& channel) const
 {
-    return loaded(channel).entries.size();
+    int held = 0;
+    walk(channel, 0, true, [&held](const Record&) {
+        ++held;
+        return true;
+    });
+    return held;
 }
 
 qint64 ChannelPosts::newestTime(const QString& channel) const
 {
-    const Channel& held = loaded(channel);
-    return held.entries.isEmpty() ? 0 : held.entries.last().time;
+    Channel& held = loaded(channel);
+    if (!held.newestKnown) {
+        Record newest;
+        held.newestTime = nearest(channel, std::numeric_limits<qint64>::max(), false, &newest)
+                              ? timeOf(newest.post)
+                              : 0;
+        held.newestKnown = true;
+    }
+    return held.newestTime;
 }
 
 void ChannelPosts::place(QVector<Place>* places, const Place& where)
@@ -258,74 +325,64 @@ bool ChannelPosts::append(const QString& channel, const QJsonObject& post, bool 
     if (!store->apply(changes))
         return false;
     ++target.nextNumber;
-    target.entries.append({number, where.time, id});
+    target.newestTime = where.time;
+    target.newestKnown = true;
     return true;
 }
 
-int ChannelPosts::indexOf(const QString& channel, const QString& messageId) const
+bool ChannelPosts::find(const QString& channel, const QString& messageId, Record* found) const
 {
-    const QVector<Place> held = places(kPostPlaces, messageId);
-    for (const Place& where : held) {
+    for (const Place& where : places(kPostPlaces, messageId)) {
         if (where.channel != channel)
             continue;
-        const QVector<Entry>& entries = loaded(channel).entries;
-        const auto at = std::lower_bound(
-            entries.begin(), entries.end(), where.number,
-            [](const Entry& entry, qint64 number) { return entry.number < number; });
-        if (at != entries.end() && at->number == where.number)
-            return int(at - entries.begin());
+        const QJsonObject post = store->object(kPosts, recordKey(channel, where.number));
+        if (!post.isEmpty()) {
+            *found = {where.number, post};
+            return true;
+        }
     }
-    return -1;
-}
-
-QJsonObject ChannelPosts::postAt(const QString& channel, qint64 number) const
-{
-    return store->object(kPosts, recordKey(channel, number));
+    return false;
 }
 
 QJsonObject ChannelPosts::post(const QString& channel, const QString& messageId) const
 {
-    const int index = indexOf(channel, messageId);
-    return index < 0 ? QJsonObject() : postAt(channel, loaded(channel).entries.at(index).number);
+    Record found;
+    return find(channel, messageId, &found) ? found.post : QJsonObject();
 }
 
 bool ChannelPosts::replace(const QString& channel, const QString& messageId,
                            const QJsonObject& post)
 {
-    const int index = indexOf(channel, messageId);
-    if (index < 0)
-        return false;
-    const qint64 number = loaded(channel).entries.at(index).number;
-    return store->setValue(kPosts, recordKey(channel, number), post);
+    Record found;
+    return find(channel, messageId, &found) &&
+           store->setValue(kPosts, recordKey(channel, found.number), post);
 }
 
-// The post at index of the channel, with its places, at once; and, when
-// traced, where it stood.
-bool ChannelPosts::forget(const QString& channel, int index, bool traced)
+// The post with its places, at once; and, when traced, where it stood.
+bool ChannelPosts::forget(const QString& channel, const Record& record, bool traced)
 {
-    Channel& holder = loaded(channel);
-    const Entry entry = holder.entries.at(index);
-    const QString poll = postAt(channel, entry.number).value("POLL_ID").toString();
+    const QString id = record.post.value("MESSAGE_ID").toString();
+    const QString poll = record.post.value("POLL_ID").toString();
     QVector<ServiceStore::Change> changes{
-        {kPosts, recordKey(channel, entry.number), QJsonValue(QJsonValue::Undefined)}};
-    if (!entry.id.isEmpty()) {
-        QVector<Place> held = places(kPostPlaces, entry.id);
-        unplace(&held, channel, entry.number);
-        changes.append({kPostPlaces, entry.id, placesValue(held)});
+        {kPosts, recordKey(channel, record.number), QJsonValue(QJsonValue::Undefined)}};
+    if (!id.isEmpty()) {
+        QVector<Place> held = places(kPostPlaces, id);
+        unplace(&held, channel, record.number);
+        changes.append({kPostPlaces, id, placesValue(held)});
         if (traced)
-            changes.append({kGone, goneKey(channel, entry.id),
+            changes.append({kGone, goneKey(channel, id),
                             QJsonObject{{"c", channel},
-                                        {"n", double(entry.number)},
-                                        {"t", double(entry.time)}}});
+                                        {"n", double(record.number)},
+                                        {"t", double(timeOf(record.post))}}});
     }
     if (!poll.isEmpty()) {
         QVector<Place> held = places(kPollPlaces, poll);
-        unplace(&held, channel, entry.number);
+        unplace(&held, channel, record.number);
         changes.append({kPollPlaces, poll, placesValue(held)});
     }
     if (!store->apply(changes))
         return false;
-    holder.entries.remove(index);
+    loaded(channel).newestKnown = false;
     return true;
 }
 
@@ -343,18 +400,28 @@ bool ChannelPosts::gonePlace(const QString& channel, const QString& messageId, P
 
 bool ChannelPosts::remove(const QString& channel, const QString& messageId)
 {
-    const int index = indexOf(channel, messageId);
-    return index >= 0 && forget(channel, index, true);
+    Record found;
+    return find(channel, messageId, &found) && forget(channel, found, true);
 }
 
 bool ChannelPosts::removeChannel(const QString& channel, QStringList* heldIds)
 {
-    while (count(channel) > 0) {
-        const Entry newest = loaded(channel).entries.last();
-        if (!newest.id.isEmpty() && channelOfPost(newest.id) == channel)
-            heldIds->append(newest.id);
-        if (!forget(channel, count(channel) - 1, false))
-            return false;
+    // Newest first, a batch at a time: a channel may hold a great many.
+    for (;;) {
+        QVector<Record> newest;
+        walk(channel, std::numeric_limits<qint64>::max(), false, [&newest](const Record& record) {
+            newest.append(record);
+            return newest.size() < kBatch;
+        });
+        if (newest.isEmpty())
+            break;
+        for (const Record& record : qAsConst(newest)) {
+            const QString id = record.post.value("MESSAGE_ID").toString();
+            if (!id.isEmpty() && channelOfPost(id) == channel)
+                heldIds->append(id);
+            if (!forget(channel, record, false))
+                return false;
+        }
     }
     // A later channel of the same id starts without the traces of this one.
     QVector<ServiceStore::Change> traces;
@@ -371,96 +438,132 @@ bool ChannelPosts::removeChannel(const QString& channel, QStringList* heldIds)
 QJsonArray ChannelPosts::page(const QString& channel, int offset, int count,
                               const QString& beforeId) const
 {
-    const QVector<Entry> entries = loaded(channel).entries;
-    const int size = entries.size();
-    int from = qMax(0, offset);
+    QJsonArray list;
+    if (count <= 0)
+        return list;
+    qint64 below = std::numeric_limits<qint64>::max();
+    int skip = qMax(0, offset);
     if (!beforeId.isEmpty()) {
-        const int index = indexOf(channel, beforeId);
+        Record before;
         Place gone;
-        if (index >= 0)
-            from = size - index;
+        if (find(channel, beforeId, &before))
+            below = before.number;
         else if (gonePlace(channel, beforeId, &gone))
             // A deleted post: below where it stood.
-            from = size - int(std::lower_bound(entries.begin(), entries.end(), gone.number,
-                                               [](const Entry& entry, qint64 number) {
-                                                   return entry.number < number;
-                                               }) -
-                              entries.begin());
+            below = gone.number;
         else
-            from = size;
+            return list;
+        skip = 0;
     }
-    QJsonArray list;
-    for (int i = from; i < size && list.size() < count; ++i)
-        list << postAt(channel, entries.at(size - 1 - i).number);
+    walk(channel, below, false, [&](const Record& record) {
+        if (skip > 0)
+            --skip;
+        else
+            list << record.post;
+        return list.size() < count;
+    });
     return list;
 }
 
 QJsonArray ChannelPosts::since(const QString& channel, qint64 msecs) const
 {
-    const QVector<Entry> entries = loaded(channel).entries;
-    int first = entries.size();
-    while (first > 0 && entries.at(first - 1).time > msecs)
-        --first;
+    QVector<QJsonObject> newestFirst;
+    walk(channel, std::numeric_limits<qint64>::max(), false, [&](const Record& record) {
+        if (timeOf(record.post) <= msecs)
+            return false;
+        newestFirst.append(record.post);
+        return true;
+    });
     QJsonArray list;
-    for (int i = first; i < entries.size(); ++i)
-        list << postAt(channel, entries.at(i).number);
+    for (int i = newestFirst.size() - 1; i >= 0; --i)
+        list << newestFirst.at(i);
     return list;
 }
 
 QJsonArray ChannelPosts::catchUp(const QStringList& channelIds, qint64 msecs,
                                  const QString& afterId, int limit) const
 {
-    struct Stamp
-    {
-        qint64 time;
-        int channel;
-        qint64 number;
-        const QString* id;
-    };
-    // Each read first, so that reading one moves none of the others.
-    for (const QString& channel : channelIds)
-        loaded(channel);
-    QVector<Stamp> stamps;
-    for (int c = 0; c < channelIds.size(); ++c) {
-        const QVector<Entry>& entries = loaded(channelIds.at(c)).entries;
-        for (int i = entries.size() - 1; i >= 0 && entries.at(i).time > msecs; --i)
-            stamps.append({entries.at(i).time, c, entries.at(i).number, &entries.at(i).id});
-    }
-    const auto earlier = [&](const Stamp& a, const Stamp& b) {
+    QJsonArray page;
+    if (limit <= 0)
+        return page;
+    const auto earlier = [](const Place& a, const Place& b) {
         if (a.time != b.time)
             return a.time < b.time;
         if (a.channel != b.channel)
-            return channelIds.at(a.channel) < channelIds.at(b.channel);
+            return a.channel < b.channel;
         return a.number < b.number;
     };
-    std::sort(stamps.begin(), stamps.end(), earlier);
-    int from = -1;
-    if (!afterId.isEmpty()) {
-        for (int i = 0; i < stamps.size(); ++i) {
-            if (*stamps.at(i).id == afterId) {
-                from = i + 1;
-                break;
-            }
+    // Where the reader stopped: the first place of the post afterId among
+    // the posts asked for; else where the post stood when one of the
+    // channels deleted it since (the earliest such place).
+    bool resumed = false;
+    Place after;
+    for (const Place& where : places(kPostPlaces, afterId)) {
+        if (where.time > msecs && channelIds.contains(where.channel) &&
+            store->contains(kPosts, recordKey(where.channel, where.number))) {
+            after = where;
+            resumed = true;
+            break;
         }
     }
-    // A post deleted since the reader got it: after where it stood (the
-    // earliest such place when several channels deleted that id).
-    for (int c = 0; from < 0 && !afterId.isEmpty() && c < channelIds.size(); ++c) {
-        Place gone;
-        if (!gonePlace(channelIds.at(c), afterId, &gone))
-            continue;
-        const Stamp at{gone.time, c, gone.number, &afterId};
-        const int after =
-            int(std::upper_bound(stamps.begin(), stamps.end(), at, earlier) - stamps.begin());
-        from = from < 0 ? after : qMin(from, after);
+    if (!resumed) {
+        for (int c = 0; !afterId.isEmpty() && c < channelIds.size(); ++c) {
+            Place gone;
+            if (!gonePlace(channelIds.at(c), afterId, &gone))
+                continue;
+            if (!resumed || earlier(gone, after))
+                after = gone;
+            resumed = true;
+        }
     }
-    from = qMax(0, from);
-    QJsonArray page;
-    for (int i = from; i < stamps.size() && page.size() < limit; ++i) {
-        const QString& channel = channelIds.at(stamps.at(i).channel);
-        QJsonObject post = postAt(channel, stamps.at(i).number);
+    // Each channel read from its first post to give, then the earliest of
+    // the channels' next posts taken in turn, a few read at a time.
+    struct Head
+    {
+        QString channel;
+        QVector<Record> ahead;
+        int next = 0;
+        bool ended = false;
+    };
+    const int chunk = qMin(limit, 32);
+    QVector<Head> heads;
+    for (const QString& channel : channelIds) {
+        Record first;
+        const auto later = [&](const Record& record) {
+            const Place at{timeOf(record.post), channel, record.number};
+            return at.time > msecs && (!resumed || earlier(after, at));
+        };
+        if (firstWhere(channel, later, &first))
+            heads.append({channel, {first}, 0, false});
+    }
+    const auto placeOf = [](const Head& head) {
+        const Record& record = head.ahead.at(head.next);
+        return Place{timeOf(record.post), head.channel, record.number};
+    };
+    while (page.size() < limit) {
+        int best = -1;
+        for (int h = 0; h < heads.size(); ++h) {
+            Head& head = heads[h];
+            if (head.next == head.ahead.size() && !head.ended) {
+                const qint64 from = head.ahead.last().number + 1;
+                head.ahead.clear();
+                head.next = 0;
+                walk(head.channel, from, true, [&](const Record& record) {
+                    head.ahead.append(record);
+                    return head.ahead.size() < chunk;
+                });
+                head.ended = head.ahead.size() < chunk;
+            }
+            if (head.next < head.ahead.size() &&
+                (best < 0 || earlier(placeOf(head), placeOf(heads.at(best)))))
+                best = h;
+        }
+        if (best < 0)
+            break;
+        Head& head = heads[best];
+        QJsonObject post = head.ahead.at(head.next++).post;
         // Every post names its channel (an older store's may not have).
-        post.insert("CHANNEL_ID", channel);
+        post.insert("CHANNEL_ID", head.channel);
         page << post;
     }
     return page;

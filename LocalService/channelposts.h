@@ -7,14 +7,18 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class ServiceStore;
 
 // The posts of every channel, one record each in the store's "posts" area
 // under "<channel>\n<number>", with where each post id and poll id stands
 // (the "postplaces" and "pollplaces" areas), written with each post: a send,
-// like or vote costs the same however many posts there are. Where the posts
-// of a channel stand is read when the channel is first asked for, so a
-// service starts as soon on a store of many posts as on an empty one.
+// like or vote costs the same however many posts there are. A post's number
+// is its place, and the service stamps a channel's posts in increasing time,
+// so the posts asked for are read by their keys from where they start (the
+// newest, a post's place, or a moment found by halving): neither a start nor
+// a channel's first read nor a page grows with the posts a channel holds.
 //
 // A store of an older form holds posts without their places: those are
 // written once, when such a store is first opened, and marked as done.
@@ -42,6 +46,7 @@ public:
     QString channelOfPost(const QString& messageId) const;
     QString channelOfPoll(const QString& pollId) const;
 
+    // Reads every post of the channel.
     int count(const QString& channel) const;
     // The time of the channel's newest post (0 when it has none).
     qint64 newestTime(const QString& channel) const;
@@ -82,34 +87,46 @@ public:
     static QString recordKey(const QString& channel, qint64 number);
 
 private:
-    struct Entry
-    {
-        qint64 number;
-        qint64 time;
-        QString id;
-    };
     struct Place
     {
         qint64 time;
         QString channel;
         qint64 number;
     };
+    // A post as read, with its number.
+    struct Record
+    {
+        qint64 number = 0;
+        QJsonObject post;
+    };
+    // What a channel's newest post tells: the number the next one takes.
     struct Channel
     {
-        QVector<Entry> entries;
         qint64 nextNumber = 1;
+        bool newestKnown = false;
+        qint64 newestTime = 0;
     };
 
     bool writePlaces();
-    // The channel's posts as they stand, read from the store the first time.
+    // The channel's numbers, read from its newest post the first time.
     Channel& loaded(const QString& channel) const;
     QVector<Place> places(const QString& area, const QString& id) const;
     static QJsonValue placesValue(const QVector<Place>& places);
     static void place(QVector<Place>* places, const Place& where);
     static void unplace(QVector<Place>* places, const QString& channel, qint64 number);
-    int indexOf(const QString& channel, const QString& messageId) const;
-    QJsonObject postAt(const QString& channel, qint64 number) const;
-    bool forget(const QString& channel, int index, bool traced);
+    // The channel's posts from the number on (forward) or below it, each
+    // given to visit until it returns false.
+    void walk(const QString& channel, qint64 from, bool forward,
+              const std::function<bool(const Record& record)>& visit) const;
+    // The first post of such a walk (false when there is none).
+    bool nearest(const QString& channel, qint64 from, bool forward, Record* found) const;
+    // The channel's first post for which later holds, when it holds for every
+    // post after it too (as it does for a time, posts being stamped in order).
+    bool firstWhere(const QString& channel, const std::function<bool(const Record&)>& later,
+                    Record* found) const;
+    // The channel's post of this id (false when it holds none).
+    bool find(const QString& channel, const QString& messageId, Record* found) const;
+    bool forget(const QString& channel, const Record& record, bool traced);
     // Where the channel's post of this id stood when it was deleted.
     bool gonePlace(const QString& channel, const QString& messageId, Place* where) const;
 

@@ -444,8 +444,7 @@ public:
         // The service stamps the author, the channel and the time; a channel's
         // posts keep their order in time even when two come in one millisecond.
         qint64 time = QDateTime::currentMSecsSinceEpoch();
-        if (posts->count(id) > 0)
-            time = qMax(time, posts->newestTime(id) + 1);
+        time = qMax(time, posts->newestTime(id) + 1);
         message.insert("MESSAGE_ID", messageId);
         message.insert("MESSAGE_BODY", text("MessageBody"));
         message.insert("CHANNEL_ID", id);

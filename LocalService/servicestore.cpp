@@ -351,6 +351,7 @@ bool ServiceStore::write(Database* base, leveldb::WriteBatch* batch, bool durabl
 QJsonValue ServiceStore::diskValue(const QString& area, const QString& key) const
 {
     std::string data;
+    ++readCount;
     leveldb::DB* db = postsDatabase();
     if (!db || !db->Get(leveldb::ReadOptions(), recordKey(area, key), &data).ok())
         return QJsonValue(QJsonValue::Undefined);
@@ -361,6 +362,8 @@ QJsonValue ServiceStore::value(const QString& area, const QString& key) const
 {
     if (onDisk(area))
         return diskValue(area, key);
+    if (isDiskArea(area))
+        ++readCount;
     const auto found = areas.constFind(area);
     return found == areas.constEnd() ? QJsonValue(QJsonValue::Undefined)
                                      : found->value(key, QJsonValue(QJsonValue::Undefined));
@@ -446,13 +449,39 @@ void ServiceStore::forEach(
     const QString& area, const QString& prefix,
     const std::function<void(const QString& key, const QJsonValue& value)>& visit) const
 {
+    walk(area, prefix, prefix, true, [&visit](const QString& key, const QJsonValue& value) {
+        visit(key, value);
+        return true;
+    });
+}
+
+void ServiceStore::walk(
+    const QString& area, const QString& prefix, const QString& from, bool forward,
+    const std::function<bool(const QString& key, const QJsonValue& value)>& visit) const
+{
     if (!onDisk(area)) {
         const auto held = areas.constFind(area);
         if (held == areas.constEnd())
             return;
-        for (auto it = held->lowerBound(prefix);
-             it != held->constEnd() && it.key().startsWith(prefix); ++it)
-            visit(it.key(), it.value());
+        auto it = held->lowerBound(from);
+        if (forward) {
+            for (; it != held->constEnd() && it.key().startsWith(prefix); ++it) {
+                if (isDiskArea(area))
+                    ++readCount;
+                if (!visit(it.key(), it.value()))
+                    return;
+            }
+            return;
+        }
+        while (it != held->constBegin()) {
+            --it;
+            if (!it.key().startsWith(prefix))
+                return;
+            if (isDiskArea(area))
+                ++readCount;
+            if (!visit(it.key(), it.value()))
+                return;
+        }
         return;
     }
     leveldb::DB* db = postsDatabase();
@@ -461,15 +490,23 @@ void ServiceStore::forEach(
     const std::string start = recordKey(area, prefix);
     const int areaLength = int(recordKey(area, QString()).size());
     std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
-    for (it->Seek(start); it->Valid() && it->key().starts_with(start); it->Next()) {
+    it->Seek(recordKey(area, from));
+    if (!forward) {
+        if (it->Valid())
+            it->Prev();
+        else
+            it->SeekToLast();
+    }
+    for (; it->Valid() && it->key().starts_with(start); forward ? it->Next() : it->Prev()) {
+        ++readCount;
         const QJsonValue value = parseRecord(it->value());
         const QString key =
             QString::fromUtf8(it->key().data() + areaLength, int(it->key().size()) - areaLength);
         // Read when asked for, not at open: an unreadable one is passed over.
         if (value.isUndefined())
             L_WARN(QStringLiteral("ServiceStore | an unreadable record in %1: %2").arg(area, key));
-        else
-            visit(key, value);
+        else if (!visit(key, value))
+            return;
     }
 }
 

@@ -75,6 +75,15 @@ public:
     void
     forEach(const QString& area, const QString& prefix,
             const std::function<void(const QString& key, const QJsonValue& value)>& visit) const;
+    // The values of the area whose keys start with prefix, from the key from
+    // on (forward) or from the last key below it back (not forward), each
+    // given to visit in turn until it returns false: a range read from where
+    // it starts, whatever the area holds before it.
+    void walk(const QString& area, const QString& prefix, const QString& from, bool forward,
+              const std::function<bool(const QString& key, const QJsonValue& value)>& visit) const;
+    // How many values of the disk areas were read so far (each value asked
+    // for, each record visited).
+    qint64 diskReads() const { return readCount; }
 
     // The areas read from the records only when asked for.
     static bool isDiskArea(const QString& area);
@@ -121,6 +130,7 @@ private:
     Database records;
     mutable Database posts;
     mutable QString error;
+    mutable qint64 readCount = 0;
 };
 
 #endif // SERVICESTORE_H

@@ -182,14 +182,6 @@ QStringList expectedIds(const QString& channel, int count)
     return ids;
 }
 
-QStringList idsOf(const QJsonArray& posts)
-{
-    QStringList ids;
-    for (const QJsonValue& post : posts)
-        ids << post.toObject().value("MESSAGE_ID").toString();
-    return ids;
-}
-
 // The store in the folder (of count posts) opened and read as the service
 // reads it: every post of each channel in order, and none left among the
 // other records.
@@ -200,7 +192,8 @@ void checkWhole(const QString& folder, int count)
         QVERIFY2(store.open(), qPrintable(store.errorString()));
         ChannelPosts posts(&store);
         for (const QString& channel : kChannels)
-            QCOMPARE(idsOf(posts.all(channel)), expectedIds(channel, count));
+            QCOMPARE(ServiceTestClient::messageIds(posts.all(channel)),
+                     expectedIds(channel, count));
         QCOMPARE(posts.channelOfPost(postId(2)), kChannels.at(1));
         QCOMPARE(posts.channelOfPoll(kPoll), channelOf(7));
     }
@@ -254,14 +247,15 @@ void TestServicePostRecords::postsAmongTheRecordsMoveOnce()
             QStringList got;
             QString below;
             for (int page = 0; page <= kPosts / 200 + 1; ++page) {
-                const QStringList ids = idsOf(client
-                                                  .call(reader, "GAPI/channels/archive/JSON",
-                                                        {{"ChannelID", channel},
-                                                         {"Offset", below.isEmpty() ? "0" : ""},
-                                                         {"Count", "200"},
-                                                         {"MessageID", below}})
-                                                  .json.value("Messages")
-                                                  .toArray());
+                const QStringList ids =
+                    ServiceTestClient::messageIds(client
+                                                      .call(reader, "GAPI/channels/archive/JSON",
+                                                            {{"ChannelID", channel},
+                                                             {"Offset", below.isEmpty() ? "0" : ""},
+                                                             {"Count", "200"},
+                                                             {"MessageID", below}})
+                                                      .json.value("Messages")
+                                                      .toArray());
                 if (ids.isEmpty())
                     break;
                 got << ids;

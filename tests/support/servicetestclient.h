@@ -4,6 +4,7 @@
 #include "testcertificates.h"
 #include "testcrypto.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -79,6 +80,15 @@ public:
             answer.headers.insert(pair.first.toLower(), pair.second);
         reply->deleteLater();
         return answer;
+    }
+
+    // The "MESSAGE_ID" of each post or message, in order.
+    static QStringList messageIds(const QJsonArray& messages)
+    {
+        QStringList ids;
+        for (const QJsonValue& message : messages)
+            ids << message.toObject().value("MESSAGE_ID").toString();
+        return ids;
     }
 
     Answer sendJson(const QString& path, const QJsonObject& body)
