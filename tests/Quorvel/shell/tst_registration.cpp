@@ -14,7 +14,9 @@
 #include "widgets/label.h"
 #include "widgets/phonenumber.h"
 
+#include <QClipboard>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -143,6 +145,46 @@ private slots:
         QCOMPARE(requests.at(0).at(0).toString(), QStringLiteral("989123456789"));
         QVERIFY(window->activationCodePage()->isVisible());
         QVERIFY(!page->isVisible());
+    }
+
+    // Digits written anew in the interface's digits stay in the field's
+    // undo history: a number pasted over another in other digits is taken
+    // back with Ctrl+Z, and typing in other digits is undone as typing.
+    void rewrittenDigitsAreUndone_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("Persian over Latin") << "09121111111" << QString::fromUtf8("۰۹۱۲۲۲۲۲۲۲۲");
+        QTest::newRow("Arabic-Indic over Persian")
+            << QString::fromUtf8("۰۹۱۲۱۱۱۱۱۱۱") << QString::fromUtf8("٠٩١٢٢٢٢٢٢٢٢");
+    }
+    void rewrittenDigitsAreUndone()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QScopedPointer<Register> window(openOnNumberPage());
+        auto* field =
+            window->mobileNumberPage()->findChild<QLineEdit*>(QStringLiteral("MobileNumberInput"));
+        QVERIFY(field->isVisible());
+        typeText(field, typed);
+        QCOMPARE(field->text(), QStringLiteral("09121111111"));
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("09122222222"));
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("09121111111"));
+        // A digit typed in the middle: the caret stays after it, and Ctrl+Z
+        // takes back that key alone.
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClick(field, Qt::Key_Right);
+        typeText(field, QString::fromUtf8("۵"));
+        QCOMPARE(field->text(), QStringLiteral("05912111111"));
+        QCOMPARE(field->cursorPosition(), 2);
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("0912111111"));
     }
 
     void termsMustBeAccepted()
