@@ -369,17 +369,25 @@ void SidePanel::refreshGroupBadge()
     groupButton->setUnreadCount(groupTab->getTotalUnreadCount());
 }
 
-void SidePanel::markRead(const QString& chatId)
+void SidePanel::markRead(MessageBase::MsgMajorType kind, const QString& chatId)
 {
-    if (chatTab->containsChat(chatId)) {
+    switch (kind) {
+    case MessageBase::MsgMajorType_SimpleChat:
         chatTab->markRead(chatId);
         refreshChatBadge();
-    } else if (ChatWidget* row = groupTab->row(chatId)) {
-        row->setUnreadCount(0);
+        break;
+    case MessageBase::MsgMajorType_GroupChat:
+        if (ChatWidget* row = groupTab->row(chatId))
+            row->setUnreadCount(0);
         refreshGroupBadge();
-    } else if (ChatWidget* row = channelTab->row(chatId)) {
-        row->setUnreadCount(0);
+        break;
+    case MessageBase::MsgMajorType_ChannelChat:
+        if (ChatWidget* row = channelTab->row(chatId))
+            row->setUnreadCount(0);
         refreshChannelBadge();
+        break;
+    default:
+        break;
     }
 }
 

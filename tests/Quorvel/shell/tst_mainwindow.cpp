@@ -867,6 +867,81 @@ private slots:
         }
     }
 
+    // A channel's id is any text its owner chose, a person's number too: a
+    // chat and a channel of the same id text are two conversations, each
+    // with its own window, board and unread count. What reaches one, and the
+    // seen of one, leaves the other as it was.
+    void sameIdTextIsTwoConversations()
+    {
+        MessengerMainWindow window;
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QSignalSpy sent(&window, &MessengerMainWindow::command);
+        SidePanel* panel = window.getSidePanel();
+        window.commandResponse(CMD_GetChatRecipients,
+                               var(QList<ChatRecipient>{chat("100", "Ann")}));
+        window.commandResponse(CMD_ChannelList,
+                               var(QList<ChannelInfo>{channel("100", "Ann's news", 100)}));
+        int answered = 0;
+        const auto open = [&](IconButtonUnreadCount* tab, ChatWidget* row, Command asked,
+                              MessageBase::MsgMajorType type) {
+            QTest::mouseClick(tab, Qt::LeftButton);
+            QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->rect().center());
+            for (int i = answered; i < sent.size(); ++i) {
+                const MessageRequest request = sent.at(i).at(1).value<MessageRequest>();
+                if (sent.at(i).at(0).toInt() != asked || request.getChatId() != "100")
+                    continue;
+                MessageReply page;
+                page.setRequest(request);
+                page.setMsgs({message(type, "100", QString::number(type) + "-m", "hello", 100)});
+                window.commandResponse(asked, var(page));
+            }
+            answered = sent.size();
+            return window.getContentPanel()->currentWidget();
+        };
+        ChatWidget* chatRow = panel->getChatTab()->row("100");
+        ChatWidget* channelRow = panel->getChannelTab()->row("100");
+        QPointer<ChatWindow> chatWindow = open(panel->getChatButton(), chatRow, CMD_GetChatMessages,
+                                               MessageBase::MsgMajorType_SimpleChat);
+        QVERIFY(chatWindow && chatWindow->getChatType() == MessageBase::MsgMajorType_SimpleChat);
+        QPointer<ChatWindow> channelWindow =
+            open(panel->getChannelButton(), channelRow, CMD_GetChannelMessages,
+                 MessageBase::MsgMajorType_ChannelChat);
+        QVERIFY(channelWindow && channelWindow != chatWindow);
+        QCOMPARE(channelWindow->getChatType(), MessageBase::MsgMajorType_ChannelChat);
+
+        // Ann writes while her channel is in front: her chat counts it.
+        MessagePair fromAnn;
+        fromAnn.setMessage(message(MessageBase::MsgMajorType_SimpleChat, "100", "a1", "hi", 200));
+        window.commandResponse(CMD_MessagePairAdded, var(fromAnn));
+        QCOMPARE(chatRow->getUnreadCount(), 1);
+        QCOMPARE(panel->getChatButton()->getUnreadCount(), 1);
+        // A post on the channel in front is seen there; Ann's word is not.
+        window.commandResponse(CMD_MessageAdded, var(message(MessageBase::MsgMajorType_ChannelChat,
+                                                             "100", "p1", "post", 300)));
+        QTRY_VERIFY(channelWindow->boardMessageIds().contains("p1"));
+        QTRY_COMPARE(channelRow->getUnreadCount(), 0);
+        QCOMPARE(chatRow->getUnreadCount(), 1);
+        QCOMPARE(panel->getChatButton()->getUnreadCount(), 1);
+        QVERIFY(!channelWindow->boardMessageIds().contains("a1"));
+
+        // Back at Ann's chat, her message is on its board, and seen now.
+        QCOMPARE(open(panel->getChatButton(), chatRow, CMD_GetChatMessages,
+                      MessageBase::MsgMajorType_SimpleChat),
+                 chatWindow.data());
+        QTRY_VERIFY(chatWindow->boardMessageIds().contains("a1"));
+        QTRY_COMPARE(chatRow->getUnreadCount(), 0);
+        QCOMPARE(panel->getChatButton()->getUnreadCount(), 0);
+        QVERIFY(!chatWindow->boardMessageIds().contains("p1"));
+        // A new name of the channel is not Ann's.
+        window.commandResponse(CMD_ChannelData, var(channel("100", "Renamed", 100)));
+        QCOMPARE(channelWindow->title()->titleText(), QStringLiteral("Renamed"));
+        QCOMPARE(chatWindow->title()->titleText(), QStringLiteral("Ann"));
+    }
+
     // An open channel's new data, which the core sends whenever the window
     // shows, names its picture's address only: the picture the window shows
     // in its panel stays.
