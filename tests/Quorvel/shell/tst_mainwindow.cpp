@@ -867,6 +867,38 @@ private slots:
         }
     }
 
+    // A group's notice of what someone else did is news: it counts on the
+    // group's row and on the tab's badge alike, told alone or in a burst,
+    // until the group is seen.
+    void groupNoticeCountsOnTheBadge_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("added") << "added";
+        QTest::newRow("pair") << "pair";
+        QTest::newRow("burst") << "burst";
+    }
+    void groupNoticeCountsOnTheBadge()
+    {
+        QFETCH(QString, how);
+        Lists lists;
+        Message notice =
+            message(MessageBase::MsgMajorType_ControlMessage, "g1", "n1", "Zed added Kay", 200);
+        notice.setUserId("300");
+        MessagePair pair;
+        pair.setMessage(notice);
+        if (how == "added")
+            lists.window.commandResponse(CMD_MessageAdded, var(notice));
+        else if (how == "pair")
+            lists.window.commandResponse(CMD_MessagePairAdded, var(pair));
+        else
+            lists.window.commandResponse(CMD_MessagePairAdded, var(QList<MessagePair>{pair}));
+        QCOMPARE(lists.row("group", "g1")->getUnreadCount(), 1);
+        QCOMPARE(lists.button("group")->getUnreadCount(), 1);
+        QVERIFY(lists.open("group", "g1"));
+        QTRY_COMPARE(lists.button("group")->getUnreadCount(), 0);
+        QCOMPARE(lists.row("group", "g1")->getUnreadCount(), 0);
+    }
+
     // A channel's id is any text its owner chose, a person's number too: a
     // chat and a channel of the same id text are two conversations, each
     // with its own window, board and unread count. What reaches one, and the
