@@ -270,7 +270,8 @@ struct Lists
     {
         int count = 0;
         for (const QList<QVariant>& args : sent)
-            count += args.at(0).toInt() == CMD_SendSeen && args.at(1).toString() == id;
+            count += args.at(0).toInt() == CMD_SendSeen &&
+                     args.at(1).value<MessageRequest>().getChatId() == id;
         return count;
     }
     // The core tells of a new message or an edit as it does for the kind.
@@ -956,6 +957,11 @@ private slots:
                                                              "100", "p1", "post", 300)));
         QTRY_VERIFY(channelWindow->boardMessageIds().contains("p1"));
         QTRY_COMPARE(channelRow->getUnreadCount(), 0);
+        // The core is told which of the two was seen.
+        const MessageRequest seen = sent.last().at(1).value<MessageRequest>();
+        QCOMPARE(sent.last().at(0).value<Command>(), CMD_SendSeen);
+        QCOMPARE(seen.getChatId(), QStringLiteral("100"));
+        QCOMPARE(seen.getChatType(), MessageBase::MsgMajorType_ChannelChat);
         QCOMPARE(chatRow->getUnreadCount(), 1);
         QCOMPARE(panel->getChatButton()->getUnreadCount(), 1);
         QVERIFY(!channelWindow->boardMessageIds().contains("a1"));
