@@ -187,6 +187,18 @@ QStringList snapshot(MessengerMainWindow& w, const QSignalSpy& sent, const QSign
     return s;
 }
 
+// The window on the screen, in front and with the keyboard, as a person
+// has it.
+bool showInFront(MessengerMainWindow& window)
+{
+    window.resize(1000, 700);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
 // A window listing two chats, two groups and two channels, each with one
 // message read; the answers of the core as they come, the rest by mouse.
 struct Lists
@@ -197,11 +209,7 @@ struct Lists
 
     Lists()
     {
-        window.resize(1000, 700);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(showInFront(window));
         window.commandResponse(CMD_GetContacts,
                                var(QHash<QString, Contact>{{"100", contact("100", "Ann")},
                                                            {"200", contact("200", "Bob")}}));
@@ -702,11 +710,7 @@ private slots:
     void answersReachOpenWindowsThroughTheRouter()
     {
         MessengerMainWindow window;
-        window.resize(1000, 700);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(showInFront(window));
         SidePanel* panel = window.getSidePanel();
         ChatRecipient ann = chat("100", "Ann");
         ann.setUnreadCount(1);
@@ -907,11 +911,7 @@ private slots:
     void sameIdTextIsTwoConversations()
     {
         MessengerMainWindow window;
-        window.resize(1000, 700);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(showInFront(window));
         QSignalSpy sent(&window, &MessengerMainWindow::command);
         SidePanel* panel = window.getSidePanel();
         window.commandResponse(CMD_GetChatRecipients,
