@@ -19,6 +19,7 @@
 #include "foundation/simpleqtlogger.h"
 #include "model/likepair.h"
 #include "model/lvrequest.h"
+#include "model/messagerequest.h"
 #include "widgets/addressbook.h"
 #include "widgets/avatardownloader.h"
 #include "widgets/currentuser.h"
@@ -558,7 +559,9 @@ void ChatWindow::noteNewMessage(const Message& msg, bool added)
 
 void ChatWindow::sendSeen(const QString& id)
 {
-    emit command(CMD_SendSeen, QVariant(id));
+    // With the kind: a channel's id may be a person's number too.
+    emit command(CMD_SendSeen,
+                 QVariant::fromValue(MessageRequest(id, QString(), 0, subject->chatType())));
 }
 
 void ChatWindow::sendSeenIfActive()

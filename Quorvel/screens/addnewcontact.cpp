@@ -53,9 +53,7 @@ AddNewContact::AddNewContact(QWidget* parent)
     // Digits in any script, with the spaces, dashes and plus people write
     // (and the hint's stars, which the first key typed stands before).
     mobile->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(
-            QStringLiteral("[+]?[0-9\\x{06F0}-\\x{06F9}\\x{0660}-\\x{0669} *\\-]{0,24}")),
-        this));
+        QRegularExpression(PhoneNumber::typedPattern(QStringLiteral("*"))), this));
     for (FlatButton* button : {create, ignore}) {
         button->setObjectName(QStringLiteral("AddNewContactButton"));
         button->setFont(ScreenFonts::digits(14));

@@ -8,32 +8,39 @@ void ChatRouter::hold(ChatWindow* window)
 {
     if (!window)
         return;
+    const MessageBase::MsgMajorType kind = window->getChatType();
     const QString id = window->getChatId();
-    if (windows.value(id) == window)
+    const Address address = addressOf(kind, id);
+    if (windows.value(address) == window)
         return;
-    windows.insert(id, window);
-    connect(window, &ChatWindow::command, this, &ChatRouter::command, Qt::UniqueConnection);
-    connect(window, &ChatWindow::startMessaging, this, &ChatRouter::startMessaging,
-            Qt::UniqueConnection);
-    connect(window, &QObject::destroyed, this, [this, id, window] {
-        if (windows.value(id).isNull() || windows.value(id) == window)
-            windows.remove(id);
+    windows.insert(address, window);
+    // Held again (another window had taken its address): connected once.
+    disconnect(window, nullptr, this, nullptr);
+    connect(window, &ChatWindow::command, this, &ChatRouter::command);
+    // The seen names the chat id only: the window says which of its kind.
+    connect(window, &ChatWindow::command, this, [this, kind, id](Command sent) {
+        if (sent == CMD_SendSeen)
+            emit seen(kind, id);
+    });
+    connect(window, &ChatWindow::startMessaging, this, &ChatRouter::startMessaging);
+    connect(window, &QObject::destroyed, this, [this, address, window] {
+        if (windows.value(address).isNull() || windows.value(address) == window)
+            windows.remove(address);
     });
 }
 
 ChatWindow* ChatRouter::windowOf(const QString& chatId) const
 {
-    return windows.value(chatId);
+    return windowOf(chatId,
+                    {MessageBase::MsgMajorType_SimpleChat, MessageBase::MsgMajorType_GroupChat,
+                     MessageBase::MsgMajorType_ChannelChat});
 }
 
 ChatWindow* ChatRouter::windowOf(const QString& chatId,
                                  std::initializer_list<MessageBase::MsgMajorType> kinds) const
 {
-    ChatWindow* window = windowOf(chatId);
-    if (!window)
-        return nullptr;
     for (MessageBase::MsgMajorType kind : kinds) {
-        if (window->getChatType() == kind)
+        if (ChatWindow* window = windows.value(addressOf(kind, chatId)))
             return window;
     }
     return nullptr;
@@ -102,8 +109,14 @@ void ChatRouter::takeContact(const Contact& contact)
 
 void ChatRouter::takeMessageState(const MessageState& state)
 {
-    if (ChatWindow* window = windowOf(state.getChatId()))
-        window->setMessageState(state);
+    // The state names its chat id only: each window of the id looks for the
+    // message among its own.
+    for (MessageBase::MsgMajorType kind :
+         {MessageBase::MsgMajorType_SimpleChat, MessageBase::MsgMajorType_GroupChat,
+          MessageBase::MsgMajorType_ChannelChat}) {
+        if (ChatWindow* window = windowOf(state.getChatId(), {kind}))
+            window->setMessageState(state);
+    }
 }
 
 void ChatRouter::takeMembers(const Members& members)

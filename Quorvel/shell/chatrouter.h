@@ -17,14 +17,16 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QVariant>
 
 class ChatWindow;
 
-// The one address of every open conversation: its window, held by its chat
-// id. The core's answers meant for an open conversation go from here straight
-// to its window (the chat lists keep only what their rows show, from the same
+// The one address of every open conversation: its window, held by its kind
+// (a one-to-one chat, a group, a channel) and its chat id, as a channel's id
+// may be any text, a person's number too. The core's answers meant for an open conversation go from
+// here straight to its window (the chat lists keep only what their rows show, from the same
 // answers), and every window's commands leave through the router's one gate.
 // An answer for a chat with no open window is dropped here: a window made
 // later is set up from its row and asks for its history when it opens.
@@ -34,8 +36,11 @@ class ChatRouter : public QObject
 public:
     explicit ChatRouter(QObject* parent = nullptr);
 
-    // The window becomes the address of its chat id; a window deleted drops out.
+    // The window becomes the address of its kind and chat id; a window
+    // deleted drops out.
     void hold(ChatWindow* window);
+    // The window of the chat id, a one-to-one chat's first, then a group's,
+    // then a channel's.
     ChatWindow* windowOf(const QString& chatId) const;
 
     // A page of a channel's history goes to a channel's window only, a page
@@ -61,6 +66,8 @@ public:
 signals:
     // The gate of the windows' commands.
     void command(Command command, QVariant request);
+    // The open window of the kind and chat id has told the core it was seen.
+    void seen(MessageBase::MsgMajorType kind, const QString& chatId);
     // "Send message" on a member's profile in a window.
     void startMessaging(Contact contact);
 
@@ -71,7 +78,13 @@ private:
     // The window whose board shows messages of the kind.
     ChatWindow* boardOf(const QString& chatId, MessageBase::MsgMajorType messageKind) const;
 
-    QHash<QString, QPointer<ChatWindow>> windows;
+    using Address = QPair<int, QString>;
+    static Address addressOf(MessageBase::MsgMajorType kind, const QString& chatId)
+    {
+        return {int(kind), chatId};
+    }
+
+    QHash<Address, QPointer<ChatWindow>> windows;
 };
 
 #endif // CHATROUTER_H

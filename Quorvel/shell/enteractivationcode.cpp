@@ -122,8 +122,7 @@ EnterActivationCode::EnterActivationCode(QWidget* parent) : QWidget(parent)
 void EnterActivationCode::setNumber(const QString& number)
 {
     phoneNumber = number;
-    // In the digits the number page showed it in.
-    numberHeading->setText(CountText::digits(number));
+    numberHeading->setText(number);
     numberHeading->adjustSize();
 }
 

@@ -15,6 +15,8 @@ class EnterActivationCode : public QWidget
 public:
     explicit EnterActivationCode(QWidget* parent = nullptr);
 
+    // The number the code was sent to, as its heading shows it
+    // (PhoneNumber::shownAsTyped).
     void setNumber(const QString& number);
     // The code as typed, in ASCII digits.
     QString getCode() const;

@@ -43,12 +43,10 @@ EnterMobileNumber::EnterMobileNumber(QWidget* parent) : QWidget(parent)
     number->setPlaceholderText(CountText::digits(QStringLiteral("0912 345 67 89")));
     number->setObjectName(QStringLiteral("MobileNumberInput"));
     number->setAccessibleName(tr("_MobileNumberField"));
-    number->setMaxLength(11);
-    // Digits of any of the scripts a Persian keyboard types; the range is
-    // checked on the ASCII form when the user goes on.
-    number->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9\\x{06F0}-\\x{06F9}\\x{0660}-\\x{0669}]{0,11}")),
-        number));
+    // A number as people write it, as every number field takes it; whether
+    // it is one is checked on its stored form when the user goes on.
+    number->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(PhoneNumber::typedPattern()), number));
     CountText::followTyping(number);
     row->addWidget(number);
     auto* phoneIcon = new IconButton(

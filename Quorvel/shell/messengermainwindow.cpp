@@ -124,11 +124,7 @@ MessengerMainWindow::MessengerMainWindow(QWidget* parent) : QWidget(parent)
     screenGate->pass(channelLookupViewer);
     screenGate->pass(setting);
     // A chat its window has seen counts nothing unread on its row and badge.
-    connect(chatRouter, &ChatRouter::command, sidePanel,
-            [this](Command sent, const QVariant& request) {
-                if (sent == CMD_SendSeen)
-                    sidePanel->markRead(request.toString());
-            });
+    connect(chatRouter, &ChatRouter::seen, sidePanel, &SidePanel::markRead);
     for (ChannelCategoryPopUp* asker : {channelDirectory, createChannel->categoryPopup()}) {
         connect(asker, &ChannelCategoryPopUp::command, this, [this, asker](Command sent) {
             if (sent == CMD_BrowseChannelCategory)

@@ -71,7 +71,7 @@ void Register::enterMobileNumberNextClicked()
         mobilePage->showError(ProcedureHandler::DataOfAnotherNumber);
         return;
     }
-    codePage->setNumber(PhoneNumber::asciiDigits(mobilePage->getNumber()));
+    codePage->setNumber(PhoneNumber::shownAsTyped(mobilePage->getNumber()));
     mobilePage->close();
     codePage->show();
     codePage->resetWait();

@@ -252,7 +252,9 @@ void SidePanel::processMessage(const Message& message)
         chatTab->processMessage(message);
         refreshChatBadge();
         break;
+    // A group's notices count on its row as its messages do.
     case MessageBase::MsgMajorType_GroupChat:
+    case MessageBase::MsgMajorType_ControlMessage:
         groupTab->processNewMessage(message);
         refreshGroupBadge();
         break;
@@ -260,9 +262,6 @@ void SidePanel::processMessage(const Message& message)
     case MessageBase::MsgMajorType_ChannelChatReply:
         channelTab->processMessage(message);
         refreshChannelBadge();
-        break;
-    case MessageBase::MsgMajorType_ControlMessage:
-        groupTab->processNewMessage(message);
         break;
     default:
         break;
@@ -278,6 +277,7 @@ void SidePanel::processMessagePair(const MessagePair& pair)
         refreshChatBadge();
         break;
     case MessageBase::MsgMajorType_GroupChat:
+    case MessageBase::MsgMajorType_ControlMessage:
         groupTab->processNewMessagePair(pair);
         refreshGroupBadge();
         break;
@@ -285,9 +285,6 @@ void SidePanel::processMessagePair(const MessagePair& pair)
     case MessageBase::MsgMajorType_ChannelChatReply:
         channelTab->newMessage(pair);
         refreshChannelBadge();
-        break;
-    case MessageBase::MsgMajorType_ControlMessage:
-        groupTab->processNewMessagePair(pair);
         break;
     default:
         break;
@@ -369,17 +366,25 @@ void SidePanel::refreshGroupBadge()
     groupButton->setUnreadCount(groupTab->getTotalUnreadCount());
 }
 
-void SidePanel::markRead(const QString& chatId)
+void SidePanel::markRead(MessageBase::MsgMajorType kind, const QString& chatId)
 {
-    if (chatTab->containsChat(chatId)) {
+    switch (kind) {
+    case MessageBase::MsgMajorType_SimpleChat:
         chatTab->markRead(chatId);
         refreshChatBadge();
-    } else if (ChatWidget* row = groupTab->row(chatId)) {
-        row->setUnreadCount(0);
+        break;
+    case MessageBase::MsgMajorType_GroupChat:
+        if (ChatWidget* row = groupTab->row(chatId))
+            row->setUnreadCount(0);
         refreshGroupBadge();
-    } else if (ChatWidget* row = channelTab->row(chatId)) {
-        row->setUnreadCount(0);
+        break;
+    case MessageBase::MsgMajorType_ChannelChat:
+        if (ChatWidget* row = channelTab->row(chatId))
+            row->setUnreadCount(0);
         refreshChannelBadge();
+        break;
+    default:
+        break;
     }
 }
 

@@ -70,9 +70,9 @@ public:
     void channelJoined(const QString& id);
     void removeChannel(const QString& id);
     void processChannelMessageReply(const MessageReply& reply);
-    // The chat was seen (its open window told the core): its row and its
-    // tab's badge count nothing unread.
-    void markRead(const QString& chatId);
+    // The chat of the kind was seen (its open window told the core): its
+    // row and its tab's badge count nothing unread.
+    void markRead(MessageBase::MsgMajorType kind, const QString& chatId);
     void setChannelLastMessage(const Message& message);
 
     int getCurrentTab() const { return currentTab; }

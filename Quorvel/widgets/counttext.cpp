@@ -4,10 +4,43 @@
 #include "widgets/fonts.h"
 #include "widgets/phonenumber.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace {
 const int kDigitCount = 10;
+
+// Puts a key's or a paste's digits into the field already written as the
+// interface writes them, through the field's own editing: the change joins
+// its undo history as the typing it is (a text set anew would empty it).
+class DigitsAsTyped : public QObject
+{
+public:
+    explicit DigitsAsTyped(QLineEdit* field) : QObject(field), field(field) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != field || event->type() != QEvent::KeyPress || field->isReadOnly())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        QString given;
+        if (key->matches(QKeySequence::Paste))
+            given = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+        else if (!(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+            given = key->text();
+        const QString written = CountText::digits(PhoneNumber::asciiDigits(given));
+        if (given.isEmpty() || written == given)
+            return false;
+        field->insert(written);
+        return true;
+    }
+
+private:
+    QLineEdit* field;
+};
 } // namespace
 
 QString CountText::digits(const QString& latin)
@@ -27,8 +60,12 @@ QString CountText::digits(const QString& latin)
 
 void CountText::followTyping(QLineEdit* field)
 {
-    // After the field's own handling of a change (one putting away its
-    // hint), and on the field's text as it then is.
+    // Keys and pastes are written in the interface's digits as they come.
+    field->installEventFilter(new DigitsAsTyped(field));
+    // Whatever else brings other digits (a paste from the field's menu, a
+    // drop, an input method) is written anew after the field's own handling
+    // of a change (one putting away its hint), on the field's text as it
+    // then is.
     QObject::connect(field, &QLineEdit::textChanged, field, [field] {
         const QString typed = field->text();
         const QString shown = digits(PhoneNumber::asciiDigits(typed));

@@ -34,8 +34,9 @@ public:
     static QString digits(const QString& latin);
     // The digits in the field shown in the interface's digits as they are
     // typed, whichever digits the keyboard gives (Latin, Persian or
-    // Arabic-Indic); the caret stays where it was. Connected after the
-    // field's own handlers of a change.
+    // Arabic-Indic), typed or pasted; the caret stays where it was and
+    // Ctrl+Z takes a key or a paste back as in any field. Connected after
+    // the field's own handlers of a change.
     static void followTyping(QLineEdit* field);
 };
 

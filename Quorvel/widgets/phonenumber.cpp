@@ -1,5 +1,10 @@
 #include "widgets/phonenumber.h"
 
+#include "widgets/counttext.h"
+#include "widgets/phonetext.h"
+
+#include <QRegularExpression>
+
 namespace {
 
 const QLatin1String kCountry("98");
@@ -40,6 +45,20 @@ QString PhoneNumber::asciiDigits(const QString& text)
             c = QChar('0' + (u - 0x0660));
     }
     return out;
+}
+
+QString PhoneNumber::typedPattern(const QString& also)
+{
+    return QStringLiteral("[+]?[0-9\\x{06F0}-\\x{06F9}\\x{0660}-\\x{0669} \\-") +
+           QRegularExpression::escape(also) + QStringLiteral("]{0,24}");
+}
+
+QString PhoneNumber::shownAsTyped(const QString& typed)
+{
+    QString compact = asciiDigits(typed.trimmed());
+    compact.remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
+    return compact.startsWith(QLatin1Char('+')) ? PhoneText::number(compact)
+                                                : CountText::digits(compact);
 }
 
 QString PhoneNumber::normalized(const QString& typed)

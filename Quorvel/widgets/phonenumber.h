@@ -12,6 +12,14 @@ namespace PhoneNumber {
 // Persian and Arabic-Indic digits as ASCII digits; every other character
 // is kept as it is.
 QString asciiDigits(const QString& text);
+// What a number field lets be typed, as a regular expression: digits of
+// any of the scripts, spaces, dashes and a plus in front, up to 24
+// characters, and the characters also given (a field's hint's).
+QString typedPattern(const QString& also = QString());
+// A number as typed, shown as a heading shows it: the spaces and dashes
+// left out, the digits in the interface's, and a number given with its
+// plus as every such number reads (the plus on its left).
+QString shownAsTyped(const QString& typed);
 // The stored form of a mobile number as typed, or an empty string when the
 // text is not one (a digit missing or too many, a letter).
 QString normalized(const QString& typed);

@@ -178,9 +178,11 @@ private:
     void processMuteStatusUpdateMessage(const ConversationMuteStatusUpdate& update);
     void sendConversationMuteStatusChange(ConversationType::Type type,
                                           const QString& conversationId, bool mute);
-    void respondSendSeen(const QString& chatId);
+    // The seen of a conversation of the kind (or, of none, of the first kept
+    // with the id).
+    void respondSendSeen(const QString& chatId, MessageBase::MsgMajorType kind);
     void sendAskedSeen();
-    void sendSeen(const QString& chatId);
+    void sendSeen(const QString& chatId, MessageBase::MsgMajorType kind);
     void respondMessageEdited(const QVariant& value);
     QList<ChatRecipient> getChatRecipients();
     static QList<ChatWidgetData> createAndSortChatData(const QList<ChatRecipient>& chats,
@@ -207,8 +209,9 @@ private:
     // Ids of the mute updates this device sent to the user's own account:
     // their copies coming back are already applied.
     QSet<QString> sentMuteUpdates;
-    // Conversations whose seen was asked for in this turn, in order.
-    QStringList seenAsked;
+    // Conversations whose seen was asked for in this turn, in order, each
+    // by its kind and id.
+    QList<QPair<int, QString>> seenAsked;
     struct UnkeptSend
     {
         Message message;

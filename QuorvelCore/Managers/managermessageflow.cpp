@@ -17,6 +17,7 @@
 #include "model/globalconstants.h"
 #include "model/messagebreaker.h"
 #include "model/messagepair.h"
+#include "model/messagerequest.h"
 #include "model/messagestate.h"
 #include "model/seenmessage.h"
 
@@ -40,8 +41,16 @@ void Manager::addMessageCommands(CommandTable* table)
     table->insert(CMD_SendMessage, [](Manager& m, const QVariant& in) {
         m.respondSendMessage(in.value<Message>());
     });
-    table->insert(CMD_SendSeen,
-                  [](Manager& m, const QVariant& in) { m.respondSendSeen(toString(in)); });
+    // A window names its conversation's kind with the id: a channel's id may
+    // be any text, a person's number too.
+    table->insert(CMD_SendSeen, [](Manager& m, const QVariant& in) {
+        if (in.userType() == qMetaTypeId<MessageRequest>()) {
+            const MessageRequest request = in.value<MessageRequest>();
+            m.respondSendSeen(request.getChatId(), request.getChatType());
+        } else {
+            m.respondSendSeen(toString(in), MessageBase::MsgMajorType_None);
+        }
+    });
     table->insert(CMD_GetChatMessages, [](Manager& m, const QVariant& in) {
         m.chatManager->answerHistory(in.value<MessageRequest>());
     });
@@ -429,28 +438,32 @@ void Manager::messageDelivered(const QString& jid, const QString& mid)
         respondMessageStateChange(jid, mid, MessageBase::MsgState_Delivered);
 }
 
-void Manager::respondSendSeen(const QString& chatId)
+void Manager::respondSendSeen(const QString& chatId, MessageBase::MsgMajorType kind)
 {
     // The asks of one turn of the event loop become one per conversation,
     // for its newest message then, which covers the others.
-    if (chatId.isEmpty() || seenAsked.contains(chatId))
+    const QPair<int, QString> asked(int(kind), chatId);
+    if (chatId.isEmpty() || seenAsked.contains(asked))
         return;
-    seenAsked.append(chatId);
+    seenAsked.append(asked);
     if (seenAsked.size() == 1)
         QTimer::singleShot(0, this, &Manager::sendAskedSeen);
 }
 
 void Manager::sendAskedSeen()
 {
-    const QStringList asked = seenAsked;
+    const QList<QPair<int, QString>> asked = seenAsked;
     seenAsked.clear();
-    for (const QString& chatId : asked)
-        sendSeen(chatId);
+    for (const QPair<int, QString>& one : asked)
+        sendSeen(one.second, MessageBase::MsgMajorType(one.first));
 }
 
-void Manager::sendSeen(const QString& chatId)
+void Manager::sendSeen(const QString& chatId, MessageBase::MsgMajorType kind)
 {
-    for (ConversationKeeper* keeper : keepers()) {
+    ConversationKeeper* ofKind = keeperOf(kind);
+    const QList<ConversationKeeper*> candidates =
+        ofKind ? QList<ConversationKeeper*>{ofKind} : keepers();
+    for (ConversationKeeper* keeper : candidates) {
         if (!keeper->keepsConversation(chatId))
             continue;
         SeenMessage seen;

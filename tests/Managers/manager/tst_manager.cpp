@@ -23,6 +23,7 @@
 #include "model/lvrequest.h"
 #include "model/message.h"
 #include "model/messagepair.h"
+#include "model/messagerequest.h"
 #include "model/messagestate.h"
 #include "model/notificationmessage.h"
 #include "testcertificates.h"
@@ -72,6 +73,7 @@ private slots:
     void notificationsFollowTheSettings();
     void sendingRules();
     void longMessageKeepsEveryPart();
+    void seenOfAChannelLeavesAChatOfTheSameId();
     void seenAskedInOneTurnGoesOnce();
     void ownAcknowledgedEditIsConvertedOnce();
     void mainSettingsTravelAsACopy();
@@ -444,6 +446,56 @@ void TestManager::seenAskedInOneTurnGoesOnce()
         QCOMPARE(last.getMessageId(), partner + QStringLiteral("-burst-2"));
         QCOMPARE(last.getState(), MessageBase::MsgState_Seen);
     }
+}
+
+// A channel's id is any text, a person's number too: the seen of the
+// channel, asked with its kind, marks the channel seen and never the chat
+// with the person (no receipt goes to him); the chat's own seen does.
+void TestManager::seenOfAChannelLeavesAChatOfTheSameId()
+{
+    const QString partner = QStringLiteral("989120000031");
+    ChatManager* chats = manager->getChatManager();
+    Message word(MessageBase::MsgMajorType_SimpleChat, partner, partner, QStringLiteral("hi"));
+    word.setMessageId(QStringLiteral("same-id-word"));
+    word.setSendTimeInGMT(QDateTime::currentMSecsSinceEpoch());
+    word.setState(MessageBase::MsgState_Delivered);
+    QVERIFY(chats->addMessagePair(word));
+    ChannelManager* channels = manager->getChannelManager();
+    QJsonObject reply{{"ResultCode", 200},
+                      {"Channels", QJsonArray{QJsonObject{{"ChannelID", partner},
+                                                          {"Name", "Her news"},
+                                                          {"AvatarURL", ""},
+                                                          {"AvatarThumbnailURL", ""},
+                                                          {"Description", ""},
+                                                          {"Followed", "1"},
+                                                          {"MyRole", "MEMBER"},
+                                                          {"MembersCount", "2"},
+                                                          {"CreationDate", "1"},
+                                                          {"ReplyAllowed", "0"},
+                                                          {"CategoryId", "1"}}}}};
+    channels->processReply(PROC_ChannelList, reply);
+    channels->result(PROC_ChannelList, 200);
+    QVERIFY(channels->keepsConversation(partner));
+    XMPPManager* xmpp = manager->getXmppManager();
+    const QStringList outboxBefore = xmpp->outboxIds();
+    manager->command(CMD_SendSeen,
+                     QVariant::fromValue(MessageRequest(partner, QString(), 0,
+                                                        MessageBase::MsgMajorType_ChannelChat)));
+    QTest::qWait(100);
+    Message lastWord;
+    QVERIFY(chats->getLastMsg(partner, &lastWord));
+    QCOMPARE(lastWord.getState(), MessageBase::MsgState_Delivered);
+    QCOMPARE(xmpp->outboxIds(), outboxBefore);
+
+    manager->command(CMD_SendSeen,
+                     QVariant::fromValue(MessageRequest(partner, QString(), 0,
+                                                        MessageBase::MsgMajorType_SimpleChat)));
+    QTRY_COMPARE(xmpp->outboxIds().size(), outboxBefore.size() + 1);
+    QVERIFY(chats->getLastMsg(partner, &lastWord));
+    QCOMPARE(lastWord.getState(), MessageBase::MsgState_Seen);
+    // What the channel's list set going (asking for its posts) ends here.
+    QTest::qWait(300);
+    answers->clear();
 }
 
 void TestManager::ownAcknowledgedEditIsConvertedOnce()

@@ -199,7 +199,7 @@ private slots:
         // Opening is not reading: only the window showing the newest message
         // sees it. The row hears of it from the shell, not from its window.
         QCOMPARE(commandsOf(commands).count(CMD_SendSeen), 1);
-        QCOMPARE(lastPayload(commands, CMD_SendSeen).toString(), peer);
+        QCOMPARE(lastPayload(commands, CMD_SendSeen).value<MessageRequest>().getChatId(), peer);
         QCOMPARE(row.getUnreadCount(), 5);
     }
 

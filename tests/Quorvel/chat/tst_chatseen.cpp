@@ -122,7 +122,7 @@ private slots:
         // Opening alone is not reading: the history is not on the board yet.
         QVERIFY(!commandsOf(commands).contains(CMD_SendSeen));
         QTRY_COMPARE(commandsOf(commands).count(CMD_SendSeen), 1);
-        QCOMPARE(lastPayload(commands, CMD_SendSeen).toString(), peer);
+        QCOMPARE(lastPayload(commands, CMD_SendSeen).value<MessageRequest>().getChatId(), peer);
         QVERIFY(!window->bubble(window->boardMessageIds().last())->visibleRegion().isEmpty());
         // Shown again with nothing new, there is nothing to tell.
         window->hideChatWindow();

@@ -187,6 +187,18 @@ QStringList snapshot(MessengerMainWindow& w, const QSignalSpy& sent, const QSign
     return s;
 }
 
+// The window on the screen, in front and with the keyboard, as a person
+// has it.
+bool showInFront(MessengerMainWindow& window)
+{
+    window.resize(1000, 700);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
 // A window listing two chats, two groups and two channels, each with one
 // message read; the answers of the core as they come, the rest by mouse.
 struct Lists
@@ -197,11 +209,7 @@ struct Lists
 
     Lists()
     {
-        window.resize(1000, 700);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(showInFront(window));
         window.commandResponse(CMD_GetContacts,
                                var(QHash<QString, Contact>{{"100", contact("100", "Ann")},
                                                            {"200", contact("200", "Bob")}}));
@@ -270,7 +278,8 @@ struct Lists
     {
         int count = 0;
         for (const QList<QVariant>& args : sent)
-            count += args.at(0).toInt() == CMD_SendSeen && args.at(1).toString() == id;
+            count += args.at(0).toInt() == CMD_SendSeen &&
+                     args.at(1).value<MessageRequest>().getChatId() == id;
         return count;
     }
     // The core tells of a new message or an edit as it does for the kind.
@@ -701,11 +710,7 @@ private slots:
     void answersReachOpenWindowsThroughTheRouter()
     {
         MessengerMainWindow window;
-        window.resize(1000, 700);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(showInFront(window));
         SidePanel* panel = window.getSidePanel();
         ChatRecipient ann = chat("100", "Ann");
         ann.setUnreadCount(1);
@@ -865,6 +870,114 @@ private slots:
             QTRY_COMPARE(row->getUnreadCount(), 0);
             QCOMPARE(lists.button(kind)->getUnreadCount(), 0);
         }
+    }
+
+    // A group's notice of what someone else did is news: it counts on the
+    // group's row and on the tab's badge alike, told alone or in a burst,
+    // until the group is seen.
+    void groupNoticeCountsOnTheBadge_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("added") << "added";
+        QTest::newRow("pair") << "pair";
+        QTest::newRow("burst") << "burst";
+    }
+    void groupNoticeCountsOnTheBadge()
+    {
+        QFETCH(QString, how);
+        Lists lists;
+        Message notice =
+            message(MessageBase::MsgMajorType_ControlMessage, "g1", "n1", "Zed added Kay", 200);
+        notice.setUserId("300");
+        MessagePair pair;
+        pair.setMessage(notice);
+        if (how == "added")
+            lists.window.commandResponse(CMD_MessageAdded, var(notice));
+        else if (how == "pair")
+            lists.window.commandResponse(CMD_MessagePairAdded, var(pair));
+        else
+            lists.window.commandResponse(CMD_MessagePairAdded, var(QList<MessagePair>{pair}));
+        QCOMPARE(lists.row("group", "g1")->getUnreadCount(), 1);
+        QCOMPARE(lists.button("group")->getUnreadCount(), 1);
+        QVERIFY(lists.open("group", "g1"));
+        QTRY_COMPARE(lists.button("group")->getUnreadCount(), 0);
+        QCOMPARE(lists.row("group", "g1")->getUnreadCount(), 0);
+    }
+
+    // A channel's id is any text its owner chose, a person's number too: a
+    // chat and a channel of the same id text are two conversations, each
+    // with its own window, board and unread count. What reaches one, and the
+    // seen of one, leaves the other as it was.
+    void sameIdTextIsTwoConversations()
+    {
+        MessengerMainWindow window;
+        QVERIFY(showInFront(window));
+        QSignalSpy sent(&window, &MessengerMainWindow::command);
+        SidePanel* panel = window.getSidePanel();
+        window.commandResponse(CMD_GetChatRecipients,
+                               var(QList<ChatRecipient>{chat("100", "Ann")}));
+        window.commandResponse(CMD_ChannelList,
+                               var(QList<ChannelInfo>{channel("100", "Ann's news", 100)}));
+        int answered = 0;
+        const auto open = [&](IconButtonUnreadCount* tab, ChatWidget* row, Command asked,
+                              MessageBase::MsgMajorType type) {
+            QTest::mouseClick(tab, Qt::LeftButton);
+            QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->rect().center());
+            for (int i = answered; i < sent.size(); ++i) {
+                const MessageRequest request = sent.at(i).at(1).value<MessageRequest>();
+                if (sent.at(i).at(0).toInt() != asked || request.getChatId() != "100")
+                    continue;
+                MessageReply page;
+                page.setRequest(request);
+                page.setMsgs({message(type, "100", QString::number(type) + "-m", "hello", 100)});
+                window.commandResponse(asked, var(page));
+            }
+            answered = sent.size();
+            return window.getContentPanel()->currentWidget();
+        };
+        ChatWidget* chatRow = panel->getChatTab()->row("100");
+        ChatWidget* channelRow = panel->getChannelTab()->row("100");
+        QPointer<ChatWindow> chatWindow = open(panel->getChatButton(), chatRow, CMD_GetChatMessages,
+                                               MessageBase::MsgMajorType_SimpleChat);
+        QVERIFY(chatWindow && chatWindow->getChatType() == MessageBase::MsgMajorType_SimpleChat);
+        QPointer<ChatWindow> channelWindow =
+            open(panel->getChannelButton(), channelRow, CMD_GetChannelMessages,
+                 MessageBase::MsgMajorType_ChannelChat);
+        QVERIFY(channelWindow && channelWindow != chatWindow);
+        QCOMPARE(channelWindow->getChatType(), MessageBase::MsgMajorType_ChannelChat);
+
+        // Ann writes while her channel is in front: her chat counts it.
+        MessagePair fromAnn;
+        fromAnn.setMessage(message(MessageBase::MsgMajorType_SimpleChat, "100", "a1", "hi", 200));
+        window.commandResponse(CMD_MessagePairAdded, var(fromAnn));
+        QCOMPARE(chatRow->getUnreadCount(), 1);
+        QCOMPARE(panel->getChatButton()->getUnreadCount(), 1);
+        // A post on the channel in front is seen there; Ann's word is not.
+        window.commandResponse(CMD_MessageAdded, var(message(MessageBase::MsgMajorType_ChannelChat,
+                                                             "100", "p1", "post", 300)));
+        QTRY_VERIFY(channelWindow->boardMessageIds().contains("p1"));
+        QTRY_COMPARE(channelRow->getUnreadCount(), 0);
+        // The core is told which of the two was seen.
+        const MessageRequest seen = sent.last().at(1).value<MessageRequest>();
+        QCOMPARE(sent.last().at(0).value<Command>(), CMD_SendSeen);
+        QCOMPARE(seen.getChatId(), QStringLiteral("100"));
+        QCOMPARE(seen.getChatType(), MessageBase::MsgMajorType_ChannelChat);
+        QCOMPARE(chatRow->getUnreadCount(), 1);
+        QCOMPARE(panel->getChatButton()->getUnreadCount(), 1);
+        QVERIFY(!channelWindow->boardMessageIds().contains("a1"));
+
+        // Back at Ann's chat, her message is on its board, and seen now.
+        QCOMPARE(open(panel->getChatButton(), chatRow, CMD_GetChatMessages,
+                      MessageBase::MsgMajorType_SimpleChat),
+                 chatWindow.data());
+        QTRY_VERIFY(chatWindow->boardMessageIds().contains("a1"));
+        QTRY_COMPARE(chatRow->getUnreadCount(), 0);
+        QCOMPARE(panel->getChatButton()->getUnreadCount(), 0);
+        QVERIFY(!chatWindow->boardMessageIds().contains("p1"));
+        // A new name of the channel is not Ann's.
+        window.commandResponse(CMD_ChannelData, var(channel("100", "Renamed", 100)));
+        QCOMPARE(channelWindow->title()->titleText(), QStringLiteral("Renamed"));
+        QCOMPARE(chatWindow->title()->titleText(), QStringLiteral("Ann"));
     }
 
     // An open channel's new data, which the core sends whenever the window

@@ -14,7 +14,9 @@
 #include "widgets/label.h"
 #include "widgets/phonenumber.h"
 
+#include <QClipboard>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -120,15 +122,34 @@ private slots:
         QCOMPARE(EnterMobileNumber::isValidNumber(typed), valid);
     }
 
+    // The number field takes a number as people write it (other digits,
+    // the country code with or without its plus, spaces and dashes), and
+    // the code page heads with it, the plus on its left.
     void typedNumberIsSentNormalised_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::newRow("ASCII") << "09123456789";
-        QTest::newRow("Persian") << QString::fromUtf8("۰۹۱۲۳۴۵۶۷۸۹");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("ASCII") << "09123456789"
+                               << "09123456789"
+                               << "09123456789";
+        QTest::newRow("Persian") << QString::fromUtf8("۰۹۱۲۳۴۵۶۷۸۹") << "09123456789"
+                                 << "09123456789";
+        QTest::newRow("country code") << "989123456789"
+                                      << "989123456789"
+                                      << "989123456789";
+        QTest::newRow("country code with plus and spaces")
+            << "+98 912 345 6789"
+            << "+98 912 345 6789" << QString::fromUtf8("\u202A+989123456789\u202C");
+        QTest::newRow("Persian with dashes")
+            << QString::fromUtf8("۰۹۱۲-۳۴۵-۶۷۸۹") << "0912-345-6789"
+            << "09123456789";
     }
     void typedNumberIsSentNormalised()
     {
         QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, heading);
         QScopedPointer<Register> window(openOnNumberPage());
         EnterMobileNumber* page = window->mobileNumberPage();
         QVERIFY(page->isVisible());
@@ -137,12 +158,56 @@ private slots:
         typeText(field, typed + QStringLiteral("x"));
         // Letters are refused; the digits are shown as the interface writes
         // them, Latin in this one.
-        QCOMPARE(field->text(), QStringLiteral("09123456789"));
+        QCOMPARE(field->text(), shown);
         QTest::mouseClick(buttonNamed(page, QStringLiteral("into_nextbutton")), Qt::LeftButton);
         QCOMPARE(requests.count(), 1);
         QCOMPARE(requests.at(0).at(0).toString(), QStringLiteral("989123456789"));
         QVERIFY(window->activationCodePage()->isVisible());
         QVERIFY(!page->isVisible());
+        QStringList headings;
+        for (QLabel* label : window->activationCodePage()->findChildren<QLabel*>())
+            headings << label->text();
+        QVERIFY2(headings.contains(heading), qPrintable(headings.join('|')));
+    }
+
+    // Digits written anew in the interface's digits stay in the field's
+    // undo history: a number pasted over another in other digits is taken
+    // back with Ctrl+Z, and typing in other digits is undone as typing.
+    void rewrittenDigitsAreUndone_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("Persian over Latin") << "09121111111" << QString::fromUtf8("۰۹۱۲۲۲۲۲۲۲۲");
+        QTest::newRow("Arabic-Indic over Persian")
+            << QString::fromUtf8("۰۹۱۲۱۱۱۱۱۱۱") << QString::fromUtf8("٠٩١٢٢٢٢٢٢٢٢");
+    }
+    void rewrittenDigitsAreUndone()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QScopedPointer<Register> window(openOnNumberPage());
+        auto* field =
+            window->mobileNumberPage()->findChild<QLineEdit*>(QStringLiteral("MobileNumberInput"));
+        QVERIFY(field->isVisible());
+        typeText(field, typed);
+        QCOMPARE(field->text(), QStringLiteral("09121111111"));
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("09122222222"));
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("09121111111"));
+        // A digit typed in the middle: the caret stays after it, and Ctrl+Z
+        // takes back that key alone.
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClick(field, Qt::Key_Right);
+        typeText(field, QString::fromUtf8("۵"));
+        QCOMPARE(field->text(), QStringLiteral("05912111111"));
+        QCOMPARE(field->cursorPosition(), 2);
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("0912111111"));
     }
 
     void termsMustBeAccepted()
