@@ -80,6 +80,12 @@ bool parserTakesName(const QByteArray& name)
     return true;
 }
 
+// Whether an attribute declares a namespace ("xmlns" or "xmlns:...").
+bool isDeclaration(const QByteArray& name)
+{
+    return name.startsWith("xmlns") && (name.size() == 5 || name.at(5) == ':');
+}
+
 bool isAscii(const char* bytes, int size)
 {
     for (int i = 0; i < size; ++i) {
@@ -119,6 +125,8 @@ void StreamScanner::restart()
     inStanza = false;
     stanzaName.clear();
     stanzaNameStart = 0;
+    elementAttributes = 0;
+    stanzaDeclarations = 0;
     skipping = false;
     skipReason.clear();
     skipList.clear();
@@ -243,6 +251,16 @@ void StreamScanner::markupDone(qint64 end)
         flush(at(end));
         setBoundary();
     }
+}
+
+void StreamScanner::attributeRead(const char* end)
+{
+    if (!nameTaken(attributeName.constData(), attributeName.size()))
+        startSkipping(end, "a name the stream's parser cannot read");
+    else if (++elementAttributes > maxElementAttributes)
+        startSkipping(end, "more than 64 attributes on one element");
+    else if (isDeclaration(attributeName) && ++stanzaDeclarations > maxStanzaDeclarations)
+        startSkipping(end, "more than 2048 namespace declarations in one stanza");
 }
 
 bool StreamScanner::startTagDone(qint64 end, bool empty)
@@ -403,9 +421,11 @@ bool StreamScanner::scan(const char* data, qint64 size)
                 state = State::Bang;
             } else if (startsName(c)) {
                 nameStart = names.size();
+                elementAttributes = 0;
                 if (depth == 1 && !skipping) {
                     // A stanza begins.
                     inStanza = true;
+                    stanzaDeclarations = 0;
                     stanzaName.clear();
                     stanzaNameStart = nameStart;
                     updateLimit();
@@ -458,9 +478,8 @@ bool StreamScanner::scan(const char* data, qint64 size)
             break;
         case State::AttributeName:
             if (c == '=' || isSpace(c)) {
-                if (inStanza && !skipping &&
-                    !nameTaken(attributeName.constData(), attributeName.size()))
-                    startSkipping(p, "a name the stream's parser cannot read");
+                if (inStanza && !skipping)
+                    attributeRead(p);
                 state = c == '=' ? State::AfterEquals : State::BeforeEquals;
             } else if (!inName(c)) {
                 return fail("not well-formed: an attribute name", after(p));

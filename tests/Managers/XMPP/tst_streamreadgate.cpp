@@ -697,6 +697,78 @@ void StreamReadGateTest::stanzasThatCannotBeTaken_data()
                                   "p:\xcc\x81"
                                   "a='1' a\xd9\xa0='2'/></message>";
     row("names the parser takes", takenNames, takenNames, none);
+
+    // Shapes the stream's parser pays for by more than their size: an
+    // element's attributes (each compared with every one before it) and
+    // namespace declarations (the names in scope copied at each element that
+    // declares one) are bounded; long values, many references and many
+    // children cost as their bytes do and are taken up to the stanza's size.
+    const int perElement = StreamScanner::maxElementAttributes;
+    const int declarations = StreamScanner::maxStanzaDeclarations;
+    const auto attributes = [](int count, const char* prefix) {
+        QByteArray list;
+        for (int i = 0; i < count; ++i)
+            list += ' ' + QByteArray(prefix) + 'a' + QByteArray::number(i) + "='v'";
+        return list;
+    };
+    // Elements each declaring perElement namespaces, count in all.
+    const auto declaring = [perElement](int count) {
+        QByteArray open;
+        QByteArray close;
+        for (int i = 0; i < count; i += perElement) {
+            open += "<d xmlns='urn:d'";
+            for (int k = i + 1; k < qMin(count, i + perElement); ++k)
+                open += " xmlns:p" + QByteArray::number(k) + "='urn:p'";
+            open += '>';
+            close += "</d>";
+        }
+        return open + close;
+    };
+    const QByteArray fullElement =
+        "<message" + attributes(perElement, "") + "><body>x</body></message>";
+    row("attributes on the stanza's element at the bound", fullElement, fullElement, none);
+    row("one attribute more on the stanza's element",
+        "<message" + attributes(perElement + 1, "") + "><body>x</body></message>",
+        skipped("message"), message);
+    row("20000 attributes on a group message",
+        "<message type='groupchat' from='room@conference.localhost/m'" + attributes(20000, "") +
+            "><body>x</body></message>",
+        skipped("message"), message);
+    row("attributes over the bound on an element inside",
+        "<message><body>x</body><x xmlns='urn:a' xmlns:p='urn:p'" +
+            attributes(perElement - 1, "p:") + "/></message>",
+        skipped("message"), message);
+    row("namespace declarations on one element over the bound",
+        "<presence>" + declaring(perElement).replace("<d ", "<d xmlns:q='urn:q' ") + "</presence>",
+        skipped("presence"), {QStringLiteral("presence")});
+    // A roster of 3000 contacts: 9000 attributes, a few on each element.
+    QByteArray roster = "<iq type='result' id='r1'><query xmlns='jabber:iq:roster'>";
+    for (int i = 0; i < 3000; ++i)
+        roster += "<item jid='c" + QByteArray::number(i) +
+                  "@localhost' subscription='both' name='c'><group>g</group></item>";
+    roster += "</query></iq>";
+    row("roster of 3000 contacts", roster, roster, none);
+    const QByteArray fullDeclarations = "<message>" + declaring(declarations) + "</message>";
+    row("namespace declarations in a stanza at the bound", fullDeclarations + fullDeclarations,
+        fullDeclarations + fullDeclarations, none);
+    row("one namespace declaration more in a stanza",
+        "<message>" + declaring(declarations) + "<x xmlns='urn:x'/></message>", skipped("message"),
+        message);
+    row("declarations over the bound on many children",
+        "<message>" + QByteArray("<x xmlns='urn:x'/>").repeated(declarations + 1) + "</message>",
+        skipped("message"), message);
+    row("attribute and a declaration split over reads counted once",
+        "<message" + attributes(perElement - 1, "") + " xmlns:z='urn:z'/>",
+        "<message" + attributes(perElement - 1, "") + " xmlns:z='urn:z'/>", none);
+    const QByteArray longValue = "<message id='" + QByteArray(max - 64, 'v') + "'/>";
+    row("attribute value of nearly 4 MiB", longValue, longValue, none);
+    const QByteArray manyChildren =
+        "<message><body>x</body>" + QByteArray("<x/>").repeated(max / 4 - 16) + "</message>";
+    row("children of one name up to 4 MiB", manyChildren, manyChildren, none);
+    const QByteArray manyReferences = "<message id='" + QByteArray("&#x41;").repeated(max / 12) +
+                                      "'><body>" + QByteArray("&amp;").repeated(max / 12) +
+                                      "</body></message>";
+    row("character references up to 4 MiB", manyReferences, manyReferences, none);
 }
 
 void StreamReadGateTest::stanzasThatCannotBeTaken()
@@ -756,6 +828,14 @@ void StreamReadGateTest::skippedStanzaLeavesStreamGoing_data()
         << QStringLiteral("a name the stream's parser cannot read");
     QTest::newRow("bare ampersand") << messageStanza(QStringLiteral("a & b"))
                                     << QStringLiteral("a character reference to no character");
+    QByteArray attributes;
+    for (int i = 0; i < 20000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=''";
+    QTest::newRow("20000 attributes") << "<message" + attributes + "><body>z</body></message>"
+                                      << QStringLiteral("more than 64 attributes on one element");
+    QTest::newRow("namespace declarations")
+        << "<message>" + QByteArray("<x xmlns='urn:x'/>").repeated(3000) + "</message>"
+        << QStringLiteral("more than 2048 namespace declarations in one stanza");
 }
 
 void StreamReadGateTest::skippedStanzaLeavesStreamGoing()
