@@ -126,7 +126,7 @@ void StreamScanner::restart()
     stanzaName.clear();
     stanzaNameStart = 0;
     elementAttributes = 0;
-    stanzaDeclarations = 0;
+    elementDeclarations = 0;
     skipping = false;
     skipReason.clear();
     skipList.clear();
@@ -259,8 +259,9 @@ void StreamScanner::attributeRead(const char* end)
         startSkipping(end, "a name the stream's parser cannot read");
     else if (++elementAttributes > maxElementAttributes)
         startSkipping(end, "more than 64 attributes on one element");
-    else if (isDeclaration(attributeName) && ++stanzaDeclarations > maxStanzaDeclarations)
-        startSkipping(end, "more than 2048 namespace declarations in one stanza");
+    else if (isDeclaration(attributeName) &&
+             scopes[size_t(depth - 1)] + ++elementDeclarations > maxDeclarationsInScope)
+        startSkipping(end, "more than 16 namespace declarations in force at an element");
 }
 
 bool StreamScanner::startTagDone(qint64 end, bool empty)
@@ -306,6 +307,7 @@ bool StreamScanner::startTagDone(qint64 end, bool empty)
         return true;
     }
     nameStarts[size_t(depth)] = nameStart;
+    scopes[size_t(depth)] = scopes[size_t(depth - 1)] + elementDeclarations;
     ++depth;
     return true;
 }
@@ -422,10 +424,10 @@ bool StreamScanner::scan(const char* data, qint64 size)
             } else if (startsName(c)) {
                 nameStart = names.size();
                 elementAttributes = 0;
+                elementDeclarations = 0;
                 if (depth == 1 && !skipping) {
                     // A stanza begins.
                     inStanza = true;
-                    stanzaDeclarations = 0;
                     stanzaName.clear();
                     stanzaNameStart = nameStart;
                     updateLimit();

@@ -18,7 +18,7 @@
 //   sees each stanza once and whole;
 // - a stanza that cannot be taken (more than maxStanzaBytes, elements nested
 //   deeper than maxDepth, an element with more than maxElementAttributes
-//   attributes, more than maxStanzaDeclarations namespace declarations, a
+//   attributes or more than maxDeclarationsInScope namespace declarations, a
 //   character reference to no character, a name the parser refuses though
 //   other readers take it) is left out
 //   as it streams and stands as one small element in its place:
@@ -44,12 +44,13 @@ public:
     // Elements open inside each other within a stanza, the stanza counted.
     static const int maxDepth = 256;
     // The stream's parser compares each attribute of an element with every
-    // one before it, and copies the namespaces in scope at each element that
-    // declares one: both grow with the square of the count.
+    // one before it (a cost that grows with the square of the count), and
+    // pays at each element for every namespace declared around it.
     // Attributes of one element, namespace declarations counted.
     static const int maxElementAttributes = 64;
-    // Namespace declarations ("xmlns", "xmlns:...") in one stanza.
-    static const int maxStanzaDeclarations = 2048;
+    // Namespace declarations ("xmlns", "xmlns:...") in force at an element
+    // of a stanza: its own and those of the stanza's elements around it.
+    static const int maxDeclarationsInScope = 16;
     // What may arrive while no stanza ends (white space, comments, the
     // stream header).
     static const int maxBytesWithoutStanza = 8 << 20;
@@ -178,11 +179,13 @@ private:
     QString skipReason;
     QList<Skip> skipList;
 
-    // The attribute name being read; the attributes of the start tag being
-    // read, and the namespace declarations of the stanza being read.
+    // The attribute name being read; the attributes and the namespace
+    // declarations of the start tag being read; the declarations in force
+    // inside each open element of the stanza (0 for the stream).
     QByteArray attributeName;
     int elementAttributes = 0;
-    int stanzaDeclarations = 0;
+    int elementDeclarations = 0;
+    std::array<int, maxDepth + 2> scopes{};
     // A character reference being read (from "&" on), and the state it is in.
     CharacterReference reference;
     State referenceIn = State::Text;

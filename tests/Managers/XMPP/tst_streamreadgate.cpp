@@ -699,30 +699,24 @@ void StreamReadGateTest::stanzasThatCannotBeTaken_data()
     row("names the parser takes", takenNames, takenNames, none);
 
     // Shapes the stream's parser pays for by more than their size: an
-    // element's attributes (each compared with every one before it) and
-    // namespace declarations (the names in scope copied at each element that
-    // declares one) are bounded; long values, many references and many
-    // children cost as their bytes do and are taken up to the stanza's size.
+    // element's attributes (each compared with every one before it) and the
+    // namespace declarations in force at each element are bounded; long
+    // values, many references and many children cost as their bytes do and
+    // are taken up to the stanza's size.
     const int perElement = StreamScanner::maxElementAttributes;
-    const int declarations = StreamScanner::maxStanzaDeclarations;
+    const int inScope = StreamScanner::maxDeclarationsInScope;
     const auto attributes = [](int count, const char* prefix) {
         QByteArray list;
         for (int i = 0; i < count; ++i)
             list += ' ' + QByteArray(prefix) + 'a' + QByteArray::number(i) + "='v'";
         return list;
     };
-    // Elements each declaring perElement namespaces, count in all.
-    const auto declaring = [perElement](int count) {
-        QByteArray open;
-        QByteArray close;
-        for (int i = 0; i < count; i += perElement) {
-            open += "<d xmlns='urn:d'";
-            for (int k = i + 1; k < qMin(count, i + perElement); ++k)
-                open += " xmlns:p" + QByteArray::number(k) + "='urn:p'";
-            open += '>';
-            close += "</d>";
-        }
-        return open + close;
+    // Prefixes p<from>..p<from + count - 1> declared.
+    const auto declarations = [](int from, int count) {
+        QByteArray list;
+        for (int i = from; i < from + count; ++i)
+            list += " xmlns:p" + QByteArray::number(i) + "='urn:p'";
+        return list;
     };
     const QByteArray fullElement =
         "<message" + attributes(perElement, "") + "><body>x</body></message>";
@@ -738,9 +732,6 @@ void StreamReadGateTest::stanzasThatCannotBeTaken_data()
         "<message><body>x</body><x xmlns='urn:a' xmlns:p='urn:p'" +
             attributes(perElement - 1, "p:") + "/></message>",
         skipped("message"), message);
-    row("namespace declarations on one element over the bound",
-        "<presence>" + declaring(perElement).replace("<d ", "<d xmlns:q='urn:q' ") + "</presence>",
-        skipped("presence"), {QStringLiteral("presence")});
     // A roster of 3000 contacts: 9000 attributes, a few on each element.
     QByteArray roster = "<iq type='result' id='r1'><query xmlns='jabber:iq:roster'>";
     for (int i = 0; i < 3000; ++i)
@@ -748,18 +739,27 @@ void StreamReadGateTest::stanzasThatCannotBeTaken_data()
                   "@localhost' subscription='both' name='c'><group>g</group></item>";
     roster += "</query></iq>";
     row("roster of 3000 contacts", roster, roster, none);
-    const QByteArray fullDeclarations = "<message>" + declaring(declarations) + "</message>";
-    row("namespace declarations in a stanza at the bound", fullDeclarations + fullDeclarations,
-        fullDeclarations + fullDeclarations, none);
-    row("one namespace declaration more in a stanza",
-        "<message>" + declaring(declarations) + "<x xmlns='urn:x'/></message>", skipped("message"),
-        message);
-    row("declarations over the bound on many children",
-        "<message>" + QByteArray("<x xmlns='urn:x'/>").repeated(declarations + 1) + "</message>",
+    // Declarations in force: the element's own and those around it, in the
+    // stanza; siblings' do not add up.
+    const QByteArray fullScope = "<message xmlns='jabber:client'" + declarations(1, 7) +
+                                 "><x xmlns='urn:x'" + declarations(8, inScope - 9) +
+                                 "><y/></x><x xmlns='urn:x'" + declarations(8, inScope - 9) + "/>" +
+                                 QByteArray("<z xmlns='urn:z'/>").repeated(3000) + "</message>";
+    row("declarations in force at the bound, many declaring children", fullScope, fullScope, none);
+    row("one declaration more in force inside",
+        "<message xmlns='jabber:client'" + declarations(1, 7) + "><x" +
+            declarations(8, inScope - 8) + "><y xmlns='urn:y'/></x></message>",
         skipped("message"), message);
-    row("attribute and a declaration split over reads counted once",
-        "<message" + attributes(perElement - 1, "") + " xmlns:z='urn:z'/>",
-        "<message" + attributes(perElement - 1, "") + " xmlns:z='urn:z'/>", none);
+    row("declarations over the bound on the stanza's element",
+        "<presence" + declarations(0, inScope + 1) + "/>", skipped("presence"),
+        {QStringLiteral("presence")});
+    row("declarations over the bound, nested one by one",
+        "<message>" + QByteArray("<x xmlns='urn:x'>").repeated(inScope + 1) +
+            QByteArray("</x>").repeated(inScope + 1) + "</message>",
+        skipped("message"), message);
+    row("declarations counted in each stanza afresh",
+        fullScope.left(fullScope.indexOf("<y/>")) + "</x></message>" + fullScope,
+        fullScope.left(fullScope.indexOf("<y/>")) + "</x></message>" + fullScope, none);
     const QByteArray longValue = "<message id='" + QByteArray(max - 64, 'v') + "'/>";
     row("attribute value of nearly 4 MiB", longValue, longValue, none);
     const QByteArray manyChildren =
@@ -834,8 +834,9 @@ void StreamReadGateTest::skippedStanzaLeavesStreamGoing_data()
     QTest::newRow("20000 attributes") << "<message" + attributes + "><body>z</body></message>"
                                       << QStringLiteral("more than 64 attributes on one element");
     QTest::newRow("namespace declarations")
-        << "<message>" + QByteArray("<x xmlns='urn:x'/>").repeated(3000) + "</message>"
-        << QStringLiteral("more than 2048 namespace declarations in one stanza");
+        << "<message>" + QByteArray("<x xmlns='urn:x'>").repeated(20) +
+               QByteArray("</x>").repeated(20) + "<body>z</body></message>"
+        << QStringLiteral("more than 16 namespace declarations in force at an element");
 }
 
 void StreamReadGateTest::skippedStanzaLeavesStreamGoing()
