@@ -26,7 +26,8 @@ class QXmppStream;
 // byte once. It hands data to the stream only up to a point between stanzas,
 // so the stream parses each stanza once, and the stream never sees a
 // character cut in two (the stream decodes each read on its own). A stanza
-// the scanner skipped (too large, nested too deep, a reference to no
+// the scanner skipped (too large, nested too deep, too many attributes or
+// namespace declarations, a reference to no
 // character) reaches the stream as the scanner's small stand-in and is
 // logged; the stream goes on (before sign-in it is dropped: all comes from
 // the server then, and signing in cannot go on without it). A stream that is

@@ -80,6 +80,12 @@ bool parserTakesName(const QByteArray& name)
     return true;
 }
 
+// Whether an attribute declares a namespace ("xmlns" or "xmlns:...").
+bool isDeclaration(const QByteArray& name)
+{
+    return name.startsWith("xmlns") && (name.size() == 5 || name.at(5) == ':');
+}
+
 bool isAscii(const char* bytes, int size)
 {
     for (int i = 0; i < size; ++i) {
@@ -119,6 +125,8 @@ void StreamScanner::restart()
     inStanza = false;
     stanzaName.clear();
     stanzaNameStart = 0;
+    elementAttributes = 0;
+    elementDeclarations = 0;
     skipping = false;
     skipReason.clear();
     skipList.clear();
@@ -245,6 +253,17 @@ void StreamScanner::markupDone(qint64 end)
     }
 }
 
+void StreamScanner::attributeRead(const char* end)
+{
+    if (!nameTaken(attributeName.constData(), attributeName.size()))
+        startSkipping(end, "a name the stream's parser cannot read");
+    else if (++elementAttributes > maxElementAttributes)
+        startSkipping(end, "more than 64 attributes on one element");
+    else if (isDeclaration(attributeName) &&
+             scopes[size_t(depth - 1)] + ++elementDeclarations > maxDeclarationsInScope)
+        startSkipping(end, "more than 16 namespace declarations in force at an element");
+}
+
 bool StreamScanner::startTagDone(qint64 end, bool empty)
 {
     state = State::Text;
@@ -288,6 +307,7 @@ bool StreamScanner::startTagDone(qint64 end, bool empty)
         return true;
     }
     nameStarts[size_t(depth)] = nameStart;
+    scopes[size_t(depth)] = scopes[size_t(depth - 1)] + elementDeclarations;
     ++depth;
     return true;
 }
@@ -403,6 +423,8 @@ bool StreamScanner::scan(const char* data, qint64 size)
                 state = State::Bang;
             } else if (startsName(c)) {
                 nameStart = names.size();
+                elementAttributes = 0;
+                elementDeclarations = 0;
                 if (depth == 1 && !skipping) {
                     // A stanza begins.
                     inStanza = true;
@@ -458,9 +480,8 @@ bool StreamScanner::scan(const char* data, qint64 size)
             break;
         case State::AttributeName:
             if (c == '=' || isSpace(c)) {
-                if (inStanza && !skipping &&
-                    !nameTaken(attributeName.constData(), attributeName.size()))
-                    startSkipping(p, "a name the stream's parser cannot read");
+                if (inStanza && !skipping)
+                    attributeRead(p);
                 state = c == '=' ? State::AfterEquals : State::BeforeEquals;
             } else if (!inName(c)) {
                 return fail("not well-formed: an attribute name", after(p));

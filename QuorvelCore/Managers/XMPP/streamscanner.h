@@ -17,8 +17,10 @@
 // - everything up to a point between stanzas (readyBytes()), so the parser
 //   sees each stanza once and whole;
 // - a stanza that cannot be taken (more than maxStanzaBytes, elements nested
-//   deeper than maxDepth, a character reference to no character, a name the
-//   parser refuses though other readers take it) is left out
+//   deeper than maxDepth, an element with more than maxElementAttributes
+//   attributes or more than maxDeclarationsInScope namespace declarations, a
+//   character reference to no character, a name the parser refuses though
+//   other readers take it) is left out
 //   as it streams and stands as one small element in its place:
 //     <skipped xmlns='urn:quorvel:stream:skipped' stanza='message'/>
 //   (stanza is "message", "presence", "iq" or "other"), which the stream
@@ -41,6 +43,14 @@ public:
     static const int maxSkippedBytes = 32 << 20;
     // Elements open inside each other within a stanza, the stanza counted.
     static const int maxDepth = 256;
+    // The stream's parser compares each attribute of an element with every
+    // one before it (a cost that grows with the square of the count), and
+    // pays at each element for every namespace declared around it.
+    // Attributes of one element, namespace declarations counted.
+    static const int maxElementAttributes = 64;
+    // Namespace declarations ("xmlns", "xmlns:...") in force at an element
+    // of a stanza: its own and those of the stanza's elements around it.
+    static const int maxDeclarationsInScope = 16;
     // What may arrive while no stanza ends (white space, comments, the
     // stream header).
     static const int maxBytesWithoutStanza = 8 << 20;
@@ -121,6 +131,9 @@ private:
 
     bool fail(const char* why, qint64 at);
     void startSkipping(const char* where, const char* why);
+    // An attribute's name was read (in a stanza not being skipped): skips
+    // the stanza when the name or the count cannot be taken.
+    void attributeRead(const char* end);
     bool startTagDone(qint64 end, bool empty);
     bool endTagDone(qint64 end);
     void stanzaDone(qint64 end);
@@ -166,8 +179,13 @@ private:
     QString skipReason;
     QList<Skip> skipList;
 
-    // The attribute name being read.
+    // The attribute name being read; the attributes and the namespace
+    // declarations of the start tag being read; the declarations in force
+    // inside each open element of the stanza (0 for the stream).
     QByteArray attributeName;
+    int elementAttributes = 0;
+    int elementDeclarations = 0;
+    std::array<int, maxDepth + 2> scopes{};
     // A character reference being read (from "&" on), and the state it is in.
     CharacterReference reference;
     State referenceIn = State::Text;

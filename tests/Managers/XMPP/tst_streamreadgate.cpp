@@ -697,6 +697,78 @@ void StreamReadGateTest::stanzasThatCannotBeTaken_data()
                                   "p:\xcc\x81"
                                   "a='1' a\xd9\xa0='2'/></message>";
     row("names the parser takes", takenNames, takenNames, none);
+
+    // Shapes the stream's parser pays for by more than their size: an
+    // element's attributes (each compared with every one before it) and the
+    // namespace declarations in force at each element are bounded; long
+    // values, many references and many children cost as their bytes do and
+    // are taken up to the stanza's size.
+    const int perElement = StreamScanner::maxElementAttributes;
+    const int inScope = StreamScanner::maxDeclarationsInScope;
+    const auto attributes = [](int count, const char* prefix) {
+        QByteArray list;
+        for (int i = 0; i < count; ++i)
+            list += ' ' + QByteArray(prefix) + 'a' + QByteArray::number(i) + "='v'";
+        return list;
+    };
+    // Prefixes p<from>..p<from + count - 1> declared.
+    const auto declarations = [](int from, int count) {
+        QByteArray list;
+        for (int i = from; i < from + count; ++i)
+            list += " xmlns:p" + QByteArray::number(i) + "='urn:p'";
+        return list;
+    };
+    const QByteArray fullElement =
+        "<message" + attributes(perElement, "") + "><body>x</body></message>";
+    row("attributes on the stanza's element at the bound", fullElement, fullElement, none);
+    row("one attribute more on the stanza's element",
+        "<message" + attributes(perElement + 1, "") + "><body>x</body></message>",
+        skipped("message"), message);
+    row("20000 attributes on a group message",
+        "<message type='groupchat' from='room@conference.localhost/m'" + attributes(20000, "") +
+            "><body>x</body></message>",
+        skipped("message"), message);
+    row("attributes over the bound on an element inside",
+        "<message><body>x</body><x xmlns='urn:a' xmlns:p='urn:p'" +
+            attributes(perElement - 1, "p:") + "/></message>",
+        skipped("message"), message);
+    // A roster of 3000 contacts: 9000 attributes, a few on each element.
+    QByteArray roster = "<iq type='result' id='r1'><query xmlns='jabber:iq:roster'>";
+    for (int i = 0; i < 3000; ++i)
+        roster += "<item jid='c" + QByteArray::number(i) +
+                  "@localhost' subscription='both' name='c'><group>g</group></item>";
+    roster += "</query></iq>";
+    row("roster of 3000 contacts", roster, roster, none);
+    // Declarations in force: the element's own and those around it, in the
+    // stanza; siblings' do not add up.
+    const QByteArray fullScope = "<message xmlns='jabber:client'" + declarations(1, 7) +
+                                 "><x xmlns='urn:x'" + declarations(8, inScope - 9) +
+                                 "><y/></x><x xmlns='urn:x'" + declarations(8, inScope - 9) + "/>" +
+                                 QByteArray("<z xmlns='urn:z'/>").repeated(3000) + "</message>";
+    row("declarations in force at the bound, many declaring children", fullScope, fullScope, none);
+    row("one declaration more in force inside",
+        "<message xmlns='jabber:client'" + declarations(1, 7) + "><x" +
+            declarations(8, inScope - 8) + "><y xmlns='urn:y'/></x></message>",
+        skipped("message"), message);
+    row("declarations over the bound on the stanza's element",
+        "<presence" + declarations(0, inScope + 1) + "/>", skipped("presence"),
+        {QStringLiteral("presence")});
+    row("declarations over the bound, nested one by one",
+        "<message>" + QByteArray("<x xmlns='urn:x'>").repeated(inScope + 1) +
+            QByteArray("</x>").repeated(inScope + 1) + "</message>",
+        skipped("message"), message);
+    row("declarations counted in each stanza afresh",
+        fullScope.left(fullScope.indexOf("<y/>")) + "</x></message>" + fullScope,
+        fullScope.left(fullScope.indexOf("<y/>")) + "</x></message>" + fullScope, none);
+    const QByteArray longValue = "<message id='" + QByteArray(max - 64, 'v') + "'/>";
+    row("attribute value of nearly 4 MiB", longValue, longValue, none);
+    const QByteArray manyChildren =
+        "<message><body>x</body>" + QByteArray("<x/>").repeated(max / 4 - 16) + "</message>";
+    row("children of one name up to 4 MiB", manyChildren, manyChildren, none);
+    const QByteArray manyReferences = "<message id='" + QByteArray("&#x41;").repeated(max / 12) +
+                                      "'><body>" + QByteArray("&amp;").repeated(max / 12) +
+                                      "</body></message>";
+    row("character references up to 4 MiB", manyReferences, manyReferences, none);
 }
 
 void StreamReadGateTest::stanzasThatCannotBeTaken()
@@ -756,6 +828,15 @@ void StreamReadGateTest::skippedStanzaLeavesStreamGoing_data()
         << QStringLiteral("a name the stream's parser cannot read");
     QTest::newRow("bare ampersand") << messageStanza(QStringLiteral("a & b"))
                                     << QStringLiteral("a character reference to no character");
+    QByteArray attributes;
+    for (int i = 0; i < 20000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=''";
+    QTest::newRow("20000 attributes") << "<message" + attributes + "><body>z</body></message>"
+                                      << QStringLiteral("more than 64 attributes on one element");
+    QTest::newRow("namespace declarations")
+        << "<message>" + QByteArray("<x xmlns='urn:x'>").repeated(20) +
+               QByteArray("</x>").repeated(20) + "<body>z</body></message>"
+        << QStringLiteral("more than 16 namespace declarations in force at an element");
 }
 
 void StreamReadGateTest::skippedStanzaLeavesStreamGoing()

@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QXmppElement.h>
+#include <QXmppOutgoingClient.h>
 #include <QtTest>
 
 using namespace corematch;
@@ -66,6 +67,17 @@ QXmppMessage oddNameMessage(const QString& room, const QString& text)
     message.setBody(text);
     message.setExtensions({odd});
     return message;
+}
+
+// A room message of many attributes (the parser compares each with every one
+// before it), written as raw bytes.
+QByteArray manyAttributesMessage(const QString& room, const QString& text, int count)
+{
+    QByteArray attributes;
+    for (int i = 0; i < count; ++i)
+        attributes += " a" + QByteArray::number(i) + "=''";
+    return "<message type='groupchat' to='" + room.toUtf8() + "'" + attributes + "><body>" +
+           text.toUtf8() + "</body></message>";
 }
 
 QJsonObject textFields()
@@ -178,17 +190,22 @@ void TestHostileStanzas::largestStanzasLeaveTheStreamGoing_data()
     // A middle dot goes on a name in XML: the server reads and relays it,
     // QXmpp's parser refuses it.
     QTest::newRow("room message with a name the parser refuses") << "name";
+    // The server relays it and the room keeps it to replay.
+    QTest::newRow("room message with 20000 attributes") << "attributes";
 }
 
 void TestHostileStanzas::largestStanzasLeaveTheStreamGoing()
 {
     QFETCH(QString, kind);
     const bool roomPresence = kind == QLatin1String("presence");
-    const bool inRoom = roomPresence || kind == QLatin1String("name");
+    const bool manyAttributes = kind == QLatin1String("attributes");
+    const bool inRoom = roomPresence || kind == QLatin1String("name") || manyAttributes;
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
     const QString apostrophes(kApostrophes, QLatin1Char('\''));
     const QString deep = QStringLiteral("deep down");
     const QString oddName = QStringLiteral("odd name inside");
+    const QString many = QStringLiteral("many attributes inside");
+    const QByteArray manySkipped = "was skipped (more than 64 attributes on one element)";
     RawClient stranger(stack.clientConfiguration(eve, "raw"));
     QVERIFY(stranger.isConnected());
     std::unique_ptr<RawClient> member;
@@ -205,6 +222,9 @@ void TestHostileStanzas::largestStanzasLeaveTheStreamGoing()
     if (inRoom) {
         if (roomPresence)
             member->setRoomStatus(apostrophes);
+        else if (manyAttributes)
+            member->client.findChild<QXmppOutgoingClient*>()->sendData(
+                manyAttributesMessage(roomJid(groupId), many, 20000));
         else
             member->client.sendPacket(oddNameMessage(roomJid(groupId), oddName));
         member->send(roomJid(groupId), QXmppMessage::GroupChat, plain,
@@ -242,6 +262,7 @@ void TestHostileStanzas::largestStanzasLeaveTheStreamGoing()
         QCOMPARE(a.core->count(pairWithBody(apostrophes), from), 1);
     QCOMPARE(a.core->count(pairWithBody(deep), from), 0);
     QCOMPARE(a.core->count(pairWithBody(oddName), from), 0);
+    QCOMPARE(a.core->count(pairWithBody(many), from), 0);
     // Nothing more comes of it meanwhile.
     QTest::qWait(2000);
     QVERIFY2(connections(from) <= 1, qPrintable(failure("the connection dropped again and again")));
@@ -249,11 +270,16 @@ void TestHostileStanzas::largestStanzasLeaveTheStreamGoing()
     // Stopped in order and started again: the server kept nothing of it for
     // the core, and hands nothing of it out again.
     QVERIFY(a.core->stop());
+    // The core's log is whole once it stopped.
+    const QByteArray logBefore = coreLog();
+    if (manyAttributes)
+        QVERIFY2(logBefore.count(manySkipped) == 1,
+                 qPrintable(failure("the core did not skip the message")));
     QVERIFY2(!storedOffline(stack.prosody->folder(), apostrophes.left(1000)) &&
                  !storedOffline(stack.prosody->folder(), deep),
              "the server kept the message to hand out again");
     QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not connect again")));
-    const int restarted = a.core->lineCount();
+    int restarted = a.core->lineCount();
     const QString again = QStringLiteral("plain after the restart, ") + tag;
     stranger.send(address(a.phone), QXmppMessage::Chat, again, textFields());
     QVERIFY2(a.core->waitFor(pairWithBody(again), 10000) >= 0,
@@ -262,6 +288,28 @@ void TestHostileStanzas::largestStanzasLeaveTheStreamGoing()
     QCOMPARE(a.core->count(pairWithBody(apostrophes), restarted), 0);
     QCOMPARE(a.core->count(pairWithBody(deep), restarted), 0);
     QCOMPARE(a.core->count(pairWithBody(oddName), restarted), 0);
+    QCOMPARE(a.core->count(pairWithBody(many), restarted), 0);
+    if (manyAttributes) {
+        // The room replays it: skipped again, and the room's next message
+        // comes after it.
+        QVERIFY2(stack.waitInRoom(groupId, a.phone),
+                 qPrintable(failure("A is not back in the room")));
+        const QString next = QStringLiteral("in the room after the restart, ") + tag;
+        member->send(roomJid(groupId), QXmppMessage::GroupChat, next,
+                     {{"MAJOR_TYPE", "GROUP_CHAT"}, {"MINOR_TYPE", "TEXT"}});
+        QVERIFY2(a.core->waitFor(pairWithBody(next), 20000, restarted) >= 0,
+                 qPrintable(failure("the room's next message did not arrive")));
+        QCOMPARE(a.core->count(pairWithBody(many), restarted), 0);
+        QVERIFY(a.core->stop());
+        const QByteArray log = coreLog();
+        const QByteArray since = log.startsWith(logBefore) ? log.mid(logBefore.size()) : log;
+        QVERIFY2(since.count(manySkipped) >= 1,
+                 qPrintable(failure("the replayed message was not skipped")));
+        QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not connect again")));
+        QVERIFY2(stack.waitInRoom(groupId, a.phone),
+                 qPrintable(failure("A is not back in the room")));
+        restarted = a.core->lineCount();
+    }
     QVERIFY2(connections(restarted) <= 1,
              qPrintable(failure("the connection dropped again after the restart")));
     if (member)
