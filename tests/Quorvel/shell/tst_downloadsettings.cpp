@@ -4,7 +4,6 @@
 // nothing. The files come from the local service's file host over HTTPS on
 // loopback, which counts every request for a file.
 #include "Managers/Chat/chatrecipient.h"
-#include "chat/chatmessagewidget.h"
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
 #include "fakefilehost.h"
@@ -22,6 +21,7 @@
 #include "shell/sidepanel.h"
 #include "shell/slidingmenu.h"
 #include "shell/topmenu.h"
+#include "shellclicks.h"
 #include "testcertificates.h"
 #include "widgets/iconbutton.h"
 #include "widgets/iconbuttonunreadcount.h"
@@ -29,8 +29,9 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
-#include <QStyleOptionButton>
 #include <QtTest>
+
+using namespace ShellClicks;
 
 namespace {
 
@@ -89,29 +90,6 @@ QVariant page(const QString& chatId, const QList<Message>& messages)
     reply.setRequest(request);
     reply.setMsgs(messages);
     return QVariant::fromValue(reply);
-}
-
-void clickButton(QWidget* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-}
-
-// A check box takes clicks on its box and its text only.
-void clickBox(QCheckBox* box)
-{
-    QStyleOptionButton option;
-    option.initFrom(box);
-    const QRect hit = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, hit.center());
-}
-
-MenuItem* menuRow(MessengerMainWindow& window, const QString& id)
-{
-    for (MenuItem* item : window.getSlidingMenu()->findChildren<MenuItem*>()) {
-        if (item->getId() == id)
-            return item;
-    }
-    return nullptr;
 }
 
 } // namespace
