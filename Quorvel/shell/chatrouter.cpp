@@ -152,3 +152,11 @@ void ChatRouter::takeChannelMembers(const ChannelMembersReply& reply)
             windowOf(reply.getReq().getChannelId(), {MessageBase::MsgMajorType_ChannelChat}))
         window->setChannelMembersReply(reply);
 }
+
+void ChatRouter::startDownloadsIfSettingsChanged()
+{
+    for (const QPointer<ChatWindow>& window : qAsConst(windows)) {
+        if (window)
+            window->startDownloadsIfSettingsChanged();
+    }
+}

@@ -62,6 +62,9 @@ public:
     void takeLastSeen(const QString& number, const QDateTime& time, bool online);
     void takeLikeViews(const LVReply& reply);
     void takeChannelMembers(const ChannelMembersReply& reply);
+    // The automatic-download settings changed: each open window starts the
+    // downloads they now allow for what it shows.
+    void startDownloadsIfSettingsChanged();
 
 signals:
     // The gate of the windows' commands.

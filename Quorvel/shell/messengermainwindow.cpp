@@ -77,6 +77,8 @@ MessengerMainWindow::MessengerMainWindow(QWidget* parent) : QWidget(parent)
     setting = new Setting(this);
     setting->hide();
     connect(setting, &Setting::backgroundChanged, contentPanel, &ContentPanel::backgroundChanged);
+    connect(setting, &Setting::downloadSettingsChanged, chatRouter,
+            &ChatRouter::startDownloadsIfSettingsChanged);
     fullWindowPage = userProfile;
     channelLookupViewer = new ChannelLookupViewer(this);
     channelLookupViewer->hide();

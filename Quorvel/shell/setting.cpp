@@ -327,7 +327,8 @@ void Setting::loadSettings()
 
 void Setting::aboutToClose()
 {
-    MainSettings settings = GlobalConstants::getMainSettings();
+    const MainSettings before = GlobalConstants::getMainSettings();
+    MainSettings settings = before;
     settings.setAutoDownloadFiles(file->isChecked());
     settings.setAutoDownloadImages(photo->isChecked());
     settings.setAutoDownloadVideos(video->isChecked());
@@ -346,6 +347,10 @@ void Setting::aboutToClose()
     // own inside the request, so no object is shared between the threads.
     GlobalConstants::setMainSettings(settings);
     emit command(CMD_SaveMainSettings, QVariant::fromValue(settings));
+    if (settings.getAutoDownloadFiles() != before.getAutoDownloadFiles() ||
+        settings.getAutoDownloadImages() != before.getAutoDownloadImages() ||
+        settings.getAutoDownloadVideos() != before.getAutoDownloadVideos())
+        emit downloadSettingsChanged();
 }
 
 void Setting::closeSetting()

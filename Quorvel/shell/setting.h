@@ -60,6 +60,9 @@ public:
 signals:
     void command(Command cmd, QVariant var = QVariant());
     void backgroundChanged(QString url);
+    // The automatic downloads asked for changed: what the open
+    // conversations show may now download by itself.
+    void downloadSettingsChanged();
 
 public slots:
     void loadSettings();

@@ -26,6 +26,7 @@
 #include "shell/slidingmenu.h"
 #include "shell/topmenu.h"
 #include "shell/userprofile.h"
+#include "shellclicks.h"
 #include "widgets/currentuser.h"
 #include "widgets/dialogmanager.h"
 #include "widgets/flatbutton.h"
@@ -40,6 +41,8 @@
 #include <QtTest>
 
 #include <memory>
+
+using namespace ShellClicks;
 
 namespace {
 
@@ -65,15 +68,6 @@ int count(const QSignalSpy& spy, Command command)
     for (const QList<QVariant>& call : spy)
         n += call.at(0).value<Command>() == command ? 1 : 0;
     return n;
-}
-
-MenuItem* menuRow(MessengerMainWindow& window, const QString& id)
-{
-    for (MenuItem* item : window.getSlidingMenu()->findChildren<MenuItem*>()) {
-        if (item->getId() == id)
-            return item;
-    }
-    return nullptr;
 }
 
 // A key as the keyboard gives it: to the widget with the focus, else the window.

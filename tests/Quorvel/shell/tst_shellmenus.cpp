@@ -23,6 +23,7 @@
 #include "shell/traynotifier.h"
 #include "shell/userinfo.h"
 #include "shell/userprofile.h"
+#include "shellclicks.h"
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
 #include "widgets/interfacescale.h"
@@ -44,6 +45,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+using namespace ShellClicks;
+
 namespace {
 
 QList<Command> commandsOf(const QSignalSpy& spy)
@@ -52,30 +55,6 @@ QList<Command> commandsOf(const QSignalSpy& spy)
     for (const QList<QVariant>& call : spy)
         out << call.at(0).value<Command>();
     return out;
-}
-
-MenuItem* menuRow(MessengerMainWindow& window, const QString& id)
-{
-    for (MenuItem* item : window.getSlidingMenu()->findChildren<MenuItem*>()) {
-        if (item->getId() == id)
-            return item;
-    }
-    return nullptr;
-}
-
-void clickButton(QWidget* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-}
-
-// A check box takes clicks on its box and its text only, wherever the
-// layout stretched it.
-void clickBox(QCheckBox* box)
-{
-    QStyleOptionButton option;
-    option.initFrom(box);
-    const QRect hit = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, hit.center());
 }
 
 FlatButton* scaleButton(Setting* setting, const QString& text)
