@@ -8,6 +8,7 @@
 #include "widgets/fonts.h"
 #include "widgets/formerrorline.h"
 #include "widgets/hintlineedit.h"
+#include "widgets/accessibledecoration.h"
 #include "widgets/iconbutton.h"
 #include "widgets/keyboardreach.h"
 #include "widgets/phonenumber.h"
@@ -51,7 +52,10 @@ EnterMobileNumber::EnterMobileNumber(QWidget* parent) : QWidget(parent)
     row->addWidget(number);
     auto* phoneIcon = new IconButton(
         QSize(32, 32), QStringLiteral(":/Images/ic_communication_call bold .png"), frame);
-    phoneIcon->setAccessibleName(tr("_MobileNumberField"));
+    // A picture beside the field: no stop for the keyboard, nothing for a
+    // screen reader to read twice.
+    phoneIcon->setFocusPolicy(Qt::NoFocus);
+    AccessibleDecoration::mark(phoneIcon);
     row->addWidget(phoneIcon);
     layout->addWidget(frame, 0, Qt::AlignCenter);
     layout->addSpacing(20);

@@ -135,6 +135,8 @@ private slots:
              {static_cast<QWidget*>(number), static_cast<QWidget*>(terms),
               static_cast<QWidget*>(terms->textLabel()), static_cast<QWidget*>(next)})
             QVERIFY2(numberControls.contains(control), control->metaObject()->className());
+        // And nothing else: every stop of the round does something.
+        QCOMPARE(numberControls.size(), 4);
 
         // Tab lands on the terms link itself, not on the words around it.
         tabTo(terms->textLabel());
