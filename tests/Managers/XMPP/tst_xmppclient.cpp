@@ -137,6 +137,7 @@ private slots:
     void roomEntriesGoInOneWriteAndAreCounted();
     void roomThatPutsTheUserOutForAnErrorIsEnteredAgain();
     void membersWordOfTheRoomIsNotBelieved();
+    void occupantsFloodLeavesNothingBehind();
     void messageInFlightSurvivesReconnect();
     void stanzaLostInServerCrashIsSentAgain();
     void reconnectsAfterSixteenUnauthenticatedPeriods();
@@ -767,6 +768,46 @@ void XmppClientTest::membersWordOfTheRoomIsNotBelieved()
     QCOMPARE(marks.count(), 0);
     alice->leaveRoom(QStringLiteral("word"));
     carol->leaveRoom(QStringLiteral("word"));
+}
+
+void XmppClientTest::occupantsFloodLeavesNothingBehind()
+{
+    // Carol, a member, comes and goes and changes her nick name hundreds of
+    // times: Alice keeps only who is in the room.
+    ClientPtr alice = login(QStringLiteral("alice"), QStringLiteral("flood"));
+    QVERIFY(alice);
+    ClientPtr carol = login(QStringLiteral("carol"), QStringLiteral("flood"));
+    QVERIFY(carol);
+    const QString address = QStringLiteral("flood@conference.localhost");
+    alice->setRooms({QStringLiteral("flood")});
+    QTRY_VERIFY(inRoom(alice.get(), address));
+    affiliate(alice.get(), address, QStringLiteral("carol@localhost"));
+    carol->setRooms({QStringLiteral("flood")});
+    QTRY_VERIFY_WITH_TIMEOUT(inRoom(carol.get(), address), 10000);
+    QXmppElement muc;
+    muc.setTagName(QStringLiteral("x"));
+    muc.setAttribute(QStringLiteral("xmlns"), QStringLiteral("http://jabber.org/protocol/muc"));
+    for (int i = 0; i < 300; ++i) {
+        QXmppPresence renamed;
+        renamed.setTo(address + QStringLiteral("/nick%1").arg(i));
+        carol->sendPacket(renamed);
+        QXmppPresence leaving(QXmppPresence::Unavailable);
+        leaving.setTo(address + QStringLiteral("/nick%1").arg(i));
+        carol->sendPacket(leaving);
+        QXmppPresence back;
+        back.setTo(address + QStringLiteral("/again%1").arg(i));
+        back.setExtensions({muc});
+        carol->sendPacket(back);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(shows(alice.get(), address, QStringLiteral("again299")), 20000);
+    QCOMPARE(alice->roomDispatch()->occupants(address).size(), 2);
+    QXmppPresence gone(QXmppPresence::Unavailable);
+    gone.setTo(address + QStringLiteral("/again299"));
+    carol->sendPacket(gone);
+    QTRY_COMPARE(alice->roomDispatch()->occupants(address),
+                 QStringList{QStringLiteral("alice@localhost")});
+    QVERIFY(inRoom(alice.get(), address));
+    alice->leaveRoom(QStringLiteral("flood"));
 }
 
 void XmppClientTest::messageInFlightSurvivesReconnect()
