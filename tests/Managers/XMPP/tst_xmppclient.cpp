@@ -104,6 +104,18 @@ void affiliate(QuorvelXMPPClient* owner, const QString& address, const QString& 
     owner->sendPacket(iq);
 }
 
+// The owner opens the room and lets the member in; true once both are in.
+bool openWithMember(QuorvelXMPPClient* owner, QuorvelXMPPClient* member, const QString& id)
+{
+    const QString address = id + QStringLiteral("@conference.localhost");
+    owner->setRooms({id});
+    if (!QTest::qWaitFor([&] { return inRoom(owner, address); }, 5000))
+        return false;
+    affiliate(owner, address, member->configuration().jidBare());
+    member->setRooms({id});
+    return QTest::qWaitFor([&] { return inRoom(member, address); }, 10000);
+}
+
 } // namespace
 
 class XmppClientTest : public QObject
@@ -723,11 +735,7 @@ void XmppClientTest::membersWordOfTheRoomIsNotBelieved()
     ClientPtr carol = login(QStringLiteral("carol"), QStringLiteral("word"));
     QVERIFY(carol);
     const QString address = QStringLiteral("word@conference.localhost");
-    alice->setRooms({QStringLiteral("word")});
-    QTRY_VERIFY(inRoom(alice.get(), address));
-    affiliate(alice.get(), address, QStringLiteral("carol@localhost"));
-    carol->setRooms({QStringLiteral("word")});
-    QTRY_VERIFY_WITH_TIMEOUT(inRoom(carol.get(), address), 10000);
+    QVERIFY(openWithMember(alice.get(), carol.get(), QStringLiteral("word")));
     QSignalSpy marks(alice->roomDispatch(), &RoomDispatch::recordComplete);
     const QString keeper = QStringLiteral("groupkeeper@localhost");
     auto roomsWord = [](const QString& jid, int status) {
@@ -779,11 +787,7 @@ void XmppClientTest::occupantsFloodLeavesNothingBehind()
     ClientPtr carol = login(QStringLiteral("carol"), QStringLiteral("flood"));
     QVERIFY(carol);
     const QString address = QStringLiteral("flood@conference.localhost");
-    alice->setRooms({QStringLiteral("flood")});
-    QTRY_VERIFY(inRoom(alice.get(), address));
-    affiliate(alice.get(), address, QStringLiteral("carol@localhost"));
-    carol->setRooms({QStringLiteral("flood")});
-    QTRY_VERIFY_WITH_TIMEOUT(inRoom(carol.get(), address), 10000);
+    QVERIFY(openWithMember(alice.get(), carol.get(), QStringLiteral("flood")));
     QXmppElement muc;
     muc.setTagName(QStringLiteral("x"));
     muc.setAttribute(QStringLiteral("xmlns"), QStringLiteral("http://jabber.org/protocol/muc"));
