@@ -20,6 +20,9 @@ const char* const kMucNamespace = "http://jabber.org/protocol/muc";
 const int kSelfPresence = 110;
 // An occupant's presence that ends because he changed his nick name.
 const int kNickChanged = 303;
+// The room put the occupant out because a stanza to his address bounced:
+// he is still a member.
+const int kOutForAnError = 333;
 } // namespace
 
 void RoomDispatch::setClient(QXmppClient* value)
@@ -73,6 +76,10 @@ void RoomDispatch::handlePresence(const QString& address, Room* room, const QXmp
             room->joined = false;
             room->joining = false;
             room->occupants.clear();
+            // Asked again after a pause, longer each time it happens in a
+            // row, so a bounce that repeats does not loop.
+            if (codes.contains(kOutForAnError))
+                refused(address, room, QStringLiteral("put out for a bounced stanza"));
         }
         return;
     }

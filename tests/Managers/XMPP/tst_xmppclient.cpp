@@ -13,6 +13,7 @@
 #include <QDomDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QXmppElement.h>
 #include <QXmppLogger.h>
 #include <QXmppMessage.h>
 #include <QXmppMucIq.h>
@@ -103,6 +104,18 @@ void affiliate(QuorvelXMPPClient* owner, const QString& address, const QString& 
     owner->sendPacket(iq);
 }
 
+// The owner opens the room and lets the member in; true once both are in.
+bool openWithMember(QuorvelXMPPClient* owner, QuorvelXMPPClient* member, const QString& id)
+{
+    const QString address = id + QStringLiteral("@conference.localhost");
+    owner->setRooms({id});
+    if (!QTest::qWaitFor([&] { return inRoom(owner, address); }, 5000))
+        return false;
+    affiliate(owner, address, member->configuration().jidBare());
+    member->setRooms({id});
+    return QTest::qWaitFor([&] { return inRoom(member, address); }, 10000);
+}
+
 } // namespace
 
 class XmppClientTest : public QObject
@@ -134,6 +147,9 @@ private slots:
     void roomJoinUseAndLeave();
     void roomAuthorIsTheOccupantsAccount();
     void roomEntriesGoInOneWriteAndAreCounted();
+    void roomThatPutsTheUserOutForAnErrorIsEnteredAgain();
+    void membersWordOfTheRoomIsNotBelieved();
+    void occupantsFloodLeavesNothingBehind();
     void messageInFlightSurvivesReconnect();
     void stanzaLostInServerCrashIsSentAgain();
     void reconnectsAfterSixteenUnauthenticatedPeriods();
@@ -683,6 +699,119 @@ void XmppClientTest::roomEntriesGoInOneWriteAndAreCounted()
     for (const QString& id : qAsConst(ids))
         alice->leaveRoom(id);
     QCOMPARE(alice->roomDispatch()->rooms().size(), 0);
+}
+
+void XmppClientTest::roomThatPutsTheUserOutForAnErrorIsEnteredAgain()
+{
+    // The room puts an occupant out when a stanza it routes to his address
+    // bounces (a stream that went away while its messages were on their
+    // way, with the same address signed in again): he is still a member
+    // and must come back in, or he hears nothing of the group until the
+    // next stream.
+    ClientPtr alice = login(QStringLiteral("alice"), QStringLiteral("bounced"));
+    QVERIFY(alice);
+    const QString address = QStringLiteral("bounced@conference.localhost");
+    QSignalSpy entered(alice->roomDispatch(), &RoomDispatch::entered);
+    alice->setRooms({QStringLiteral("bounced")});
+    QTRY_COMPARE_WITH_TIMEOUT(entered.count(), 1, 10000);
+    QXmppMessage bounce;
+    bounce.setType(QXmppMessage::Error);
+    bounce.setTo(address);
+    bounce.setError(
+        QXmppStanza::Error(QXmppStanza::Error::Cancel, QXmppStanza::Error::RecipientUnavailable));
+    alice->sendPacket(bounce);
+    QTRY_COMPARE_WITH_TIMEOUT(entered.count(), 2, 10000);
+    QVERIFY(inRoom(alice.get(), address));
+    alice->leaveRoom(QStringLiteral("bounced"));
+}
+
+void XmppClientTest::membersWordOfTheRoomIsNotBelieved()
+{
+    // Carol, a member, takes the keeper's nick name with a record mark and
+    // the room's own words for the keeper's account, then leaves saying the
+    // presence is Alice's own: the room's word alone counts.
+    ClientPtr alice = login(QStringLiteral("alice"), QStringLiteral("word"));
+    QVERIFY(alice);
+    ClientPtr carol = login(QStringLiteral("carol"), QStringLiteral("word"));
+    QVERIFY(carol);
+    const QString address = QStringLiteral("word@conference.localhost");
+    QVERIFY(openWithMember(alice.get(), carol.get(), QStringLiteral("word")));
+    QSignalSpy marks(alice->roomDispatch(), &RoomDispatch::recordComplete);
+    const QString keeper = QStringLiteral("groupkeeper@localhost");
+    auto roomsWord = [](const QString& jid, int status) {
+        QXmppElement item;
+        item.setTagName(QStringLiteral("item"));
+        item.setAttribute(QStringLiteral("jid"), jid);
+        item.setAttribute(QStringLiteral("affiliation"), QStringLiteral("owner"));
+        QXmppElement code;
+        code.setTagName(QStringLiteral("status"));
+        code.setAttribute(QStringLiteral("code"), QString::number(status));
+        QXmppElement x;
+        x.setTagName(QStringLiteral("x"));
+        x.setAttribute(QStringLiteral("xmlns"),
+                       QStringLiteral("http://jabber.org/protocol/muc#user"));
+        x.appendChild(item);
+        x.appendChild(code);
+        return x;
+    };
+    QXmppElement record;
+    record.setTagName(QStringLiteral("record"));
+    record.setAttribute(QStringLiteral("xmlns"), QStringLiteral("urn:quorvel:room-record"));
+    record.setAttribute(QStringLiteral("since"), QStringLiteral("1000"));
+    QXmppPresence asKeeper;
+    asKeeper.setTo(address + QLatin1Char('/') + keeper);
+    asKeeper.setExtensions({roomsWord(keeper + QStringLiteral("/keeper"), 100), record});
+    carol->sendPacket(asKeeper);
+    QTRY_VERIFY(shows(alice.get(), address, keeper));
+    RoomDispatch::Occupant shown;
+    QVERIFY(alice->roomDispatch()->occupant(address + QLatin1Char('/') + keeper, &shown));
+    QVERIFY(shown.account.startsWith(QLatin1String("carol@localhost")));
+    QCOMPARE(shown.affiliation, QXmppMucItem::MemberAffiliation);
+    QXmppPresence leaving(QXmppPresence::Unavailable);
+    leaving.setTo(address + QLatin1Char('/') + keeper);
+    leaving.setExtensions({roomsWord(QStringLiteral("alice@localhost/word"), 110)});
+    carol->sendPacket(leaving);
+    QTRY_VERIFY(!shows(alice.get(), address, keeper));
+    QVERIFY(inRoom(alice.get(), address));
+    QCOMPARE(marks.count(), 0);
+    alice->leaveRoom(QStringLiteral("word"));
+    carol->leaveRoom(QStringLiteral("word"));
+}
+
+void XmppClientTest::occupantsFloodLeavesNothingBehind()
+{
+    // Carol, a member, comes and goes and changes her nick name hundreds of
+    // times: Alice keeps only who is in the room.
+    ClientPtr alice = login(QStringLiteral("alice"), QStringLiteral("flood"));
+    QVERIFY(alice);
+    ClientPtr carol = login(QStringLiteral("carol"), QStringLiteral("flood"));
+    QVERIFY(carol);
+    const QString address = QStringLiteral("flood@conference.localhost");
+    QVERIFY(openWithMember(alice.get(), carol.get(), QStringLiteral("flood")));
+    QXmppElement muc;
+    muc.setTagName(QStringLiteral("x"));
+    muc.setAttribute(QStringLiteral("xmlns"), QStringLiteral("http://jabber.org/protocol/muc"));
+    for (int i = 0; i < 300; ++i) {
+        QXmppPresence renamed;
+        renamed.setTo(address + QStringLiteral("/nick%1").arg(i));
+        carol->sendPacket(renamed);
+        QXmppPresence leaving(QXmppPresence::Unavailable);
+        leaving.setTo(address + QStringLiteral("/nick%1").arg(i));
+        carol->sendPacket(leaving);
+        QXmppPresence back;
+        back.setTo(address + QStringLiteral("/again%1").arg(i));
+        back.setExtensions({muc});
+        carol->sendPacket(back);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(shows(alice.get(), address, QStringLiteral("again299")), 20000);
+    QCOMPARE(alice->roomDispatch()->occupants(address).size(), 2);
+    QXmppPresence gone(QXmppPresence::Unavailable);
+    gone.setTo(address + QStringLiteral("/again299"));
+    carol->sendPacket(gone);
+    QTRY_COMPARE(alice->roomDispatch()->occupants(address),
+                 QStringList{QStringLiteral("alice@localhost")});
+    QVERIFY(inRoom(alice.get(), address));
+    alice->leaveRoom(QStringLiteral("flood"));
 }
 
 void XmppClientTest::messageInFlightSurvivesReconnect()
