@@ -157,20 +157,20 @@ QByteArray RoomDispatch::entry(const QString& address)
     QXmppElement muc;
     muc.setTagName(QStringLiteral("x"));
     muc.setAttribute(QStringLiteral("xmlns"), kMucNamespace);
-    // The room replays only its newest message, and only when it was said
-    // since the groups' last complete catch-up: older messages were fetched
-    // then, and the newest tells whether anything since is still unknown
-    // (every message came through the service's record or live, so a known
-    // newest one leaves nothing before it to ask for).
-    QXmppElement history;
-    history.setTagName(QStringLiteral("history"));
-    history.setAttribute(QStringLiteral("maxstanzas"), QStringLiteral("1"));
+    // The room replays what was said since the groups' last complete
+    // catch-up: older messages were fetched then. All of it, not only the
+    // newest: the service's record holds what members said but not the
+    // room's notices (a member added, removed, a role changed), and a
+    // notice said while the user was away reaches him only this way, for
+    // the group's members and data to be asked for again.
     if (historySince > 0) {
+        QXmppElement history;
+        history.setTagName(QStringLiteral("history"));
         history.setAttribute(
             QStringLiteral("since"),
             QXmppUtils::datetimeToString(QDateTime::fromMSecsSinceEpoch(historySince, Qt::UTC)));
+        muc.appendChild(history);
     }
-    muc.appendChild(history);
     QXmppPresence presence(QXmppPresence::Available);
     presence.setTo(address + QLatin1Char('/') + nickName());
     presence.setExtensions({muc});

@@ -10,6 +10,7 @@
 #include "prosodyserver.h"
 #include "testcertificates.h"
 
+#include <QDateTime>
 #include <QDomDocument>
 #include <QSignalSpy>
 #include <QTest>
@@ -150,6 +151,7 @@ private slots:
     void roomThatPutsTheUserOutForAnErrorIsEnteredAgain();
     void membersWordOfTheRoomIsNotBelieved();
     void occupantsFloodLeavesNothingBehind();
+    void roomReplaysAllSaidSinceTheCatchUp();
     void messageInFlightSurvivesReconnect();
     void stanzaLostInServerCrashIsSentAgain();
     void reconnectsAfterSixteenUnauthenticatedPeriods();
@@ -812,6 +814,39 @@ void XmppClientTest::occupantsFloodLeavesNothingBehind()
                  QStringList{QStringLiteral("alice@localhost")});
     QVERIFY(inRoom(alice.get(), address));
     alice->leaveRoom(QStringLiteral("flood"));
+}
+
+void XmppClientTest::roomReplaysAllSaidSinceTheCatchUp()
+{
+    // What the room said while Bob was out comes back when he enters, all of
+    // it and not only the newest: an earlier one may be a notice (a member
+    // added) that only the room's replay brings.
+    ClientPtr alice = login(QStringLiteral("alice"), QStringLiteral("ra"));
+    QVERIFY(alice);
+    const QString address = QStringLiteral("replay@conference.localhost");
+    alice->setRooms({QStringLiteral("replay")});
+    QTRY_VERIFY(inRoom(alice.get(), address));
+    affiliate(alice.get(), address, QStringLiteral("bob@localhost"));
+    const qint64 since = QDateTime::currentMSecsSinceEpoch() - 60000;
+    QStringList said;
+    for (const QString& body : {QStringLiteral("first while away"), QStringLiteral("newest")}) {
+        Message m(MessageBase::MsgMajorType_GroupChat, QStringLiteral("alice"),
+                  QStringLiteral("replay"), body);
+        m.generateMessageId();
+        QVERIFY(alice->SendMessage(&m));
+        QTRY_VERIFY_WITH_TIMEOUT(!alice->getLastSentMessage().isValid(), 8000);
+        said.append(m.getMessageId());
+    }
+    ClientPtr bob = login(QStringLiteral("bob"), QStringLiteral("rb"));
+    QVERIFY(bob);
+    QSignalSpy replayed(bob.get(), &QuorvelXMPPClient::receivedRoomHistory);
+    bob->setRoomHistorySince(since);
+    bob->setRooms({QStringLiteral("replay")});
+    QTRY_VERIFY_WITH_TIMEOUT(inRoom(bob.get(), address), 10000);
+    for (const QString& id : qAsConst(said))
+        QTRY_COMPARE_WITH_TIMEOUT(countWithId(replayed, id), 1, 5000);
+    alice->leaveRoom(QStringLiteral("replay"));
+    bob->leaveRoom(QStringLiteral("replay"));
 }
 
 void XmppClientTest::messageInFlightSurvivesReconnect()
