@@ -23,6 +23,9 @@ namespace {
 constexpr int kLingerQuietMs = 200;
 constexpr int kLingerMaxMs = 5000;
 constexpr int kDrainBeatMs = 50;
+// How long a connection closed between requests is given to send its
+// closing and see the peer's end before it is dropped.
+constexpr int kCleanCloseMs = 2000;
 // What one turn of the event loop reads off a connection, and answers.
 constexpr int kReadSlice = 256 * 1024;
 constexpr int kRequestsPerTurn = 32;
@@ -111,6 +114,34 @@ void HttpsService::closeNow(QSslSocket* socket)
     socketClosed(socket);
 }
 
+void HttpsService::release(QSslSocket* socket)
+{
+    const auto it = connections.constFind(socket);
+    if (it == connections.constEnd())
+        return;
+    if (!SlotPolicy::isBetweenRequests(socket, it.value())) {
+        closeNow(socket);
+        return;
+    }
+    // A client may reuse a kept-alive connection at any moment, and write a
+    // request the service never reads. Ended as an HTTP server ends one (the
+    // TLS closing, then the end of the stream), the client takes it for the
+    // end of a kept-alive connection and sends that request again on a new
+    // one; a reset, or an end without the TLS closing, fails the request.
+    // The slot is free at once; what the client still sends is not read.
+    socket->disconnect(this);
+    forget(socket);
+    connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kCleanCloseMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        socket->deleteLater();
+    scheduleAdmitting();
+}
+
 void HttpsService::sweepConnections()
 {
     const QList<QSslSocket*> sockets = connections.keys();
@@ -145,7 +176,7 @@ void HttpsService::sweepConnections()
             refuse(socket,
                    ReplyWriter::statusReply(408, QStringLiteral("request not finished in time")));
         else if (!it->reading && it->since.hasExpired(idleTimeout))
-            closeNow(socket);
+            release(socket);
     }
     admitWaiting();
 }
@@ -216,7 +247,7 @@ bool HttpsService::makeRoomFor(const QHostAddress& peer, bool takeBetweenRequest
         if (!victim)
             return false;
         ++evictions;
-        closeNow(victim);
+        release(victim);
     }
 }
 
@@ -382,8 +413,16 @@ void HttpsService::admit(QSslSocket* socket, const QHostAddress& peer)
 
 void HttpsService::socketClosed(QSslSocket* socket)
 {
-    if (!connections.contains(socket))
+    if (!forget(socket))
         return;
+    socket->deleteLater();
+    scheduleAdmitting();
+}
+
+bool HttpsService::forget(QSslSocket* socket)
+{
+    if (!connections.contains(socket))
+        return false;
     const ServiceConnection connection = connections.take(socket);
     if (--perAddress[connection.peer] <= 0)
         perAddress.remove(connection.peer);
@@ -394,8 +433,7 @@ void HttpsService::socketClosed(QSslSocket* socket)
     if (connection.busy && connection.pendingLogIndex >= 0 &&
         connection.pendingLogIndex < log.size())
         log[connection.pendingLogIndex].closedByClient = true;
-    socket->deleteLater();
-    scheduleAdmitting();
+    return true;
 }
 
 ServiceReply HttpsService::replyFor(const ServiceRequest& request)
