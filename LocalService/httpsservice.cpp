@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -278,25 +279,34 @@ void HttpsService::incomingConnection(qintptr socketDescriptor)
 void HttpsService::wait(QSslSocket* socket, const QHostAddress& peer)
 {
     if (waiting.size() >= kMaxWaiting) {
-        // The oldest waiter of the address that has the most waiting goes,
-        // so one address cannot crowd out the others.
+        // A waiter that has said nothing since long before a TLS client
+        // would have goes first; failing that, the oldest waiter of the
+        // address that has the most waiting, so one address cannot crowd
+        // out the others (or the newcomer, when its own address has the most).
         QHash<QHostAddress, int> perAddress;
         for (const Waiting& waiter : qAsConst(waiting))
             ++perAddress[waiter.peer];
-        int most = -1;
+        std::tuple<bool, int, qint64> best{false, -1, -1};
         int drop = -1;
         for (int i = 0; i < waiting.size(); ++i) {
-            if (perAddress.value(waiting.at(i).peer) > most) {
-                most = perAddress.value(waiting.at(i).peer);
+            const Waiting& waiter = waiting.at(i);
+            const std::tuple<bool, int, qint64> key{isSilent(waiter), perAddress.value(waiter.peer),
+                                                    waiter.since.elapsed()};
+            if (key > best) {
+                best = key;
                 drop = i;
             }
         }
-        if (perAddress.value(peer) + 1 > most) {
+        if (!std::get<0>(best) && perAddress.value(peer) + 1 > std::get<1>(best)) {
             socket->abort();
             delete socket;
             return;
         }
         const Waiting dropped = waiting.takeAt(drop);
+        if (!isSilent(dropped))
+            L_WARN(
+                QStringLiteral("HttpsService | a waiting connection from %1 dropped: too many wait")
+                    .arg(dropped.peer.toString()));
         dropped.socket->disconnect(this);
         dropped.socket->abort();
         dropped.socket->deleteLater();
@@ -314,6 +324,12 @@ void HttpsService::wait(QSslSocket* socket, const QHostAddress& peer)
             }
         }
     });
+}
+
+bool HttpsService::isSilent(const Waiting& waiter)
+{
+    return waiter.socket->bytesAvailable() == 0 &&
+           waiter.since.hasExpired(SlotPolicy::kSilentGraceMs);
 }
 
 void HttpsService::scheduleAdmitting()
@@ -339,7 +355,23 @@ void HttpsService::admitWaiting()
     // is found in this pass for another such newcomer whose address holds as
     // many connections or more.
     int noRoomFrom = std::numeric_limits<int>::max();
-    for (int i = 0; i < waiting.size();) {
+    // Those that have begun their TLS handshake come first, in the order they
+    // came: one that says nothing is not a client about to ask.
+    QList<QSslSocket*> order;
+    for (const Waiting& waiter : qAsConst(waiting)) {
+        if (waiter.socket->bytesAvailable() > 0)
+            order << waiter.socket;
+    }
+    for (const Waiting& waiter : qAsConst(waiting)) {
+        if (waiter.socket->bytesAvailable() == 0)
+            order << waiter.socket;
+    }
+    for (QSslSocket* socket : qAsConst(order)) {
+        int i = 0;
+        while (i < waiting.size() && waiting.at(i).socket != socket)
+            ++i;
+        if (i == waiting.size())
+            continue;
         const Waiting waiter = waiting.at(i);
         const int own = perAddress.value(waiter.peer);
         const bool ownAddressFull = own >= maxPerPeer;
@@ -358,10 +390,8 @@ void HttpsService::admitWaiting()
             waiter.socket->disconnect(this);
             waiter.socket->abort();
             waiter.socket->deleteLater();
-        } else {
-            if (!ownAddressFull)
-                noRoomFrom = qMin(noRoomFrom, own);
-            ++i;
+        } else if (!ownAddressFull) {
+            noRoomFrom = qMin(noRoomFrom, own);
         }
     }
     admitting = false;

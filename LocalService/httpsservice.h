@@ -143,6 +143,8 @@ private:
         QElapsedTimer since;
     };
 
+    // Waited longer than a TLS client takes to speak, and said nothing.
+    static bool isSilent(const Waiting& waiter);
     void admit(QSslSocket* socket, const QHostAddress& peer);
     void wait(QSslSocket* socket, const QHostAddress& peer);
     // Gives waiting newcomers the slots there are, in the order they came,
