@@ -65,20 +65,26 @@ bool ChannelPosts::writePlaces()
         QString author;
     };
     QVector<Loaded> all;
-    store->forEach(kPosts, QString(), [&all](const QString& key, const QJsonValue& value) {
-        const int cut = key.lastIndexOf(QLatin1Char('\n'));
-        bool ok = false;
-        const qint64 number = key.mid(cut + 1).toLongLong(&ok);
-        if (cut < 0 || !ok) {
-            L_WARN(QStringLiteral("ChannelPosts | a post record of no channel: ") + key);
-            return;
-        }
-        const QJsonObject post = value.toObject();
-        all.append({{timeOf(post), key.left(cut), number},
-                    post.value("MESSAGE_ID").toString(),
-                    post.value("POLL_ID").toString(),
-                    post.value("USER_ID").toString()});
-    });
+    // Places written from part of the posts would be marked as written.
+    const bool read =
+        store->forEach(kPosts, QString(), [&all](const QString& key, const QJsonValue& value) {
+            if (value.isUndefined())
+                return;
+            const int cut = key.lastIndexOf(QLatin1Char('\n'));
+            bool ok = false;
+            const qint64 number = key.mid(cut + 1).toLongLong(&ok);
+            if (cut < 0 || !ok) {
+                L_WARN(QStringLiteral("ChannelPosts | a post record of no channel: ") + key);
+                return;
+            }
+            const QJsonObject post = value.toObject();
+            all.append({{timeOf(post), key.left(cut), number},
+                        post.value("MESSAGE_ID").toString(),
+                        post.value("POLL_ID").toString(),
+                        post.value("USER_ID").toString()});
+        });
+    if (!read)
+        return false;
     std::stable_sort(all.begin(), all.end(), [](const Loaded& a, const Loaded& b) {
         if (a.where.time != b.where.time)
             return a.where.time < b.where.time;
@@ -127,28 +133,46 @@ bool ChannelPosts::writePlaces()
     return store->setValue(kForm, kPlacesWritten, true);
 }
 
-ChannelPosts::Channel& ChannelPosts::loaded(const QString& channel) const
+ChannelPosts::Channel* ChannelPosts::loaded(const QString& channel) const
 {
     auto found = channels.find(channel);
     if (found != channels.end())
-        return found.value();
-    Channel& read = channels[channel];
+        return &found.value();
+    Channel read;
     const QString prefix = channel + QLatin1Char('\n');
     // One record at a time: a channel may hold a great many.
-    store->forEach(kPosts, prefix, [&](const QString& key, const QJsonValue& value) {
-        bool ok = false;
-        const QString rest = key.mid(prefix.size());
-        const qint64 number = rest.toLongLong(&ok);
-        // A channel whose id goes on past a line break is another one.
-        if (!ok || rest.contains(QLatin1Char('\n')))
-            return;
-        const QJsonObject post = value.toObject();
-        read.entries.append({number, timeOf(post), post.value("MESSAGE_ID").toString()});
-    });
+    const bool whole =
+        store->forEach(kPosts, prefix, [&](const QString& key, const QJsonValue& value) {
+            bool ok = false;
+            const QString rest = key.mid(prefix.size());
+            const qint64 number = rest.toLongLong(&ok);
+            // A channel whose id goes on past a line break is another one.
+            if (!ok || rest.contains(QLatin1Char('\n')))
+                return;
+            // An unreadable post is not served, but its number stays taken: a
+            // later post written over it would lose what may still be mended.
+            read.nextNumber = qMax(read.nextNumber, number + 1);
+            if (value.isUndefined())
+                return;
+            const QJsonObject post = value.toObject();
+            read.entries.append({number, timeOf(post), post.value("MESSAGE_ID").toString()});
+        });
+    // Kept only when read whole: a channel taken for empty because its posts
+    // could not be read would have its first post written over by the next.
+    if (!whole)
+        return nullptr;
     std::sort(read.entries.begin(), read.entries.end(),
               [](const Entry& a, const Entry& b) { return a.number < b.number; });
-    read.nextNumber = read.entries.isEmpty() ? 1 : read.entries.last().number + 1;
-    return read;
+    return &channels.insert(channel, read).value();
+}
+
+bool ChannelPosts::readable(const QStringList& channelIds) const
+{
+    for (const QString& channel : channelIds) {
+        if (!loaded(channel))
+            return false;
+    }
+    return true;
 }
 
 QVector<ChannelPosts::Place> ChannelPosts::places(const QString& area, const QString& id) const
@@ -208,13 +232,14 @@ QString ChannelPosts::channelOfPoll(const QString& pollId) const
 
 int ChannelPosts::count(const QString& channel) const
 {
-    return loaded(channel).entries.size();
+    const Channel* held = loaded(channel);
+    return held ? held->entries.size() : 0;
 }
 
 qint64 ChannelPosts::newestTime(const QString& channel) const
 {
-    const Channel& held = loaded(channel);
-    return held.entries.isEmpty() ? 0 : held.entries.last().time;
+    const Channel* held = loaded(channel);
+    return !held || held->entries.isEmpty() ? 0 : held->entries.last().time;
 }
 
 void ChannelPosts::place(QVector<Place>* places, const Place& where)
@@ -238,8 +263,10 @@ void ChannelPosts::unplace(QVector<Place>* places, const QString& channel, qint6
 
 bool ChannelPosts::append(const QString& channel, const QJsonObject& post, bool ownsPoll)
 {
-    Channel& target = loaded(channel);
-    const qint64 number = target.nextNumber;
+    Channel* target = loaded(channel);
+    if (!target)
+        return false;
+    const qint64 number = target->nextNumber;
     const QString id = post.value("MESSAGE_ID").toString();
     const QString poll = post.value("POLL_ID").toString();
     const Place where{timeOf(post), channel, number};
@@ -257,18 +284,19 @@ bool ChannelPosts::append(const QString& channel, const QJsonObject& post, bool 
     }
     if (!store->apply(changes))
         return false;
-    ++target.nextNumber;
-    target.entries.append({number, where.time, id});
+    ++target->nextNumber;
+    target->entries.append({number, where.time, id});
     return true;
 }
 
 int ChannelPosts::indexOf(const QString& channel, const QString& messageId) const
 {
     const QVector<Place> held = places(kPostPlaces, messageId);
+    const Channel* holder = held.isEmpty() ? nullptr : loaded(channel);
     for (const Place& where : held) {
-        if (where.channel != channel)
+        if (!holder || where.channel != channel)
             continue;
-        const QVector<Entry>& entries = loaded(channel).entries;
+        const QVector<Entry>& entries = holder->entries;
         const auto at = std::lower_bound(
             entries.begin(), entries.end(), where.number,
             [](const Entry& entry, qint64 number) { return entry.number < number; });
@@ -286,7 +314,7 @@ QJsonObject ChannelPosts::postAt(const QString& channel, qint64 number) const
 QJsonObject ChannelPosts::post(const QString& channel, const QString& messageId) const
 {
     const int index = indexOf(channel, messageId);
-    return index < 0 ? QJsonObject() : postAt(channel, loaded(channel).entries.at(index).number);
+    return index < 0 ? QJsonObject() : postAt(channel, loaded(channel)->entries.at(index).number);
 }
 
 bool ChannelPosts::replace(const QString& channel, const QString& messageId,
@@ -295,7 +323,7 @@ bool ChannelPosts::replace(const QString& channel, const QString& messageId,
     const int index = indexOf(channel, messageId);
     if (index < 0)
         return false;
-    const qint64 number = loaded(channel).entries.at(index).number;
+    const qint64 number = loaded(channel)->entries.at(index).number;
     return store->setValue(kPosts, recordKey(channel, number), post);
 }
 
@@ -303,7 +331,8 @@ bool ChannelPosts::replace(const QString& channel, const QString& messageId,
 // traced, where it stood.
 bool ChannelPosts::forget(const QString& channel, int index, bool traced)
 {
-    Channel& holder = loaded(channel);
+    // Called with the index of a post of a channel read whole.
+    Channel& holder = *loaded(channel);
     const Entry entry = holder.entries.at(index);
     const QString poll = postAt(channel, entry.number).value("POLL_ID").toString();
     QVector<ServiceStore::Change> changes{
@@ -349,8 +378,11 @@ bool ChannelPosts::remove(const QString& channel, const QString& messageId)
 
 bool ChannelPosts::removeChannel(const QString& channel, QStringList* heldIds)
 {
+    // Posts that cannot be read now would be left to a later channel of the id.
+    if (!loaded(channel))
+        return false;
     while (count(channel) > 0) {
-        const Entry newest = loaded(channel).entries.last();
+        const Entry newest = loaded(channel)->entries.last();
         if (!newest.id.isEmpty() && channelOfPost(newest.id) == channel)
             heldIds->append(newest.id);
         if (!forget(channel, count(channel) - 1, false))
@@ -371,7 +403,10 @@ bool ChannelPosts::removeChannel(const QString& channel, QStringList* heldIds)
 QJsonArray ChannelPosts::page(const QString& channel, int offset, int count,
                               const QString& beforeId) const
 {
-    const QVector<Entry> entries = loaded(channel).entries;
+    const Channel* held = loaded(channel);
+    if (!held)
+        return QJsonArray();
+    const QVector<Entry> entries = held->entries;
     const int size = entries.size();
     int from = qMax(0, offset);
     if (!beforeId.isEmpty()) {
@@ -397,7 +432,10 @@ QJsonArray ChannelPosts::page(const QString& channel, int offset, int count,
 
 QJsonArray ChannelPosts::since(const QString& channel, qint64 msecs) const
 {
-    const QVector<Entry> entries = loaded(channel).entries;
+    const Channel* held = loaded(channel);
+    if (!held)
+        return QJsonArray();
+    const QVector<Entry> entries = held->entries;
     int first = entries.size();
     while (first > 0 && entries.at(first - 1).time > msecs)
         --first;
@@ -418,11 +456,11 @@ QJsonArray ChannelPosts::catchUp(const QStringList& channelIds, qint64 msecs,
         const QString* id;
     };
     // Each read first, so that reading one moves none of the others.
-    for (const QString& channel : channelIds)
-        loaded(channel);
+    if (!readable(channelIds))
+        return QJsonArray();
     QVector<Stamp> stamps;
     for (int c = 0; c < channelIds.size(); ++c) {
-        const QVector<Entry>& entries = loaded(channelIds.at(c)).entries;
+        const QVector<Entry>& entries = loaded(channelIds.at(c))->entries;
         for (int i = entries.size() - 1; i >= 0 && entries.at(i).time > msecs; --i)
             stamps.append({entries.at(i).time, c, entries.at(i).number, &entries.at(i).id});
     }

@@ -38,6 +38,11 @@ public:
     // what was not taken stays in the old area for the next time.
     bool takeOver();
 
+    // Whether the posts of every channel given can be read (each is read the
+    // first time it is asked for): where one cannot, the service answers an
+    // error rather than a channel without posts.
+    bool readable(const QStringList& channels) const;
+
     // "" when no channel holds the post or poll.
     QString channelOfPost(const QString& messageId) const;
     QString channelOfPoll(const QString& pollId) const;
@@ -101,8 +106,9 @@ private:
     };
 
     bool writePlaces();
-    // The channel's posts as they stand, read from the store the first time.
-    Channel& loaded(const QString& channel) const;
+    // The channel's posts as they stand, read from the store the first time;
+    // null (and read again the next time) when they cannot be read whole.
+    Channel* loaded(const QString& channel) const;
     QVector<Place> places(const QString& area, const QString& id) const;
     static QJsonValue placesValue(const QVector<Place>& places);
     static void place(QVector<Place>* places, const Place& where);

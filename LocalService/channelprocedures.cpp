@@ -420,6 +420,8 @@ public:
         if (messageId.isEmpty() || text("MessageBody").size() > kMaxText ||
             message.value("MAJOR_TYPE").toString() != QLatin1String("CHANNEL_CHAT"))
             return LocalService::failure(400, "bad channel message");
+        if (!posts->readable({id}))
+            return unreadablePosts();
         // A post id names one post of one channel, and a poll is posted in
         // one channel by its owner: likes and votes are judged by that channel.
         const QString holder = posts->channelOfPost(messageId);
@@ -474,6 +476,10 @@ public:
         const QString id = text("ChannelID");
         const QString messageId = text("MessageID");
         const QString state = text("MessageNewState");
+        // Not "no such post" (which the program takes for good) while the
+        // posts cannot be read.
+        if (!posts->readable({id}))
+            return unreadablePosts();
         if (posts->post(id, messageId).isEmpty())
             return LocalService::failure(404, "no such post in the channel");
         if (state == QLatin1String("PUBLISH"))
@@ -495,6 +501,8 @@ public:
         QJsonObject channel;
         if (!find(&channel))
             return error;
+        if (!posts->readable({text("ChannelID")}))
+            return unreadablePosts();
         // Newest first, from an offset or below a message.
         return messagesReply(
             postsFor(channel, user,
@@ -514,6 +522,9 @@ public:
             if (channel.value(kMembers).toObject().contains(user))
                 followed.insert(id, channel);
         }
+        // An empty answer would tell the program it has caught up.
+        if (!posts->readable(followed.keys()))
+            return unreadablePosts();
         QJsonArray list;
         for (const QJsonValue& value :
              posts->catchUp(followed.keys(), since, text("MessageID"), kCatchUpPage)) {
@@ -622,6 +633,13 @@ private:
                                           {"Categories", categories},
                                           {"ChannelsCount", channels.size()},
                                           {"Channels", channels}});
+    }
+
+    // The posts' database did not open or read (held, damaged, a full disk):
+    // an error the program tries again, never an empty channel.
+    static ServiceReply unreadablePosts()
+    {
+        return LocalService::failure(500, "cannot read the channel's posts");
     }
 
     static ServiceReply messagesReply(const QJsonArray& messages)

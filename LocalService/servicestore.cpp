@@ -437,27 +437,28 @@ QVector<QPair<QString, QJsonValue>> ServiceStore::range(const QString& area,
 {
     QVector<QPair<QString, QJsonValue>> found;
     forEach(area, prefix, [&found](const QString& key, const QJsonValue& value) {
-        found.append({key, value});
+        if (!value.isUndefined())
+            found.append({key, value});
     });
     return found;
 }
 
-void ServiceStore::forEach(
+bool ServiceStore::forEach(
     const QString& area, const QString& prefix,
     const std::function<void(const QString& key, const QJsonValue& value)>& visit) const
 {
     if (!onDisk(area)) {
         const auto held = areas.constFind(area);
         if (held == areas.constEnd())
-            return;
+            return true;
         for (auto it = held->lowerBound(prefix);
              it != held->constEnd() && it.key().startsWith(prefix); ++it)
             visit(it.key(), it.value());
-        return;
+        return true;
     }
     leveldb::DB* db = postsDatabase();
     if (!db)
-        return;
+        return false;
     const std::string start = recordKey(area, prefix);
     const int areaLength = int(recordKey(area, QString()).size());
     std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
@@ -465,12 +466,20 @@ void ServiceStore::forEach(
         const QJsonValue value = parseRecord(it->value());
         const QString key =
             QString::fromUtf8(it->key().data() + areaLength, int(it->key().size()) - areaLength);
-        // Read when asked for, not at open: an unreadable one is passed over.
+        // Read when asked for, not at open: an unreadable one is told of and
+        // given as such (its key still stands).
         if (value.isUndefined())
             L_WARN(QStringLiteral("ServiceStore | an unreadable record in %1: %2").arg(area, key));
-        else
-            visit(key, value);
+        visit(key, value);
     }
+    // A read that stopped part-way is not the end of the area.
+    if (!it->status().ok()) {
+        error = QStringLiteral("cannot read %1: %2")
+                    .arg(QDir(dir).filePath(posts.name), statusText(it->status()));
+        L_ERROR(QStringLiteral("ServiceStore | ") + error);
+        return false;
+    }
+    return true;
 }
 
 bool ServiceStore::remove(const QString& area, const QString& key)

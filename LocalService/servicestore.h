@@ -71,8 +71,11 @@ public:
     // The values of the area whose keys start with prefix, in the order of
     // the keys' text.
     QVector<QPair<QString, QJsonValue>> range(const QString& area, const QString& prefix) const;
-    // The same, each given to visit in turn, without holding them all.
-    void
+    // The same, each given to visit in turn, without holding them all; a
+    // record of the posts' areas that does not read as a value is given as
+    // undefined. False (with errorString) when the posts' database does not
+    // open or cannot be read to the end: what was given is then only part.
+    bool
     forEach(const QString& area, const QString& prefix,
             const std::function<void(const QString& key, const QJsonValue& value)>& visit) const;
 

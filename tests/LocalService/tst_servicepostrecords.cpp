@@ -91,8 +91,9 @@ QList<int> postRecords(const QString& path)
 // A store as the service kept it before: accounts, two channels the reader
 // follows and a poll through the store; then count posts (the poll's among
 // them), where each id and the poll stand, and the mark that the places were
-// written, straight among the records, as that service wrote them.
-bool writeOlderStore(const QString& folder, int count)
+// written, straight among the records, as that service wrote them (or, an
+// older one still, the posts alone).
+bool writeOlderStore(const QString& folder, int count, bool withPlaces = true)
 {
     {
         ServiceStore store(folder);
@@ -145,17 +146,20 @@ bool writeOlderStore(const QString& folder, int count)
         const QJsonArray place{QJsonObject{{"t", time}, {"c", channel}, {"n", double(number)}}};
         if (i == 7) {
             post.insert("POLL_ID", kPoll);
-            batch.Put(recordKey("pollplaces", kPoll), recordValue(place));
+            if (withPlaces)
+                batch.Put(recordKey("pollplaces", kPoll), recordValue(place));
         }
         batch.Put(recordKey("posts", ChannelPosts::recordKey(channel, number)), recordValue(post));
-        batch.Put(recordKey("postplaces", postId(i)), recordValue(place));
+        if (withPlaces)
+            batch.Put(recordKey("postplaces", postId(i)), recordValue(place));
         if (i % 10000 == 9999) {
             if (!db->Write(leveldb::WriteOptions(), &batch).ok())
                 return false;
             batch.Clear();
         }
     }
-    batch.Put(recordKey("postform", "places"), recordValue(true));
+    if (withPlaces)
+        batch.Put(recordKey("postform", "places"), recordValue(true));
     return db->Write(leveldb::WriteOptions(), &batch).ok();
 }
 
@@ -217,6 +221,9 @@ private slots:
     void initTestCase();
     void postsAmongTheRecordsMoveOnce();
     void killedMoveLosesNoPost();
+    void postsHeldAtFirstUseAreNotTakenForNone();
+    void placesWaitForThePostsToBeRead();
+    void unreadablePostKeepsItsNumber();
 
 private:
     QTemporaryDir dir;
@@ -351,6 +358,158 @@ void TestServicePostRecords::killedMoveLosesNoPost()
     }
     qInfo("%d of %d kills stopped the move with posts in both databases (a move: %lld ms)", between,
           kills, move / 1000000);
+}
+
+void TestServicePostRecords::postsHeldAtFirstUseAreNotTakenForNone()
+{
+    // The posts' database opens when a channel is first asked for. Held by
+    // another at that moment (a disk that refused it would do the same),
+    // the service took each channel asked for as one without posts and kept
+    // it so: readers were answered an empty archive and catch-up, and once
+    // the database opened, the channel's next post was written over its
+    // first.
+    const int count = 30;
+    const QString folder = dir.filePath("held");
+    QVERIFY(writeOlderStore(folder, count));
+    {
+        ServiceStore moving(folder);
+        QVERIFY2(moving.open(), qPrintable(moving.errorString()));
+    }
+    ServiceStore store(folder);
+    QVERIFY2(store.open(), qPrintable(store.errorString()));
+    FakeWebService http;
+    QVERIFY(http.start());
+    LocalService service(&http, &store);
+    service.installProcedures();
+    ServiceTestClient client(http.baseUrl());
+    const Account owner{kOwner, kOwner, "tok-move"};
+    const Account reader{kReader, kReader, "tok-move"};
+    const QString channel = kChannels.at(0);
+    auto archive = [&] {
+        return client.call(reader, "GAPI/channels/archive/JSON",
+                           {{"ChannelID", channel}, {"Offset", "0"}, {"Count", "200"}});
+    };
+    auto catchUp = [&] {
+        return client.call(reader, "GAPI/channels/newMessages/JSON",
+                           {{"ChannelID", ""},
+                            {"MessageID", ""},
+                            {"MessageTimestamp", QString::number(kMoment / 1000 - 1)}});
+    };
+    auto send = [&](const QString& id) {
+        return client.call(owner, "GAPI/channels/sendmessage/",
+                           {{"ChannelID", channel},
+                            {"MessageID", id},
+                            {"MessageBody", id},
+                            {"MessageParams", QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}}}});
+    };
+    {
+        // One holder of a database per process, as per machine.
+        const std::unique_ptr<leveldb::DB> holder = openRaw(folder + "/postrecords");
+        QVERIFY(holder);
+        QCOMPARE(archive().code(), 500);
+        QCOMPARE(catchUp().code(), 500);
+        QCOMPARE(send("held-1").code(), 500);
+        // Not "no such post", which the program takes for good.
+        QCOMPARE(client
+                     .call(owner, "GAPI/channels/changemessagestate/",
+                           {{"ChannelID", channel},
+                            {"MessageID", postId(0)},
+                            {"MessageNewState", "DELETED"}})
+                     .code(),
+                 500);
+        // Its posts would be left to a later channel of its id.
+        QCOMPARE(
+            client.call(owner, "GAPI/channels/deleteChannel/", {{"ChannelID", kChannels.at(1)}})
+                .code(),
+            500);
+    }
+    QCOMPARE(send("after-1").code(), 200);
+    QStringList everyPost;
+    for (int i = 0; i < count; ++i)
+        everyPost << postId(i);
+    QCOMPARE(idsOf(catchUp().json.value("Messages").toArray()), everyPost << "after-1");
+    QStringList expected = expectedIds(channel, count) << "after-1";
+    std::reverse(expected.begin(), expected.end());
+    QCOMPARE(idsOf(archive().json.value("Messages").toArray()), expected);
+    QCOMPARE(service.channelPosts()->channelOfPost(postId(0)), channel);
+}
+
+void TestServicePostRecords::placesWaitForThePostsToBeRead()
+{
+    // A store whose posts were kept without where each id stands has those
+    // places written once, at its first use. When the posts could not be
+    // read then, the places were marked as written with none written, and
+    // no id was found in its channel again (no delete, like, vote or page
+    // back from it).
+    const QString folder = dir.filePath("placeless");
+    QVERIFY(writeOlderStore(folder, 40, false));
+    {
+        ServiceStore moving(folder);
+        QVERIFY2(moving.open(), qPrintable(moving.errorString()));
+    }
+    ServiceStore store(folder);
+    QVERIFY2(store.open(), qPrintable(store.errorString()));
+    {
+        const std::unique_ptr<leveldb::DB> holder = openRaw(folder + "/postrecords");
+        QVERIFY(holder);
+        ChannelPosts unread(&store);
+        QVERIFY(unread.all(kChannels.at(0)).isEmpty());
+    }
+    ChannelPosts posts(&store);
+    QCOMPARE(idsOf(posts.all(kChannels.at(1))), expectedIds(kChannels.at(1), 40));
+    QCOMPARE(posts.channelOfPost(postId(2)), kChannels.at(1));
+    QCOMPARE(posts.channelOfPoll(kPoll), channelOf(7));
+}
+
+void TestServicePostRecords::unreadablePostKeepsItsNumber()
+{
+    // A post record damaged on disk (one bit of its stored text flipped) is
+    // passed over when its channel is read; but its number was taken for
+    // free: the channel's next post was written over it, and the damaged
+    // post's id, still standing at that number, then named the new post (a
+    // delete of the old id deleted the new one).
+    const QString folder = dir.filePath("damaged");
+    QVERIFY(writeOlderStore(folder, 12));
+    const QString channel = kChannels.at(0);
+    const QStringList ids = expectedIds(channel, 12);
+    const std::string newest = recordKey("posts", ChannelPosts::recordKey(channel, ids.size()));
+    {
+        {
+            ServiceStore moving(folder);
+            QVERIFY2(moving.open(), qPrintable(moving.errorString()));
+        }
+        const std::unique_ptr<leveldb::DB> db = openRaw(folder + "/postrecords");
+        QVERIFY(db);
+        std::string value;
+        QVERIFY(db->Get(leveldb::ReadOptions(), newest, &value).ok());
+        QCOMPARE(value.front(), '[');
+        value.front() ^= 0x01;
+        QVERIFY(db->Put(leveldb::WriteOptions(), newest, value).ok());
+    }
+    {
+        ServiceStore store(folder);
+        QVERIFY2(store.open(), qPrintable(store.errorString()));
+        ChannelPosts posts(&store);
+        QCOMPARE(idsOf(posts.all(channel)), ids.mid(0, ids.size() - 1));
+        QVERIFY(posts.append(channel,
+                             QJsonObject{{"MESSAGE_ID", "fresh"},
+                                         {"MESSAGE_BODY", "fresh"},
+                                         {"CHANNEL_ID", channel},
+                                         {"SEND_TIME_IN_GMT", double(kMoment + 100)}},
+                             false));
+        QCOMPARE(idsOf(posts.page(channel, 0, 2, QString())),
+                 QStringList({"fresh", ids.at(ids.size() - 2)}));
+        QVERIFY(posts.post(channel, ids.last()).isEmpty());
+        QVERIFY(!posts.remove(channel, ids.last()));
+        QCOMPARE(idsOf(posts.all(channel)).last(), QStringLiteral("fresh"));
+        QCOMPARE(posts.count(channel), ids.size());
+    }
+    // The damaged record is still there to be mended.
+    const std::unique_ptr<leveldb::DB> db = openRaw(folder + "/postrecords");
+    QVERIFY(db);
+    std::string value;
+    QVERIFY(db->Get(leveldb::ReadOptions(), newest, &value).ok());
+    QCOMPARE(value.front(), char('[' ^ 0x01));
 }
 
 QTEST_GUILESS_MAIN(TestServicePostRecords)
