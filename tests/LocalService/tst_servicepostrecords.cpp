@@ -9,6 +9,7 @@
 #include "localservice.h"
 #include "servicestore.h"
 #include "servicetestclient.h"
+#include "smalldisk.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -224,6 +225,7 @@ private slots:
     void postsHeldAtFirstUseAreNotTakenForNone();
     void placesWaitForThePostsToBeRead();
     void unreadablePostKeepsItsNumber();
+    void fullDiskAtFirstUseRefusesPostsAndLosesNone();
 
 private:
     QTemporaryDir dir;
@@ -510,6 +512,68 @@ void TestServicePostRecords::unreadablePostKeepsItsNumber()
     std::string value;
     QVERIFY(db->Get(leveldb::ReadOptions(), newest, &value).ok());
     QCOMPARE(value.front(), char('[' ^ 0x01));
+}
+
+void TestServicePostRecords::fullDiskAtFirstUseRefusesPostsAndLosesNone()
+{
+    // The service runs on a disk that fills up before a channel is first
+    // asked for: the posts' database cannot open (it writes at open). Posts
+    // are refused with an error, never reported as kept; once there is room,
+    // every earlier post is there and the next one is kept beside them.
+    QTemporaryDir scratch;
+    SmallDisk disk;
+    QString why;
+    if (!disk.mount(scratch.filePath("disk"), "8m", &why))
+        QSKIP(qPrintable(why));
+    const int count = 30;
+    const QString folder = scratch.filePath("disk/store");
+    const QString filler = scratch.filePath("disk/filler");
+    QVERIFY(writeOlderStore(folder, count));
+    {
+        ServiceStore moving(folder);
+        QVERIFY2(moving.open(), qPrintable(moving.errorString()));
+    }
+    ServiceStore store(folder);
+    QVERIFY2(store.open(), qPrintable(store.errorString()));
+    FakeWebService http;
+    QVERIFY(http.start());
+    LocalService service(&http, &store);
+    service.installProcedures();
+    ServiceTestClient client(http.baseUrl());
+    const Account owner{kOwner, kOwner, "tok-move"};
+    const Account reader{kReader, kReader, "tok-move"};
+    const QString channel = kChannels.at(0);
+    auto send = [&](const QString& id) {
+        return client
+            .call(owner, "GAPI/channels/sendmessage/",
+                  {{"ChannelID", channel},
+                   {"MessageID", id},
+                   {"MessageBody", QString(2048, QLatin1Char('w'))},
+                   {"MessageParams", QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}}}})
+            .code();
+    };
+    QVERIFY(SmallDisk::fill(filler));
+    QStringList kept;
+    bool refused = false;
+    for (int i = 0; i < 32 && !refused; ++i) {
+        const QString id = QStringLiteral("full-%1").arg(i);
+        const int code = send(id);
+        QVERIFY2(code == 200 || code == 500, qPrintable(QString::number(code)));
+        if (code == 200)
+            kept << id;
+        refused = code == 500;
+    }
+    QVERIFY(refused);
+    QVERIFY(QFile::remove(filler));
+    QCOMPARE(send("roomy"), 200);
+    QStringList expected = expectedIds(channel, count) + kept << "roomy";
+    std::reverse(expected.begin(), expected.end());
+    QCOMPARE(idsOf(client
+                       .call(reader, "GAPI/channels/archive/JSON",
+                             {{"ChannelID", channel}, {"Offset", "0"}, {"Count", "200"}})
+                       .json.value("Messages")
+                       .toArray()),
+             expected);
 }
 
 QTEST_GUILESS_MAIN(TestServicePostRecords)
