@@ -453,6 +453,11 @@ public:
         message.insert("CHANNEL_ID", id);
         message.insert("USER_ID", user);
         message.insert("SEND_TIME_IN_GMT", double(time));
+        // No channel holds the id: likes kept under it are those of a post
+        // deleted by a delete that ended between its two writes (the posts'
+        // database, then the likes), and are not the new post's.
+        if (!store->remove(kLikes, messageId))
+            return LocalService::failure(500, "cannot keep the message");
         // The poll was checked above: posted here, it is its owner's.
         if (!posts->append(id, message, message.contains("POLL_ID")))
             return LocalService::failure(500, "cannot keep the message");

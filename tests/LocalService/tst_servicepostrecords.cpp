@@ -226,6 +226,7 @@ private slots:
     void placesWaitForThePostsToBeRead();
     void unreadablePostKeepsItsNumber();
     void fullDiskAtFirstUseRefusesPostsAndLosesNone();
+    void likesOfAPostDeletedHalfWayAreNotInherited();
 
 private:
     QTemporaryDir dir;
@@ -574,6 +575,49 @@ void TestServicePostRecords::fullDiskAtFirstUseRefusesPostsAndLosesNone()
                        .json.value("Messages")
                        .toArray()),
              expected);
+}
+
+void TestServicePostRecords::likesOfAPostDeletedHalfWayAreNotInherited()
+{
+    // Deleting a post writes twice: the post and its place leave the posts'
+    // database, then its likes leave the other records. A service that ended
+    // between the two (or whose second write failed, which the delete does
+    // not report) left the likes under the id, and a later post of that id,
+    // in any channel, started with them.
+    const QString folder = dir.filePath("halfway");
+    QVERIFY(writeOlderStore(folder, 12));
+    ServiceStore store(folder);
+    QVERIFY2(store.open(), qPrintable(store.errorString()));
+    FakeWebService http;
+    QVERIFY(http.start());
+    LocalService service(&http, &store);
+    service.installProcedures();
+    ServiceTestClient client(http.baseUrl());
+    const Account owner{kOwner, kOwner, "tok-move"};
+    const Account reader{kReader, kReader, "tok-move"};
+    const QString id = postId(0);
+    auto likes = [&] {
+        return client.call(owner, "like/get/", {{"MessageIDs", QJsonArray{id}}})
+            .json.value("MessagesLikeCount")
+            .toObject()
+            .value(id)
+            .toString();
+    };
+    QCOMPARE(client.call(reader, "like/send/", {{"MessageLikes", QJsonObject{{id, "1"}}}}).code(),
+             200);
+    QCOMPARE(likes(), QStringLiteral("1"));
+    // The first write of the delete, as the service makes it, and no second.
+    QVERIFY(service.channelPosts()->remove(channelOf(0), id));
+    QCOMPARE(client
+                 .call(owner, "GAPI/channels/sendmessage/",
+                       {{"ChannelID", kChannels.at(1)},
+                        {"MessageID", id},
+                        {"MessageBody", "again"},
+                        {"MessageParams", QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}}}})
+                 .code(),
+             200);
+    QCOMPARE(service.channelPosts()->channelOfPost(id), kChannels.at(1));
+    QCOMPARE(likes(), QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TestServicePostRecords)
