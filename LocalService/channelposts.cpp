@@ -311,6 +311,22 @@ QJsonObject ChannelPosts::postAt(const QString& channel, qint64 number) const
     return store->object(kPosts, recordKey(channel, number));
 }
 
+bool ChannelPosts::serve(QJsonArray* list, const QString& channel, qint64 number, bool named) const
+{
+    QJsonObject post = postAt(channel, number);
+    // Listed when its channel was read but unreadable now (a damaged block
+    // of the posts' database): passed over, never served as an empty post.
+    if (post.isEmpty()) {
+        L_WARN(QStringLiteral("ChannelPosts | cannot read post %1 of %2").arg(number).arg(channel));
+        return false;
+    }
+    // Every post of a catch-up names its channel (an older store's may not).
+    if (named)
+        post.insert("CHANNEL_ID", channel);
+    *list << post;
+    return true;
+}
+
 QJsonObject ChannelPosts::post(const QString& channel, const QString& messageId) const
 {
     const int index = indexOf(channel, messageId);
@@ -426,7 +442,7 @@ QJsonArray ChannelPosts::page(const QString& channel, int offset, int count,
     }
     QJsonArray list;
     for (int i = from; i < size && list.size() < count; ++i)
-        list << postAt(channel, entries.at(size - 1 - i).number);
+        serve(&list, channel, entries.at(size - 1 - i).number, false);
     return list;
 }
 
@@ -441,7 +457,7 @@ QJsonArray ChannelPosts::since(const QString& channel, qint64 msecs) const
         --first;
     QJsonArray list;
     for (int i = first; i < entries.size(); ++i)
-        list << postAt(channel, entries.at(i).number);
+        serve(&list, channel, entries.at(i).number, false);
     return list;
 }
 
@@ -495,11 +511,7 @@ QJsonArray ChannelPosts::catchUp(const QStringList& channelIds, qint64 msecs,
     from = qMax(0, from);
     QJsonArray page;
     for (int i = from; i < stamps.size() && page.size() < limit; ++i) {
-        const QString& channel = channelIds.at(stamps.at(i).channel);
-        QJsonObject post = postAt(channel, stamps.at(i).number);
-        // Every post names its channel (an older store's may not have).
-        post.insert("CHANNEL_ID", channel);
-        page << post;
+        serve(&page, channelIds.at(stamps.at(i).channel), stamps.at(i).number, true);
     }
     return page;
 }

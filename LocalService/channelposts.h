@@ -115,6 +115,9 @@ private:
     static void unplace(QVector<Place>* places, const QString& channel, qint64 number);
     int indexOf(const QString& channel, const QString& messageId) const;
     QJsonObject postAt(const QString& channel, qint64 number) const;
+    // Appends the post of that number to list (named: with its channel's
+    // id), when it reads.
+    bool serve(QJsonArray* list, const QString& channel, qint64 number, bool named) const;
     bool forget(const QString& channel, int index, bool traced);
     // Where the channel's post of this id stood when it was deleted.
     bool gonePlace(const QString& channel, const QString& messageId, Place* where) const;

@@ -51,6 +51,16 @@ std::string recordValue(const QJsonValue& value)
     return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
 }
 
+// Every block read is checked against its checksum first: a damaged block
+// is then an error, never records parsed from flipped bits (which LevelDB
+// may end the process over, or hand back as other values).
+leveldb::ReadOptions checkedReads()
+{
+    leveldb::ReadOptions options;
+    options.verify_checksums = true;
+    return options;
+}
+
 QString statusText(const leveldb::Status& status)
 {
     return QString::fromStdString(status.ToString());
@@ -175,7 +185,7 @@ bool ServiceStore::openRecords(bool* postsAmong)
     if (!openDatabase(&records, true))
         return false;
     const QString path = QDir(dir).filePath(kRecords);
-    std::unique_ptr<leveldb::Iterator> it(records.db->NewIterator(leveldb::ReadOptions()));
+    std::unique_ptr<leveldb::Iterator> it(records.db->NewIterator(checkedReads()));
     it->SeekToFirst();
     while (it->Valid()) {
         const QString name = QString::fromStdString(it->key().ToString());
@@ -216,7 +226,7 @@ bool ServiceStore::movePosts()
     leveldb::DB* target = postsDatabase();
     if (!target)
         return false;
-    std::unique_ptr<leveldb::Iterator> it(records.db->NewIterator(leveldb::ReadOptions()));
+    std::unique_ptr<leveldb::Iterator> it(records.db->NewIterator(checkedReads()));
     // Each record of the posts' areas among the records to add, and each
     // batch of them to flush; false when one failed.
     auto eachBatch = [&](const std::function<bool(leveldb::WriteBatch*, const leveldb::Slice&,
@@ -352,7 +362,7 @@ QJsonValue ServiceStore::diskValue(const QString& area, const QString& key) cons
 {
     std::string data;
     leveldb::DB* db = postsDatabase();
-    if (!db || !db->Get(leveldb::ReadOptions(), recordKey(area, key), &data).ok())
+    if (!db || !db->Get(checkedReads(), recordKey(area, key), &data).ok())
         return QJsonValue(QJsonValue::Undefined);
     return parseRecord(data);
 }
@@ -461,7 +471,7 @@ bool ServiceStore::forEach(
         return false;
     const std::string start = recordKey(area, prefix);
     const int areaLength = int(recordKey(area, QString()).size());
-    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(checkedReads()));
     for (it->Seek(start); it->Valid() && it->key().starts_with(start); it->Next()) {
         const QJsonValue value = parseRecord(it->value());
         const QString key =

@@ -227,6 +227,7 @@ private slots:
     void unreadablePostKeepsItsNumber();
     void fullDiskAtFirstUseRefusesPostsAndLosesNone();
     void likesOfAPostDeletedHalfWayAreNotInherited();
+    void flippedBitsNeverServeAnotherPost();
 
 private:
     QTemporaryDir dir;
@@ -618,6 +619,74 @@ void TestServicePostRecords::likesOfAPostDeletedHalfWayAreNotInherited()
              200);
     QCOMPARE(service.channelPosts()->channelOfPost(id), kChannels.at(1));
     QCOMPARE(likes(), QStringLiteral("0"));
+}
+
+void TestServicePostRecords::flippedBitsNeverServeAnotherPost()
+{
+    // One bit flipped at offsets spread over the posts' table file: each
+    // channel is then read whole or refused, and a post served is one that
+    // was posted, as it was posted.
+    const int count = 40;
+    const QString clean = dir.filePath("flips-clean");
+    QVERIFY(writeOlderStore(clean, count));
+    for (int open = 0; open < 2; ++open) {
+        // The second open writes the moved posts' log into a table.
+        ServiceStore store(clean);
+        QVERIFY2(store.open(), qPrintable(store.errorString()));
+        QVERIFY(ChannelPosts(&store).readable(kChannels));
+    }
+    const QStringList tables =
+        QDir(clean + "/postrecords").entryList({"*.ldb"}, QDir::Files, QDir::Name);
+    QVERIFY(!tables.isEmpty());
+    const QString table = "/postrecords/" + tables.last();
+    const qint64 size = QFileInfo(clean + table).size();
+    const int kFlips = 60;
+    int refused = 0;
+    int served = 0;
+    for (int k = 0; k < kFlips; ++k) {
+        const qint64 offset = size * k / kFlips;
+        const QString folder = dir.filePath(QStringLiteral("flips-%1").arg(k));
+        QVERIFY(copyFolder(clean, folder));
+        {
+            QFile file(folder + table);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(offset));
+            char byte = 0;
+            QVERIFY(file.getChar(&byte));
+            QVERIFY(file.seek(offset));
+            QVERIFY(file.putChar(char(byte ^ (1 << (k % 8)))));
+        }
+        ServiceStore store(folder);
+        if (!store.open()) {
+            ++refused;
+            continue;
+        }
+        ChannelPosts posts(&store);
+        for (const QString& channel : kChannels) {
+            if (!posts.readable({channel})) {
+                ++refused;
+                break;
+            }
+            for (const QJsonValue& value : posts.all(channel)) {
+                const QJsonObject post = value.toObject();
+                const int i = post.value("MESSAGE_ID").toString().mid(3).toInt();
+                QVERIFY2(post.value("MESSAGE_ID").toString() == postId(i) &&
+                             post.value("MESSAGE_BODY").toString() ==
+                                 QStringLiteral("post %1").arg(i) &&
+                             post.value("CHANNEL_ID").toString() == channel &&
+                             qint64(post.value("SEND_TIME_IN_GMT").toDouble()) == kMoment + i,
+                         qPrintable(QStringLiteral("offset %1 of %2: %3")
+                                        .arg(offset)
+                                        .arg(size)
+                                        .arg(QString::fromUtf8(
+                                            QJsonDocument(post).toJson(QJsonDocument::Compact)))));
+                ++served;
+            }
+        }
+        QDir(folder).removeRecursively();
+    }
+    qInfo("%d of %d flips refused a channel or the store; %d posts served", refused, kFlips,
+          served);
 }
 
 QTEST_GUILESS_MAIN(TestServicePostRecords)
