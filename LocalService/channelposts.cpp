@@ -497,9 +497,12 @@ QJsonArray ChannelPosts::catchUp(const QStringList& channelIds, qint64 msecs,
             }
         }
     }
-    // A post deleted since the reader got it: after where it stood (the
-    // earliest such place when several channels deleted that id).
-    for (int c = 0; from < 0 && !afterId.isEmpty() && c < channelIds.size(); ++c) {
+    // A post deleted since the reader got it: after where it stood. An id
+    // may stand in several places (deleted in one channel or more, and sent
+    // again since): the earliest counts, so that a reader who got it where
+    // it stood first misses none of the posts after it (one who got it
+    // later is answered some posts again, which it holds already).
+    for (int c = 0; !afterId.isEmpty() && c < channelIds.size(); ++c) {
         Place gone;
         if (!gonePlace(channelIds.at(c), afterId, &gone))
             continue;

@@ -77,7 +77,8 @@ public:
     // after the post afterId when one of the channels holds it among them, so
     // that a reader that asks again from the last post it got goes on where
     // it stopped even when many posts share one moment (or after where it
-    // stood, when it was deleted since).
+    // stood, when it was deleted since; after the earliest place of an id
+    // deleted and sent again).
     QJsonArray catchUp(const QStringList& channels, qint64 msecs, const QString& afterId,
                        int limit) const;
 

@@ -228,6 +228,9 @@ private slots:
     void fullDiskAtFirstUseRefusesPostsAndLosesNone();
     void likesOfAPostDeletedHalfWayAreNotInherited();
     void flippedBitsNeverServeAnotherPost();
+    void moveOnAFullDiskWaitsForRoom();
+    void catchUpFromADeletedNewestPostAfterARestart();
+    void catchUpFromAPostDeletedAndSentAgainMissesNone();
 
 private:
     QTemporaryDir dir;
@@ -687,6 +690,119 @@ void TestServicePostRecords::flippedBitsNeverServeAnotherPost()
     }
     qInfo("%d of %d flips refused a channel or the store; %d posts served", refused, kFlips,
           served);
+}
+
+void TestServicePostRecords::moveOnAFullDiskWaitsForRoom()
+{
+    // The move of an older store's posts meets a full disk: the store does
+    // not open (the service does not start on half its posts), no post is
+    // lost from where it was, and once there is room the next open finishes
+    // the move.
+    QTemporaryDir scratch;
+    SmallDisk disk;
+    QString why;
+    if (!disk.mount(scratch.filePath("disk"), "8m", &why))
+        QSKIP(qPrintable(why));
+    const QString folder = scratch.filePath("disk/store");
+    const QString filler = scratch.filePath("disk/filler");
+    QVERIFY(copyFolder(older, folder));
+    // Room for the records to open and part of the posts to be copied.
+    QVERIFY(SmallDisk::fill(filler));
+    QFile room(filler);
+    QVERIFY(room.resize(room.size() - 600 * 1024));
+    {
+        ServiceStore store(folder);
+        QVERIFY(!store.open());
+        // Stopped part-way through the copy.
+        QVERIFY2(store.errorString().contains("postrecords"), qPrintable(store.errorString()));
+    }
+    // Twice on the full disk, as a service restarted by its supervisor.
+    {
+        ServiceStore store(folder);
+        QVERIFY(!store.open());
+    }
+    QVERIFY(QFile::remove(filler));
+    checkWhole(folder, kPosts);
+}
+
+void TestServicePostRecords::catchUpFromADeletedNewestPostAfterARestart()
+{
+    // A reader holds every post up to the newest; that post is deleted, the
+    // service restarts (the channel's next post then takes the deleted
+    // one's number) and many are posted: catching up from the deleted post
+    // answers every later post once, in full pages, and paging back from it
+    // answers the posts below it.
+    const QString folder = dir.filePath("newest-gone");
+    const QString channel = QStringLiteral("gone-newest");
+    auto post = [&](const QString& id, qint64 time) {
+        return QJsonObject{{"MESSAGE_ID", id},
+                           {"MESSAGE_BODY", id},
+                           {"CHANNEL_ID", channel},
+                           {"SEND_TIME_IN_GMT", double(time)}};
+    };
+    QStringList before;
+    {
+        ServiceStore store(folder);
+        QVERIFY2(store.open(), qPrintable(store.errorString()));
+        ChannelPosts posts(&store);
+        for (int i = 0; i < 30; ++i) {
+            before << QStringLiteral("old-%1").arg(i);
+            QVERIFY(posts.append(channel, post(before.last(), kMoment + i), false));
+        }
+        QVERIFY(posts.remove(channel, before.last()));
+    }
+    ServiceStore store(folder);
+    QVERIFY2(store.open(), qPrintable(store.errorString()));
+    ChannelPosts posts(&store);
+    QStringList later;
+    for (int i = 0; i < 450; ++i) {
+        later << QStringLiteral("new-%1").arg(i);
+        QVERIFY(posts.append(channel, post(later.last(), kMoment + 1000 + i / 3), false));
+    }
+    QStringList caught;
+    QString from = before.last();
+    for (int round = 0; round < 5; ++round) {
+        const QStringList page = idsOf(posts.catchUp({channel}, kMoment - 1, from, 200));
+        caught << page;
+        if (page.size() < 200)
+            break;
+        from = page.last();
+    }
+    QCOMPARE(caught, later);
+    QStringList below = before.mid(20, 9);
+    std::reverse(below.begin(), below.end());
+    QCOMPARE(idsOf(posts.page(channel, 0, 9, before.last())), below);
+}
+
+void TestServicePostRecords::catchUpFromAPostDeletedAndSentAgainMissesNone()
+{
+    // A reader's newest post is deleted, then posts follow and the post is
+    // sent again under its id (the service takes it as a new post). A
+    // catch-up from that id went on after the post sent again, and the
+    // posts between where it stood and where it stands now never reached
+    // the reader. From where it first stood, none is missed.
+    const QString folder = dir.filePath("sent-again");
+    const QString channel = QStringLiteral("again");
+    ServiceStore store(folder);
+    QVERIFY2(store.open(), qPrintable(store.errorString()));
+    ChannelPosts posts(&store);
+    auto post = [&](const QString& id, qint64 time) {
+        return posts.append(channel,
+                            QJsonObject{{"MESSAGE_ID", id},
+                                        {"MESSAGE_BODY", id},
+                                        {"CHANNEL_ID", channel},
+                                        {"SEND_TIME_IN_GMT", double(time)}},
+                            false);
+    };
+    QVERIFY(post("a", kMoment + 1));
+    QVERIFY(post("mark", kMoment + 2));
+    QVERIFY(posts.remove(channel, "mark"));
+    QVERIFY(post("b", kMoment + 3));
+    QVERIFY(post("mark", kMoment + 4));
+    QVERIFY(post("c", kMoment + 5));
+    const QStringList caught = idsOf(posts.catchUp({channel}, kMoment, "mark", 200));
+    QVERIFY2(caught.contains("b"), qPrintable(caught.join(' ')));
+    QCOMPARE(caught.mid(caught.indexOf("b")), QStringList({"b", "mark", "c"}));
 }
 
 QTEST_GUILESS_MAIN(TestServicePostRecords)
