@@ -195,6 +195,54 @@ QStringList idsOf(const QJsonArray& posts)
     return ids;
 }
 
+// An older store of count posts, opened once (its posts moved).
+bool writeMovedStore(const QString& folder, int count, bool withPlaces = true)
+{
+    if (!writeOlderStore(folder, count, withPlaces))
+        return false;
+    ServiceStore moving(folder);
+    return moving.open();
+}
+
+// The service on the store in folder (as writeOlderStore() writes it), as
+// its owner and the reader call it.
+struct Running
+{
+    explicit Running(const QString& folder) : store(folder) {}
+    bool start()
+    {
+        if (!store.open() || !http.start())
+            return false;
+        service = std::make_unique<LocalService>(&http, &store);
+        service->installProcedures();
+        client = std::make_unique<ServiceTestClient>(http.baseUrl());
+        return true;
+    }
+    int send(const QString& channel, const QString& id, const QString& body)
+    {
+        return client
+            ->call(owner, "GAPI/channels/sendmessage/",
+                   {{"ChannelID", channel},
+                    {"MessageID", id},
+                    {"MessageBody", body},
+                    {"MessageParams", QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}}}})
+            .code();
+    }
+    // The newest 200 posts of the channel, as the reader asks.
+    ServiceTestClient::Answer archive(const QString& channel)
+    {
+        return client->call(reader, "GAPI/channels/archive/JSON",
+                            {{"ChannelID", channel}, {"Offset", "0"}, {"Count", "200"}});
+    }
+
+    const Account owner{kOwner, kOwner, "tok-move"};
+    const Account reader{kReader, kReader, "tok-move"};
+    ServiceStore store;
+    FakeWebService http;
+    std::unique_ptr<LocalService> service;
+    std::unique_ptr<ServiceTestClient> client;
+};
+
 // The store in the folder (of count posts) opened and read as the service
 // reads it: every post of each channel in order, and none left among the
 // other records.
@@ -377,45 +425,27 @@ void TestServicePostRecords::postsHeldAtFirstUseAreNotTakenForNone()
     // first.
     const int count = 30;
     const QString folder = dir.filePath("held");
-    QVERIFY(writeOlderStore(folder, count));
-    {
-        ServiceStore moving(folder);
-        QVERIFY2(moving.open(), qPrintable(moving.errorString()));
-    }
-    ServiceStore store(folder);
-    QVERIFY2(store.open(), qPrintable(store.errorString()));
-    FakeWebService http;
-    QVERIFY(http.start());
-    LocalService service(&http, &store);
-    service.installProcedures();
-    ServiceTestClient client(http.baseUrl());
-    const Account owner{kOwner, kOwner, "tok-move"};
-    const Account reader{kReader, kReader, "tok-move"};
+    QVERIFY(writeMovedStore(folder, count));
+    Running running(folder);
+    QVERIFY2(running.start(), qPrintable(running.store.errorString()));
+    ServiceTestClient& client = *running.client;
+    const Account& owner = running.owner;
     const QString channel = kChannels.at(0);
-    auto archive = [&] {
-        return client.call(reader, "GAPI/channels/archive/JSON",
-                           {{"ChannelID", channel}, {"Offset", "0"}, {"Count", "200"}});
-    };
+    auto archive = [&] { return running.archive(channel); };
     auto catchUp = [&] {
-        return client.call(reader, "GAPI/channels/newMessages/JSON",
+        return client.call(running.reader, "GAPI/channels/newMessages/JSON",
                            {{"ChannelID", ""},
                             {"MessageID", ""},
                             {"MessageTimestamp", QString::number(kMoment / 1000 - 1)}});
     };
-    auto send = [&](const QString& id) {
-        return client.call(owner, "GAPI/channels/sendmessage/",
-                           {{"ChannelID", channel},
-                            {"MessageID", id},
-                            {"MessageBody", id},
-                            {"MessageParams", QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}}}});
-    };
+    auto send = [&](const QString& id) { return running.send(channel, id, id); };
     {
         // One holder of a database per process, as per machine.
         const std::unique_ptr<leveldb::DB> holder = openRaw(folder + "/postrecords");
         QVERIFY(holder);
         QCOMPARE(archive().code(), 500);
         QCOMPARE(catchUp().code(), 500);
-        QCOMPARE(send("held-1").code(), 500);
+        QCOMPARE(send("held-1"), 500);
         // Not "no such post", which the program takes for good.
         QCOMPARE(client
                      .call(owner, "GAPI/channels/changemessagestate/",
@@ -430,7 +460,7 @@ void TestServicePostRecords::postsHeldAtFirstUseAreNotTakenForNone()
                 .code(),
             500);
     }
-    QCOMPARE(send("after-1").code(), 200);
+    QCOMPARE(send("after-1"), 200);
     QStringList everyPost;
     for (int i = 0; i < count; ++i)
         everyPost << postId(i);
@@ -438,7 +468,7 @@ void TestServicePostRecords::postsHeldAtFirstUseAreNotTakenForNone()
     QStringList expected = expectedIds(channel, count) << "after-1";
     std::reverse(expected.begin(), expected.end());
     QCOMPARE(idsOf(archive().json.value("Messages").toArray()), expected);
-    QCOMPARE(service.channelPosts()->channelOfPost(postId(0)), channel);
+    QCOMPARE(running.service->channelPosts()->channelOfPost(postId(0)), channel);
 }
 
 void TestServicePostRecords::placesWaitForThePostsToBeRead()
@@ -449,11 +479,7 @@ void TestServicePostRecords::placesWaitForThePostsToBeRead()
     // no id was found in its channel again (no delete, like, vote or page
     // back from it).
     const QString folder = dir.filePath("placeless");
-    QVERIFY(writeOlderStore(folder, 40, false));
-    {
-        ServiceStore moving(folder);
-        QVERIFY2(moving.open(), qPrintable(moving.errorString()));
-    }
+    QVERIFY(writeMovedStore(folder, 40, false));
     ServiceStore store(folder);
     QVERIFY2(store.open(), qPrintable(store.errorString()));
     {
@@ -476,15 +502,11 @@ void TestServicePostRecords::unreadablePostKeepsItsNumber()
     // post's id, still standing at that number, then named the new post (a
     // delete of the old id deleted the new one).
     const QString folder = dir.filePath("damaged");
-    QVERIFY(writeOlderStore(folder, 12));
+    QVERIFY(writeMovedStore(folder, 12));
     const QString channel = kChannels.at(0);
     const QStringList ids = expectedIds(channel, 12);
     const std::string newest = recordKey("posts", ChannelPosts::recordKey(channel, ids.size()));
     {
-        {
-            ServiceStore moving(folder);
-            QVERIFY2(moving.open(), qPrintable(moving.errorString()));
-        }
         const std::unique_ptr<leveldb::DB> db = openRaw(folder + "/postrecords");
         QVERIFY(db);
         std::string value;
@@ -533,29 +555,12 @@ void TestServicePostRecords::fullDiskAtFirstUseRefusesPostsAndLosesNone()
     const int count = 30;
     const QString folder = scratch.filePath("disk/store");
     const QString filler = scratch.filePath("disk/filler");
-    QVERIFY(writeOlderStore(folder, count));
-    {
-        ServiceStore moving(folder);
-        QVERIFY2(moving.open(), qPrintable(moving.errorString()));
-    }
-    ServiceStore store(folder);
-    QVERIFY2(store.open(), qPrintable(store.errorString()));
-    FakeWebService http;
-    QVERIFY(http.start());
-    LocalService service(&http, &store);
-    service.installProcedures();
-    ServiceTestClient client(http.baseUrl());
-    const Account owner{kOwner, kOwner, "tok-move"};
-    const Account reader{kReader, kReader, "tok-move"};
+    QVERIFY(writeMovedStore(folder, count));
+    Running running(folder);
+    QVERIFY2(running.start(), qPrintable(running.store.errorString()));
     const QString channel = kChannels.at(0);
     auto send = [&](const QString& id) {
-        return client
-            .call(owner, "GAPI/channels/sendmessage/",
-                  {{"ChannelID", channel},
-                   {"MessageID", id},
-                   {"MessageBody", QString(2048, QLatin1Char('w'))},
-                   {"MessageParams", QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}}}})
-            .code();
+        return running.send(channel, id, QString(2048, QLatin1Char('w')));
     };
     QVERIFY(SmallDisk::fill(filler));
     QStringList kept;
@@ -573,12 +578,7 @@ void TestServicePostRecords::fullDiskAtFirstUseRefusesPostsAndLosesNone()
     QCOMPARE(send("roomy"), 200);
     QStringList expected = expectedIds(channel, count) + kept << "roomy";
     std::reverse(expected.begin(), expected.end());
-    QCOMPARE(idsOf(client
-                       .call(reader, "GAPI/channels/archive/JSON",
-                             {{"ChannelID", channel}, {"Offset", "0"}, {"Count", "200"}})
-                       .json.value("Messages")
-                       .toArray()),
-             expected);
+    QCOMPARE(idsOf(running.archive(channel).json.value("Messages").toArray()), expected);
 }
 
 void TestServicePostRecords::likesOfAPostDeletedHalfWayAreNotInherited()
@@ -590,37 +590,25 @@ void TestServicePostRecords::likesOfAPostDeletedHalfWayAreNotInherited()
     // in any channel, started with them.
     const QString folder = dir.filePath("halfway");
     QVERIFY(writeOlderStore(folder, 12));
-    ServiceStore store(folder);
-    QVERIFY2(store.open(), qPrintable(store.errorString()));
-    FakeWebService http;
-    QVERIFY(http.start());
-    LocalService service(&http, &store);
-    service.installProcedures();
-    ServiceTestClient client(http.baseUrl());
-    const Account owner{kOwner, kOwner, "tok-move"};
-    const Account reader{kReader, kReader, "tok-move"};
+    Running running(folder);
+    QVERIFY2(running.start(), qPrintable(running.store.errorString()));
+    ServiceTestClient& client = *running.client;
     const QString id = postId(0);
     auto likes = [&] {
-        return client.call(owner, "like/get/", {{"MessageIDs", QJsonArray{id}}})
+        return client.call(running.owner, "like/get/", {{"MessageIDs", QJsonArray{id}}})
             .json.value("MessagesLikeCount")
             .toObject()
             .value(id)
             .toString();
     };
-    QCOMPARE(client.call(reader, "like/send/", {{"MessageLikes", QJsonObject{{id, "1"}}}}).code(),
+    QCOMPARE(client.call(running.reader, "like/send/", {{"MessageLikes", QJsonObject{{id, "1"}}}})
+                 .code(),
              200);
     QCOMPARE(likes(), QStringLiteral("1"));
     // The first write of the delete, as the service makes it, and no second.
-    QVERIFY(service.channelPosts()->remove(channelOf(0), id));
-    QCOMPARE(client
-                 .call(owner, "GAPI/channels/sendmessage/",
-                       {{"ChannelID", kChannels.at(1)},
-                        {"MessageID", id},
-                        {"MessageBody", "again"},
-                        {"MessageParams", QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}}}})
-                 .code(),
-             200);
-    QCOMPARE(service.channelPosts()->channelOfPost(id), kChannels.at(1));
+    QVERIFY(running.service->channelPosts()->remove(channelOf(0), id));
+    QCOMPARE(running.send(kChannels.at(1), id, "again"), 200);
+    QCOMPARE(running.service->channelPosts()->channelOfPost(id), kChannels.at(1));
     QCOMPARE(likes(), QStringLiteral("0"));
 }
 
