@@ -37,9 +37,20 @@ qint64 timeOf(const QJsonObject& post)
 
 ChannelPosts::ChannelPosts(ServiceStore* store) : store(store)
 {
-    if (!store->contains(kForm, kPlacesWritten) && !writePlaces())
-        L_ERROR(QStringLiteral("ChannelPosts | cannot write where the posts stand: ") +
-                store->errorString());
+    placesReady();
+}
+
+// Tried again at each use until done: without them no id is found where it
+// stands (taken for free, refused a like, a delete answered "no such post").
+bool ChannelPosts::placesReady() const
+{
+    if (store->contains(kForm, kPlacesWritten))
+        return true;
+    if (writePlaces())
+        return true;
+    L_ERROR(QStringLiteral("ChannelPosts | cannot write where the posts stand: ") +
+            store->errorString());
+    return false;
 }
 
 QString ChannelPosts::area()
@@ -55,7 +66,7 @@ QString ChannelPosts::recordKey(const QString& channel, qint64 number)
 
 // Once, for a store whose posts were written without their places: every
 // post is read, oldest first, as the service once did at each start.
-bool ChannelPosts::writePlaces()
+bool ChannelPosts::writePlaces() const
 {
     struct Loaded
     {
@@ -168,6 +179,8 @@ ChannelPosts::Channel* ChannelPosts::loaded(const QString& channel) const
 
 bool ChannelPosts::readable(const QStringList& channelIds) const
 {
+    if (!placesReady())
+        return false;
     for (const QString& channel : channelIds) {
         if (!loaded(channel))
             return false;
@@ -178,7 +191,7 @@ bool ChannelPosts::readable(const QStringList& channelIds) const
 QVector<ChannelPosts::Place> ChannelPosts::places(const QString& area, const QString& id) const
 {
     QVector<Place> found;
-    if (id.isEmpty())
+    if (id.isEmpty() || !placesReady())
         return found;
     for (const QJsonValue& value : store->value(area, id).toArray()) {
         const QJsonObject where = value.toObject();
@@ -264,7 +277,7 @@ void ChannelPosts::unplace(QVector<Place>* places, const QString& channel, qint6
 bool ChannelPosts::append(const QString& channel, const QJsonObject& post, bool ownsPoll)
 {
     Channel* target = loaded(channel);
-    if (!target)
+    if (!target || !placesReady())
         return false;
     const qint64 number = target->nextNumber;
     const QString id = post.value("MESSAGE_ID").toString();

@@ -106,7 +106,9 @@ private:
         qint64 nextNumber = 1;
     };
 
-    bool writePlaces();
+    bool writePlaces() const;
+    // Whether the places are written (writing them when they are not yet).
+    bool placesReady() const;
     // The channel's posts as they stand, read from the store the first time;
     // null (and read again the next time) when they cannot be read whole.
     Channel* loaded(const QString& channel) const;

@@ -475,23 +475,25 @@ void TestServicePostRecords::placesWaitForThePostsToBeRead()
 {
     // A store whose posts were kept without where each id stands has those
     // places written once, at its first use. When the posts could not be
-    // read then, the places were marked as written with none written, and
-    // no id was found in its channel again (no delete, like, vote or page
-    // back from it).
+    // read then, the places were marked as written with none written; and
+    // the service, which tries once, did not try again while it ran. No id
+    // was found in its channel: an id already posted was taken again, likes
+    // refused, deletes answered "no such post".
     const QString folder = dir.filePath("placeless");
     QVERIFY(writeMovedStore(folder, 40, false));
-    ServiceStore store(folder);
-    QVERIFY2(store.open(), qPrintable(store.errorString()));
+    Running running(folder);
+    QVERIFY2(running.start(), qPrintable(running.store.errorString()));
     {
         const std::unique_ptr<leveldb::DB> holder = openRaw(folder + "/postrecords");
         QVERIFY(holder);
-        ChannelPosts unread(&store);
-        QVERIFY(unread.all(kChannels.at(0)).isEmpty());
+        QCOMPARE(running.archive(kChannels.at(0)).code(), 500);
+        QCOMPARE(running.send(kChannels.at(0), "while-held", "held"), 500);
     }
-    ChannelPosts posts(&store);
-    QCOMPARE(idsOf(posts.all(kChannels.at(1))), expectedIds(kChannels.at(1), 40));
-    QCOMPARE(posts.channelOfPost(postId(2)), kChannels.at(1));
-    QCOMPARE(posts.channelOfPoll(kPoll), channelOf(7));
+    QCOMPARE(running.send(kChannels.at(0), postId(2), "taken"), 403);
+    const ChannelPosts* posts = running.service->channelPosts();
+    QCOMPARE(posts->channelOfPost(postId(2)), kChannels.at(1));
+    QCOMPARE(posts->channelOfPoll(kPoll), channelOf(7));
+    QCOMPARE(idsOf(posts->all(kChannels.at(1))), expectedIds(kChannels.at(1), 40));
 }
 
 void TestServicePostRecords::unreadablePostKeepsItsNumber()
