@@ -37,9 +37,20 @@ qint64 timeOf(const QJsonObject& post)
 
 ChannelPosts::ChannelPosts(ServiceStore* store) : store(store)
 {
-    if (!store->contains(kForm, kPlacesWritten) && !writePlaces())
-        L_ERROR(QStringLiteral("ChannelPosts | cannot write where the posts stand: ") +
-                store->errorString());
+    placesReady();
+}
+
+// Tried again at each use until done: without them no id is found where it
+// stands (taken for free, refused a like, a delete answered "no such post").
+bool ChannelPosts::placesReady() const
+{
+    if (store->contains(kForm, kPlacesWritten))
+        return true;
+    if (writePlaces())
+        return true;
+    L_ERROR(QStringLiteral("ChannelPosts | cannot write where the posts stand: ") +
+            store->errorString());
+    return false;
 }
 
 QString ChannelPosts::area()
@@ -55,7 +66,7 @@ QString ChannelPosts::recordKey(const QString& channel, qint64 number)
 
 // Once, for a store whose posts were written without their places: every
 // post is read, oldest first, as the service once did at each start.
-bool ChannelPosts::writePlaces()
+bool ChannelPosts::writePlaces() const
 {
     struct Loaded
     {
@@ -65,20 +76,26 @@ bool ChannelPosts::writePlaces()
         QString author;
     };
     QVector<Loaded> all;
-    store->forEach(kPosts, QString(), [&all](const QString& key, const QJsonValue& value) {
-        const int cut = key.lastIndexOf(QLatin1Char('\n'));
-        bool ok = false;
-        const qint64 number = key.mid(cut + 1).toLongLong(&ok);
-        if (cut < 0 || !ok) {
-            L_WARN(QStringLiteral("ChannelPosts | a post record of no channel: ") + key);
-            return;
-        }
-        const QJsonObject post = value.toObject();
-        all.append({{timeOf(post), key.left(cut), number},
-                    post.value("MESSAGE_ID").toString(),
-                    post.value("POLL_ID").toString(),
-                    post.value("USER_ID").toString()});
-    });
+    // Places written from part of the posts would be marked as written.
+    const bool read =
+        store->forEach(kPosts, QString(), [&all](const QString& key, const QJsonValue& value) {
+            if (value.isUndefined())
+                return;
+            const int cut = key.lastIndexOf(QLatin1Char('\n'));
+            bool ok = false;
+            const qint64 number = key.mid(cut + 1).toLongLong(&ok);
+            if (cut < 0 || !ok) {
+                L_WARN(QStringLiteral("ChannelPosts | a post record of no channel: ") + key);
+                return;
+            }
+            const QJsonObject post = value.toObject();
+            all.append({{timeOf(post), key.left(cut), number},
+                        post.value("MESSAGE_ID").toString(),
+                        post.value("POLL_ID").toString(),
+                        post.value("USER_ID").toString()});
+        });
+    if (!read)
+        return false;
     std::stable_sort(all.begin(), all.end(), [](const Loaded& a, const Loaded& b) {
         if (a.where.time != b.where.time)
             return a.where.time < b.where.time;
@@ -127,7 +144,7 @@ bool ChannelPosts::writePlaces()
     return store->setValue(kForm, kPlacesWritten, true);
 }
 
-void ChannelPosts::walk(const QString& channel, qint64 from, bool forward,
+bool ChannelPosts::walk(const QString& channel, qint64 from, bool forward,
                         const std::function<bool(const Record& record)>& visit) const
 {
     const QString prefix = channel + QLatin1Char('\n');
@@ -135,36 +152,50 @@ void ChannelPosts::walk(const QString& channel, qint64 from, bool forward,
     const QString key = from == std::numeric_limits<qint64>::max()
                             ? prefix + QLatin1Char('~')
                             : recordKey(channel, qMax<qint64>(0, from));
-    store->walk(kPosts, prefix, key, forward, [&](const QString& found, const QJsonValue& value) {
-        bool ok = false;
-        const QString rest = found.mid(prefix.size());
-        const qint64 number = rest.toLongLong(&ok);
-        // A channel whose id goes on past a line break is another one.
-        if (!ok || rest.contains(QLatin1Char('\n')))
-            return true;
-        return visit({number, value.toObject()});
-    });
+    return store->walk(kPosts, prefix, key, forward,
+                       [&](const QString& found, const QJsonValue& value) {
+                           bool ok = false;
+                           const QString rest = found.mid(prefix.size());
+                           const qint64 number = rest.toLongLong(&ok);
+                           // A channel whose id goes on past a line break is another one.
+                           if (!ok || rest.contains(QLatin1Char('\n')))
+                               return true;
+                           if (!value.isObject())
+                               L_WARN(QStringLiteral("ChannelPosts | cannot read post %1 of %2")
+                                          .arg(number)
+                                          .arg(channel));
+                           return visit({number, value.toObject(), value.isObject()});
+                       });
 }
 
-bool ChannelPosts::nearest(const QString& channel, qint64 from, bool forward, Record* found) const
+bool ChannelPosts::nearest(const QString& channel, qint64 from, bool forward, Record* found,
+                           bool* failed) const
 {
     bool any = false;
-    walk(channel, from, forward, [&](const Record& record) {
+    const bool read = walk(channel, from, forward, [&](const Record& record) {
+        if (!record.readable)
+            return true;
         *found = record;
         any = true;
         return false;
     });
+    if (!read && failed)
+        *failed = true;
     return any;
 }
 
 bool ChannelPosts::firstWhere(const QString& channel,
-                              const std::function<bool(const Record&)>& later, Record* found) const
+                              const std::function<bool(const Record&)>& later, Record* found,
+                              bool* failed) const
 {
     Record newest;
     Record oldest;
-    if (!nearest(channel, std::numeric_limits<qint64>::max(), false, &newest) || !later(newest))
+    if (!nearest(channel, std::numeric_limits<qint64>::max(), false, &newest, failed) ||
+        !later(newest))
         return false;
-    nearest(channel, 0, true, &oldest);
+    nearest(channel, 0, true, &oldest, failed);
+    if (*failed)
+        return false;
     if (later(oldest)) {
         *found = oldest;
         return true;
@@ -177,7 +208,9 @@ bool ChannelPosts::firstWhere(const QString& channel,
     while (high - low > 1) {
         const qint64 middle = low + (high - low) / 2;
         Record record;
-        if (!nearest(channel, middle, true, &record) || record.number >= high) {
+        if (!nearest(channel, middle, true, &record, failed) || record.number >= high) {
+            if (*failed)
+                return false;
             high = middle;
         } else if (later(record)) {
             answer = record;
@@ -190,25 +223,48 @@ bool ChannelPosts::firstWhere(const QString& channel,
     return true;
 }
 
-ChannelPosts::Channel& ChannelPosts::loaded(const QString& channel) const
+ChannelPosts::Channel* ChannelPosts::loaded(const QString& channel) const
 {
     auto found = channels.find(channel);
-    if (found == channels.end()) {
-        found = channels.insert(channel, Channel());
-        Record newest;
-        if (nearest(channel, std::numeric_limits<qint64>::max(), false, &newest)) {
-            found->nextNumber = newest.number + 1;
-            found->newestTime = timeOf(newest.post);
-        }
-        found->newestKnown = true;
+    if (found != channels.end())
+        return &found.value();
+    Channel read;
+    bool numbered = false;
+    const bool whole =
+        walk(channel, std::numeric_limits<qint64>::max(), false, [&](const Record& record) {
+            // An unreadable post is not served, but its number stays taken: a
+            // later post written over it would lose what may still be mended.
+            if (!numbered)
+                read.nextNumber = record.number + 1;
+            numbered = true;
+            if (!record.readable)
+                return true;
+            read.newestTime = timeOf(record.post);
+            return false;
+        });
+    // Kept only when read: a channel taken for empty because its posts could
+    // not be read would have its first post written over by the next.
+    if (!whole)
+        return nullptr;
+    read.newestKnown = true;
+    return &channels.insert(channel, read).value();
+}
+
+bool ChannelPosts::readable(const QStringList& channelIds) const
+{
+    if (!placesReady())
+        return false;
+    for (const QString& channel : channelIds) {
+        if (!loaded(channel))
+            return false;
     }
-    return found.value();
+    return true;
 }
 
 QVector<ChannelPosts::Place> ChannelPosts::places(const QString& area, const QString& id) const
 {
     QVector<Place> found;
-    if (id.isEmpty())
+    if (id.isEmpty() || !placesReady())
         return found;
     for (const QJsonValue& value : store->value(area, id).toArray()) {
         const QJsonObject where = value.toObject();
@@ -264,8 +320,9 @@ QString ChannelPosts::channelOfPoll(const QString& pollId) const
 int ChannelPosts::count(const QString& channel) const
 {
     int held = 0;
-    walk(channel, 0, true, [&held](const Record&) {
-        ++held;
+    walk(channel, 0, true, [&held](const Record& record) {
+        if (record.readable)
+            ++held;
         return true;
     });
     return held;
@@ -273,15 +330,20 @@ int ChannelPosts::count(const QString& channel) const
 
 qint64 ChannelPosts::newestTime(const QString& channel) const
 {
-    Channel& held = loaded(channel);
-    if (!held.newestKnown) {
+    Channel* held = loaded(channel);
+    if (!held)
+        return 0;
+    if (!held->newestKnown) {
         Record newest;
-        held.newestTime = nearest(channel, std::numeric_limits<qint64>::max(), false, &newest)
-                              ? timeOf(newest.post)
-                              : 0;
-        held.newestKnown = true;
+        bool failed = false;
+        const bool any =
+            nearest(channel, std::numeric_limits<qint64>::max(), false, &newest, &failed);
+        if (failed)
+            return 0;
+        held->newestTime = any ? timeOf(newest.post) : 0;
+        held->newestKnown = true;
     }
-    return held.newestTime;
+    return held->newestTime;
 }
 
 void ChannelPosts::place(QVector<Place>* places, const Place& where)
@@ -305,8 +367,10 @@ void ChannelPosts::unplace(QVector<Place>* places, const QString& channel, qint6
 
 bool ChannelPosts::append(const QString& channel, const QJsonObject& post, bool ownsPoll)
 {
-    Channel& target = loaded(channel);
-    const qint64 number = target.nextNumber;
+    Channel* target = loaded(channel);
+    if (!target || !placesReady())
+        return false;
+    const qint64 number = target->nextNumber;
     const QString id = post.value("MESSAGE_ID").toString();
     const QString poll = post.value("POLL_ID").toString();
     const Place where{timeOf(post), channel, number};
@@ -324,9 +388,9 @@ bool ChannelPosts::append(const QString& channel, const QJsonObject& post, bool 
     }
     if (!store->apply(changes))
         return false;
-    ++target.nextNumber;
-    target.newestTime = where.time;
-    target.newestKnown = true;
+    ++target->nextNumber;
+    target->newestTime = where.time;
+    target->newestKnown = true;
     return true;
 }
 
@@ -336,8 +400,10 @@ bool ChannelPosts::find(const QString& channel, const QString& messageId, Record
         if (where.channel != channel)
             continue;
         const QJsonObject post = store->object(kPosts, recordKey(channel, where.number));
-        if (!post.isEmpty()) {
-            *found = {where.number, post};
+        // A place left by a record that did not read when its channel was
+        // deleted names no later post of that number.
+        if (!post.isEmpty() && post.value("MESSAGE_ID").toString() == messageId) {
+            *found = {where.number, post, true};
             return true;
         }
     }
@@ -382,7 +448,9 @@ bool ChannelPosts::forget(const QString& channel, const Record& record, bool tra
     }
     if (!store->apply(changes))
         return false;
-    loaded(channel).newestKnown = false;
+    const auto held = channels.find(channel);
+    if (held != channels.end())
+        held->newestKnown = false;
     return true;
 }
 
@@ -406,19 +474,26 @@ bool ChannelPosts::remove(const QString& channel, const QString& messageId)
 
 bool ChannelPosts::removeChannel(const QString& channel, QStringList* heldIds)
 {
+    // Posts that cannot be read now would be left to a later channel of the id.
+    if (!loaded(channel))
+        return false;
     // Newest first, a batch at a time: a channel may hold a great many.
     for (;;) {
         QVector<Record> newest;
-        walk(channel, std::numeric_limits<qint64>::max(), false, [&newest](const Record& record) {
-            newest.append(record);
-            return newest.size() < kBatch;
-        });
+        const bool read = walk(channel, std::numeric_limits<qint64>::max(), false,
+                               [&newest](const Record& record) {
+                                   newest.append(record);
+                                   return newest.size() < kBatch;
+                               });
+        if (!read)
+            return false;
         if (newest.isEmpty())
             break;
         for (const Record& record : qAsConst(newest)) {
             const QString id = record.post.value("MESSAGE_ID").toString();
             if (!id.isEmpty() && channelOfPost(id) == channel)
                 heldIds->append(id);
+            // One that does not read goes too (its key alone).
             if (!forget(channel, record, false))
                 return false;
         }
@@ -436,10 +511,13 @@ bool ChannelPosts::removeChannel(const QString& channel, QStringList* heldIds)
 }
 
 QJsonArray ChannelPosts::page(const QString& channel, int offset, int count,
-                              const QString& beforeId) const
+                              const QString& beforeId, bool* whole) const
 {
     QJsonArray list;
-    if (count <= 0)
+    bool read = loaded(channel);
+    if (whole)
+        *whole = read;
+    if (!read || count <= 0)
         return list;
     qint64 below = std::numeric_limits<qint64>::max();
     int skip = qMax(0, offset);
@@ -455,37 +533,51 @@ QJsonArray ChannelPosts::page(const QString& channel, int offset, int count,
             return list;
         skip = 0;
     }
-    walk(channel, below, false, [&](const Record& record) {
+    read = walk(channel, below, false, [&](const Record& record) {
+        if (!record.readable)
+            return true;
         if (skip > 0)
             --skip;
         else
             list << record.post;
         return list.size() < count;
     });
+    if (whole)
+        *whole = read;
     return list;
 }
 
 QJsonArray ChannelPosts::since(const QString& channel, qint64 msecs) const
 {
+    QJsonArray list;
+    if (!loaded(channel))
+        return list;
     QVector<QJsonObject> newestFirst;
     walk(channel, std::numeric_limits<qint64>::max(), false, [&](const Record& record) {
+        if (!record.readable)
+            return true;
         if (timeOf(record.post) <= msecs)
             return false;
         newestFirst.append(record.post);
         return true;
     });
-    QJsonArray list;
     for (int i = newestFirst.size() - 1; i >= 0; --i)
         list << newestFirst.at(i);
     return list;
 }
 
 QJsonArray ChannelPosts::catchUp(const QStringList& channelIds, qint64 msecs,
-                                 const QString& afterId, int limit) const
+                                 const QString& afterId, int limit, bool* whole) const
 {
     QJsonArray page;
-    if (limit <= 0)
-        return page;
+    bool failed = !readable(channelIds);
+    const auto answer = [&] {
+        if (whole)
+            *whole = !failed;
+        return failed ? QJsonArray() : page;
+    };
+    if (failed || limit <= 0)
+        return answer();
     const auto earlier = [](const Place& a, const Place& b) {
         if (a.time != b.time)
             return a.time < b.time;
@@ -494,8 +586,7 @@ QJsonArray ChannelPosts::catchUp(const QStringList& channelIds, qint64 msecs,
         return a.number < b.number;
     };
     // Where the reader stopped: the first place of the post afterId among
-    // the posts asked for; else where the post stood when one of the
-    // channels deleted it since (the earliest such place).
+    // the posts asked for.
     bool resumed = false;
     Place after;
     for (const Place& where : places(kPostPlaces, afterId)) {
@@ -506,15 +597,18 @@ QJsonArray ChannelPosts::catchUp(const QStringList& channelIds, qint64 msecs,
             break;
         }
     }
-    if (!resumed) {
-        for (int c = 0; !afterId.isEmpty() && c < channelIds.size(); ++c) {
-            Place gone;
-            if (!gonePlace(channelIds.at(c), afterId, &gone))
-                continue;
-            if (!resumed || earlier(gone, after))
-                after = gone;
-            resumed = true;
-        }
+    // A post deleted since the reader got it: after where it stood. An id
+    // may stand in several places (deleted in one channel or more, and sent
+    // again since): the earliest counts, so that a reader who got it where
+    // it stood first misses none of the posts after it (one who got it
+    // later is answered some posts again, which it holds already).
+    for (int c = 0; !afterId.isEmpty() && c < channelIds.size(); ++c) {
+        Place gone;
+        if (!gonePlace(channelIds.at(c), afterId, &gone))
+            continue;
+        if (!resumed || earlier(gone, after))
+            after = gone;
+        resumed = true;
     }
     // Each channel read from its first post to give, then the earliest of
     // the channels' next posts taken in turn, a few read at a time.
@@ -523,6 +617,7 @@ QJsonArray ChannelPosts::catchUp(const QStringList& channelIds, qint64 msecs,
         QString channel;
         QVector<Record> ahead;
         int next = 0;
+        qint64 last = 0;
         bool ended = false;
     };
     const int chunk = qMin(limit, 32);
@@ -533,8 +628,10 @@ QJsonArray ChannelPosts::catchUp(const QStringList& channelIds, qint64 msecs,
             const Place at{timeOf(record.post), channel, record.number};
             return at.time > msecs && (!resumed || earlier(after, at));
         };
-        if (firstWhere(channel, later, &first))
-            heads.append({channel, {first}, 0, false});
+        if (firstWhere(channel, later, &first, &failed))
+            heads.append({channel, {first}, 0, first.number, false});
+        if (failed)
+            return answer();
     }
     const auto placeOf = [](const Head& head) {
         const Record& record = head.ahead.at(head.next);
@@ -544,15 +641,26 @@ QJsonArray ChannelPosts::catchUp(const QStringList& channelIds, qint64 msecs,
         int best = -1;
         for (int h = 0; h < heads.size(); ++h) {
             Head& head = heads[h];
-            if (head.next == head.ahead.size() && !head.ended) {
-                const qint64 from = head.ahead.last().number + 1;
+            while (head.next == head.ahead.size() && !head.ended) {
                 head.ahead.clear();
                 head.next = 0;
-                walk(head.channel, from, true, [&](const Record& record) {
-                    head.ahead.append(record);
-                    return head.ahead.size() < chunk;
-                });
-                head.ended = head.ahead.size() < chunk;
+                int visited = 0;
+                const bool read =
+                    walk(head.channel, head.last + 1, true, [&](const Record& record) {
+                        ++visited;
+                        head.last = record.number;
+                        // One that does not read is passed over.
+                        if (record.readable)
+                            head.ahead.append(record);
+                        return visited < chunk;
+                    });
+                // Given on without this channel's next posts, a reader
+                // would step past them.
+                if (!read) {
+                    failed = true;
+                    return answer();
+                }
+                head.ended = visited < chunk;
             }
             if (head.next < head.ahead.size() &&
                 (best < 0 || earlier(placeOf(head), placeOf(heads.at(best)))))
@@ -566,7 +674,7 @@ QJsonArray ChannelPosts::catchUp(const QStringList& channelIds, qint64 msecs,
         post.insert("CHANNEL_ID", head.channel);
         page << post;
     }
-    return page;
+    return answer();
 }
 
 QJsonArray ChannelPosts::all(const QString& channel) const

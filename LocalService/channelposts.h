@@ -42,11 +42,17 @@ public:
     // what was not taken stays in the old area for the next time.
     bool takeOver();
 
+    // Whether the posts of every channel given can be read (where each stands,
+    // read from its newest post the first time it is asked for): where one
+    // cannot, the service answers an error rather than a channel without posts.
+    bool readable(const QStringList& channels) const;
+
     // "" when no channel holds the post or poll.
     QString channelOfPost(const QString& messageId) const;
     QString channelOfPoll(const QString& pollId) const;
 
-    // Reads every post of the channel.
+    // Reads every post of the channel; a post that does not read counts for
+    // none.
     int count(const QString& channel) const;
     // The time of the channel's newest post (0 when it has none).
     qint64 newestTime(const QString& channel) const;
@@ -66,8 +72,10 @@ public:
 
     // Newest first: count posts from offset, or below the post beforeId
     // (or where it stood, when the channel deleted it; none when the channel
-    // never held it).
-    QJsonArray page(const QString& channel, int offset, int count, const QString& beforeId) const;
+    // never held it). A post that does not read is passed over; whole (when
+    // given) tells whether the posts could be read to the page's end.
+    QJsonArray page(const QString& channel, int offset, int count, const QString& beforeId,
+                    bool* whole = nullptr) const;
     // Oldest first, the posts later than msecs.
     QJsonArray since(const QString& channel, qint64 msecs) const;
     // Oldest first, every post of the channel.
@@ -77,9 +85,10 @@ public:
     // after the post afterId when one of the channels holds it among them, so
     // that a reader that asks again from the last post it got goes on where
     // it stopped even when many posts share one moment (or after where it
-    // stood, when it was deleted since).
-    QJsonArray catchUp(const QStringList& channels, qint64 msecs, const QString& afterId,
-                       int limit) const;
+    // stood, when it was deleted since; after the earliest place of an id
+    // deleted and sent again).
+    QJsonArray catchUp(const QStringList& channels, qint64 msecs, const QString& afterId, int limit,
+                       bool* whole = nullptr) const;
 
     // Where the posts are kept: the store's area, and the key of the
     // channel's post of that number (counting from 1 in the order posted).
@@ -93,11 +102,13 @@ private:
         QString channel;
         qint64 number;
     };
-    // A post as read, with its number.
+    // A post as read, with its number (a record that does not read still
+    // holds its number, and is not served).
     struct Record
     {
         qint64 number = 0;
         QJsonObject post;
+        bool readable = true;
     };
     // What a channel's newest post tells: the number the next one takes.
     struct Channel
@@ -107,23 +118,30 @@ private:
         qint64 newestTime = 0;
     };
 
-    bool writePlaces();
-    // The channel's numbers, read from its newest post the first time.
-    Channel& loaded(const QString& channel) const;
+    bool writePlaces() const;
+    // Whether the places are written (writing them when they are not yet).
+    bool placesReady() const;
+    // The channel's numbers, read from its newest post the first time; null
+    // (and read again the next time) when they cannot be read.
+    Channel* loaded(const QString& channel) const;
     QVector<Place> places(const QString& area, const QString& id) const;
     static QJsonValue placesValue(const QVector<Place>& places);
     static void place(QVector<Place>* places, const Place& where);
     static void unplace(QVector<Place>* places, const QString& channel, qint64 number);
     // The channel's posts from the number on (forward) or below it, each
-    // given to visit until it returns false.
-    void walk(const QString& channel, qint64 from, bool forward,
+    // given to visit until it returns false (those that do not read too,
+    // marked so); false when the walk stopped on a failed read.
+    bool walk(const QString& channel, qint64 from, bool forward,
               const std::function<bool(const Record& record)>& visit) const;
-    // The first post of such a walk (false when there is none).
-    bool nearest(const QString& channel, qint64 from, bool forward, Record* found) const;
+    // The first readable post of such a walk (false when there is none, or
+    // when the walk failed: then *failed is set, when given).
+    bool nearest(const QString& channel, qint64 from, bool forward, Record* found,
+                 bool* failed = nullptr) const;
     // The channel's first post for which later holds, when it holds for every
     // post after it too (as it does for a time, posts being stamped in order).
+    // False, with *failed set, when a read failed on the way.
     bool firstWhere(const QString& channel, const std::function<bool(const Record&)>& later,
-                    Record* found) const;
+                    Record* found, bool* failed) const;
     // The channel's post of this id (false when it holds none).
     bool find(const QString& channel, const QString& messageId, Record* found) const;
     bool forget(const QString& channel, const Record& record, bool traced);

@@ -420,6 +420,8 @@ public:
         if (messageId.isEmpty() || text("MessageBody").size() > kMaxText ||
             message.value("MAJOR_TYPE").toString() != QLatin1String("CHANNEL_CHAT"))
             return LocalService::failure(400, "bad channel message");
+        if (!posts->readable({id}))
+            return unreadablePosts();
         // A post id names one post of one channel, and a poll is posted in
         // one channel by its owner: likes and votes are judged by that channel.
         const QString holder = posts->channelOfPost(messageId);
@@ -450,6 +452,11 @@ public:
         message.insert("CHANNEL_ID", id);
         message.insert("USER_ID", user);
         message.insert("SEND_TIME_IN_GMT", double(time));
+        // No channel holds the id: likes kept under it are those of a post
+        // deleted by a delete that ended between its two writes (the posts'
+        // database, then the likes), and are not the new post's.
+        if (!store->remove(kLikes, messageId))
+            return LocalService::failure(500, "cannot keep the message");
         // The poll was checked above: posted here, it is its owner's.
         if (!posts->append(id, message, message.contains("POLL_ID")))
             return LocalService::failure(500, "cannot keep the message");
@@ -473,6 +480,10 @@ public:
         const QString id = text("ChannelID");
         const QString messageId = text("MessageID");
         const QString state = text("MessageNewState");
+        // Not "no such post" (which the program takes for good) while the
+        // posts cannot be read.
+        if (!posts->readable({id}))
+            return unreadablePosts();
         if (posts->post(id, messageId).isEmpty())
             return LocalService::failure(404, "no such post in the channel");
         if (state == QLatin1String("PUBLISH"))
@@ -494,11 +505,17 @@ public:
         QJsonObject channel;
         if (!find(&channel))
             return error;
-        // Newest first, from an offset or below a message.
-        return messagesReply(
-            postsFor(channel, user,
-                     posts->page(text("ChannelID"), text("Offset").toInt(),
-                                 qBound(0, text("Count").toInt(), kMaxPage), text("MessageID"))));
+        if (!posts->readable({text("ChannelID")}))
+            return unreadablePosts();
+        // Newest first, from an offset or below a message; a page cut short
+        // by a failed read is an error, never the channel's oldest.
+        bool whole = false;
+        const QJsonArray page =
+            posts->page(text("ChannelID"), text("Offset").toInt(),
+                        qBound(0, text("Count").toInt(), kMaxPage), text("MessageID"), &whole);
+        if (!whole)
+            return unreadablePosts();
+        return messagesReply(postsFor(channel, user, page));
     }
 
     // The posts of the followed channels since the time asked, oldest
@@ -513,9 +530,16 @@ public:
             if (channel.value(kMembers).toObject().contains(user))
                 followed.insert(id, channel);
         }
+        // An empty answer would tell the program it has caught up.
+        if (!posts->readable(followed.keys()))
+            return unreadablePosts();
         QJsonArray list;
-        for (const QJsonValue& value :
-             posts->catchUp(followed.keys(), since, text("MessageID"), kCatchUpPage)) {
+        bool whole = false;
+        const QJsonArray caught =
+            posts->catchUp(followed.keys(), since, text("MessageID"), kCatchUpPage, &whole);
+        if (!whole)
+            return unreadablePosts();
+        for (const QJsonValue& value : caught) {
             const QJsonObject post = value.toObject();
             list << postFor(followed.value(post.value("CHANNEL_ID").toString()), user, post);
         }
@@ -621,6 +645,13 @@ private:
                                           {"Categories", categories},
                                           {"ChannelsCount", channels.size()},
                                           {"Channels", channels}});
+    }
+
+    // The posts' database did not open or read (held, damaged, a full disk):
+    // an error the program tries again, never an empty channel.
+    static ServiceReply unreadablePosts()
+    {
+        return LocalService::failure(500, "cannot read the channel's posts");
     }
 
     static ServiceReply messagesReply(const QJsonArray& messages)

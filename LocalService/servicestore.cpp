@@ -51,6 +51,16 @@ std::string recordValue(const QJsonValue& value)
     return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
 }
 
+// Every block read is checked against its checksum first: a damaged block
+// is then an error, never records parsed from flipped bits (which LevelDB
+// may end the process over, or hand back as other values).
+leveldb::ReadOptions checkedReads()
+{
+    leveldb::ReadOptions options;
+    options.verify_checksums = true;
+    return options;
+}
+
 QString statusText(const leveldb::Status& status)
 {
     return QString::fromStdString(status.ToString());
@@ -175,7 +185,7 @@ bool ServiceStore::openRecords(bool* postsAmong)
     if (!openDatabase(&records, true))
         return false;
     const QString path = QDir(dir).filePath(kRecords);
-    std::unique_ptr<leveldb::Iterator> it(records.db->NewIterator(leveldb::ReadOptions()));
+    std::unique_ptr<leveldb::Iterator> it(records.db->NewIterator(checkedReads()));
     it->SeekToFirst();
     while (it->Valid()) {
         const QString name = QString::fromStdString(it->key().ToString());
@@ -216,7 +226,7 @@ bool ServiceStore::movePosts()
     leveldb::DB* target = postsDatabase();
     if (!target)
         return false;
-    std::unique_ptr<leveldb::Iterator> it(records.db->NewIterator(leveldb::ReadOptions()));
+    std::unique_ptr<leveldb::Iterator> it(records.db->NewIterator(checkedReads()));
     // Each record of the posts' areas among the records to add, and each
     // batch of them to flush; false when one failed.
     auto eachBatch = [&](const std::function<bool(leveldb::WriteBatch*, const leveldb::Slice&,
@@ -353,7 +363,7 @@ QJsonValue ServiceStore::diskValue(const QString& area, const QString& key) cons
     std::string data;
     ++readCount;
     leveldb::DB* db = postsDatabase();
-    if (!db || !db->Get(leveldb::ReadOptions(), recordKey(area, key), &data).ok())
+    if (!db || !db->Get(checkedReads(), recordKey(area, key), &data).ok())
         return QJsonValue(QJsonValue::Undefined);
     return parseRecord(data);
 }
@@ -440,61 +450,62 @@ QVector<QPair<QString, QJsonValue>> ServiceStore::range(const QString& area,
 {
     QVector<QPair<QString, QJsonValue>> found;
     forEach(area, prefix, [&found](const QString& key, const QJsonValue& value) {
-        found.append({key, value});
+        if (!value.isUndefined())
+            found.append({key, value});
     });
     return found;
 }
 
-void ServiceStore::forEach(
+bool ServiceStore::forEach(
     const QString& area, const QString& prefix,
     const std::function<void(const QString& key, const QJsonValue& value)>& visit) const
 {
-    walk(area, prefix, prefix, true, [&visit](const QString& key, const QJsonValue& value) {
+    return walk(area, prefix, prefix, true, [&visit](const QString& key, const QJsonValue& value) {
         visit(key, value);
         return true;
     });
 }
 
-void ServiceStore::walk(
+bool ServiceStore::walk(
     const QString& area, const QString& prefix, const QString& from, bool forward,
     const std::function<bool(const QString& key, const QJsonValue& value)>& visit) const
 {
     if (!onDisk(area)) {
         const auto held = areas.constFind(area);
         if (held == areas.constEnd())
-            return;
+            return true;
         auto it = held->lowerBound(from);
         if (forward) {
             for (; it != held->constEnd() && it.key().startsWith(prefix); ++it) {
                 if (isDiskArea(area))
                     ++readCount;
                 if (!visit(it.key(), it.value()))
-                    return;
+                    return true;
             }
-            return;
+            return true;
         }
         while (it != held->constBegin()) {
             --it;
             if (!it.key().startsWith(prefix))
-                return;
+                return true;
             if (isDiskArea(area))
                 ++readCount;
             if (!visit(it.key(), it.value()))
-                return;
+                return true;
         }
-        return;
+        return true;
     }
     leveldb::DB* db = postsDatabase();
     if (!db)
-        return;
+        return false;
     const std::string start = recordKey(area, prefix);
     const int areaLength = int(recordKey(area, QString()).size());
-    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(checkedReads()));
     it->Seek(recordKey(area, from));
     if (!forward) {
         if (it->Valid())
             it->Prev();
-        else
+        else if (it->status().ok())
             it->SeekToLast();
     }
     for (; it->Valid() && it->key().starts_with(start); forward ? it->Next() : it->Prev()) {
@@ -502,12 +513,21 @@ void ServiceStore::walk(
         const QJsonValue value = parseRecord(it->value());
         const QString key =
             QString::fromUtf8(it->key().data() + areaLength, int(it->key().size()) - areaLength);
-        // Read when asked for, not at open: an unreadable one is passed over.
+        // Read when asked for, not at open: an unreadable one is told of and
+        // given as such (its key still stands).
         if (value.isUndefined())
             L_WARN(QStringLiteral("ServiceStore | an unreadable record in %1: %2").arg(area, key));
-        else if (!visit(key, value))
-            return;
+        if (!visit(key, value))
+            return true;
     }
+    // A read that stopped part-way is not the end of the range.
+    if (!it->status().ok()) {
+        error = QStringLiteral("cannot read %1: %2")
+                    .arg(QDir(dir).filePath(posts.name), statusText(it->status()));
+        L_ERROR(QStringLiteral("ServiceStore | ") + error);
+        return false;
+    }
+    return true;
 }
 
 bool ServiceStore::remove(const QString& area, const QString& key)

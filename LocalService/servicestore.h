@@ -71,15 +71,19 @@ public:
     // The values of the area whose keys start with prefix, in the order of
     // the keys' text.
     QVector<QPair<QString, QJsonValue>> range(const QString& area, const QString& prefix) const;
-    // The same, each given to visit in turn, without holding them all.
-    void
+    // The same, each given to visit in turn, without holding them all; a
+    // record of the posts' areas that does not read as a value is given as
+    // undefined. False (with errorString) when the posts' database does not
+    // open or cannot be read to the end: what was given is then only part.
+    bool
     forEach(const QString& area, const QString& prefix,
             const std::function<void(const QString& key, const QJsonValue& value)>& visit) const;
     // The values of the area whose keys start with prefix, from the key from
     // on (forward) or from the last key below it back (not forward), each
     // given to visit in turn until it returns false: a range read from where
-    // it starts, whatever the area holds before it.
-    void walk(const QString& area, const QString& prefix, const QString& from, bool forward,
+    // it starts, whatever the area holds before it. An unreadable record is
+    // given as undefined; false (with errorString) as forEach.
+    bool walk(const QString& area, const QString& prefix, const QString& from, bool forward,
               const std::function<bool(const QString& key, const QJsonValue& value)>& visit) const;
     // How many values of the disk areas were read so far (each value asked
     // for, each record visited).

@@ -4,204 +4,13 @@
 // open: every post is served after, the move is made once, and a start
 // killed at any moment of it loses no post: the next start finishes it.
 
-#include "channelposts.h"
-#include "fakewebservice.h"
-#include "localservice.h"
-#include "servicestore.h"
-#include "servicetestclient.h"
+#include "postrecordsfixture.h"
+#include "smalldisk.h"
 
-#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QtTest>
-
-#include <leveldb/db.h>
-#include <leveldb/write_batch.h>
-
-#include <memory>
-
-namespace {
-
-using Account = ServiceTestClient::Account;
-
-const QString kOwner = QStringLiteral("491700000071");
-const QString kReader = QStringLiteral("491700000072");
-const QStringList kChannels{QStringLiteral("move-a"), QStringLiteral("move-b")};
-const QString kPoll = QStringLiteral("poll-move");
-// Posts of the store a follower pages through, and of the one whose move
-// is killed (large enough that the move outlasts the start of the program).
-const int kPosts = 8000;
-const int kKilledPosts = 30000;
-const qint64 kMoment = 1600000000000;
-// The areas that hold posts and where they stand.
-const QStringList kPostAreas{"posts", "postplaces", "pollplaces"};
-
-QString postId(int i)
-{
-    return QStringLiteral("mv-%1").arg(i, 5, 10, QChar('0'));
-}
-
-QString channelOf(qint64 i)
-{
-    return kChannels.at(i % 3 == 2 ? 1 : 0);
-}
-
-std::string recordKey(const QString& area, const QString& key)
-{
-    return (area + QLatin1Char('/') + key).toStdString();
-}
-
-std::string recordValue(const QJsonValue& value)
-{
-    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
-}
-
-std::unique_ptr<leveldb::DB> openRaw(const QString& path)
-{
-    leveldb::DB* db = nullptr;
-    leveldb::Options options;
-    options.create_if_missing = false;
-    if (!leveldb::DB::Open(options, QFile::encodeName(path).toStdString(), &db).ok())
-        return nullptr;
-    return std::unique_ptr<leveldb::DB>(db);
-}
-
-// How many records of the database under path lie in each area of kPostAreas
-// (all -1 when it does not open).
-QList<int> postRecords(const QString& path)
-{
-    QList<int> counts;
-    const std::unique_ptr<leveldb::DB> db = openRaw(path);
-    std::unique_ptr<leveldb::Iterator> it(db ? db->NewIterator(leveldb::ReadOptions()) : nullptr);
-    for (const QString& area : kPostAreas) {
-        int count = db ? 0 : -1;
-        const std::string prefix = recordKey(area, QString());
-        for (it ? it->Seek(prefix) : void(); it && it->Valid() && it->key().starts_with(prefix);
-             it->Next())
-            ++count;
-        counts << count;
-    }
-    return counts;
-}
-
-// A store as the service kept it before: accounts, two channels the reader
-// follows and a poll through the store; then count posts (the poll's among
-// them), where each id and the poll stand, and the mark that the places were
-// written, straight among the records, as that service wrote them.
-bool writeOlderStore(const QString& folder, int count)
-{
-    {
-        ServiceStore store(folder);
-        if (!store.open())
-            return false;
-        for (const QString& phone : {kOwner, kReader}) {
-            if (!store.setValue("accounts", phone,
-                                QJsonObject{{"PhoneNo", phone},
-                                            {"Active", true},
-                                            {"Token", "tok-move"},
-                                            {"HashMethod", "SHA256"}}))
-                return false;
-        }
-        for (const QString& channel : kChannels) {
-            if (!store.setValue(
-                    "channels", channel,
-                    QJsonObject{{"ChannelID", channel},
-                                {"Name", channel},
-                                {"OwnerUsername", kOwner},
-                                {"Members", QJsonObject{{kOwner, "OWNER"}, {kReader, "MEMBER"}}}}))
-                return false;
-        }
-        const QJsonObject poll{
-            {"PollID", kPoll},
-            {"Question", "Tea?"},
-            {"Type", "radio"},
-            {"Options", QJsonArray{QJsonObject{{"OptionID", "1"}, {"Text", "yes"}}}}};
-        if (!store.setValue("polls", kPoll,
-                            QJsonObject{{"Owner", kOwner},
-                                        {"Poll", poll},
-                                        {"Enable", true},
-                                        {"ViewResults", true},
-                                        {"Votes", QJsonObject()}}))
-            return false;
-    }
-    const std::unique_ptr<leveldb::DB> db = openRaw(folder + "/records");
-    if (!db)
-        return false;
-    leveldb::WriteBatch batch;
-    QHash<QString, qint64> numbers;
-    for (int i = 0; i < count; ++i) {
-        const QString channel = channelOf(i);
-        const qint64 number = ++numbers[channel];
-        const double time = double(kMoment + i);
-        QJsonObject post{
-            {"MESSAGE_ID", postId(i)},      {"MESSAGE_BODY", QStringLiteral("post %1").arg(i)},
-            {"MAJOR_TYPE", "CHANNEL_CHAT"}, {"MINOR_TYPE", "TEXT"},
-            {"CHANNEL_ID", channel},        {"USER_ID", kOwner},
-            {"SEND_TIME_IN_GMT", time}};
-        const QJsonArray place{QJsonObject{{"t", time}, {"c", channel}, {"n", double(number)}}};
-        if (i == 7) {
-            post.insert("POLL_ID", kPoll);
-            batch.Put(recordKey("pollplaces", kPoll), recordValue(place));
-        }
-        batch.Put(recordKey("posts", ChannelPosts::recordKey(channel, number)), recordValue(post));
-        batch.Put(recordKey("postplaces", postId(i)), recordValue(place));
-        if (i % 10000 == 9999) {
-            if (!db->Write(leveldb::WriteOptions(), &batch).ok())
-                return false;
-            batch.Clear();
-        }
-    }
-    batch.Put(recordKey("postform", "places"), recordValue(true));
-    return db->Write(leveldb::WriteOptions(), &batch).ok();
-}
-
-bool copyFolder(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
-
-// The ids of the channel's posts, in the order posted.
-QStringList expectedIds(const QString& channel, int count)
-{
-    QStringList ids;
-    for (int i = 0; i < count; ++i) {
-        if (channelOf(i) == channel)
-            ids << postId(i);
-    }
-    return ids;
-}
-
-// The store in the folder (of count posts) opened and read as the service
-// reads it: every post of each channel in order, and none left among the
-// other records.
-void checkWhole(const QString& folder, int count)
-{
-    {
-        ServiceStore store(folder);
-        QVERIFY2(store.open(), qPrintable(store.errorString()));
-        ChannelPosts posts(&store);
-        for (const QString& channel : kChannels)
-            QCOMPARE(ServiceTestClient::messageIds(posts.all(channel)),
-                     expectedIds(channel, count));
-        QCOMPARE(posts.channelOfPost(postId(2)), kChannels.at(1));
-        QCOMPARE(posts.channelOfPoll(kPoll), channelOf(7));
-    }
-    QCOMPARE(postRecords(folder + "/records"), QList<int>({0, 0, 0}));
-    QCOMPARE(postRecords(folder + "/postrecords"), QList<int>({count, count, 1}));
-}
-
-} // namespace
 
 class TestServicePostRecords : public QObject
 {
@@ -210,6 +19,7 @@ private slots:
     void initTestCase();
     void postsAmongTheRecordsMoveOnce();
     void killedMoveLosesNoPost();
+    void moveOnAFullDiskWaitsForRoom();
 
 private:
     QTemporaryDir dir;
@@ -345,6 +155,39 @@ void TestServicePostRecords::killedMoveLosesNoPost()
     }
     qInfo("%d of %d kills stopped the move with posts in both databases (a move: %lld ms)", between,
           kills, move / 1000000);
+}
+
+void TestServicePostRecords::moveOnAFullDiskWaitsForRoom()
+{
+    // The move of an older store's posts meets a full disk: the store does
+    // not open (the service does not start on half its posts), no post is
+    // lost from where it was, and once there is room the next open finishes
+    // the move.
+    QTemporaryDir scratch;
+    SmallDisk disk;
+    QString why;
+    if (!disk.mount(scratch.filePath("disk"), "8m", &why))
+        QSKIP(qPrintable(why));
+    const QString folder = scratch.filePath("disk/store");
+    const QString filler = scratch.filePath("disk/filler");
+    QVERIFY(copyFolder(older, folder));
+    // Room for the records to open and part of the posts to be copied.
+    QVERIFY(SmallDisk::fill(filler));
+    QFile room(filler);
+    QVERIFY(room.resize(room.size() - 600 * 1024));
+    {
+        ServiceStore store(folder);
+        QVERIFY(!store.open());
+        // Stopped part-way through the copy.
+        QVERIFY2(store.errorString().contains("postrecords"), qPrintable(store.errorString()));
+    }
+    // Twice on the full disk, as a service restarted by its supervisor.
+    {
+        ServiceStore store(folder);
+        QVERIFY(!store.open());
+    }
+    QVERIFY(QFile::remove(filler));
+    checkWhole(folder, kPosts);
 }
 
 QTEST_GUILESS_MAIN(TestServicePostRecords)
