@@ -2,20 +2,20 @@
 
 #include "foundation/simpleqtlogger.h"
 #include "webapi/GeneralApi/procedurehandler.h"
+#include "widgets/accessibledecoration.h"
 #include "widgets/checkbox.h"
 #include "widgets/counttext.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/formerrorline.h"
 #include "widgets/hintlineedit.h"
-#include "widgets/accessibledecoration.h"
-#include "widgets/iconbutton.h"
 #include "widgets/keyboardreach.h"
 #include "widgets/phonenumber.h"
 
 #include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,11 +50,13 @@ EnterMobileNumber::EnterMobileNumber(QWidget* parent) : QWidget(parent)
         new QRegularExpressionValidator(QRegularExpression(PhoneNumber::typedPattern()), number));
     CountText::followTyping(number);
     row->addWidget(number);
-    auto* phoneIcon = new IconButton(
-        QSize(32, 32), QStringLiteral(":/Images/ic_communication_call bold .png"), frame);
-    // A picture beside the field: no stop for the keyboard, nothing for a
-    // screen reader to read twice.
-    phoneIcon->setFocusPolicy(Qt::NoFocus);
+    // A picture beside the field, not a button: no stop for the keyboard,
+    // nothing for a screen reader to read twice.
+    auto* phoneIcon = new QLabel(frame);
+    phoneIcon->setFixedSize(32, 32);
+    phoneIcon->setAlignment(Qt::AlignCenter);
+    phoneIcon->setPixmap(QIcon(QStringLiteral(":/Images/ic_communication_call bold .png"))
+                             .pixmap(QSize(32, 32), QIcon::Normal, QIcon::Off));
     AccessibleDecoration::mark(phoneIcon);
     row->addWidget(phoneIcon);
     layout->addWidget(frame, 0, Qt::AlignCenter);
