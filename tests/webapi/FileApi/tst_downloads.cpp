@@ -953,7 +953,10 @@ void TestDownloads::downloadShortOfDiskIsNotStarted()
     QFETCH(bool, reserveAboveFree);
     const QDir dir = StaticFile::getDownloadDir(StaticFile::Downloads);
     if (reserveAboveFree)
-        Downloader::setDiskReserve(QStorageInfo(dir.absolutePath()).bytesAvailable());
+        // Well above what is free: other programs freeing a little space
+        // meanwhile must not make room for it.
+        Downloader::setDiskReserve(QStorageInfo(dir.absolutePath()).bytesAvailable() +
+                                   (qint64(1) << 30));
     host->addFile("roomy.bin", QByteArray(1024, 'r'));
     StaticFile file;
     QSignalSpy space(&file, &StaticFile::notEnoughSpace);
