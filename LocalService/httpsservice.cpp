@@ -14,7 +14,6 @@
 #include <QUrl>
 
 #include <limits>
-#include <tuple>
 
 namespace {
 
@@ -24,9 +23,6 @@ namespace {
 constexpr int kLingerQuietMs = 200;
 constexpr int kLingerMaxMs = 5000;
 constexpr int kDrainBeatMs = 50;
-// How long a connection closed between requests is given to send its
-// closing and see the peer's end before it is dropped.
-constexpr int kCleanCloseMs = 2000;
 // What one turn of the event loop reads off a connection, and answers.
 constexpr int kReadSlice = 256 * 1024;
 constexpr int kRequestsPerTurn = 32;
@@ -115,34 +111,6 @@ void HttpsService::closeNow(QSslSocket* socket)
     socketClosed(socket);
 }
 
-void HttpsService::release(QSslSocket* socket)
-{
-    const auto it = connections.constFind(socket);
-    if (it == connections.constEnd())
-        return;
-    if (!SlotPolicy::isBetweenRequests(socket, it.value())) {
-        closeNow(socket);
-        return;
-    }
-    // A client may reuse a kept-alive connection at any moment, and write a
-    // request the service never reads. Ended as an HTTP server ends one (the
-    // TLS closing, then the end of the stream), the client takes it for the
-    // end of a kept-alive connection and sends that request again on a new
-    // one; a reset, or an end without the TLS closing, fails the request.
-    // The slot is free at once; what the client still sends is not read.
-    socket->disconnect(this);
-    forget(socket);
-    connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(kCleanCloseMs, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
-    socket->disconnectFromHost();
-    if (socket->state() == QAbstractSocket::UnconnectedState)
-        socket->deleteLater();
-    scheduleAdmitting();
-}
-
 void HttpsService::sweepConnections()
 {
     const QList<QSslSocket*> sockets = connections.keys();
@@ -177,7 +145,7 @@ void HttpsService::sweepConnections()
             refuse(socket,
                    ReplyWriter::statusReply(408, QStringLiteral("request not finished in time")));
         else if (!it->reading && it->since.hasExpired(idleTimeout))
-            release(socket);
+            closeNow(socket);
     }
     admitWaiting();
 }
@@ -248,7 +216,7 @@ bool HttpsService::makeRoomFor(const QHostAddress& peer, bool takeBetweenRequest
         if (!victim)
             return false;
         ++evictions;
-        release(victim);
+        closeNow(victim);
     }
 }
 
@@ -279,34 +247,25 @@ void HttpsService::incomingConnection(qintptr socketDescriptor)
 void HttpsService::wait(QSslSocket* socket, const QHostAddress& peer)
 {
     if (waiting.size() >= kMaxWaiting) {
-        // A waiter that has said nothing since long before a TLS client
-        // would have goes first; failing that, the oldest waiter of the
-        // address that has the most waiting, so one address cannot crowd
-        // out the others (or the newcomer, when its own address has the most).
+        // The oldest waiter of the address that has the most waiting goes,
+        // so one address cannot crowd out the others.
         QHash<QHostAddress, int> perAddress;
         for (const Waiting& waiter : qAsConst(waiting))
             ++perAddress[waiter.peer];
-        std::tuple<bool, int, qint64> best{false, -1, -1};
+        int most = -1;
         int drop = -1;
         for (int i = 0; i < waiting.size(); ++i) {
-            const Waiting& waiter = waiting.at(i);
-            const std::tuple<bool, int, qint64> key{isSilent(waiter), perAddress.value(waiter.peer),
-                                                    waiter.since.elapsed()};
-            if (key > best) {
-                best = key;
+            if (perAddress.value(waiting.at(i).peer) > most) {
+                most = perAddress.value(waiting.at(i).peer);
                 drop = i;
             }
         }
-        if (!std::get<0>(best) && perAddress.value(peer) + 1 > std::get<1>(best)) {
+        if (perAddress.value(peer) + 1 > most) {
             socket->abort();
             delete socket;
             return;
         }
         const Waiting dropped = waiting.takeAt(drop);
-        if (!isSilent(dropped))
-            L_WARN(
-                QStringLiteral("HttpsService | a waiting connection from %1 dropped: too many wait")
-                    .arg(dropped.peer.toString()));
         dropped.socket->disconnect(this);
         dropped.socket->abort();
         dropped.socket->deleteLater();
@@ -324,12 +283,6 @@ void HttpsService::wait(QSslSocket* socket, const QHostAddress& peer)
             }
         }
     });
-}
-
-bool HttpsService::isSilent(const Waiting& waiter)
-{
-    return waiter.socket->bytesAvailable() == 0 &&
-           waiter.since.hasExpired(SlotPolicy::kSilentGraceMs);
 }
 
 void HttpsService::scheduleAdmitting()
@@ -355,23 +308,7 @@ void HttpsService::admitWaiting()
     // is found in this pass for another such newcomer whose address holds as
     // many connections or more.
     int noRoomFrom = std::numeric_limits<int>::max();
-    // Those that have begun their TLS handshake come first, in the order they
-    // came: one that says nothing is not a client about to ask.
-    QList<QSslSocket*> order;
-    for (const Waiting& waiter : qAsConst(waiting)) {
-        if (waiter.socket->bytesAvailable() > 0)
-            order << waiter.socket;
-    }
-    for (const Waiting& waiter : qAsConst(waiting)) {
-        if (waiter.socket->bytesAvailable() == 0)
-            order << waiter.socket;
-    }
-    for (QSslSocket* socket : qAsConst(order)) {
-        int i = 0;
-        while (i < waiting.size() && waiting.at(i).socket != socket)
-            ++i;
-        if (i == waiting.size())
-            continue;
+    for (int i = 0; i < waiting.size();) {
         const Waiting waiter = waiting.at(i);
         const int own = perAddress.value(waiter.peer);
         const bool ownAddressFull = own >= maxPerPeer;
@@ -390,8 +327,10 @@ void HttpsService::admitWaiting()
             waiter.socket->disconnect(this);
             waiter.socket->abort();
             waiter.socket->deleteLater();
-        } else if (!ownAddressFull) {
-            noRoomFrom = qMin(noRoomFrom, own);
+        } else {
+            if (!ownAddressFull)
+                noRoomFrom = qMin(noRoomFrom, own);
+            ++i;
         }
     }
     admitting = false;
@@ -443,16 +382,8 @@ void HttpsService::admit(QSslSocket* socket, const QHostAddress& peer)
 
 void HttpsService::socketClosed(QSslSocket* socket)
 {
-    if (!forget(socket))
-        return;
-    socket->deleteLater();
-    scheduleAdmitting();
-}
-
-bool HttpsService::forget(QSslSocket* socket)
-{
     if (!connections.contains(socket))
-        return false;
+        return;
     const ServiceConnection connection = connections.take(socket);
     if (--perAddress[connection.peer] <= 0)
         perAddress.remove(connection.peer);
@@ -463,7 +394,8 @@ bool HttpsService::forget(QSslSocket* socket)
     if (connection.busy && connection.pendingLogIndex >= 0 &&
         connection.pendingLogIndex < log.size())
         log[connection.pendingLogIndex].closedByClient = true;
-    return true;
+    socket->deleteLater();
+    scheduleAdmitting();
 }
 
 ServiceReply HttpsService::replyFor(const ServiceRequest& request)

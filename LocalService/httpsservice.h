@@ -143,8 +143,6 @@ private:
         QElapsedTimer since;
     };
 
-    // Waited longer than a TLS client takes to speak, and said nothing.
-    static bool isSilent(const Waiting& waiter);
     void admit(QSslSocket* socket, const QHostAddress& peer);
     void wait(QSslSocket* socket, const QHostAddress& peer);
     // Gives waiting newcomers the slots there are, in the order they came,
@@ -164,15 +162,10 @@ private:
     // takeBetweenRequests: also a connection between requests (see above).
     bool makeRoomFor(const QHostAddress& peer, bool takeBetweenRequests);
     void closeNow(QSslSocket* socket);
-    // Frees the connection's slot: one between requests is closed cleanly,
-    // any other at once.
-    void release(QSslSocket* socket);
     ServiceReply replyFor(const ServiceRequest& request);
     // Writes the answer (ReplyWriter); a file that cannot be sent whole closes the connection.
     void writeReply(QSslSocket* socket, const ServiceReply& reply, bool lastOnConnection = false);
     void socketClosed(QSslSocket* socket);
-    // Forgets the connection's slot and counts (false: not one of them).
-    bool forget(QSslSocket* socket);
 
     ServiceCertificates certificates;
     QHash<QString, Handler> handlers;

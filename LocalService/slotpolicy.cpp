@@ -12,7 +12,7 @@ namespace {
 // before its body is (or while the body is slower than the floor rate,
 // measured over a window), or its answers drain; and how long a connection
 // that was answered may idle.
-constexpr int kSilentGraceMs = SlotPolicy::kSilentGraceMs;
+constexpr int kSilentGraceMs = 250;
 constexpr int kHandshakeGraceMs = 1000;
 constexpr int kQuietGraceMs = 1000;
 constexpr int kHeadStallMs = 250;

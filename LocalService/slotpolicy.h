@@ -31,8 +31,6 @@ public:
     // How long a newcomer waits for a slot at most: longer than any grace
     // above, so that a connection stalled when it came always makes room.
     static constexpr int kMaxWaitMs = 3500;
-    // How long a connection may say nothing before its TLS handshake.
-    static constexpr int kSilentGraceMs = 250;
 
     static bool isEvictable(const ServiceConnection& connection);
     // Encrypted, nothing of a request arrived, every answer sent.

@@ -385,16 +385,6 @@ struct Timing
     QString what;
     qint64 ms;
     int code;
-    // Why no answer came, if none did.
-    QString error;
-    QString figure() const
-    {
-        return QStringLiteral("%1 %2 ms (%3%4)")
-            .arg(what)
-            .arg(ms)
-            .arg(code)
-            .arg(error.isEmpty() ? QString() : QStringLiteral(": ") + error);
-    }
 };
 
 // What an honest client does each round: it signs in and posts to its
@@ -404,16 +394,18 @@ QList<Timing> signInAndPost(ServiceTestClient& client, const ServiceTestClient::
 {
     QElapsedTimer timer;
     timer.start();
-    const ServiceTestClient::Answer signIn = client.call(account, "salam/");
-    const Timing first{QStringLiteral("sign-in"), timer.elapsed(), signIn.code(), signIn.error};
+    const int signIn = client.call(account, "salam/").code();
+    const Timing first{QStringLiteral("sign-in"), timer.elapsed(), signIn};
     timer.restart();
-    const ServiceTestClient::Answer sent = client.call(
-        account, "GAPI/channels/sendmessage/",
-        {{"ChannelID", channel},
-         {"MessageID", messageId},
-         {"MessageBody", "still here"},
-         {"MessageParams", QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"}, {"MINOR_TYPE", "TEXT"}}}});
-    return {first, Timing{QStringLiteral("send"), timer.elapsed(), sent.code(), sent.error}};
+    const int sent = client
+                         .call(account, "GAPI/channels/sendmessage/",
+                               {{"ChannelID", channel},
+                                {"MessageID", messageId},
+                                {"MessageBody", "still here"},
+                                {"MessageParams", QJsonObject{{"MAJOR_TYPE", "CHANNEL_CHAT"},
+                                                              {"MINOR_TYPE", "TEXT"}}}})
+                         .code();
+    return {first, Timing{QStringLiteral("send"), timer.elapsed(), sent}};
 }
 
 } // namespace
@@ -566,7 +558,8 @@ void TestServiceLoad::realClientServedWhileAttackersComeBack()
         times << timing.ms;
         allAnswered = allAnswered && timing.code == 200;
         if ((timing.ms >= kMaxAnswerMs / 2 || timing.code != 200) && figures.size() < 12)
-            figures << timing.figure();
+            figures
+                << QStringLiteral("%1 %2 ms (%3)").arg(timing.what).arg(timing.ms).arg(timing.code);
     }
     std::sort(times.begin(), times.end());
     qInfo("load average %s", qPrintable(loadAverage()));
@@ -700,7 +693,7 @@ void TestServiceLoad::newcomerServedBesideBusyAttackers()
     QStringList figures;
     bool allWithin = timings.size() == 2 * tries;
     for (const Timing& timing : qAsConst(timings)) {
-        figures << timing.figure();
+        figures << QStringLiteral("%1 %2 ms (%3)").arg(timing.what).arg(timing.ms).arg(timing.code);
         allWithin = allWithin && timing.code == 200 && timing.ms < 1000;
     }
     qInfo("load average %s; %d attackers came back %d times, read %d answers; honest: %s",

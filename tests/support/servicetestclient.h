@@ -27,8 +27,6 @@ public:
         QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
         QHash<QByteArray, QByteArray> headers;
         int code() const { return json.value("ResultCode").toInt(-1); }
-        // Why no answer came ("" when one did).
-        QString error;
     };
 
     struct Account
@@ -76,8 +74,6 @@ public:
             finished.wait(15000);
         Answer answer;
         answer.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError)
-            answer.error = reply->errorString();
         answer.body = reply->readAll();
         answer.json = QJsonDocument::fromJson(answer.body).object();
         for (const auto& pair : reply->rawHeaderPairs())
