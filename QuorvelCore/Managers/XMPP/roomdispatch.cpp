@@ -111,7 +111,8 @@ void RoomDispatch::refused(const QString& address, Room* room, const QString& wh
     // group: it is asked again, less often each time.
     room->joining = false;
     const int refusals = ++room->refusals;
-    const int delay = qMin(kRetryMs << qMin(refusals - 1, 6), kLongestRetryMs);
+    const int longest = kLongestRetryMs;
+    const int delay = qMin(kRetryMs << qMin(refusals - 1, 6), longest);
     L_INFO(QStringLiteral("RoomDispatch | %1 refused entry (%2), asked again in %3 ms")
                .arg(address, why.left(80))
                .arg(delay));

@@ -34,8 +34,8 @@ class QUORVELCORE_EXPORT RoomDispatch : public QXmppClientExtension
 public:
     // A room that refused entry is asked again after this, doubled for each
     // refusal in a row, at most kLongestRetryMs.
-    static const int kRetryMs = 1000;
-    static const int kLongestRetryMs = 64000;
+    static constexpr int kRetryMs = 1000;
+    static constexpr int kLongestRetryMs = 64000;
 
     struct Occupant
     {
