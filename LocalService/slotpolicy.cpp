@@ -2,7 +2,11 @@
 
 #include <QSslSocket>
 
+#include <algorithm>
 #include <tuple>
+#include <vector>
+
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -61,6 +65,20 @@ bool SlotPolicy::isBetweenRequests(const QSslSocket* socket, const ServiceConnec
            socket->bytesAvailable() == 0;
 }
 
+bool SlotPolicy::waitsOnService(const QSslSocket* socket, const ServiceConnection& connection)
+{
+    if (connection.closing || connection.paused)
+        return false;
+    // Once encrypted, unsent answers are the client's to read; before, what
+    // is unsent is the service's answer to its hello.
+    if (!connection.encrypted && socket->encryptedBytesToWrite() > 0)
+        return true;
+    if (socket->bytesAvailable() > 0 || socket->encryptedBytesAvailable() > 0)
+        return true;
+    int unread = 0;
+    return ::ioctl(int(socket->socketDescriptor()), FIONREAD, &unread) == 0 && unread > 0;
+}
+
 void SlotPolicy::measureRate(ServiceConnection& connection)
 {
     if (!connection.reading || !connection.window.hasExpired(kRateWindowMs))
@@ -105,8 +123,8 @@ QSslSocket* SlotPolicy::victim(const QHash<QSslSocket*, ServiceConnection>& conn
     // holds the most when the newcomer's holds fewer. Of the address,
     // then the range, that holds the most; the longest without progress,
     // or the oldest.
-    QSslSocket* victim = nullptr;
-    std::tuple<int, int, int, qint64> best{-1, 0, 0, 0};
+    using Key = std::tuple<int, int, int, qint64>;
+    std::vector<std::pair<Key, QSslSocket*>> candidates;
     for (auto it = connections.constBegin(); it != connections.constEnd(); ++it) {
         if (peerFull && it->peer != peer)
             continue;
@@ -122,12 +140,16 @@ QSslSocket* SlotPolicy::victim(const QHash<QSslSocket*, ServiceConnection>& conn
                              : !it->encrypted ? it->opened.elapsed()
                              : it->paused     ? it->pausedAt.elapsed()
                                               : it->since.elapsed();
-        const std::tuple<int, int, int, qint64> key{rank, perAddress.value(it->peer),
-                                                    perRange.value(it->range), still};
-        if (key > best) {
-            best = key;
-            victim = it.key();
-        }
+        candidates.push_back(
+            {Key{rank, perAddress.value(it->peer), perRange.value(it->range), still}, it.key()});
     }
-    return victim;
+    // Best first; the facts are read only until one holds, so a search
+    // costs a system call or two, not one per connection.
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& candidate : candidates) {
+        if (!waitsOnService(candidate.second, *connections.constFind(candidate.second)))
+            return candidate.second;
+    }
+    return nullptr;
 }

@@ -20,6 +20,13 @@ class QSslSocket;
 // those, a connection between requests holds no right to its slot, however
 // busy its client keeps it; a connection in the middle of a request that
 // makes progress keeps its slot.
+//
+// The times say only how long the service has seen nothing; whether the
+// client is the one that is late is a fact read off the connection: while
+// what it sent waits unread (in the kernel or in Qt's buffers), or the
+// service's handshake answer waits to be written, the service is behind and
+// the connection keeps its slot, whatever the times say. So a service slowed
+// by load never takes a client's slot for its own delay.
 class SlotPolicy
 {
 public:
@@ -35,6 +42,11 @@ public:
     static bool isEvictable(const ServiceConnection& connection);
     // Encrypted, nothing of a request arrived, every answer sent.
     static bool isBetweenRequests(const QSslSocket* socket, const ServiceConnection& connection);
+    // Whether what the peer sent waits unread, or the handshake's answer
+    // unwritten: the connection waits for the service, not the other way
+    // round. Never for connections the service stops reading on purpose
+    // (closing, or paused until their answers drain).
+    static bool waitsOnService(const QSslSocket* socket, const ServiceConnection& connection);
     // Judges, once per window, whether the body being read is below the floor rate.
     static void measureRate(ServiceConnection& connection);
 

@@ -134,8 +134,9 @@ bool TestServiceLoad::startService(QProcess* process, const QString& folder,
     process->setProgram(QStringLiteral(QUORVEL_LOCALSERVICE));
     process->setArguments({"--data", folder, "--demo-code", kCode, "--no-chat"});
     process->setProcessEnvironment(environment);
+    // One descriptor for both, so neither writes over the other.
+    process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardOutputFile(folder + ".log");
-    process->setStandardErrorFile(folder + ".log", QIODevice::Append);
     process->start();
     if (!process->waitForStarted(10000))
         return false;

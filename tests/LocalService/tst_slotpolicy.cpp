@@ -1,0 +1,180 @@
+// Which connection gives its slot to a newcomer, judged on real loopback
+// connections: the times a connection has been seen doing nothing count only
+// while nothing it sent waits for the service.
+
+#include "serviceconnection.h"
+#include "slotpolicy.h"
+
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Accepts loopback connections as the service does, as QSslSockets that have
+// not started TLS.
+class Acceptor : public QTcpServer
+{
+public:
+    std::vector<std::unique_ptr<QSslSocket>> accepted;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto socket = std::make_unique<QSslSocket>();
+        if (socket->setSocketDescriptor(descriptor))
+            accepted.push_back(std::move(socket));
+    }
+};
+
+// Bytes a client might send first: the policy never reads them.
+const QByteArray kHello(517, '\x16');
+
+} // namespace
+
+class TestSlotPolicy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void slotGoesOnlyWhenTheClientIsLate_data();
+    void slotGoesOnlyWhenTheClientIsLate();
+    void searchPassesOverConnectionsWaitingForTheService();
+};
+
+void TestSlotPolicy::slotGoesOnlyWhenTheClientIsLate_data()
+{
+    // state: what the service knows of the connection; sent: what the client
+    // sent after that, "" for nothing; where: "kernel" when the service's
+    // loop has not run since, "buffer" when Qt has read it but the service
+    // has not; expected: whether a newcomer of its address takes its slot.
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("settleMs");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("silent: nothing sent") << "new" << QByteArray() << "" << 400 << true;
+    // Before, a client whose hello the busy service had not read yet was
+    // taken as silent after 0.25 s and reset.
+    QTest::newRow("hello unread in the kernel") << "new" << kHello << "kernel" << 400 << false;
+    QTest::newRow("hello read by Qt, not by the service")
+        << "new" << kHello << "buffer" << 400 << false;
+    QTest::newRow("between requests, nothing sent") << "served" << QByteArray() << "" << 0 << true;
+    // Before, a request the client had already sent was lost with the slot.
+    QTest::newRow("between requests, next request unread")
+        << "served" << QByteArray("GET / HTTP/1.1\r\n\r\n") << "kernel" << 0 << false;
+    QTest::newRow("head stalled") << "reading" << QByteArray() << "" << 400 << true;
+    QTest::newRow("head stalled, its rest unread")
+        << "reading" << QByteArray("Host: x\r\n") << "kernel" << 400 << false;
+    QTest::newRow("quiet after its handshake") << "quiet" << QByteArray() << "" << 1200 << true;
+    QTest::newRow("quiet, a request unread")
+        << "quiet" << QByteArray("GET / HTTP/1.1\r\n\r\n") << "buffer" << 1200 << false;
+    // What a refused client still sends is dropped on purpose: unread bytes
+    // do not keep its slot.
+    QTest::newRow("refused, still sending")
+        << "closing" << QByteArray(4096, 'x') << "kernel" << 1200 << true;
+}
+
+void TestSlotPolicy::slotGoesOnlyWhenTheClientIsLate()
+{
+    QFETCH(QString, state);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, where);
+    QFETCH(int, settleMs);
+    QFETCH(bool, taken);
+
+    Acceptor acceptor;
+    QVERIFY(acceptor.listen(QHostAddress::LocalHost));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, acceptor.serverPort());
+    QVERIFY(client.waitForConnected(5000));
+    QTRY_COMPARE(int(acceptor.accepted.size()), 1);
+    QSslSocket* socket = acceptor.accepted.front().get();
+
+    ServiceConnection connection;
+    connection.peer = QHostAddress(QHostAddress::LocalHost);
+    connection.range = SlotPolicy::rangeOf(connection.peer);
+    connection.opened.start();
+    connection.since.start();
+    if (state != "new")
+        connection.encrypted = true;
+    if (state == "served")
+        connection.served = 1;
+    connection.reading = state == "reading";
+    if (state == "closing") {
+        connection.closing = true;
+        connection.refusedAt.start();
+    }
+    QTest::qWait(settleMs);
+
+    if (!sent.isEmpty()) {
+        client.write(sent);
+        QVERIFY(client.waitForBytesWritten(5000));
+        if (where == "buffer")
+            QTRY_VERIFY(socket->bytesAvailable() >= sent.size());
+        else
+            QTest::qSleep(50); // across the loopback, this loop not running
+    }
+    if (where == "kernel")
+        QCOMPARE(socket->bytesAvailable(), 0);
+
+    const QHash<QSslSocket*, ServiceConnection> connections{{socket, connection}};
+    const QHash<QHostAddress, int> perAddress{{connection.peer, 1}};
+    const QHash<QString, int> perRange{{connection.range, 1}};
+    QSslSocket* victim =
+        SlotPolicy::victim(connections, perAddress, perRange, connection.peer, true, true);
+    QCOMPARE(victim == socket, taken);
+    QCOMPARE(SlotPolicy::waitsOnService(socket, connection), !sent.isEmpty() && !taken);
+}
+
+void TestSlotPolicy::searchPassesOverConnectionsWaitingForTheService()
+{
+    // Of two connections that look silent, the one whose hello waits for
+    // the service is passed over however long it has looked so.
+    Acceptor acceptor;
+    QVERIFY(acceptor.listen(QHostAddress::LocalHost));
+    QTcpSocket waitingClient;
+    QTcpSocket silentClient;
+    for (QTcpSocket* client : {&waitingClient, &silentClient}) {
+        client->connectToHost(QHostAddress::LocalHost, acceptor.serverPort());
+        QVERIFY(client->waitForConnected(5000));
+    }
+    QTRY_COMPARE(int(acceptor.accepted.size()), 2);
+    const QHostAddress home(QHostAddress::LocalHost);
+    QHash<QSslSocket*, ServiceConnection> connections;
+    for (const auto& accepted : acceptor.accepted) {
+        ServiceConnection connection;
+        connection.peer = home;
+        connection.range = SlotPolicy::rangeOf(home);
+        connection.opened.start();
+        connections.insert(accepted.get(), connection);
+        QTest::qWait(100); // the first is the longer silent
+    }
+    QTest::qWait(300);
+    // Which accepted socket is whose: the hello shows on one of them.
+    waitingClient.write(kHello);
+    QVERIFY(waitingClient.waitForBytesWritten(5000));
+    QTest::qSleep(50);
+    QSslSocket* waiting = nullptr;
+    for (const auto& accepted : acceptor.accepted) {
+        if (SlotPolicy::waitsOnService(accepted.get(), connections.value(accepted.get())))
+            waiting = accepted.get();
+    }
+    QVERIFY(waiting);
+    // The one waiting is the one the times alone would take.
+    for (auto it = connections.constBegin(); it != connections.constEnd(); ++it)
+        QVERIFY(it.key() == waiting ||
+                it->opened.elapsed() < connections[waiting].opened.elapsed());
+    const QHash<QHostAddress, int> perAddress{{home, 2}};
+    const QHash<QString, int> perRange{{SlotPolicy::rangeOf(home), 2}};
+    QSslSocket* victim = SlotPolicy::victim(connections, perAddress, perRange, home, true, false);
+    QVERIFY(victim);
+    QVERIFY(victim != waiting);
+}
+
+QTEST_GUILESS_MAIN(TestSlotPolicy)
+#include "tst_slotpolicy.moc"
