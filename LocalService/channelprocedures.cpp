@@ -92,6 +92,21 @@ bool canManage(const QJsonObject& channel, const QString& user)
     return role == QLatin1String("OWNER") || role == QLatin1String("ADMIN");
 }
 
+// An id names the channel's records in the store, where a line break ends
+// it: no control character, line or paragraph separator, and 64 at most.
+bool isChannelId(const QString& id)
+{
+    if (id.isEmpty() || id.size() > 64)
+        return false;
+    for (const QChar c : id) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            return false;
+    }
+    return true;
+}
+
 bool isRole(const QString& role)
 {
     return role == QLatin1String("OWNER") || role == QLatin1String("ADMIN") ||
@@ -223,7 +238,7 @@ public:
     ServiceReply create()
     {
         const QString id = text("ChannelID");
-        if (id.isEmpty() || id.size() > 64 || store->contains(kChannels, id))
+        if (!isChannelId(id) || store->contains(kChannels, id))
             return LocalService::failure(409, "channel id is taken or invalid");
         QJsonObject members;
         for (const QJsonValue& value : body.value(kMembers).toArray()) {
@@ -404,7 +419,7 @@ public:
     ServiceReply checkId() const
     {
         const QString id = text("ChannelID");
-        if (id.isEmpty() || id.size() > 64 || store->contains(kChannels, id))
+        if (!isChannelId(id) || store->contains(kChannels, id))
             return LocalService::failure(409, "channel id is not available");
         return ServiceReply::result(200);
     }

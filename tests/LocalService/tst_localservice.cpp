@@ -415,6 +415,16 @@ void TestLocalService::refusedRequestsChangeNothing_data()
          with({{"Members", member(bo.username, "OWNER")}}), 400},
         {"channel create: id taken", ada, "create/", channel, 409},
         {"channel create: no id", ada, "create/", QJsonObject{{"Name", "x"}}, 409},
+        // Before, an id with a line break was taken: its posts' keys ran
+        // into those of the channel named by the id's first line.
+        {"channel create: a line break in the id", ada, "create/",
+         QJsonObject{{"ChannelID", kChannel + "\nposts"}}, 409},
+        {"channel create: a control character in the id", ada, "create/",
+         QJsonObject{{"ChannelID", "tab\there"}}, 409},
+        {"channel create: a line separator in the id", ada, "create/",
+         QJsonObject{{"ChannelID", QStringLiteral("line\u2028sep")}}, 409},
+        {"channel id check: a line break", ada, "checkFreeChannelId/",
+         QJsonObject{{"ChannelID", "free\nid"}}, 409},
         {"channel post: not a channel message", ada, "sendmessage/",
          channelPost("c-1", "hi", {{"MAJOR_TYPE", "SIMPLE_CHAT"}, {"MINOR_TYPE", "TEXT"}}), 400},
         {"channel post: no message id", ada, "sendmessage/", channelPost("", "hi"), 400},
