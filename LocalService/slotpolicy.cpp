@@ -69,6 +69,11 @@ bool SlotPolicy::waitsOnService(const QSslSocket* socket, const ServiceConnectio
 {
     if (connection.closing || connection.paused)
         return false;
+    // The service went on taking bytes of the request after its first slice
+    // and it is still not complete: what waits is more of what the client
+    // sends too slowly, however often a byte of it arrives.
+    if (connection.reading && connection.windowBytes > 0)
+        return false;
     // Once encrypted, unsent answers are the client's to read; before, what
     // is unsent is the service's answer to its hello.
     if (!connection.encrypted && socket->encryptedBytesToWrite() > 0)

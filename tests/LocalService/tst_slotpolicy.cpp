@@ -70,6 +70,13 @@ void TestSlotPolicy::slotGoesOnlyWhenTheClientIsLate_data()
     QTest::newRow("head stalled") << "reading" << QByteArray() << "" << 400 << true;
     QTest::newRow("head stalled, its rest unread")
         << "reading" << QByteArray("Host: x\r\n") << "kernel" << 400 << false;
+    // A client that sends its head a byte at a time, faster than the
+    // service's turns come round, always has a byte unread: the service has
+    // taken more of the head since its first slice, so the rest is the
+    // client's to finish. Before, such heads held their slots until the
+    // request's time-out while newcomers were turned away.
+    QTest::newRow("head trickled, more of it taken")
+        << "trickling" << QByteArray("a") << "kernel" << 400 << true;
     QTest::newRow("quiet after its handshake") << "quiet" << QByteArray() << "" << 1200 << true;
     QTest::newRow("quiet, a request unread")
         << "quiet" << QByteArray("GET / HTTP/1.1\r\n\r\n") << "buffer" << 1200 << false;
@@ -104,7 +111,9 @@ void TestSlotPolicy::slotGoesOnlyWhenTheClientIsLate()
         connection.encrypted = true;
     if (state == "served")
         connection.served = 1;
-    connection.reading = state == "reading";
+    connection.reading = state == "reading" || state == "trickling";
+    if (state == "trickling")
+        connection.windowBytes = 1;
     if (state == "closing") {
         connection.closing = true;
         connection.refusedAt.start();
