@@ -77,6 +77,9 @@ void TestSlotPolicy::slotGoesOnlyWhenTheClientIsLate_data()
     // request's time-out while newcomers were turned away.
     QTest::newRow("head trickled, more of it taken")
         << "trickling" << QByteArray("a") << "kernel" << 400 << true;
+    // The same for a body sent below the floor rate a few bytes at a time.
+    QTest::newRow("body trickled, more of it taken")
+        << "body" << QByteArray("a") << "kernel" << 3100 << true;
     QTest::newRow("quiet after its handshake") << "quiet" << QByteArray() << "" << 1200 << true;
     QTest::newRow("quiet, a request unread")
         << "quiet" << QByteArray("GET / HTTP/1.1\r\n\r\n") << "buffer" << 1200 << false;
@@ -114,6 +117,16 @@ void TestSlotPolicy::slotGoesOnlyWhenTheClientIsLate()
     connection.reading = state == "reading" || state == "trickling";
     if (state == "trickling")
         connection.windowBytes = 1;
+    if (state == "body") {
+        // Its head and the first bytes of its body read, slower than the floor.
+        connection.reading = true;
+        connection.parser.append("POST /upload HTTP/1.1\r\nContent-Length: 100000\r\n\r\nab");
+        ServiceRequest request;
+        QCOMPARE(connection.parser.next(&request), HttpRequestParser::Outcome::Incomplete);
+        QVERIFY(connection.parser.inBody());
+        connection.slow = true;
+        connection.windowBytes = 2;
+    }
     if (state == "closing") {
         connection.closing = true;
         connection.refusedAt.start();
