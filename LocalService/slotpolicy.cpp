@@ -156,5 +156,12 @@ QSslSocket* SlotPolicy::victim(const QHash<QSslSocket*, ServiceConnection>& conn
         if (!waitsOnService(candidate.second, *connections.constFind(candidate.second)))
             return candidate.second;
     }
+    // Between requests a connection holds no right to its slot, even with its
+    // next request waiting: else clients that always have one on its way, on
+    // a service they keep busy, hold every slot. It only goes last.
+    for (const auto& candidate : candidates) {
+        if (std::get<0>(candidate.first) == 0)
+            return candidate.second;
+    }
     return nullptr;
 }

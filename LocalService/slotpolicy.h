@@ -28,7 +28,8 @@ class QSslSocket;
 // the connection keeps its slot, whatever the times say. So a service slowed
 // by load never takes a client's slot for its own delay. Not so for a request
 // the service has read more of since its first slice: a client that sends it
-// a byte at a time always has one waiting, and is the one that is late.
+// a byte at a time always has one waiting, and is the one that is late. And a
+// connection between requests whose next request waits is only taken last.
 class SlotPolicy
 {
 public:
@@ -59,7 +60,9 @@ public:
     // else of the address, then the range, that holds the most, the longest
     // without progress. Failing that, with takeBetweenRequests, one between
     // requests: the oldest of peer's own address when that is full, else of
-    // the address that holds the most when peer's holds fewer.
+    // the address that holds the most when peer's holds fewer. None whose
+    // client waits for the service (waitsOnService), but one between
+    // requests when nothing else can go.
     static QSslSocket* victim(const QHash<QSslSocket*, ServiceConnection>& connections,
                               const QHash<QHostAddress, int>& perAddress,
                               const QHash<QString, int>& perRange, const QHostAddress& peer,
