@@ -69,6 +69,11 @@ bool SlotPolicy::waitsOnService(const QSslSocket* socket, const ServiceConnectio
 {
     if (connection.closing || connection.paused)
         return false;
+    // The service went on taking bytes of the request after its first slice
+    // and it is still not complete: what waits is more of what the client
+    // sends too slowly, however often a byte of it arrives.
+    if (connection.reading && connection.windowBytes > 0)
+        return false;
     // Once encrypted, unsent answers are the client's to read; before, what
     // is unsent is the service's answer to its hello.
     if (!connection.encrypted && socket->encryptedBytesToWrite() > 0)
@@ -149,6 +154,13 @@ QSslSocket* SlotPolicy::victim(const QHash<QSslSocket*, ServiceConnection>& conn
               [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& candidate : candidates) {
         if (!waitsOnService(candidate.second, *connections.constFind(candidate.second)))
+            return candidate.second;
+    }
+    // Between requests a connection holds no right to its slot, even with its
+    // next request waiting: else clients that always have one on its way, on
+    // a service they keep busy, hold every slot. It only goes last.
+    for (const auto& candidate : candidates) {
+        if (std::get<0>(candidate.first) == 0)
             return candidate.second;
     }
     return nullptr;

@@ -26,7 +26,10 @@ class QSslSocket;
 // what it sent waits unread (in the kernel or in Qt's buffers), or the
 // service's handshake answer waits to be written, the service is behind and
 // the connection keeps its slot, whatever the times say. So a service slowed
-// by load never takes a client's slot for its own delay.
+// by load never takes a client's slot for its own delay. Not so for a request
+// the service has read more of since its first slice: a client that sends it
+// a byte at a time always has one waiting, and is the one that is late. And a
+// connection between requests whose next request waits is only taken last.
 class SlotPolicy
 {
 public:
@@ -45,7 +48,8 @@ public:
     // Whether what the peer sent waits unread, or the handshake's answer
     // unwritten: the connection waits for the service, not the other way
     // round. Never for connections the service stops reading on purpose
-    // (closing, or paused until their answers drain).
+    // (closing, or paused until their answers drain), nor for a request
+    // the service has taken more of since its first slice.
     static bool waitsOnService(const QSslSocket* socket, const ServiceConnection& connection);
     // Judges, once per window, whether the body being read is below the floor rate.
     static void measureRate(ServiceConnection& connection);
@@ -56,7 +60,9 @@ public:
     // else of the address, then the range, that holds the most, the longest
     // without progress. Failing that, with takeBetweenRequests, one between
     // requests: the oldest of peer's own address when that is full, else of
-    // the address that holds the most when peer's holds fewer.
+    // the address that holds the most when peer's holds fewer. None whose
+    // client waits for the service (waitsOnService), but one between
+    // requests when nothing else can go.
     static QSslSocket* victim(const QHash<QSslSocket*, ServiceConnection>& connections,
                               const QHash<QHostAddress, int>& perAddress,
                               const QHash<QString, int>& perRange, const QHostAddress& peer,

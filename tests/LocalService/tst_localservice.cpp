@@ -750,8 +750,10 @@ void TestLocalService::connectionsWithoutProgressMakeRoom_data()
 {
     // Held connections, oldest first: "<address>" a TLS connection that asks
     // nothing, "<address> raw" plain TCP that never starts TLS, "<address>
-    // busy" one in the middle of a request, "<address> served" one that was
-    // answered and is idle. The newcomer comes settleMs after them.
+    // busy" one in the middle of a request, "<address> trickle" one that
+    // goes on sending its head a byte every turn of the loop, "<address>
+    // served" one that was answered and is idle. The newcomer comes settleMs
+    // after them.
     QTest::addColumn<int>("perPeer");
     QTest::addColumn<int>("total");
     QTest::addColumn<QStringList>("held");
@@ -785,6 +787,12 @@ void TestLocalService::connectionsWithoutProgressMakeRoom_data()
     QTest::newRow("a head stalled half a second makes room")
         << 2 << 100 << QStringList{"127.0.0.1 busy", "127.0.0.1 busy"} << 700 << "127.0.0.1" << 0
         << true;
+    // Before, a byte of such a head often waited for the service when it
+    // looked for a slot, and the head kept its slot while one did: the
+    // newcomer was turned away now and then.
+    QTest::newRow("a head sent a byte at a time makes room")
+        << 2 << 100 << QStringList{"127.0.0.1 trickle", "127.0.0.1 trickle"} << 700 << "127.0.0.1"
+        << 0 << true;
     QTest::newRow("a newcomer outwaits heads that stall as it comes")
         << 2 << 100 << QStringList{"127.0.0.1 busy", "127.0.0.1 busy"} << 0 << "127.0.0.1" << 0
         << true;
@@ -832,7 +840,7 @@ void TestLocalService::connectionsWithoutProgressMakeRoom()
         sockets.push_back(openConnection(entry.section(' ', 0, 0), kind != "raw"));
         QSslSocket* socket = sockets.back().get();
         QVERIFY(socket->state() == QAbstractSocket::ConnectedState);
-        if (kind == "busy")
+        if (kind == "busy" || kind == "trickle")
             socket->write("POST /card/ HTTP/1.1\r\nHost:");
         if (kind == "served") {
             socket->write("GET /files/none HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -841,11 +849,23 @@ void TestLocalService::connectionsWithoutProgressMakeRoom()
         }
     }
     QTRY_COMPARE_WITH_TIMEOUT(f.http->openConnections(), held.size(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(f.http->requestsInProgress(), held.filter(" busy").size(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.http->requestsInProgress(),
+                              held.filter(" busy").size() + held.filter(" trickle").size(), 10000);
+    QTimer trickle;
+    connect(&trickle, &QTimer::timeout, this, [&] {
+        for (int i = 0; i < held.size(); ++i) {
+            if (held.at(i).endsWith(" trickle") && sockets.at(i)->isEncrypted()) {
+                sockets.at(i)->write("a");
+                sockets.at(i)->flush();
+            }
+        }
+    });
+    trickle.start(0);
     QTest::qWait(settleMs);
     const int evicted = f.http->evictedConnections();
     const std::unique_ptr<QSslSocket> fresh = openConnection(newcomer);
     QCOMPARE(fresh->isEncrypted(), admitted);
+    trickle.stop();
     if (closed >= 0) {
         QTRY_COMPARE_WITH_TIMEOUT(sockets.at(closed)->state(), QAbstractSocket::UnconnectedState,
                                   10000);

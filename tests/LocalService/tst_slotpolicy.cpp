@@ -44,6 +44,7 @@ private slots:
     void slotGoesOnlyWhenTheClientIsLate_data();
     void slotGoesOnlyWhenTheClientIsLate();
     void searchPassesOverConnectionsWaitingForTheService();
+    void betweenRequestsOneWithARequestWaitingGoesLast();
 };
 
 void TestSlotPolicy::slotGoesOnlyWhenTheClientIsLate_data()
@@ -51,32 +52,50 @@ void TestSlotPolicy::slotGoesOnlyWhenTheClientIsLate_data()
     // state: what the service knows of the connection; sent: what the client
     // sent after that, "" for nothing; where: "kernel" when the service's
     // loop has not run since, "buffer" when Qt has read it but the service
-    // has not; expected: whether a newcomer of its address takes its slot.
+    // has not; taken: whether a newcomer of its address takes its slot;
+    // waits: whether the connection is seen to wait for the service.
     QTest::addColumn<QString>("state");
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<QString>("where");
     QTest::addColumn<int>("settleMs");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("silent: nothing sent") << "new" << QByteArray() << "" << 400 << true;
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("silent: nothing sent") << "new" << QByteArray() << "" << 400 << true << false;
     // Before, a client whose hello the busy service had not read yet was
     // taken as silent after 0.25 s and reset.
-    QTest::newRow("hello unread in the kernel") << "new" << kHello << "kernel" << 400 << false;
+    QTest::newRow("hello unread in the kernel")
+        << "new" << kHello << "kernel" << 400 << false << true;
     QTest::newRow("hello read by Qt, not by the service")
-        << "new" << kHello << "buffer" << 400 << false;
-    QTest::newRow("between requests, nothing sent") << "served" << QByteArray() << "" << 0 << true;
-    // Before, a request the client had already sent was lost with the slot.
+        << "new" << kHello << "buffer" << 400 << false << true;
+    QTest::newRow("between requests, nothing sent")
+        << "served" << QByteArray() << "" << 0 << true << false;
+    // Between requests a connection holds no right to its slot: one whose
+    // next request waits goes last (see below), but it goes. Before, it never
+    // did, so clients that always had a request on its way, on a service
+    // they kept busy, held every slot and newcomers were turned away.
     QTest::newRow("between requests, next request unread")
-        << "served" << QByteArray("GET / HTTP/1.1\r\n\r\n") << "kernel" << 0 << false;
-    QTest::newRow("head stalled") << "reading" << QByteArray() << "" << 400 << true;
+        << "served" << QByteArray("GET / HTTP/1.1\r\n\r\n") << "kernel" << 0 << true << true;
+    QTest::newRow("head stalled") << "reading" << QByteArray() << "" << 400 << true << false;
     QTest::newRow("head stalled, its rest unread")
-        << "reading" << QByteArray("Host: x\r\n") << "kernel" << 400 << false;
-    QTest::newRow("quiet after its handshake") << "quiet" << QByteArray() << "" << 1200 << true;
+        << "reading" << QByteArray("Host: x\r\n") << "kernel" << 400 << false << true;
+    // A client that sends its head a byte at a time, faster than the
+    // service's turns come round, always has a byte unread: the service has
+    // taken more of the head since its first slice, so the rest is the
+    // client's to finish. Before, such heads held their slots until the
+    // request's time-out while newcomers were turned away.
+    QTest::newRow("head trickled, more of it taken")
+        << "trickling" << QByteArray("a") << "kernel" << 400 << true << false;
+    // The same for a body sent below the floor rate a few bytes at a time.
+    QTest::newRow("body trickled, more of it taken")
+        << "body" << QByteArray("a") << "kernel" << 3100 << true << false;
+    QTest::newRow("quiet after its handshake")
+        << "quiet" << QByteArray() << "" << 1200 << true << false;
     QTest::newRow("quiet, a request unread")
-        << "quiet" << QByteArray("GET / HTTP/1.1\r\n\r\n") << "buffer" << 1200 << false;
+        << "quiet" << QByteArray("GET / HTTP/1.1\r\n\r\n") << "buffer" << 1200 << false << true;
     // What a refused client still sends is dropped on purpose: unread bytes
     // do not keep its slot.
     QTest::newRow("refused, still sending")
-        << "closing" << QByteArray(4096, 'x') << "kernel" << 1200 << true;
+        << "closing" << QByteArray(4096, 'x') << "kernel" << 1200 << true << false;
 }
 
 void TestSlotPolicy::slotGoesOnlyWhenTheClientIsLate()
@@ -86,6 +105,7 @@ void TestSlotPolicy::slotGoesOnlyWhenTheClientIsLate()
     QFETCH(QString, where);
     QFETCH(int, settleMs);
     QFETCH(bool, taken);
+    QFETCH(bool, waits);
 
     Acceptor acceptor;
     QVERIFY(acceptor.listen(QHostAddress::LocalHost));
@@ -104,7 +124,19 @@ void TestSlotPolicy::slotGoesOnlyWhenTheClientIsLate()
         connection.encrypted = true;
     if (state == "served")
         connection.served = 1;
-    connection.reading = state == "reading";
+    connection.reading = state == "reading" || state == "trickling";
+    if (state == "trickling")
+        connection.windowBytes = 1;
+    if (state == "body") {
+        // Its head and the first bytes of its body read, slower than the floor.
+        connection.reading = true;
+        connection.parser.append("POST /upload HTTP/1.1\r\nContent-Length: 100000\r\n\r\nab");
+        ServiceRequest request;
+        QCOMPARE(connection.parser.next(&request), HttpRequestParser::Outcome::Incomplete);
+        QVERIFY(connection.parser.inBody());
+        connection.slow = true;
+        connection.windowBytes = 2;
+    }
     if (state == "closing") {
         connection.closing = true;
         connection.refusedAt.start();
@@ -128,7 +160,7 @@ void TestSlotPolicy::slotGoesOnlyWhenTheClientIsLate()
     QSslSocket* victim =
         SlotPolicy::victim(connections, perAddress, perRange, connection.peer, true, true);
     QCOMPARE(victim == socket, taken);
-    QCOMPARE(SlotPolicy::waitsOnService(socket, connection), !sent.isEmpty() && !taken);
+    QCOMPARE(SlotPolicy::waitsOnService(socket, connection), waits);
 }
 
 void TestSlotPolicy::searchPassesOverConnectionsWaitingForTheService()
@@ -174,6 +206,50 @@ void TestSlotPolicy::searchPassesOverConnectionsWaitingForTheService()
     QSslSocket* victim = SlotPolicy::victim(connections, perAddress, perRange, home, true, false);
     QVERIFY(victim);
     QVERIFY(victim != waiting);
+}
+
+void TestSlotPolicy::betweenRequestsOneWithARequestWaitingGoesLast()
+{
+    // Two connections between requests: the older, which the times alone
+    // would take, has its next request waiting, so the other goes; alone, it
+    // goes all the same.
+    Acceptor acceptor;
+    QVERIFY(acceptor.listen(QHostAddress::LocalHost));
+    QTcpSocket asking;
+    QTcpSocket idle;
+    for (QTcpSocket* client : {&asking, &idle}) {
+        client->connectToHost(QHostAddress::LocalHost, acceptor.serverPort());
+        QVERIFY(client->waitForConnected(5000));
+        QTRY_VERIFY(acceptor.accepted.size() == (client == &asking ? 1u : 2u));
+        QTest::qWait(50); // the first is the older
+    }
+    const QHostAddress home(QHostAddress::LocalHost);
+    QHash<QSslSocket*, ServiceConnection> connections;
+    for (const auto& accepted : acceptor.accepted) {
+        ServiceConnection connection;
+        connection.peer = home;
+        connection.range = SlotPolicy::rangeOf(home);
+        connection.encrypted = true;
+        connection.served = 1;
+        connection.opened.start();
+        connection.since.start();
+        connections.insert(accepted.get(), connection);
+        QTest::qWait(50);
+    }
+    QSslSocket* older = acceptor.accepted.front().get();
+    QSslSocket* younger = acceptor.accepted.back().get();
+    asking.write("GET / HTTP/1.1\r\n\r\n");
+    QVERIFY(asking.waitForBytesWritten(5000));
+    QTest::qSleep(50);
+    QVERIFY(SlotPolicy::waitsOnService(older, connections.value(older)));
+    QVERIFY(!SlotPolicy::waitsOnService(younger, connections.value(younger)));
+
+    const QHash<QString, int> perRange{{SlotPolicy::rangeOf(home), 2}};
+    QCOMPARE(SlotPolicy::victim(connections, {{home, 2}}, perRange, home, true, true), younger);
+    connections.remove(younger);
+    QCOMPARE(SlotPolicy::victim(connections, {{home, 1}}, perRange, home, true, true), older);
+    // Never without a newcomer's leave to take one between requests.
+    QCOMPARE(SlotPolicy::victim(connections, {{home, 1}}, perRange, home, true, false), nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestSlotPolicy)
