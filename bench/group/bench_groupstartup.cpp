@@ -40,6 +40,7 @@
 #include <QXmppMucManager.h>
 
 #include <ctime>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -185,6 +186,38 @@ int runSay(int argc, char* argv[], const QString& service, int count)
     return done ? 0 : 1;
 }
 
+// The CPU time so far, in clock ticks, of the process (user and system).
+long long ticksOfPid(const QString& pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command's name: utime and stime are the 12th and
+    // 13th of them.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
+// The CPU time so far, in clock ticks, of the process whose command line
+// names the text (the chat server, by its configuration's path); -1 when
+// none does.
+long long ticksOf(const QByteArray& named)
+{
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& pid : pids) {
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (command.open(QIODevice::ReadOnly) && command.readAll().contains(named))
+            return ticksOfPid(pid);
+    }
+    return -1;
+}
+
+QByteArray chatServerNamed(const QString& service)
+{
+    return QDir(service).filePath(QStringLiteral("chat")).toLocal8Bit();
+}
+
 // The user's program starts: the moment its window is painted, then the
 // moment every room is entered and every group holds its last missed message,
 // with the CPU time spent in between; then the same rooms entered by a bare
@@ -205,6 +238,11 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
     window->repaint();
     const double painted = monotonicMs();
     const double cpuAtPaint = cpuSeconds();
+    // The chat server's and the service's (the parent's) CPU time meanwhile.
+    const QByteArray chatServer = chatServerNamed(service);
+    const QString parent = QString::number(getppid());
+    const long long serverAtPaint = ticksOf(chatServer);
+    const long long serviceAtPaint = ticksOfPid(parent);
     // What the core tells as it goes, gathered on this thread; the groups
     // whose last missed message it did not announce as their newest are
     // looked at five times a second. Asking the core's state every few
@@ -277,6 +315,9 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
         120000, 20);
     const double finished = monotonicMs();
     const double cpuDone = cpuSeconds();
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    const double serverCpu = (ticksOf(chatServer) - serverAtPaint) / tick;
+    const double serviceCpu = (ticksOfPid(parent) - serviceAtPaint) / tick;
     if (!done) {
         std::fprintf(stderr, "program: %d rooms entered, %d groups still waiting\n",
                      int(inRooms.size()), listed ? int(waiting.size()) : -1);
@@ -329,9 +370,10 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
     if (!bareJoined)
         std::fprintf(stderr, "bare: %d of %d rooms entered\n", bareIn, int(rooms.size()));
     std::printf("entered %.3f\npainted %.3f\nrooms %.3f\nmessages %.3f\nfinished %.3f\n"
-                "cpu %.4f\nbare %.3f\nbarecpu %.4f\n",
-                entered, painted, roomsAt, messagesAt, finished, cpuDone - cpuAtPaint,
-                bareJoined ? bareEnd - bareStart : -1, bareJoined ? cpuBareEnd - cpuBareStart : -1);
+                "cpu %.4f\nservercpu %.3f\nservicecpu %.3f\nbare %.3f\nbarecpu %.4f\n",
+                entered, painted, roomsAt, messagesAt, finished, cpuDone - cpuAtPaint, serverCpu,
+                serviceCpu, bareJoined ? bareEnd - bareStart : -1,
+                bareJoined ? cpuBareEnd - cpuBareStart : -1);
     return 0;
 }
 
@@ -373,34 +415,12 @@ bool runChild(const QString& home, const QStringList& args, QHash<QString, doubl
     return true;
 }
 
-// The CPU time so far, in clock ticks, of the process whose command line
-// names the text (the chat server, by its configuration's path); -1 when
-// none does.
-long long ticksOf(const QByteArray& named)
-{
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& pid : pids) {
-        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!command.open(QIODevice::ReadOnly) || !command.readAll().contains(named))
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return -1;
-        // The fields after the command's name: utime and stime are the
-        // 12th and 13th of them.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
-    }
-    return -1;
-}
-
 // Waits (at most a minute) until the chat server has been idle for half a
 // second: what an earlier step left it to do (members leaving every room,
 // rooms saved) is not the start's work.
 void waitForIdleChatServer(const QString& service)
 {
-    const QByteArray config = QDir(service).filePath(QStringLiteral("chat")).toLocal8Bit();
+    const QByteArray config = chatServerNamed(service);
     QElapsedTimer waited;
     waited.start();
     long long before = ticksOf(config);
@@ -442,9 +462,15 @@ int main(int argc, char* argv[])
     const int count = argc > 1 ? std::atoi(argv[1]) : kDefaultGroups;
     printLoadAverage("start");
     QTemporaryDir home;
-    // QUORVEL_BENCH_KEEP keeps the stores and the service's folder.
+    // QUORVEL_BENCH_KEEP keeps the stores and the service's folder;
+    // QUORVEL_BENCH_HOME names a folder to keep them in, and a later run
+    // with the same folder and count starts from the stores made there.
     home.setAutoRemove(qEnvironmentVariableIsEmpty("QUORVEL_BENCH_KEEP"));
-    const QDir root(home.path());
+    const QString kept = qEnvironmentVariable("QUORVEL_BENCH_HOME");
+    const QDir root(kept.isEmpty() ? home.path() : kept);
+    if (!kept.isEmpty())
+        root.mkpath(QStringLiteral("."));
+    const QString made = root.filePath(QStringLiteral("made-%1").arg(count));
     const QString service = root.filePath(QStringLiteral("service"));
     LocalStack::Options options;
     options.folder = service;
@@ -460,17 +486,23 @@ int main(int argc, char* argv[])
     const QString n = QString::number(count);
     QElapsedTimer seeding;
     seeding.start();
-    if (!runChild(user, {QStringLiteral("--sign-up"), service, kUser}, nullptr) ||
-        !runChild(partner, {QStringLiteral("--sign-up"), service, kPartner}, nullptr) ||
-        !runChild(user, {QStringLiteral("--create"), service, n}, nullptr) ||
-        !runChild(partner, {QStringLiteral("--say"), service, n}, nullptr)) {
+    if (QFile::exists(made)) {
+        std::printf("stores of %d groups made before, in %s\n", count, qPrintable(root.path()));
+    } else if (!runChild(user, {QStringLiteral("--sign-up"), service, kUser}, nullptr) ||
+               !runChild(partner, {QStringLiteral("--sign-up"), service, kPartner}, nullptr) ||
+               !runChild(user, {QStringLiteral("--create"), service, n}, nullptr) ||
+               !runChild(partner, {QStringLiteral("--say"), service, n}, nullptr)) {
         std::fprintf(stderr, "the stores could not be made\n");
         stack.stop();
         return 1;
+    } else {
+        std::printf("stores of %d groups made in %.1f s\n", count, seeding.elapsed() / 1e3);
+        QFile marker(made);
+        marker.open(QIODevice::WriteOnly);
     }
-    std::printf("stores of %d groups made in %.1f s\n", count, seeding.elapsed() / 1e3);
-    std::printf("%-4s %10s %12s %14s %10s %12s %10s %14s  %s\n", "run", "window ms", "rooms in ms",
-                "messages ms", "work ms", "work CPU-s", "bare ms", "bare CPU-s", "load");
+    std::printf("%-4s %10s %12s %14s %10s %12s %12s %12s %10s %14s  %s\n", "run", "window ms",
+                "rooms in ms", "messages ms", "work ms", "work CPU-s", "server CPU-s",
+                "service CPU-s", "bare ms", "bare CPU-s", "load");
     // QUORVEL_BENCH_OTHER_CORE names a folder with another build of the core
     // library (an older one, say): each run then starts it too, on the same
     // stores, for a comparison on the same machine at the same moment.
@@ -491,6 +523,8 @@ int main(int argc, char* argv[])
     for (int run = 0; run < runs; ++run) {
         for (const QString& libraries : qAsConst(cores)) {
             const QString copy = root.filePath(QStringLiteral("run%1").arg(started++));
+            // A kept folder holds the copies of its last runs.
+            QDir(copy).removeRecursively();
             QHash<QString, double> f;
             double launched = 0;
             waitForIdleChatServer(service);
@@ -503,19 +537,22 @@ int main(int argc, char* argv[])
             const double painted = f.value(QStringLiteral("painted"));
             const double work = f.value(QStringLiteral("finished")) - painted;
             works << work;
-            std::printf("%-4s %10.0f %12.0f %14.0f %10.0f %12.3f %10.0f %14.3f  %s\n",
+            std::printf("%-4s %10.0f %12.0f %14.0f %10.0f %12.3f %12.2f %12.2f %10.0f %14.3f  %s\n",
                         qPrintable(QString::number(run + 1) +
                                    (libraries.isEmpty() ? QString() : QStringLiteral("o"))),
                         painted - launched, f.value(QStringLiteral("rooms")) - painted,
                         f.value(QStringLiteral("messages")) - painted, work,
-                        f.value(QStringLiteral("cpu")), f.value(QStringLiteral("bare")),
+                        f.value(QStringLiteral("cpu")), f.value(QStringLiteral("servercpu")),
+                        f.value(QStringLiteral("servicecpu")), f.value(QStringLiteral("bare")),
                         f.value(QStringLiteral("barecpu")), loadAverage().constData());
             std::fflush(stdout);
         }
     }
     std::sort(works.begin(), works.end());
     std::printf("(%d groups, %d missed messages each; window ms from the process's start; "
-                "the rest from the painted window; bare: the same rooms entered by the chat "
+                "the rest from the painted window; server: the chat server, service: the local "
+                "service with its room keeper, both over the work; bare: the same rooms entered by "
+                "the chat "
                 "library alone; rows marked o: the other core library)\nbackground work, median: "
                 "%.0f ms (goal: at most 3000)\n",
                 count, kMessagesPerGroup, works.at(works.size() / 2));
