@@ -52,6 +52,12 @@ namespace {
 const int kDefaultGroups = 300;
 const int kMessagesPerGroup = 3;
 const int kRuns = 3;
+// The program is taken as busy while it spends more than this share of a
+// core over a sample, and its work as done after a quiet spell longer than
+// any pause it makes on its own before asking for more.
+const int kSampleMs = 50;
+const double kBusyShare = 0.1;
+const int kQuietMs = 1500;
 const QString kCode = QStringLiteral("13579");
 const QString kUser = QStringLiteral("989121000001");
 const QString kPartner = QStringLiteral("989121000002");
@@ -123,11 +129,18 @@ int runCreate(int argc, char* argv[], const QString& service, int count)
             }
             if (created < count)
                 return false;
-            // Each group is kept once the service's data for it is in.
+            // Each group is kept once the service's data for it is in, and
+            // the program has caught up with all groups once since: the
+            // messages said later are what it missed, as for a user who ran
+            // it before.
             int kept = 0;
-            onCore(desktop,
-                   [&] { kept = manager->getGroupManager()->getGroupListSorted().size(); });
-            return kept >= count;
+            qint64 caughtUp = 0;
+            onCore(desktop, [&] {
+                GroupManager* groups = manager->getGroupManager();
+                kept = groups->getGroupListSorted().size();
+                caughtUp = groups->getLastTimeNMCalled();
+            });
+            return kept >= count && caughtUp > 0;
         },
         600000);
     desktop.aboutToQuit();
@@ -199,18 +212,25 @@ long long ticksOfPid(const QString& pid)
     return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
 }
 
-// The CPU time so far, in clock ticks, of the process whose command line
-// names the text (the chat server, by its configuration's path); -1 when
-// none does.
-long long ticksOf(const QByteArray& named)
+// The process whose command line names the text (the chat server, by its
+// configuration's path); empty when none does.
+QString pidOf(const QByteArray& named)
 {
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& pid : pids) {
         QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (command.open(QIODevice::ReadOnly) && command.readAll().contains(named))
-            return ticksOfPid(pid);
+            return pid;
     }
-    return -1;
+    return QString();
+}
+
+// The CPU time so far, in clock ticks, of the process whose command line
+// names the text; -1 when none does.
+long long ticksOf(const QByteArray& named)
+{
+    const QString pid = pidOf(named);
+    return pid.isEmpty() ? -1 : ticksOfPid(pid);
 }
 
 QByteArray chatServerNamed(const QString& service)
@@ -220,7 +240,8 @@ QByteArray chatServerNamed(const QString& service)
 
 // The user's program starts: the moment its window is painted, then the
 // moment every room is entered and every group holds its last missed message,
-// with the CPU time spent in between; then the same rooms entered by a bare
+// and the end of the work it does on its own after that, with the CPU time
+// spent in between; then the same rooms entered by a bare
 // client of the chat library on the same account.
 int runProgram(int argc, char* argv[], const QString& service, int count)
 {
@@ -239,9 +260,9 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
     const double painted = monotonicMs();
     const double cpuAtPaint = cpuSeconds();
     // The chat server's and the service's (the parent's) CPU time meanwhile.
-    const QByteArray chatServer = chatServerNamed(service);
+    const QString chatServer = pidOf(chatServerNamed(service));
     const QString parent = QString::number(getppid());
-    const long long serverAtPaint = ticksOf(chatServer);
+    const long long serverAtPaint = ticksOfPid(chatServer);
     const long long serviceAtPaint = ticksOfPid(parent);
     // What the core tells as it goes, gathered on this thread; the groups
     // whose last missed message it did not announce as their newest are
@@ -256,6 +277,15 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
     QElapsedTimer looked;
     double roomsAt = 0;
     double messagesAt = 0;
+    // The work goes on after that for what the program asks on its own
+    // (rooms' messages asked for together after a pause, say): it ends at
+    // the last moment the process was busy before a quiet spell.
+    double sampledAt = painted;
+    double cpuSampled = cpuAtPaint;
+    double busyUntil = painted;
+    double cpuBusy = cpuAtPaint;
+    long long serverBusy = serverAtPaint;
+    long long serviceBusy = serviceAtPaint;
     const bool done = waitUntil(
         [&] {
             if (!listening) {
@@ -279,7 +309,7 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
                                      });
                 });
             }
-            if (listening && (!looked.isValid() || looked.elapsed() >= 200)) {
+            if (listening && messagesAt == 0 && (!looked.isValid() || looked.elapsed() >= 200)) {
                 looked.start();
                 onCore(desktop, [&] {
                     GroupManager* groups = manager->getGroupManager();
@@ -310,14 +340,26 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
             }
             if (inRooms.size() >= count && roomsAt == 0)
                 roomsAt = monotonicMs();
-            return messagesAt > 0 && roomsAt > 0;
+            const double now = monotonicMs();
+            if (now - sampledAt >= kSampleMs) {
+                const double cpu = cpuSeconds();
+                if (cpu - cpuSampled > kBusyShare * (now - sampledAt) / 1e3) {
+                    busyUntil = now;
+                    cpuBusy = cpu;
+                    serverBusy = ticksOfPid(chatServer);
+                    serviceBusy = ticksOfPid(parent);
+                }
+                sampledAt = now;
+                cpuSampled = cpu;
+            }
+            return messagesAt > 0 && roomsAt > 0 && now - busyUntil >= kQuietMs;
         },
         120000, 20);
-    const double finished = monotonicMs();
-    const double cpuDone = cpuSeconds();
+    const double finished = std::max({roomsAt, messagesAt, busyUntil});
+    const double cpuDone = cpuBusy;
     const double tick = double(sysconf(_SC_CLK_TCK));
-    const double serverCpu = (ticksOf(chatServer) - serverAtPaint) / tick;
-    const double serviceCpu = (ticksOfPid(parent) - serviceAtPaint) / tick;
+    const double serverCpu = (serverBusy - serverAtPaint) / tick;
+    const double serviceCpu = (serviceBusy - serviceAtPaint) / tick;
     if (!done) {
         std::fprintf(stderr, "program: %d rooms entered, %d groups still waiting\n",
                      int(inRooms.size()), listed ? int(waiting.size()) : -1);
