@@ -300,6 +300,7 @@ bool GroupManager::removeGroup(const QString& id)
         return false;
     }
     summaries.remove(id);
+    heldHere.remove(id);
     auto it = groups.find(id);
     if (it != groups.end()) {
         it->removeChat();

@@ -207,6 +207,11 @@ private:
     void fetchRoomMessages(const QString& id, qint64 since = -1);
     // Whether a request for all groups waits for its answer.
     bool allGroupsAsked() const;
+    // Whether the group's store holds the message (known on this connection
+    // or read from the store).
+    bool isStored(Group* group, const QString& messageId);
+    bool heldThisConnection(const QString& id, const QString& messageId) const;
+    void keepHeld(const QString& id, const QString& messageId);
     // Once no request for all groups waits: the rooms whose replayed
     // messages are neither among those answered (and kept) nor stored are
     // asked for.
@@ -273,6 +278,15 @@ private:
     // Messages rooms replayed while a request for all groups was on its
     // way, by group: looked for again once it is answered.
     QHash<QString, QStringList> heldHints;
+    // The messages found in or put into the groups' stores on this
+    // connection, by group: the rooms' replays and the service's answers
+    // bring the same messages again at a start (an answer for all groups,
+    // then one for each room the keeper vouches for), and each would open
+    // every group's store again to learn what is known. Forgotten with the
+    // group, and at each new connection.
+    QHash<QString, QSet<QString>> heldHere;
+    int heldHereCount = 0;
+    static const int kHeldHereLimit = 100000;
     bool userListOut = false;
     bool userListAgain = false;
 };

@@ -181,8 +181,7 @@ void GroupManager::processRoomHistory(const Message& message)
         heldHints[id].append(message.getMessageId());
         return;
     }
-    Message stored;
-    if (!it->getMessage(message.getMessageId(), &stored))
+    if (!isStored(&it.value(), message.getMessageId()))
         fetchRoomMessages(id);
 }
 
@@ -223,8 +222,7 @@ void GroupManager::checkHeldHints(const QSet<QString>& answered)
         for (const QString& messageId : entry.value()) {
             // What the answer just brought need not be looked for in the
             // store.
-            Message stored;
-            if (!answered.contains(messageId) && !it->getMessage(messageId, &stored)) {
+            if (!answered.contains(messageId) && !isStored(&it.value(), messageId)) {
                 fetchRoomMessages(entry.key());
                 break;
             }
