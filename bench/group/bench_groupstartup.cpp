@@ -550,6 +550,7 @@ int main(int argc, char* argv[])
     // stores, for a comparison on the same machine at the same moment.
     const QString other = qEnvironmentVariable("QUORVEL_BENCH_OTHER_CORE");
     QList<double> works;
+    QStringList copies;
     int started = 0;
     // Later starts on the same stack find the chat server busier than the
     // first (QUORVEL_BENCH_RUNS=1 and a fresh stack per start avoid that);
@@ -564,9 +565,12 @@ int main(int argc, char* argv[])
                     : QStringList{other, QString()};
     for (int run = 0; run < runs; ++run) {
         for (const QString& libraries : qAsConst(cores)) {
-            const QString copy = root.filePath(QStringLiteral("run%1").arg(started++));
-            // A kept folder holds the copies of its last runs.
-            QDir(copy).removeRecursively();
+            // Copies of earlier runs in a kept folder are removed at the end,
+            // not before a start: a file system that just freed the
+            // thousands of files of a copy is slower to make new ones.
+            const QString copy = root.filePath(
+                QStringLiteral("run%1-%2").arg(QCoreApplication::applicationPid()).arg(started++));
+            copies.append(copy);
             QHash<QString, double> f;
             double launched = 0;
             waitForIdleChatServer(service);
@@ -600,5 +604,7 @@ int main(int argc, char* argv[])
                 count, kMessagesPerGroup, works.at(works.size() / 2));
     printLoadAverage("end");
     stack.stop();
+    for (const QString& copy : qAsConst(copies))
+        QDir(copy).removeRecursively();
     return 0;
 }
