@@ -49,7 +49,8 @@ public:
     // nothing sent around a request's time is lost between two requests.
     static const qint64 kNewMessagesMarginMs = 5 * 60 * 1000;
     // How long rooms entered or replaying unknown messages are gathered
-    // before their messages are asked for in one request.
+    // before their messages are asked for in one request (less when the
+    // last room of the user's groups is entered meanwhile).
     static const int kRoomFetchDelayMs = 500;
 
     void onInitialize();
@@ -205,6 +206,8 @@ private:
     // an earlier time, when given), together with other rooms asked for
     // within kRoomFetchDelayMs.
     void fetchRoomMessages(const QString& id, qint64 since = -1);
+    // Asks for the rooms gathered so far in one request.
+    void sendRoomFetches();
     // Whether a request for all groups waits for its answer.
     bool allGroupsAsked() const;
     // Whether the group's store holds the message (known on this connection
@@ -275,6 +278,9 @@ private:
     // Rooms whose messages are to be asked for, each with the earliest time
     // it was asked from (-1: since its newest stored message).
     QHash<QString, qint64> roomFetches;
+    QTimer roomFetchTimer;
+    // The rooms of the user's groups not entered yet on this connection.
+    QSet<QString> roomsAwaited;
     // Messages rooms replayed while a request for all groups was on its
     // way, by group: looked for again once it is answered.
     QHash<QString, QStringList> heldHints;

@@ -190,6 +190,11 @@ void GroupManager::xmppChatClientConnected(qint64 lastTimeConnected)
     // What the stores held on the last connection is looked at anew.
     heldHere.clear();
     heldHereCount = 0;
+    roomsAwaited.clear();
+    for (auto it = groups.constBegin(); it != groups.constEnd(); ++it) {
+        if (!it->getRemoved())
+            roomsAwaited.insert(it.key());
+    }
     startGroupNewMessages(lastTimeConnected);
 }
 

@@ -160,6 +160,7 @@ private slots:
     void keepersWordOnlyMakesTheServiceBeAsked();
     void roomsEnteredDuringTheCatchUpAreAskedOnlyForWhatItMissed();
     void messagesBroughtAgainOpenNoClosedStore();
+    void roomsAreAskedForOnceTheLastIsIn();
     void noticesInTheServicesRecordAreOnlyHints();
     void readStaysReadAcrossRestart_data();
     void readStaysReadAcrossRestart();
@@ -913,6 +914,45 @@ void TestGroupManager::messagesBroughtAgainOpenNoClosedStore()
     QVERIFY(h.manager.getLastMessage(B, &last));
     QCOMPARE(last.getMessageId(), QString("a1"));
     QLevelDB::setIdleOpenLimit(limit);
+}
+
+void TestGroupManager::roomsAreAskedForOnceTheLastIsIn()
+{
+    // The rooms' entries and the keeper's word gathered at a start are
+    // asked for in one request as soon as the last room of the user's
+    // groups is in, with nothing left to wait for; a room that is not in
+    // lets the gathering run its time.
+    Harness h;
+    h.reply(PROC_UserList,
+            replyOf({{"PrivateGroups", QJsonArray{groupJson(A), groupJson(B), groupJson(C)}}}));
+    QVERIFY(h.manager.storeArrivedMessage(groupMessage(A, "a1", 9000000, "u1")));
+    for (int start = 0; start < 2; ++start) {
+        h.clear();
+        h.manager.xmppChatClientConnected(1234);
+        h.reply(PROC_GroupNewMessages, replyOf({}));
+        const QStringList entering = start == 0 ? AllGroups.mid(0, 3) : AllGroups.mid(0, 2);
+        for (const QString& id : entering) {
+            h.manager.roomRecordComplete(id, 8000000);
+            h.manager.roomEntered(id);
+        }
+        if (start == 0) {
+            QCOMPARE(h.sentOf(PROC_GroupNewMessages).size(), 2);
+        } else {
+            QCOMPARE(h.sentOf(PROC_GroupNewMessages).size(), 1);
+            QTRY_COMPARE(h.sentOf(PROC_GroupNewMessages).size(), 2);
+        }
+        const auto asked = h.sentOf(PROC_GroupNewMessages).last();
+        QStringList ids;
+        for (const QJsonValue& id : asked.value("GroupJID").toArray())
+            ids.append(id.toString());
+        ids.sort();
+        QCOMPARE(ids, entering);
+        QCOMPARE(asked.value("MessageTimestampMilliSecond").toString(),
+                 QString::number(8000000 - GroupManager::kNewMessagesMarginMs));
+        h.reply(PROC_GroupNewMessages, replyOf({}));
+        QTest::qWait(2 * GroupManager::kRoomFetchDelayMs);
+        QCOMPARE(h.sentOf(PROC_GroupNewMessages).size(), 2);
+    }
 }
 
 void TestGroupManager::keepersWordOnlyMakesTheServiceBeAsked()
