@@ -58,6 +58,9 @@ const int kRuns = 3;
 const int kSampleMs = 50;
 const double kBusyShare = 0.1;
 const int kQuietMs = 1500;
+// How long a stack started on stores made before is left to set its rooms
+// up before the chat server is waited for to be idle.
+const int kSettleMs = 3000;
 const QString kCode = QStringLiteral("13579");
 const QString kUser = QStringLiteral("989121000001");
 const QString kPartner = QStringLiteral("989121000002");
@@ -530,6 +533,12 @@ int main(int argc, char* argv[])
     seeding.start();
     if (QFile::exists(made)) {
         std::printf("stores of %d groups made before, in %s\n", count, qPrintable(root.path()));
+        // The stack has just started: its room keeper signs in, enters
+        // every room and reads what the chat server kept, which the first
+        // start would find the server busy with.
+        QEventLoop pause;
+        QTimer::singleShot(kSettleMs, &pause, &QEventLoop::quit);
+        pause.exec();
     } else if (!runChild(user, {QStringLiteral("--sign-up"), service, kUser}, nullptr) ||
                !runChild(partner, {QStringLiteral("--sign-up"), service, kPartner}, nullptr) ||
                !runChild(user, {QStringLiteral("--create"), service, n}, nullptr) ||
