@@ -1,19 +1,23 @@
 // Start-up of the program with 300 private groups (or the count given as
 // argument), each with messages said while the program was away: the time to
 // the first painted main window, then the background work after it until
-// every group's room is entered and every missed message is stored, as wall
-// time and as the program's CPU time; three runs, each a fresh process on a
-// fresh copy of the same stores, with the machine's load. Beside it the same
-// rooms entered by the chat library alone, on the program's own account from
-// the same process, for a ratio.
+// every group's room is entered, every missed message is stored and the
+// program is quiet, as wall time and as the program's CPU time (with the chat
+// server's and the local service's CPU time meanwhile); three runs, each a
+// fresh process on a fresh copy of the same stores, with the machine's load.
+// Beside it the same rooms entered by the chat library alone, on the
+// program's own account from the same process, for a ratio.
 //
 // The local service runs in this process with its chat server (prosody) and
 // room keeper, as it would be running for a user. The stores are made once:
 // the program signs up as the user and as a partner; the user's program
-// creates the groups with the partner as member; the partner's program enters
-// every room and says three messages in each while the user's is not running.
+// creates the groups with the partner as member and catches up once; the
+// partner's program enters every room and says three messages in each while
+// the user's is not running.
 //
 //   bench_groupstartup [groups]
+//   QUORVEL_BENCH_HOME=/some/folder bench_groupstartup [groups]   (stores kept
+//   there and used again by later runs with the same count)
 #include "Managers/Group/groupmanager.h"
 #include "Managers/XMPP/roomdispatch.h"
 #include "Managers/XMPP/xmppmanager.h"
