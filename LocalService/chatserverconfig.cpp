@@ -149,7 +149,12 @@ QString ChatServerConfig::text() const
            << "    muc_room_default_public = false\n"
            << "    modules_enabled = { \"muc_mam\" }\n"
            << "    muc_log_all_rooms = true\n"
-           << "    muc_log_expires_after = \"never\"\n";
+           << "    muc_log_expires_after = \"never\"\n"
+           // Every room stays in memory: past the cache (100 rooms unless
+           // told), each room entered pushes another out to disk with its
+           // occupants and is read back at its next stanza, which made the
+           // entries of a few hundred rooms cost the server seconds.
+           << "    muc_room_cache_size = 100000\n";
     if (!roomKeeper.isEmpty())
         // Rooms are the groups' rooms: none comes into being before its group
         // is made, so that no account can take a group's room by guessing its

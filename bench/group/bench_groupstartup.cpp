@@ -1,19 +1,23 @@
 // Start-up of the program with 300 private groups (or the count given as
 // argument), each with messages said while the program was away: the time to
 // the first painted main window, then the background work after it until
-// every group's room is entered and every missed message is stored, as wall
-// time and as the program's CPU time; three runs, each a fresh process on a
-// fresh copy of the same stores, with the machine's load. Beside it the same
-// rooms entered by the chat library alone, on the program's own account from
-// the same process, for a ratio.
+// every group's room is entered, every missed message is stored and the
+// program is quiet, as wall time and as the program's CPU time (with the chat
+// server's and the local service's CPU time meanwhile); three runs, each a
+// fresh process on a fresh copy of the same stores, with the machine's load.
+// Beside it the same rooms entered by the chat library alone, on the
+// program's own account from the same process, for a ratio.
 //
 // The local service runs in this process with its chat server (prosody) and
 // room keeper, as it would be running for a user. The stores are made once:
 // the program signs up as the user and as a partner; the user's program
-// creates the groups with the partner as member; the partner's program enters
-// every room and says three messages in each while the user's is not running.
+// creates the groups with the partner as member and catches up once; the
+// partner's program enters every room and says three messages in each while
+// the user's is not running.
 //
 //   bench_groupstartup [groups]
+//   QUORVEL_BENCH_HOME=/some/folder bench_groupstartup [groups]   (stores kept
+//   there and used again by later runs with the same count)
 #include "Managers/Group/groupmanager.h"
 #include "Managers/XMPP/roomdispatch.h"
 #include "Managers/XMPP/xmppmanager.h"
@@ -40,6 +44,7 @@
 #include <QXmppMucManager.h>
 
 #include <ctime>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,6 +56,15 @@ namespace {
 const int kDefaultGroups = 300;
 const int kMessagesPerGroup = 3;
 const int kRuns = 3;
+// The program is taken as busy while it spends more than this share of a
+// core over a sample, and its work as done after a quiet spell longer than
+// any pause it makes on its own before asking for more.
+const int kSampleMs = 50;
+const double kBusyShare = 0.1;
+const int kQuietMs = 1500;
+// How long a stack started on stores made before is left to set its rooms
+// up before the chat server is waited for to be idle.
+const int kSettleMs = 3000;
 const QString kCode = QStringLiteral("13579");
 const QString kUser = QStringLiteral("989121000001");
 const QString kPartner = QStringLiteral("989121000002");
@@ -122,11 +136,18 @@ int runCreate(int argc, char* argv[], const QString& service, int count)
             }
             if (created < count)
                 return false;
-            // Each group is kept once the service's data for it is in.
+            // Each group is kept once the service's data for it is in, and
+            // the program has caught up with all groups once since: the
+            // messages said later are what it missed, as for a user who ran
+            // it before.
             int kept = 0;
-            onCore(desktop,
-                   [&] { kept = manager->getGroupManager()->getGroupListSorted().size(); });
-            return kept >= count;
+            qint64 caughtUp = 0;
+            onCore(desktop, [&] {
+                GroupManager* groups = manager->getGroupManager();
+                kept = groups->getGroupListSorted().size();
+                caughtUp = groups->getLastTimeNMCalled();
+            });
+            return kept >= count && caughtUp > 0;
         },
         600000);
     desktop.aboutToQuit();
@@ -185,9 +206,49 @@ int runSay(int argc, char* argv[], const QString& service, int count)
     return done ? 0 : 1;
 }
 
+// The CPU time so far, in clock ticks, of the process (user and system).
+long long ticksOfPid(const QString& pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command's name: utime and stime are the 12th and
+    // 13th of them.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
+// The process whose command line names the text (the chat server, by its
+// configuration's path); empty when none does.
+QString pidOf(const QByteArray& named)
+{
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& pid : pids) {
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (command.open(QIODevice::ReadOnly) && command.readAll().contains(named))
+            return pid;
+    }
+    return QString();
+}
+
+// The CPU time so far, in clock ticks, of the process whose command line
+// names the text; -1 when none does.
+long long ticksOf(const QByteArray& named)
+{
+    const QString pid = pidOf(named);
+    return pid.isEmpty() ? -1 : ticksOfPid(pid);
+}
+
+QByteArray chatServerNamed(const QString& service)
+{
+    return QDir(service).filePath(QStringLiteral("chat")).toLocal8Bit();
+}
+
 // The user's program starts: the moment its window is painted, then the
 // moment every room is entered and every group holds its last missed message,
-// with the CPU time spent in between; then the same rooms entered by a bare
+// and the end of the work it does on its own after that, with the CPU time
+// spent in between; then the same rooms entered by a bare
 // client of the chat library on the same account.
 int runProgram(int argc, char* argv[], const QString& service, int count)
 {
@@ -205,6 +266,11 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
     window->repaint();
     const double painted = monotonicMs();
     const double cpuAtPaint = cpuSeconds();
+    // The chat server's and the service's (the parent's) CPU time meanwhile.
+    const QString chatServer = pidOf(chatServerNamed(service));
+    const QString parent = QString::number(getppid());
+    const long long serverAtPaint = ticksOfPid(chatServer);
+    const long long serviceAtPaint = ticksOfPid(parent);
     // What the core tells as it goes, gathered on this thread; the groups
     // whose last missed message it did not announce as their newest are
     // looked at five times a second. Asking the core's state every few
@@ -218,6 +284,15 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
     QElapsedTimer looked;
     double roomsAt = 0;
     double messagesAt = 0;
+    // The work goes on after that for what the program asks on its own
+    // (rooms' messages asked for together after a pause, say): it ends at
+    // the last moment the process was busy before a quiet spell.
+    double sampledAt = painted;
+    double cpuSampled = cpuAtPaint;
+    double busyUntil = painted;
+    double cpuBusy = cpuAtPaint;
+    long long serverBusy = serverAtPaint;
+    long long serviceBusy = serviceAtPaint;
     const bool done = waitUntil(
         [&] {
             if (!listening) {
@@ -241,7 +316,7 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
                                      });
                 });
             }
-            if (listening && (!looked.isValid() || looked.elapsed() >= 200)) {
+            if (listening && messagesAt == 0 && (!looked.isValid() || looked.elapsed() >= 200)) {
                 looked.start();
                 onCore(desktop, [&] {
                     GroupManager* groups = manager->getGroupManager();
@@ -272,11 +347,26 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
             }
             if (inRooms.size() >= count && roomsAt == 0)
                 roomsAt = monotonicMs();
-            return messagesAt > 0 && roomsAt > 0;
+            const double now = monotonicMs();
+            if (now - sampledAt >= kSampleMs) {
+                const double cpu = cpuSeconds();
+                if (cpu - cpuSampled > kBusyShare * (now - sampledAt) / 1e3) {
+                    busyUntil = now;
+                    cpuBusy = cpu;
+                    serverBusy = ticksOfPid(chatServer);
+                    serviceBusy = ticksOfPid(parent);
+                }
+                sampledAt = now;
+                cpuSampled = cpu;
+            }
+            return messagesAt > 0 && roomsAt > 0 && now - busyUntil >= kQuietMs;
         },
         120000, 20);
-    const double finished = monotonicMs();
-    const double cpuDone = cpuSeconds();
+    const double finished = std::max({roomsAt, messagesAt, busyUntil});
+    const double cpuDone = cpuBusy;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    const double serverCpu = (serverBusy - serverAtPaint) / tick;
+    const double serviceCpu = (serviceBusy - serviceAtPaint) / tick;
     if (!done) {
         std::fprintf(stderr, "program: %d rooms entered, %d groups still waiting\n",
                      int(inRooms.size()), listed ? int(waiting.size()) : -1);
@@ -329,9 +419,10 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
     if (!bareJoined)
         std::fprintf(stderr, "bare: %d of %d rooms entered\n", bareIn, int(rooms.size()));
     std::printf("entered %.3f\npainted %.3f\nrooms %.3f\nmessages %.3f\nfinished %.3f\n"
-                "cpu %.4f\nbare %.3f\nbarecpu %.4f\n",
-                entered, painted, roomsAt, messagesAt, finished, cpuDone - cpuAtPaint,
-                bareJoined ? bareEnd - bareStart : -1, bareJoined ? cpuBareEnd - cpuBareStart : -1);
+                "cpu %.4f\nservercpu %.3f\nservicecpu %.3f\nbare %.3f\nbarecpu %.4f\n",
+                entered, painted, roomsAt, messagesAt, finished, cpuDone - cpuAtPaint, serverCpu,
+                serviceCpu, bareJoined ? bareEnd - bareStart : -1,
+                bareJoined ? cpuBareEnd - cpuBareStart : -1);
     return 0;
 }
 
@@ -373,34 +464,12 @@ bool runChild(const QString& home, const QStringList& args, QHash<QString, doubl
     return true;
 }
 
-// The CPU time so far, in clock ticks, of the process whose command line
-// names the text (the chat server, by its configuration's path); -1 when
-// none does.
-long long ticksOf(const QByteArray& named)
-{
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& pid : pids) {
-        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!command.open(QIODevice::ReadOnly) || !command.readAll().contains(named))
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return -1;
-        // The fields after the command's name: utime and stime are the
-        // 12th and 13th of them.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
-    }
-    return -1;
-}
-
 // Waits (at most a minute) until the chat server has been idle for half a
 // second: what an earlier step left it to do (members leaving every room,
 // rooms saved) is not the start's work.
 void waitForIdleChatServer(const QString& service)
 {
-    const QByteArray config = QDir(service).filePath(QStringLiteral("chat")).toLocal8Bit();
+    const QByteArray config = chatServerNamed(service);
     QElapsedTimer waited;
     waited.start();
     long long before = ticksOf(config);
@@ -442,9 +511,15 @@ int main(int argc, char* argv[])
     const int count = argc > 1 ? std::atoi(argv[1]) : kDefaultGroups;
     printLoadAverage("start");
     QTemporaryDir home;
-    // QUORVEL_BENCH_KEEP keeps the stores and the service's folder.
+    // QUORVEL_BENCH_KEEP keeps the stores and the service's folder;
+    // QUORVEL_BENCH_HOME names a folder to keep them in, and a later run
+    // with the same folder and count starts from the stores made there.
     home.setAutoRemove(qEnvironmentVariableIsEmpty("QUORVEL_BENCH_KEEP"));
-    const QDir root(home.path());
+    const QString kept = qEnvironmentVariable("QUORVEL_BENCH_HOME");
+    const QDir root(kept.isEmpty() ? home.path() : kept);
+    if (!kept.isEmpty())
+        root.mkpath(QStringLiteral("."));
+    const QString made = root.filePath(QStringLiteral("made-%1").arg(count));
     const QString service = root.filePath(QStringLiteral("service"));
     LocalStack::Options options;
     options.folder = service;
@@ -460,22 +535,35 @@ int main(int argc, char* argv[])
     const QString n = QString::number(count);
     QElapsedTimer seeding;
     seeding.start();
-    if (!runChild(user, {QStringLiteral("--sign-up"), service, kUser}, nullptr) ||
-        !runChild(partner, {QStringLiteral("--sign-up"), service, kPartner}, nullptr) ||
-        !runChild(user, {QStringLiteral("--create"), service, n}, nullptr) ||
-        !runChild(partner, {QStringLiteral("--say"), service, n}, nullptr)) {
+    if (QFile::exists(made)) {
+        std::printf("stores of %d groups made before, in %s\n", count, qPrintable(root.path()));
+        // The stack has just started: its room keeper signs in, enters
+        // every room and reads what the chat server kept, which the first
+        // start would find the server busy with.
+        QEventLoop pause;
+        QTimer::singleShot(kSettleMs, &pause, &QEventLoop::quit);
+        pause.exec();
+    } else if (!runChild(user, {QStringLiteral("--sign-up"), service, kUser}, nullptr) ||
+               !runChild(partner, {QStringLiteral("--sign-up"), service, kPartner}, nullptr) ||
+               !runChild(user, {QStringLiteral("--create"), service, n}, nullptr) ||
+               !runChild(partner, {QStringLiteral("--say"), service, n}, nullptr)) {
         std::fprintf(stderr, "the stores could not be made\n");
         stack.stop();
         return 1;
+    } else {
+        std::printf("stores of %d groups made in %.1f s\n", count, seeding.elapsed() / 1e3);
+        QFile marker(made);
+        marker.open(QIODevice::WriteOnly);
     }
-    std::printf("stores of %d groups made in %.1f s\n", count, seeding.elapsed() / 1e3);
-    std::printf("%-4s %10s %12s %14s %10s %12s %10s %14s  %s\n", "run", "window ms", "rooms in ms",
-                "messages ms", "work ms", "work CPU-s", "bare ms", "bare CPU-s", "load");
+    std::printf("%-4s %10s %12s %14s %10s %12s %12s %12s %10s %14s  %s\n", "run", "window ms",
+                "rooms in ms", "messages ms", "work ms", "work CPU-s", "server CPU-s",
+                "service CPU-s", "bare ms", "bare CPU-s", "load");
     // QUORVEL_BENCH_OTHER_CORE names a folder with another build of the core
     // library (an older one, say): each run then starts it too, on the same
     // stores, for a comparison on the same machine at the same moment.
     const QString other = qEnvironmentVariable("QUORVEL_BENCH_OTHER_CORE");
     QList<double> works;
+    QStringList copies;
     int started = 0;
     // Later starts on the same stack find the chat server busier than the
     // first (QUORVEL_BENCH_RUNS=1 and a fresh stack per start avoid that);
@@ -490,7 +578,12 @@ int main(int argc, char* argv[])
                     : QStringList{other, QString()};
     for (int run = 0; run < runs; ++run) {
         for (const QString& libraries : qAsConst(cores)) {
-            const QString copy = root.filePath(QStringLiteral("run%1").arg(started++));
+            // Copies of earlier runs in a kept folder are removed at the end,
+            // not before a start: a file system that just freed the
+            // thousands of files of a copy is slower to make new ones.
+            const QString copy = root.filePath(
+                QStringLiteral("run%1-%2").arg(QCoreApplication::applicationPid()).arg(started++));
+            copies.append(copy);
             QHash<QString, double> f;
             double launched = 0;
             waitForIdleChatServer(service);
@@ -503,23 +596,28 @@ int main(int argc, char* argv[])
             const double painted = f.value(QStringLiteral("painted"));
             const double work = f.value(QStringLiteral("finished")) - painted;
             works << work;
-            std::printf("%-4s %10.0f %12.0f %14.0f %10.0f %12.3f %10.0f %14.3f  %s\n",
+            std::printf("%-4s %10.0f %12.0f %14.0f %10.0f %12.3f %12.2f %12.2f %10.0f %14.3f  %s\n",
                         qPrintable(QString::number(run + 1) +
                                    (libraries.isEmpty() ? QString() : QStringLiteral("o"))),
                         painted - launched, f.value(QStringLiteral("rooms")) - painted,
                         f.value(QStringLiteral("messages")) - painted, work,
-                        f.value(QStringLiteral("cpu")), f.value(QStringLiteral("bare")),
+                        f.value(QStringLiteral("cpu")), f.value(QStringLiteral("servercpu")),
+                        f.value(QStringLiteral("servicecpu")), f.value(QStringLiteral("bare")),
                         f.value(QStringLiteral("barecpu")), loadAverage().constData());
             std::fflush(stdout);
         }
     }
     std::sort(works.begin(), works.end());
     std::printf("(%d groups, %d missed messages each; window ms from the process's start; "
-                "the rest from the painted window; bare: the same rooms entered by the chat "
+                "the rest from the painted window; server: the chat server, service: the local "
+                "service with its room keeper, both over the work; bare: the same rooms entered by "
+                "the chat "
                 "library alone; rows marked o: the other core library)\nbackground work, median: "
                 "%.0f ms (goal: at most 3000)\n",
                 count, kMessagesPerGroup, works.at(works.size() / 2));
     printLoadAverage("end");
     stack.stop();
+    for (const QString& copy : qAsConst(copies))
+        QDir(copy).removeRecursively();
     return 0;
 }

@@ -96,13 +96,18 @@ void Group::closeChat()
     chat->close();
 }
 
-bool Group::insertMessage(const Message& message, bool* isLast)
+bool Group::insertMessage(const Message& message, bool* isLast, bool* held)
 {
     Chat* messages = store();
-    if (messages->messageExists(message))
+    const bool exists = messages->messageExists(message);
+    if (held)
+        *held = exists;
+    if (exists)
         return false;
     bool newest = false;
     const bool added = messages->addMessage(message, &newest);
+    if (held)
+        *held = added;
     if (isLast)
         *isLast = added && newest;
     if (added && newest)

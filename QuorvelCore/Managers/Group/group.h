@@ -53,8 +53,9 @@ public:
     // Closes the message store; it opens again when next needed.
     void closeChat();
 
-    // False for a message id already stored or a message the store refused.
-    bool insertMessage(const Message& message, bool* isLast);
+    // False for a message id already stored or a message the store refused;
+    // held (when given) tells whether the store holds the message now.
+    bool insertMessage(const Message& message, bool* isLast, bool* held = nullptr);
     bool getLastMessage(Message* out);
     bool getMessage(const QString& messageId, Message* out);
     int getNumberOfMessages();

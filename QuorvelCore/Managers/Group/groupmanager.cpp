@@ -35,6 +35,8 @@ GroupManager::GroupManager(QObject* parent)
 {
     // The store could not open at start and opens now: what it holds is read.
     connect(&store, &QLevelDB::openedAgain, this, &GroupManager::loadAllGroups);
+    roomFetchTimer.setSingleShot(true);
+    connect(&roomFetchTimer, &QTimer::timeout, this, &GroupManager::sendRoomFetches);
 }
 
 void GroupManager::startLoading()
@@ -287,6 +289,7 @@ void GroupManager::markRemoved(const QString& id)
     if (it == groups.end() || it->getRemoved())
         return;
     it->setRemoved(true);
+    roomsAwaited.remove(id);
     addGroupInfo(it->getInfo());
     respondGroupGetData(it->getInfo());
     emit leaveXmppRoom(id);
@@ -300,6 +303,8 @@ bool GroupManager::removeGroup(const QString& id)
         return false;
     }
     summaries.remove(id);
+    heldHere.remove(id);
+    roomsAwaited.remove(id);
     auto it = groups.find(id);
     if (it != groups.end()) {
         it->removeChat();

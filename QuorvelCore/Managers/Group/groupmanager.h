@@ -49,7 +49,8 @@ public:
     // nothing sent around a request's time is lost between two requests.
     static const qint64 kNewMessagesMarginMs = 5 * 60 * 1000;
     // How long rooms entered or replaying unknown messages are gathered
-    // before their messages are asked for in one request.
+    // before their messages are asked for in one request (less when the
+    // last room of the user's groups is entered meanwhile).
     static const int kRoomFetchDelayMs = 500;
 
     void onInitialize();
@@ -205,8 +206,15 @@ private:
     // an earlier time, when given), together with other rooms asked for
     // within kRoomFetchDelayMs.
     void fetchRoomMessages(const QString& id, qint64 since = -1);
+    // Asks for the rooms gathered so far in one request.
+    void sendRoomFetches();
     // Whether a request for all groups waits for its answer.
     bool allGroupsAsked() const;
+    // Whether the group's store holds the message (known on this connection
+    // or read from the store).
+    bool isStored(Group* group, const QString& messageId);
+    bool heldThisConnection(const QString& id, const QString& messageId) const;
+    void keepHeld(const QString& id, const QString& messageId);
     // Once no request for all groups waits: the rooms whose replayed
     // messages are neither among those answered (and kept) nor stored are
     // asked for.
@@ -270,9 +278,21 @@ private:
     // Rooms whose messages are to be asked for, each with the earliest time
     // it was asked from (-1: since its newest stored message).
     QHash<QString, qint64> roomFetches;
+    QTimer roomFetchTimer;
+    // The rooms of the user's groups not entered yet on this connection.
+    QSet<QString> roomsAwaited;
     // Messages rooms replayed while a request for all groups was on its
     // way, by group: looked for again once it is answered.
     QHash<QString, QStringList> heldHints;
+    // The messages found in or put into the groups' stores on this
+    // connection, by group: the rooms' replays and the service's answers
+    // bring the same messages again at a start (an answer for all groups,
+    // then one for each room the keeper vouches for), and each would open
+    // every group's store again to learn what is known. Forgotten with the
+    // group, and at each new connection.
+    QHash<QString, QSet<QString>> heldHere;
+    int heldHereCount = 0;
+    static const int kHeldHereLimit = 100000;
     bool userListOut = false;
     bool userListAgain = false;
 };

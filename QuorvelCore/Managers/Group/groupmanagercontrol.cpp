@@ -181,8 +181,7 @@ void GroupManager::processRoomHistory(const Message& message)
         heldHints[id].append(message.getMessageId());
         return;
     }
-    Message stored;
-    if (!it->getMessage(message.getMessageId(), &stored))
+    if (!isStored(&it.value(), message.getMessageId()))
         fetchRoomMessages(id);
 }
 
@@ -199,6 +198,10 @@ void GroupManager::roomEntered(const QString& id)
     // at each start.
     if (!allGroupsAsked())
         fetchRoomMessages(id);
+    // Once the last room awaited on this connection is in, what its entries
+    // gathered is asked for at once: no other room's word is to come.
+    if (roomsAwaited.remove(id) && roomsAwaited.isEmpty() && roomFetchTimer.isActive())
+        sendRoomFetches();
 }
 
 bool GroupManager::allGroupsAsked() const
@@ -223,8 +226,7 @@ void GroupManager::checkHeldHints(const QSet<QString>& answered)
         for (const QString& messageId : entry.value()) {
             // What the answer just brought need not be looked for in the
             // store.
-            Message stored;
-            if (!answered.contains(messageId) && !it->getMessage(messageId, &stored)) {
+            if (!answered.contains(messageId) && !isStored(&it.value(), messageId)) {
                 fetchRoomMessages(entry.key());
                 break;
             }
@@ -249,30 +251,31 @@ void GroupManager::roomRecordComplete(const QString& id, qint64 since)
 
 void GroupManager::fetchRoomMessages(const QString& id, qint64 since)
 {
-    const bool scheduled = !roomFetches.isEmpty();
     const auto known = roomFetches.constFind(id);
     if (known == roomFetches.constEnd() || (since >= 0 && (*known < 0 || since < *known)))
         roomFetches.insert(id, since);
-    if (scheduled)
-        return;
     // Rooms entered together are asked for in one request.
-    QTimer::singleShot(kRoomFetchDelayMs, this, [this] {
-        const QHash<QString, qint64> asked = roomFetches;
-        roomFetches.clear();
-        const qint64 mark = getLastTimeNMCalled();
-        qint64 since = -1;
-        for (auto entry = asked.constBegin(); entry != asked.constEnd(); ++entry) {
-            // The newest message as the group's summary keeps it: asking the
-            // store would open every entered group's store at once.
-            auto it = groups.constFind(entry.key());
-            const Message last =
-                it != groups.constEnd() ? it->getInfo().getLastMessage() : Message();
-            qint64 time = last.getMessageId().isEmpty() ? mark : last.getSendTimeInGMT();
-            if (entry.value() >= 0)
-                time = qMin(time, entry.value());
-            since = since < 0 ? time : qMin(since, time);
-        }
-        if (!asked.isEmpty())
-            startGroupNewMessages(asked.keys(), qMax<qint64>(0, since - kNewMessagesMarginMs));
-    });
+    if (!roomFetchTimer.isActive())
+        roomFetchTimer.start(kRoomFetchDelayMs);
+}
+
+void GroupManager::sendRoomFetches()
+{
+    roomFetchTimer.stop();
+    const QHash<QString, qint64> asked = roomFetches;
+    roomFetches.clear();
+    const qint64 mark = getLastTimeNMCalled();
+    qint64 since = -1;
+    for (auto entry = asked.constBegin(); entry != asked.constEnd(); ++entry) {
+        // The newest message as the group's summary keeps it: asking the
+        // store would open every entered group's store at once.
+        auto it = groups.constFind(entry.key());
+        const Message last = it != groups.constEnd() ? it->getInfo().getLastMessage() : Message();
+        qint64 time = last.getMessageId().isEmpty() ? mark : last.getSendTimeInGMT();
+        if (entry.value() >= 0)
+            time = qMin(time, entry.value());
+        since = since < 0 ? time : qMin(since, time);
+    }
+    if (!asked.isEmpty())
+        startGroupNewMessages(asked.keys(), qMax<qint64>(0, since - kNewMessagesMarginMs));
 }

@@ -36,10 +36,43 @@ bool GroupManager::addMessageToGroupDB(const Message& message, bool* isLast)
     auto it = groups.find(message.getChatId());
     if (it == groups.end())
         return false;
-    const bool added = it->insertMessage(message, isLast);
+    // Held already: its store need not be opened to learn it.
+    if (heldThisConnection(message.getChatId(), message.getMessageId()))
+        return false;
+    bool held = false;
+    const bool added = it->insertMessage(message, isLast, &held);
+    if (held)
+        keepHeld(message.getChatId(), message.getMessageId());
     if (added)
         keepSummary(&it.value());
     return added;
+}
+
+bool GroupManager::heldThisConnection(const QString& id, const QString& messageId) const
+{
+    const auto it = heldHere.constFind(id);
+    return it != heldHere.constEnd() && it->contains(messageId);
+}
+
+void GroupManager::keepHeld(const QString& id, const QString& messageId)
+{
+    // Bounded: past the limit it starts afresh, which costs only lookups.
+    if (++heldHereCount > kHeldHereLimit) {
+        heldHere.clear();
+        heldHereCount = 1;
+    }
+    heldHere[id].insert(messageId);
+}
+
+bool GroupManager::isStored(Group* group, const QString& messageId)
+{
+    if (heldThisConnection(group->getId(), messageId))
+        return true;
+    Message stored;
+    if (!group->getMessage(messageId, &stored))
+        return false;
+    keepHeld(group->getId(), messageId);
+    return true;
 }
 
 bool GroupManager::addMessage(const Message& message, bool notify)
@@ -154,6 +187,14 @@ void GroupManager::respondMessageStateChange(const QString& chatId, const QStrin
 void GroupManager::xmppChatClientConnected(qint64 lastTimeConnected)
 {
     L_DEBUG(QStringLiteral("GroupManager::xmppChatClientConnected | %1").arg(lastTimeConnected));
+    // What the stores held on the last connection is looked at anew.
+    heldHere.clear();
+    heldHereCount = 0;
+    roomsAwaited.clear();
+    for (auto it = groups.constBegin(); it != groups.constEnd(); ++it) {
+        if (!it->getRemoved())
+            roomsAwaited.insert(it.key());
+    }
     startGroupNewMessages(lastTimeConnected);
 }
 

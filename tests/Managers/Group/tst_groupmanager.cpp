@@ -8,6 +8,7 @@
 #include "model/messagestate.h"
 #include "smalldisk.h"
 
+#include <QDirIterator>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -158,6 +159,8 @@ private slots:
     void replayedHistoryIsOnlyAHint();
     void keepersWordOnlyMakesTheServiceBeAsked();
     void roomsEnteredDuringTheCatchUpAreAskedOnlyForWhatItMissed();
+    void messagesBroughtAgainOpenNoClosedStore();
+    void roomsAreAskedForOnceTheLastIsIn();
     void noticesInTheServicesRecordAreOnlyHints();
     void readStaysReadAcrossRestart_data();
     void readStaysReadAcrossRestart();
@@ -855,6 +858,101 @@ void TestGroupManager::roomsEnteredDuringTheCatchUpAreAskedOnlyForWhatItMissed()
     h.fail(PROC_GroupNewMessages);
     QTRY_COMPARE(h.sentOf(PROC_GroupNewMessages).size(), 2);
     QCOMPARE(h.sentOf(PROC_GroupNewMessages).last().value("GroupJID").toArray(), QJsonArray{C});
+}
+
+// The names of the files under the program's data folder: a store opened
+// again starts a new log of its own.
+QStringList dataFileNames()
+{
+    QStringList names;
+    QDirIterator it(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names.append(it.next());
+    names.sort();
+    return names;
+}
+
+void TestGroupManager::messagesBroughtAgainOpenNoClosedStore()
+{
+    // A start brings the same messages up to three times: in the answer for
+    // all groups, in each room's replay and in the answers for the rooms
+    // the room keeper vouches for. What this connection found in or put
+    // into a store is not looked for there again, whose store was closed
+    // meanwhile (one group's store stays open here); a new message, or the
+    // same id in another group, is still stored and shown.
+    const int limit = QLevelDB::idleOpenLimit();
+    QLevelDB::setIdleOpenLimit(1);
+    Harness h;
+    h.reply(PROC_UserList,
+            replyOf({{"PrivateGroups", QJsonArray{groupJson(A), groupJson(B), groupJson(C)}}}));
+    h.manager.xmppChatClientConnected(1234);
+    const QStringList said{roomMessage(A, "u1", "a1", 500000), roomMessage(B, "u2", "b1", 510000),
+                           roomMessage(C, "u1", "c1", 520000)};
+    h.reply(PROC_GroupNewMessages, stanzaReply(said));
+    QCOMPARE(h.answersOf(CMD_MessagePairAdded).size(), 3);
+    const QStringList files = dataFileNames();
+    h.clear();
+    h.manager.processRoomHistory(groupMessage(A, "a1", 500000, QString()));
+    h.manager.processRoomHistory(groupMessage(B, "b1", 510000, QString()));
+    for (const QString& id : {A, B, C})
+        h.manager.roomRecordComplete(id, 400000);
+    QTRY_COMPARE(h.sentOf(PROC_GroupNewMessages).size(), 1);
+    h.reply(PROC_GroupNewMessages, stanzaReply(said));
+    QCOMPARE(h.answersOf(CMD_MessagePairAdded).size(), 0);
+    QCOMPARE(dataFileNames(), files);
+
+    h.reply(PROC_GroupNewMessages,
+            stanzaReply({roomMessage(B, "u2", "a1", 530000), roomMessage(A, "u1", "a2", 540000)}));
+    QStringList added;
+    for (const QVariant& pair : h.answersOf(CMD_MessagePairAdded)) {
+        const Message m = pair.value<MessagePair>().getMessage();
+        added.append(m.getChatId() + " " + m.getMessageId());
+    }
+    QCOMPARE(added, (QStringList{B + " a1", A + " a2"}));
+    Message last;
+    QVERIFY(h.manager.getLastMessage(B, &last));
+    QCOMPARE(last.getMessageId(), QString("a1"));
+    QLevelDB::setIdleOpenLimit(limit);
+}
+
+void TestGroupManager::roomsAreAskedForOnceTheLastIsIn()
+{
+    // The rooms' entries and the keeper's word gathered at a start are
+    // asked for in one request as soon as the last room of the user's
+    // groups is in, with nothing left to wait for; a room that is not in
+    // lets the gathering run its time.
+    Harness h;
+    h.reply(PROC_UserList,
+            replyOf({{"PrivateGroups", QJsonArray{groupJson(A), groupJson(B), groupJson(C)}}}));
+    QVERIFY(h.manager.storeArrivedMessage(groupMessage(A, "a1", 9000000, "u1")));
+    for (int start = 0; start < 2; ++start) {
+        h.clear();
+        h.manager.xmppChatClientConnected(1234);
+        h.reply(PROC_GroupNewMessages, replyOf({}));
+        const QStringList entering = start == 0 ? AllGroups.mid(0, 3) : AllGroups.mid(0, 2);
+        for (const QString& id : entering) {
+            h.manager.roomRecordComplete(id, 8000000);
+            h.manager.roomEntered(id);
+        }
+        if (start == 0) {
+            QCOMPARE(h.sentOf(PROC_GroupNewMessages).size(), 2);
+        } else {
+            QCOMPARE(h.sentOf(PROC_GroupNewMessages).size(), 1);
+            QTRY_COMPARE(h.sentOf(PROC_GroupNewMessages).size(), 2);
+        }
+        const auto asked = h.sentOf(PROC_GroupNewMessages).last();
+        QStringList ids;
+        for (const QJsonValue& id : asked.value("GroupJID").toArray())
+            ids.append(id.toString());
+        ids.sort();
+        QCOMPARE(ids, entering);
+        QCOMPARE(asked.value("MessageTimestampMilliSecond").toString(),
+                 QString::number(8000000 - GroupManager::kNewMessagesMarginMs));
+        h.reply(PROC_GroupNewMessages, replyOf({}));
+        QTest::qWait(2 * GroupManager::kRoomFetchDelayMs);
+        QCOMPARE(h.sentOf(PROC_GroupNewMessages).size(), 2);
+    }
 }
 
 void TestGroupManager::keepersWordOnlyMakesTheServiceBeAsked()
