@@ -27,6 +27,7 @@
 #include "widgets/phonetext.h"
 #include "widgets/pixmapcaching.h"
 #include "widgets/senderpalette.h"
+#include "widgets/statictextlabel.h"
 #include "widgets/stylesheetpaint.h"
 
 #include <QContextMenuEvent>
@@ -74,7 +75,7 @@ void ChatMessageWidget::setUp()
     body = new MessageBody(this);
     document = new QTextDocument(this);
     body->setDocument(document);
-    timeLabel = new QLabel(this);
+    timeLabel = new StaticTextLabel(this);
     frame = new QFrame(this);
     mainRow = new QHBoxLayout;
     frameColumn = new QVBoxLayout;

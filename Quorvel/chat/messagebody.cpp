@@ -184,6 +184,11 @@ void MessageBody::paintEvent(QPaintEvent* event)
         context.selections << selection;
     }
     painter.setClipRect(event->rect());
+    // Each block keeps its shaped glyphs once drawn: a bubble in view is
+    // painted again at every frame of a page going in above it, and a
+    // layout that forgets its glyphs shapes the text anew each time.
+    for (QTextBlock block = shown->begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
     shown->documentLayout()->draw(&painter, context);
 }
 

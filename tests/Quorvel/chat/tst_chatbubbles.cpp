@@ -290,6 +290,54 @@ private slots:
             QStringLiteral("notice-pill-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
     }
 
+    // A bubble in view keeps its text shaped between paints: once edited it
+    // paints the new text (and its new clock time) exactly as a bubble made
+    // for the edited message does, never the glyphs of the text before.
+    void anEditedBubblePaintsItsNewText_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QString>("edited");
+        QTest::newRow("own, longer") << 0 << QStringLiteral("the text as it reads after the edit");
+        QTest::newRow("peer's, shorter") << 1 << QStringLiteral("short");
+        QTest::newRow("peer's, right to left") << 1 << QStringLiteral("متن ویرایش شده");
+    }
+    void anEditedBubblePaintsItsNewText()
+    {
+        QFETCH(int, side);
+        QFETCH(QString, edited);
+        QWidget host;
+        loadStyleSheet(&host);
+        host.resize(400, 300);
+        const QString sender = side == 0 ? me : QStringLiteral("peer");
+        Message m = textMessage("e", sender, "the text before the edit", at(20, 9));
+        auto* bubble = new ChatMessageWidget(m, side, false, Message(), &host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        // Painted once, so that whatever it keeps of its text is kept.
+        const QImage before = bubble->bodyWidget()->grab().toImage();
+        m.setMessageBody(edited);
+        m.setSendTimeInGMT(at(21, 45));
+        bubble->setMessage(m);
+        bubble->setSendTime(m.getSendTimeInGMT());
+        QWidget freshHost;
+        loadStyleSheet(&freshHost);
+        freshHost.resize(400, 300);
+        auto* fresh = new ChatMessageWidget(m, side, false, Message(), &freshHost);
+        freshHost.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&freshHost));
+        QCOMPARE(bubble->bodyWidget()->size(), fresh->bodyWidget()->size());
+        const QImage body = bubble->bodyWidget()->grab().toImage();
+        QVERIFY(body != before);
+        QCOMPARE(body, fresh->bodyWidget()->grab().toImage());
+        QLabel* clock =
+            bubble->findChild<QLabel*>(side == 0 ? QStringLiteral("ChatMessageSentTimeByMe")
+                                                 : QStringLiteral("ChatMessageSentTimeByOthers"));
+        QLabel* freshClock = fresh->findChild<QLabel*>(clock->objectName());
+        QVERIFY(clock && freshClock);
+        QCOMPARE(clock->text(), freshClock->text());
+        QCOMPARE(clock->grab().toImage(), freshClock->grab().toImage());
+    }
+
     // The program's style sheet gives every widget a text colour; a group
     // bubble's sender name is still painted in the sender's own colour,
     // without a style sheet per bubble.

@@ -13,6 +13,7 @@
 #include "widgets/iconbuttonunreadcount.h"
 #include "widgets/label.h"
 #include "widgets/radiobutton.h"
+#include "widgets/statictextlabel.h"
 #include "widgets/waitingspinnerwidget.h"
 
 #include <QClipboard>
@@ -30,6 +31,8 @@ private slots:
     void initTestCase();
 
     void labelReportsLeftPressOnly();
+    void staticTextLabelInksAsAPlainLabel_data();
+    void staticTextLabelInksAsAPlainLabel();
     void buttonsReportLeftReleaseOnly_data();
     void buttonsReportLeftReleaseOnly();
     void flatButtonTextIsPlain();
@@ -86,6 +89,82 @@ void TestKitWidgets::labelReportsLeftPressOnly()
     QCOMPARE(clicked.count(), 0);
     QTest::mousePress(&label, Qt::LeftButton);
     QCOMPARE(clicked.count(), 1);
+}
+
+namespace {
+// The box of the pixels a widget inks over its white background.
+QRect inkBox(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 160)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+void styleLabel(QLabel* label, Qt::LayoutDirection direction, Qt::Alignment alignment,
+                const QString& text)
+{
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(palette);
+    label->setLayoutDirection(direction);
+    label->setAlignment(alignment);
+    label->setText(text);
+    label->resize(120, 30);
+}
+} // namespace
+
+void TestKitWidgets::staticTextLabelInksAsAPlainLabel_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("left to right")
+        << Qt::LeftToRight << int(Qt::AlignLeft | Qt::AlignVCenter) << QStringLiteral("12:34");
+    QTest::newRow("right to left")
+        << Qt::RightToLeft << int(Qt::AlignLeft | Qt::AlignVCenter) << QStringLiteral("۱۲:۳۴");
+    QTest::newRow("right-to-left words")
+        << Qt::LeftToRight << int(Qt::AlignLeft | Qt::AlignVCenter) << QStringLiteral("ویرایش");
+    QTest::newRow("right, top") << Qt::LeftToRight << int(Qt::AlignRight | Qt::AlignTop)
+                                << QStringLiteral("edited");
+    QTest::newRow("centred") << Qt::LeftToRight << int(Qt::AlignCenter) << QStringLiteral("7");
+}
+
+// The label that keeps its text shaped inks where a plain label inks the
+// same text, and a new text shows at once, never the one shaped before.
+void TestKitWidgets::staticTextLabelInksAsAPlainLabel()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(int, alignment);
+    QFETCH(QString, text);
+    QLabel plain;
+    StaticTextLabel kept;
+    styleLabel(&plain, direction, Qt::Alignment(alignment), text);
+    styleLabel(&kept, direction, Qt::Alignment(alignment), QStringLiteral("0:00 old"));
+    QVERIFY(!inkBox(&kept).isEmpty());
+    kept.setText(text);
+    const QRect expected = inkBox(&plain);
+    const QRect box = inkBox(&kept);
+    QVERIFY(!expected.isEmpty());
+    QVERIFY2(qAbs(box.left() - expected.left()) <= 1 && qAbs(box.right() - expected.right()) <= 1 &&
+                 qAbs(box.top() - expected.top()) <= 1 &&
+                 qAbs(box.bottom() - expected.bottom()) <= 1,
+             qPrintable(QStringLiteral("inked at %1,%2 %3x%4, a plain label at %5,%6 %7x%8")
+                            .arg(box.x())
+                            .arg(box.y())
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(expected.x())
+                            .arg(expected.y())
+                            .arg(expected.width())
+                            .arg(expected.height())));
 }
 
 void TestKitWidgets::buttonsReportLeftReleaseOnly_data()
