@@ -265,7 +265,6 @@ void StanzaSieve::stanzaEnded(int end)
                    .arg(QString::fromUtf8(stanza.mid(1, nameEnd - 1)).toHtmlEscaped())
                    .arg(stanza.size())
                    .arg(why));
-        emit stanzaSkipped(why);
     }
     passed = end;
     stanzaStart = -1;

@@ -46,10 +46,6 @@ public:
     // header; the reason when it does not.
     static bool readable(const QByteArray& header, const QByteArray& stanza, QString* why);
 
-signals:
-    // A stanza was left out, with the reason.
-    void stanzaSkipped(const QString& reason);
-
 private:
     enum State
     {
