@@ -83,6 +83,16 @@ void GroupStack::stop()
         prosody->stop();
 }
 
+void GroupStack::stop(const QList<Member*>& members)
+{
+    for (Member* member : members) {
+        if (member->core)
+            member->core->stop();
+        member->core.reset();
+    }
+    stop();
+}
+
 void GroupStack::stopKeeper()
 {
     keeper.reset();
@@ -169,6 +179,18 @@ QString GroupStack::createGroup(Member* owner, const QString& name, const QStrin
     const QString id = core->lines().at(created).value("value").toString();
     return core->waitFor(corematch::groupAnswer(kCmdGroupAdded, id), 20000, from) >= 0 ? id
                                                                                        : QString();
+}
+
+bool GroupStack::startCores(const QList<Member*>& members, QString* error)
+{
+    for (Member* member : members) {
+        if (!startCore(member)) {
+            *error = failure(member->name + QStringLiteral(" did not connect"),
+                             QList<const Member*>(members.cbegin(), members.cend()));
+            return false;
+        }
+    }
+    return true;
 }
 
 QString GroupStack::failure(const QString& what, const QList<const Member*>& members) const

@@ -79,8 +79,7 @@ void TestFullDiskArrivals::initTestCase()
         QSKIP(qPrintable(why));
     QString error;
     QVERIFY2(stack.start({a.phone, b.phone}, &error), qPrintable(error));
-    for (Member* member : {&a, &b})
-        QVERIFY2(stack.startCore(member), qPrintable(failure(member->name + " did not connect")));
+    QVERIFY2(stack.startCores({&a, &b}, &error), qPrintable(error));
     a.core->send(kCmdGroupCreate, QJsonObject{{"info", QJsonObject{{"GroupName", "Pair"}}},
                                               {"members", QJsonArray{b.phone}}});
     const int created = a.core->waitFor(CoreProcess::answer(kCmdGroupCreate), 20000);
@@ -102,12 +101,7 @@ void TestFullDiskArrivals::initTestCase()
 
 void TestFullDiskArrivals::cleanupTestCase()
 {
-    for (Member* member : {&a, &b}) {
-        if (member->core)
-            member->core->stop();
-        member->core.reset();
-    }
-    stack.stop();
+    stack.stop({&a, &b});
     small.unmount();
 }
 
