@@ -256,7 +256,6 @@ void StanzaSieve::stanzaEnded(int end)
     if (why.isEmpty() && readable(header, stanza, &why)) {
         ready += stanza;
     } else {
-        ++skippedCount;
         int nameEnd = 1;
         while (nameEnd < stanza.size() && nameEnd < 40 && !isSpace(stanza.at(nameEnd)) &&
                stanza.at(nameEnd) != '>' && stanza.at(nameEnd) != '/')
