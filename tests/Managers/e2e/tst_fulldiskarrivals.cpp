@@ -107,15 +107,7 @@ void TestFullDiskArrivals::cleanupTestCase()
 
 QStringList TestFullDiskArrivals::storedAtB(const QString& prefix) const
 {
-    QStringList bodies;
-    for (const QJsonObject& line : b.core->lines()) {
-        if (line.value("command").toInt() != kCmdMessagePairAdded)
-            continue;
-        const QString body = pairMessage(line).value("MESSAGE_BODY").toString();
-        if (body.startsWith(prefix))
-            bodies << body;
-    }
-    return bodies;
+    return bodiesShown(*b.core, prefix);
 }
 
 QSet<QString> TestFullDiskArrivals::deliveredAtA() const

@@ -70,8 +70,7 @@ void TestQuitFullDisk::initTestCase()
         QSKIP(qPrintable(why));
     QString error;
     QVERIFY2(stack.start({a.phone, b.phone}, &error), qPrintable(error));
-    for (Member* member : {&a, &b})
-        QVERIFY2(stack.startCore(member), qPrintable(failure(member->name + " did not connect")));
+    QVERIFY2(stack.startCores({&a, &b}, &error), qPrintable(error));
     a.core->send(kCmdGroupCreate, QJsonObject{{"info", QJsonObject{{"GroupName", "Quit"}}},
                                               {"members", QJsonArray{b.phone}}});
     const int created = a.core->waitFor(CoreProcess::answer(kCmdGroupCreate), 20000);
@@ -96,26 +95,13 @@ void TestQuitFullDisk::initTestCase()
 
 void TestQuitFullDisk::cleanupTestCase()
 {
-    for (Member* member : {&a, &b}) {
-        if (member->core)
-            member->core->stop();
-        member->core.reset();
-    }
-    stack.stop();
+    stack.stop({&a, &b});
     small.unmount();
 }
 
 QStringList TestQuitFullDisk::storedAtB(const QString& prefix) const
 {
-    QStringList bodies;
-    for (const QJsonObject& line : b.core->lines()) {
-        if (line.value("command").toInt() != kCmdMessagePairAdded)
-            continue;
-        const QString body = pairMessage(line).value("MESSAGE_BODY").toString();
-        if (body.startsWith(prefix))
-            bodies << body;
-    }
-    return bodies;
+    return bodiesShown(*b.core, prefix);
 }
 
 QStringList TestQuitFullDisk::postsKept(const QString& prefix) const
