@@ -181,6 +181,33 @@ QString GroupStack::createGroup(Member* owner, const QString& name, const QStrin
                                                                                        : QString();
 }
 
+QString GroupStack::createGroupAllIn(Member* owner, const QString& name,
+                                     const QList<Member*>& members, QString* error)
+{
+    const int kCmdGroupAdded = 54;
+    QStringList phones;
+    for (const Member* member : members)
+        phones << member->phone;
+    const QList<Member*> all = QList<Member*>{owner} + members;
+    const QList<const Member*> shown(all.cbegin(), all.cend());
+    const QString id = createGroup(owner, name, phones);
+    if (id.isEmpty()) {
+        *error = failure(QStringLiteral("no group created"), shown);
+        return QString();
+    }
+    for (Member* member : all) {
+        if (member->core->waitFor(corematch::groupAnswer(kCmdGroupAdded, id), 20000) < 0) {
+            *error = failure(member->name + QStringLiteral(" never got the group"), shown);
+            return QString();
+        }
+        if (!waitInRoom(id, member->phone)) {
+            *error = failure(member->name + QStringLiteral(" is not in the room"), shown);
+            return QString();
+        }
+    }
+    return id;
+}
+
 bool GroupStack::startCores(const QList<Member*>& members, QString* error)
 {
     for (Member* member : members) {

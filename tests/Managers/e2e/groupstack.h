@@ -62,6 +62,11 @@ public:
     // The owner's program makes a group with the members; its id once the
     // program shows it, "" when it does not within 20 s.
     QString createGroup(Member* owner, const QString& name, const QStringList& members);
+    // The same with members who run programs: the id once each of them and
+    // the owner has the group and is in its room; "" with the reason and
+    // their lines (failure()) in *error when one does not.
+    QString createGroupAllIn(Member* owner, const QString& name, const QList<Member*>& members,
+                             QString* error);
     // The keeper goes away and comes back (the service restarting).
     void stopKeeper();
     void startKeeper();
