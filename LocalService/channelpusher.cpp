@@ -106,8 +106,6 @@ void ChannelPusher::flush()
             if (inFlight.remove(key) && taken)
                 store->remove(kPushes, key);
         }
-        if (taken && store->keys(kPushes).isEmpty())
-            emit allTaken();
     });
 }
 

@@ -45,10 +45,6 @@ public:
     int waitingCount() const;
     ChatSessionGuard* session() const { return guard; }
 
-signals:
-    // The chat server took every push given so far.
-    void allTaken();
-
 private:
     void flush();
     void announceBack();

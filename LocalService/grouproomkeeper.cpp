@@ -164,7 +164,6 @@ void GroupRoomKeeper::enterRoom(const QString& id)
         if (!invited.isEmpty())
             invite(id, invited);
         sendWaitingAnnouncements(id);
-        emit roomReady(id);
         // What was said while the keeper was away is in the server's archive.
         catchUp->catchUp(id);
     });

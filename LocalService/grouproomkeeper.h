@@ -65,7 +65,6 @@ public:
 
 signals:
     void connected();
-    void roomReady(const QString& id);
 
 private:
     void openRoom(const QString& id, const QHash<QString, QString>& members);

@@ -256,7 +256,6 @@ void StanzaSieve::stanzaEnded(int end)
     if (why.isEmpty() && readable(header, stanza, &why)) {
         ready += stanza;
     } else {
-        ++skippedCount;
         int nameEnd = 1;
         while (nameEnd < stanza.size() && nameEnd < 40 && !isSpace(stanza.at(nameEnd)) &&
                stanza.at(nameEnd) != '>' && stanza.at(nameEnd) != '/')
@@ -265,7 +264,6 @@ void StanzaSieve::stanzaEnded(int end)
                    .arg(QString::fromUtf8(stanza.mid(1, nameEnd - 1)).toHtmlEscaped())
                    .arg(stanza.size())
                    .arg(why));
-        emit stanzaSkipped(why);
     }
     passed = end;
     stanzaStart = -1;

@@ -39,16 +39,9 @@ public:
     // lives as long as the stream.
     explicit StanzaSieve(QXmppStream* stream);
 
-    // Stanzas left out since the sieve was made.
-    int skipped() const { return skippedCount; }
-
     // Whether the parser the stream uses reads the stanza inside the stream
     // header; the reason when it does not.
     static bool readable(const QByteArray& header, const QByteArray& stanza, QString* why);
-
-signals:
-    // A stanza was left out, with the reason.
-    void stanzaSkipped(const QString& reason);
 
 private:
     enum State
@@ -99,7 +92,6 @@ private:
     bool broken = false;
     bool handing = false;
     bool parsed = false;
-    int skippedCount = 0;
 };
 
 #endif // STANZASIEVE_H

@@ -329,19 +329,16 @@ void ChannelProfileAdmin::AckForWarningReceive()
 
 void ChannelProfileAdmin::AddManagerPressed()
 {
-    emit needSelectContacts(channel.getId(), SelectManagers, QStringList());
     openPicker(SelectManagers);
 }
 
 void ChannelProfileAdmin::addMemberPressed()
 {
-    emit needSelectContacts(channel.getId(), SelectMembers, QStringList());
     openPicker(SelectMembers);
 }
 
 void ChannelProfileAdmin::deleteMemberPressed()
 {
-    emit needSelectContacts(channel.getId(), SelectRemoval, QStringList());
     openPicker(SelectRemoval);
 }
 

@@ -76,8 +76,6 @@ public:
 
 signals:
     void command(Command cm, QVariant var);
-    void needSelectContacts(QString srcID, ChannelProfileAdmin::SelectType command,
-                            QStringList SelectedContact);
 
 public slots:
     void backButtonPressed();

@@ -30,7 +30,6 @@ public:
 
 signals:
     void instanceStarted();
-    void receivedMessage(uint instanceId, QByteArray message);
 
 private:
     friend class SingleApplicationPrivate;

@@ -211,28 +211,11 @@ void SingleApplicationPrivate::onPeerConnected()
         delete peer;
         return;
     }
-    QDataStream stream(number);
-    stream.setByteOrder(QDataStream::LittleEndian);
-    quint32 peerNumber = 0;
-    stream >> peerNumber;
-    connect(peer, &QLocalSocket::aboutToClose, this,
-            [this, peer, peerNumber]() { onPeerClosed(peer, peerNumber); });
-    connect(peer, &QLocalSocket::readyRead, this,
-            [this, peer, peerNumber]() { onPeerData(peer, peerNumber); });
+    // Whatever a peer sends after its greeting, nothing acts on: it is read
+    // and dropped so that it never piles up.
+    connect(peer, &QLocalSocket::aboutToClose, peer, &QObject::deleteLater);
+    connect(peer, &QLocalSocket::readyRead, peer, [peer]() { peer->readAll(); });
     if (type[0] == NewInstance || (options & SingleApplication::NotifyOnSecondary))
         emit app->instanceStarted();
-    if (peer->bytesAvailable() > 0)
-        onPeerData(peer, peerNumber);
-}
-
-void SingleApplicationPrivate::onPeerData(QLocalSocket* peer, quint32 number)
-{
-    emit app->receivedMessage(number, peer->readAll());
-}
-
-void SingleApplicationPrivate::onPeerClosed(QLocalSocket* peer, quint32 number)
-{
-    if (peer->bytesAvailable() > 0)
-        emit app->receivedMessage(number, peer->readAll());
-    peer->deleteLater();
+    peer->readAll();
 }

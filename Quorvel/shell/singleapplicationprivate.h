@@ -41,8 +41,6 @@ private slots:
 private:
     void startPrimary(bool reset);
     bool announceToPrimary(int timeout, char type);
-    void onPeerData(QLocalSocket* peer, quint32 number);
-    void onPeerClosed(QLocalSocket* peer, quint32 number);
 
     QSharedMemory* memory = nullptr;
     SingleApplication* app = nullptr;

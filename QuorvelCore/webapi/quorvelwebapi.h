@@ -31,7 +31,6 @@ public:
 
     // Absent keys read as "".
     QString getSetting(const QString& key) const;
-    QString getEncryptioMethod() const;
     QString getHashMethod() const;
     bool getResultValue(const QString& key, QString* value) const;
 

@@ -6,8 +6,7 @@
 #define POSTRECORDSFIXTURE_H
 
 #include "channelposts.h"
-#include "fakewebservice.h"
-#include "localservice.h"
+#include "serviceonfolder.h"
 #include "servicestore.h"
 #include "servicetestclient.h"
 
@@ -192,18 +191,9 @@ inline bool writeMovedStore(const QString& folder, int count, bool withPlaces = 
 
 // The service on the store in folder (as writeOlderStore() writes it), as
 // its owner and the reader call it.
-struct Running
+struct Running : ServiceOnFolder
 {
-    explicit Running(const QString& folder) : store(folder) {}
-    bool start()
-    {
-        if (!store.open() || !http.start())
-            return false;
-        service = std::make_unique<LocalService>(&http, &store);
-        service->installProcedures();
-        client = std::make_unique<ServiceTestClient>(http.baseUrl());
-        return true;
-    }
+    using ServiceOnFolder::ServiceOnFolder;
     int send(const QString& channel, const QString& id, const QString& body)
     {
         return client
@@ -223,10 +213,6 @@ struct Running
 
     const Account owner{kOwner, kOwner, "tok-move"};
     const Account reader{kReader, kReader, "tok-move"};
-    ServiceStore store;
-    FakeWebService http;
-    std::unique_ptr<LocalService> service;
-    std::unique_ptr<ServiceTestClient> client;
 };
 
 // The store in the folder (of count posts) opened and read as the service

@@ -17,6 +17,7 @@
 #include "multipartstream.h"
 #include "prosodyserver.h"
 #include "replayguard.h"
+#include "serviceonfolder.h"
 #include "servicestanzas.h"
 #include "servicestore.h"
 #include "servicetestclient.h"
@@ -2531,25 +2532,6 @@ bool writeJson(const QString& path, const QJsonObject& content)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(content).toJson()) > 0;
 }
-
-// A service started on the store in a folder, as one starting on it is.
-struct ServiceOnFolder
-{
-    explicit ServiceOnFolder(const QString& folder) : store(folder) {}
-    bool start()
-    {
-        if (!store.open() || !http.start())
-            return false;
-        service = std::make_unique<LocalService>(&http, &store);
-        service->installProcedures();
-        client = std::make_unique<ServiceTestClient>(http.baseUrl());
-        return true;
-    }
-    ServiceStore store;
-    FakeWebService http;
-    std::unique_ptr<LocalService> service;
-    std::unique_ptr<ServiceTestClient> client;
-};
 } // namespace
 
 void TestLocalService::olderStoreIsTakenOverAsRecords()

@@ -62,7 +62,6 @@ signals:
     void sendMessage(const FileMessage& fMsg);
     void setFilePath(const FileMessage& message);
     void showOnViewer(const QString& filepath);
-    void resized(QWidget* thisWidget);
     void cancelUpload(const QString& filePath);
     void uploadFileMessage(const QString& filePath, UploadMode mode);
     // A full picture has been decoded and shown.

@@ -139,7 +139,6 @@ signals:
     void channelMemberRemoved(const ChannelMemberRole& role);
     void channelMemberRoleChanged(const ChannelMemberRole& role);
     void channelMessageConditionChanged(const ChannelMessageCondition& condition);
-    void channelLastLastMsg(const Message& message);
     void commandResponse(Command command, const QVariant& output);
 
 public slots:

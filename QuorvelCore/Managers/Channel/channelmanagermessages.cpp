@@ -504,9 +504,6 @@ void ChannelManager::storeArchive(const QJsonObject& reply)
                 emit commandResponse(CMD_MessagePairAdded, QVariant::fromValue(pair));
             }
         }
-        Message last;
-        if (getLastMessage(id, &last))
-            emit channelLastLastMsg(last);
     }
     pager.archiveAnswered(brought, stored.size());
 }

@@ -139,17 +139,6 @@ void ChannelOutbox::takeHead()
     drop({position});
 }
 
-void ChannelOutbox::dropChannel(const QString& channelId)
-{
-    QList<qint64> positions;
-    for (int i = posts.size() - 1; i >= 0; --i) {
-        if (posts.at(i).message.getChatId() == channelId)
-            positions.prepend(posts.takeAt(i).position);
-    }
-    if (!positions.isEmpty())
-        drop(positions);
-}
-
 int ChannelOutbox::retryDelay(int failures)
 {
     const int base = qMin(60000, 2000 << qBound(0, failures - 1, 5));

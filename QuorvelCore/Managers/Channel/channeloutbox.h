@@ -42,8 +42,6 @@ public:
     bool append(const Message& post);
     // Drops the first post (the one sent) from the store.
     void takeHead();
-    // Drops every post of a channel (one the user no longer follows).
-    void dropChannel(const QString& channelId);
 
     // The wait before the next attempt after failures in a row: 2 s doubling
     // to a minute, with up to a quarter added at random.

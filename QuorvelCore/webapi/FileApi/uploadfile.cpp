@@ -344,7 +344,6 @@ void UploadFile::cancelUpload(const UploadRequest& request)
     currentRequest.clear();
     ++generation;
     releaseNetwork();
-    emit uploadCanceled(request.getFilePath());
 }
 
 void UploadFile::uploadSuccess(const QString& fileId, const QString& fileUrl,

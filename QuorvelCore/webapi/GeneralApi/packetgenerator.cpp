@@ -2,6 +2,7 @@
 #include "foundation/simpleqtlogger.h"
 
 #include "foundation/cryptoapi.h"
+#include "webapi/GeneralApi/clientinfoprovider.h"
 #include "webapi/GeneralApi/settingstorage.h"
 
 #include <QCryptographicHash>

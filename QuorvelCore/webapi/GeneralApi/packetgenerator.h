@@ -3,7 +3,6 @@
 
 #include "foundation/quorvelcore_export.h"
 #include "webapi/GeneralApi/apifields.h"
-#include "webapi/GeneralApi/clientinfoprovider.h"
 #include "webapi/GeneralApi/deviceinfoprovider.h"
 
 #include <QByteArray>
@@ -59,7 +58,6 @@ private:
     bool saveNeededSetting(Procedure procedure, const Fields& inputs);
 
     ApiFields apiFields;
-    ClientInfoProvider clientInfo;
     DeviceInfoProvider deviceInfo;
 };
 

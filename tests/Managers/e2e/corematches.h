@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <QTest>
 #include <memory>
@@ -57,6 +58,21 @@ inline CoreProcess::Match pairWithBody(const QString& body)
         return line.value("command").toInt() == kCmdMessagePairAdded &&
                pairMessage(line).value("MESSAGE_BODY").toString() == body;
     };
+}
+
+// The bodies starting with prefix of the messages the core showed, in the
+// order shown.
+inline QStringList bodiesShown(const CoreProcess& core, const QString& prefix)
+{
+    QStringList bodies;
+    for (const QJsonObject& line : core.lines()) {
+        if (line.value("command").toInt() != kCmdMessagePairAdded)
+            continue;
+        const QString body = pairMessage(line).value("MESSAGE_BODY").toString();
+        if (body.startsWith(prefix))
+            bodies << body;
+    }
+    return bodies;
 }
 
 inline CoreProcess::Match stateChange(const QString& messageId, const QString& state)

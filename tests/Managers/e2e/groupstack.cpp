@@ -83,6 +83,16 @@ void GroupStack::stop()
         prosody->stop();
 }
 
+void GroupStack::stop(const QList<Member*>& members)
+{
+    for (Member* member : members) {
+        if (member->core)
+            member->core->stop();
+        member->core.reset();
+    }
+    stop();
+}
+
 void GroupStack::stopKeeper()
 {
     keeper.reset();
@@ -169,6 +179,45 @@ QString GroupStack::createGroup(Member* owner, const QString& name, const QStrin
     const QString id = core->lines().at(created).value("value").toString();
     return core->waitFor(corematch::groupAnswer(kCmdGroupAdded, id), 20000, from) >= 0 ? id
                                                                                        : QString();
+}
+
+QString GroupStack::createGroupAllIn(Member* owner, const QString& name,
+                                     const QList<Member*>& members, QString* error)
+{
+    const int kCmdGroupAdded = 54;
+    QStringList phones;
+    for (const Member* member : members)
+        phones << member->phone;
+    const QList<Member*> all = QList<Member*>{owner} + members;
+    const QList<const Member*> shown(all.cbegin(), all.cend());
+    const QString id = createGroup(owner, name, phones);
+    if (id.isEmpty()) {
+        *error = failure(QStringLiteral("no group created"), shown);
+        return QString();
+    }
+    for (Member* member : all) {
+        if (member->core->waitFor(corematch::groupAnswer(kCmdGroupAdded, id), 20000) < 0) {
+            *error = failure(member->name + QStringLiteral(" never got the group"), shown);
+            return QString();
+        }
+        if (!waitInRoom(id, member->phone)) {
+            *error = failure(member->name + QStringLiteral(" is not in the room"), shown);
+            return QString();
+        }
+    }
+    return id;
+}
+
+bool GroupStack::startCores(const QList<Member*>& members, QString* error)
+{
+    for (Member* member : members) {
+        if (!startCore(member)) {
+            *error = failure(member->name + QStringLiteral(" did not connect"),
+                             QList<const Member*>(members.cbegin(), members.cend()));
+            return false;
+        }
+    }
+    return true;
 }
 
 QString GroupStack::failure(const QString& what, const QList<const Member*>& members) const

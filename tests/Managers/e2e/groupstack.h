@@ -43,10 +43,15 @@ public:
     // phone numbers and any extra account), the service and the keeper.
     bool start(const QStringList& accounts, QString* error);
     void stop();
+    // Stops the programs of the members, then the stack.
+    void stop(const QList<Member*>& members);
 
     // Starts the member's core and waits until it is on the chat server; the
     // lines typed at once reach it while it is still loading.
     bool startCore(Member* member, const QList<QJsonObject>& typedAtOnce = {});
+    // Starts each member's core in turn; false with "<name> did not connect"
+    // and the members' lines (failure()) in *error when one does not.
+    bool startCores(const QList<Member*>& members, QString* error);
     // An account of the service for a user who has no program running.
     bool addServiceAccount(const QString& user);
     // Whether the keeper sees the member in the group's room within 20 s.
@@ -57,6 +62,11 @@ public:
     // The owner's program makes a group with the members; its id once the
     // program shows it, "" when it does not within 20 s.
     QString createGroup(Member* owner, const QString& name, const QStringList& members);
+    // The same with members who run programs: the id once each of them and
+    // the owner has the group and is in its room; "" with the reason and
+    // their lines (failure()) in *error when one does not.
+    QString createGroupAllIn(Member* owner, const QString& name, const QList<Member*>& members,
+                             QString* error);
     // The keeper goes away and comes back (the service restarting).
     void stopKeeper();
     void startKeeper();

@@ -124,18 +124,12 @@ void TestBrokenStores::initTestCase()
     d = {"D", "989150000004", root.filePath("D"), {}};
     QString error;
     QVERIFY2(stack.start({a.phone, b.phone, c.phone, d.phone}, &error), qPrintable(error));
-    for (Member* member : {&a, &c})
-        QVERIFY2(stack.startCore(member), qPrintable(failure(member->name + " did not connect")));
+    QVERIFY2(stack.startCores({&a, &c}, &error), qPrintable(error));
 }
 
 void TestBrokenStores::cleanupTestCase()
 {
-    for (Member* member : {&a, &b, &c, &d}) {
-        if (member->core)
-            member->core->stop();
-        member->core.reset();
-    }
-    stack.stop();
+    stack.stop({&a, &b, &c, &d});
 }
 
 QStringList TestBrokenStores::idsOf(Member* member, const QStringList& bodies, int from)

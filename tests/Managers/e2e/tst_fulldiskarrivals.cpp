@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,8 +21,6 @@ using namespace corematch;
 namespace {
 
 const int kCmdGetGroupMessages = 67;
-const int kCmdGroupCreate = 51;
-const int kCmdGroupAdded = 54;
 const int kCmdDiskFullForArrivals = 79;
 const int kEach = 40;
 
@@ -79,19 +76,9 @@ void TestFullDiskArrivals::initTestCase()
         QSKIP(qPrintable(why));
     QString error;
     QVERIFY2(stack.start({a.phone, b.phone}, &error), qPrintable(error));
-    for (Member* member : {&a, &b})
-        QVERIFY2(stack.startCore(member), qPrintable(failure(member->name + " did not connect")));
-    a.core->send(kCmdGroupCreate, QJsonObject{{"info", QJsonObject{{"GroupName", "Pair"}}},
-                                              {"members", QJsonArray{b.phone}}});
-    const int created = a.core->waitFor(CoreProcess::answer(kCmdGroupCreate), 20000);
-    QVERIFY2(created >= 0, qPrintable(failure("no group created")));
-    groupId = a.core->lines().at(created).value("value").toString();
-    for (Member* member : {&a, &b}) {
-        QVERIFY2(member->core->waitFor(groupAnswer(kCmdGroupAdded, groupId), 20000) >= 0,
-                 qPrintable(failure(member->name + " never got the group")));
-        QVERIFY2(stack.waitInRoom(groupId, member->phone),
-                 qPrintable(failure(member->name + " is not in the room")));
-    }
+    QVERIFY2(stack.startCores({&a, &b}, &error), qPrintable(error));
+    groupId = stack.createGroupAllIn(&a, "Pair", {&b}, &error);
+    QVERIFY2(!groupId.isEmpty(), qPrintable(error));
     // B has both conversations before its disk fills.
     a.core->send(kCmdSendMessage, textMessage(b.phone, "before"));
     stack.say(&a, groupId, "before, in the group");
@@ -102,26 +89,13 @@ void TestFullDiskArrivals::initTestCase()
 
 void TestFullDiskArrivals::cleanupTestCase()
 {
-    for (Member* member : {&a, &b}) {
-        if (member->core)
-            member->core->stop();
-        member->core.reset();
-    }
-    stack.stop();
+    stack.stop({&a, &b});
     small.unmount();
 }
 
 QStringList TestFullDiskArrivals::storedAtB(const QString& prefix) const
 {
-    QStringList bodies;
-    for (const QJsonObject& line : b.core->lines()) {
-        if (line.value("command").toInt() != kCmdMessagePairAdded)
-            continue;
-        const QString body = pairMessage(line).value("MESSAGE_BODY").toString();
-        if (body.startsWith(prefix))
-            bodies << body;
-    }
-    return bodies;
+    return bodiesShown(*b.core, prefix);
 }
 
 QSet<QString> TestFullDiskArrivals::deliveredAtA() const

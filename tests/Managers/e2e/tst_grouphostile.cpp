@@ -130,8 +130,7 @@ void TestGroupHostile::initTestCase()
     c = {"C", "989140000003", root.filePath("C"), {}};
     QString error;
     QVERIFY2(stack.start({a.phone, b, c.phone, eve}, &error), qPrintable(error));
-    for (Member* member : {&a, &c})
-        QVERIFY2(stack.startCore(member), qPrintable(failure(member->name + " did not connect")));
+    QVERIFY2(stack.startCores({&a, &c}, &error), qPrintable(error));
     // B is a member with a chat client of its own and no program.
     QVERIFY(stack.addServiceAccount(b));
     groupId = createGroup("Trio", {b, c.phone});
@@ -149,12 +148,7 @@ void TestGroupHostile::initTestCase()
 
 void TestGroupHostile::cleanupTestCase()
 {
-    for (Member* member : {&a, &c}) {
-        if (member->core)
-            member->core->stop();
-        member->core.reset();
-    }
-    stack.stop();
+    stack.stop({&a, &c});
 }
 
 CoreProcess::Match TestGroupHostile::removedData(const QString& id, bool removed) const

@@ -111,8 +111,7 @@ void TestGroupKeeperHostile::initTestCase()
     c = {"C", "989140000003", root.filePath("C"), {}};
     QString error;
     QVERIFY2(stack.start({a.phone, b, c.phone}, &error), qPrintable(error));
-    for (Member* member : {&a, &c})
-        QVERIFY2(stack.startCore(member), qPrintable(failure(member->name + " did not connect")));
+    QVERIFY2(stack.startCores({&a, &c}, &error), qPrintable(error));
     QVERIFY(stack.addServiceAccount(b));
     groupId = createGroup("Open house", {b, c.phone});
     QVERIFY(!groupId.isEmpty());
@@ -130,12 +129,7 @@ void TestGroupKeeperHostile::initTestCase()
 
 void TestGroupKeeperHostile::cleanupTestCase()
 {
-    for (Member* member : {&a, &c}) {
-        if (member->core)
-            member->core->stop();
-        member->core.reset();
-    }
-    stack.stop();
+    stack.stop({&a, &c});
 }
 
 int TestGroupKeeperHostile::recorded(const QString& id, const QString& body) const

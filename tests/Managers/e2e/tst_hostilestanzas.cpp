@@ -290,10 +290,9 @@ void TestHostileStanzas::largestStanzasLeaveTheStreamGoing()
     QCOMPARE(a.core->count(pairWithBody(oddName), restarted), 0);
     QCOMPARE(a.core->count(pairWithBody(many), restarted), 0);
     if (manyAttributes) {
-        // A room entered replays at most its newest message since the last
-        // complete catch-up, which may or may not be this one: whatever it
-        // replays, the stanza is never taken and the room's next message
-        // comes after it.
+        // The room replays what was said since the last complete catch-up,
+        // this stanza among it: skipped again, never taken, and the room's
+        // next message comes after it.
         QVERIFY2(stack.waitInRoom(groupId, a.phone),
                  qPrintable(failure("A is not back in the room")));
         const QString next = QStringLiteral("in the room after the restart, ") + tag;
@@ -305,7 +304,8 @@ void TestHostileStanzas::largestStanzasLeaveTheStreamGoing()
         QVERIFY(a.core->stop());
         const QByteArray log = coreLog();
         const QByteArray since = log.startsWith(logBefore) ? log.mid(logBefore.size()) : log;
-        qInfo("replayed and skipped again after the restart: %d", int(since.count(manySkipped)));
+        QVERIFY2(since.count(manySkipped) >= 1,
+                 qPrintable(failure("the replayed message was not skipped")));
         QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not connect again")));
         QVERIFY2(stack.waitInRoom(groupId, a.phone),
                  qPrintable(failure("A is not back in the room")));

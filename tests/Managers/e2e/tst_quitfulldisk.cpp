@@ -13,7 +13,6 @@
 #include "smalldisk.h"
 
 #include <QFile>
-#include <QJsonArray>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,8 +23,6 @@ namespace {
 
 const int kCmdChannelCreate = 19;
 const int kCmdChannelAdded = 24;
-const int kCmdGroupCreate = 51;
-const int kCmdGroupAdded = 54;
 const int kItems = 45;
 const QString kChannel = QStringLiteral("fullnews");
 
@@ -70,19 +67,9 @@ void TestQuitFullDisk::initTestCase()
         QSKIP(qPrintable(why));
     QString error;
     QVERIFY2(stack.start({a.phone, b.phone}, &error), qPrintable(error));
-    for (Member* member : {&a, &b})
-        QVERIFY2(stack.startCore(member), qPrintable(failure(member->name + " did not connect")));
-    a.core->send(kCmdGroupCreate, QJsonObject{{"info", QJsonObject{{"GroupName", "Quit"}}},
-                                              {"members", QJsonArray{b.phone}}});
-    const int created = a.core->waitFor(CoreProcess::answer(kCmdGroupCreate), 20000);
-    QVERIFY2(created >= 0, qPrintable(failure("no group created")));
-    groupId = a.core->lines().at(created).value("value").toString();
-    for (Member* member : {&a, &b}) {
-        QVERIFY2(member->core->waitFor(groupAnswer(kCmdGroupAdded, groupId), 20000) >= 0,
-                 qPrintable(failure(member->name + " never got the group")));
-        QVERIFY2(stack.waitInRoom(groupId, member->phone),
-                 qPrintable(failure(member->name + " is not in the room")));
-    }
+    QVERIFY2(stack.startCores({&a, &b}, &error), qPrintable(error));
+    groupId = stack.createGroupAllIn(&a, "Quit", {&b}, &error);
+    QVERIFY2(!groupId.isEmpty(), qPrintable(error));
     a.core->send(kCmdChannelCreate, ownChannel(kChannel, "Full news"));
     QVERIFY2(a.core->waitFor(answerWith(kCmdChannelAdded, "OWNER"), 20000) >= 0,
              qPrintable(failure("A did not create the channel")));
@@ -96,26 +83,13 @@ void TestQuitFullDisk::initTestCase()
 
 void TestQuitFullDisk::cleanupTestCase()
 {
-    for (Member* member : {&a, &b}) {
-        if (member->core)
-            member->core->stop();
-        member->core.reset();
-    }
-    stack.stop();
+    stack.stop({&a, &b});
     small.unmount();
 }
 
 QStringList TestQuitFullDisk::storedAtB(const QString& prefix) const
 {
-    QStringList bodies;
-    for (const QJsonObject& line : b.core->lines()) {
-        if (line.value("command").toInt() != kCmdMessagePairAdded)
-            continue;
-        const QString body = pairMessage(line).value("MESSAGE_BODY").toString();
-        if (body.startsWith(prefix))
-            bodies << body;
-    }
-    return bodies;
+    return bodiesShown(*b.core, prefix);
 }
 
 QStringList TestQuitFullDisk::postsKept(const QString& prefix) const

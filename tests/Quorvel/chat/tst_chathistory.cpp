@@ -36,7 +36,8 @@ struct OpenedChat
 {
     explicit OpenedChat(int stored)
         : window(openStyledWindow(&host)), history(makeHistory(peer, stored, me, peer)),
-          core(window, history), commands(window, &ChatWindow::command)
+          core(window, history), commands(window, &ChatWindow::command),
+          bar(window->scrollArea()->verticalScrollBar())
     {
         for (const Message& m : history)
             chat << m.getMessageId();
@@ -47,6 +48,22 @@ struct OpenedChat
         window->showChatWindow();
         return runUntil([&] { return commandsOf(commands).count(CMD_SendSeen) == 1; });
     }
+    // Text messages from the peer, "<prefix><i>" with the body "<prefix> <i>"
+    // at time(i), reaching the window one after another in one turn.
+    template <typename Time>
+    QList<Message> deliver(const QString& prefix, int count, int digits, Time time)
+    {
+        QList<Message> sent;
+        for (int i = 0; i < count; ++i) {
+            const Message m =
+                textMessage(prefix + QStringLiteral("%1").arg(i, digits, 10, QLatin1Char('0')),
+                            peer, prefix + QStringLiteral(" %1").arg(i), time(i));
+            sent << m;
+            chat << m.getMessageId();
+            core.deliver(m);
+        }
+        return sent;
+    }
 
     QWidget host;
     ChatWindow* window;
@@ -54,6 +71,7 @@ struct OpenedChat
     QStringList chat;
     HistoryStub core;
     QSignalSpy commands;
+    QScrollBar* const bar;
 };
 
 // Scrolls to the top of the board and waits for an older page there.
@@ -602,11 +620,7 @@ private slots:
         QFETCH(int, turns);
         OpenedChat opened(stored);
         QVERIFY(opened.open());
-        ChatWindow* window = opened.window;
-        QStringList& chat = opened.chat;
-        HistoryStub& core = opened.core;
-        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
-        QVERIFY(runUntil([&] { return stored == 0 || bar->maximum() > 0; }));
+        QVERIFY(runUntil([&] { return stored == 0 || opened.bar->maximum() > 0; }));
         QTest::qWait(50);
 
         PolishCounter polished;
@@ -621,25 +635,27 @@ private slots:
                                     after + qint64(i / perMoment) * 1000);
             if (i == 0)
                 first = m;
-            chat << m.getMessageId();
+            opened.chat << m.getMessageId();
             if (i == burst - 1 && burst > ChatWindow::boardLimit) {
                 m.setReplyOnMessageId(first.getMessageId());
-                core.deliver(m, first);
+                opened.core.deliver(m, first);
             } else {
-                core.deliver(m);
+                opened.core.deliver(m);
             }
         }
         auto inView = [&](const QString& id) {
-            ChatMessageWidget* b = window->bubble(id);
+            ChatMessageWidget* b = opened.window->bubble(id);
             return b && !b->visibleRegion().isEmpty();
         };
-        QVERIFY(runUntil([&] { return inView(chat.last()) && bar->value() == bar->maximum(); }));
+        QVERIFY(runUntil([&] {
+            return inView(opened.chat.last()) && opened.bar->value() == opened.bar->maximum();
+        }));
         qApp->removeEventFilter(&polished);
-        const QStringList ids = window->boardMessageIds();
+        const QStringList ids = opened.window->boardMessageIds();
         // Of a flood over several turns, at least a third of the limit.
         const int kept = qMin(burst, ChatWindow::boardLimit / (turns > 1 ? 3 : 1));
         QVERIFY(ids.size() >= kept && ids.size() <= ChatWindow::boardLimit);
-        QCOMPARE(ids, chat.mid(chat.size() - ids.size()));
+        QCOMPARE(ids, opened.chat.mid(opened.chat.size() - ids.size()));
         // Spread over turns, a flood is taken in a few times a second.
         if (turns == 1)
             QCOMPARE(polished.bubbles.size(), kept);
@@ -647,13 +663,14 @@ private slots:
             QVERIFY2(polished.bubbles.size() < burst / 2,
                      qPrintable(QString::number(polished.bubbles.size())));
         QCOMPARE(polished.polishes, polished.bubbles.size());
-        QVERIFY(runUntil([&] { return !window->hasUnseen(); }));
+        QVERIFY(runUntil([&] { return !opened.window->hasUnseen(); }));
 
         // Up to the oldest message, a page at a time.
-        QVERIFY(runUntil([&] { return bar->maximum() > 0; }));
-        while (window->boardMessageIds().first() != chat.first()) {
-            QVERIFY2(showOlderPage(window), qPrintable(window->boardMessageIds().first()));
-            const QString fault = boardFault(window, chat);
+        QVERIFY(runUntil([&] { return opened.bar->maximum() > 0; }));
+        while (opened.window->boardMessageIds().first() != opened.chat.first()) {
+            QVERIFY2(showOlderPage(opened.window),
+                     qPrintable(opened.window->boardMessageIds().first()));
+            const QString fault = boardFault(opened.window, opened.chat);
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
         if (burst <= ChatWindow::boardLimit)
@@ -661,13 +678,15 @@ private slots:
         // Back at the newest: the reply's outline brings back the burst's
         // first message, which never had a bubble.
         QVERIFY(runUntil([&] {
-            bar->setValue(bar->maximum());
-            return inView(chat.last());
+            opened.bar->setValue(opened.bar->maximum());
+            return inView(opened.chat.last());
         }));
-        QVERIFY(!window->bubble(first.getMessageId()));
-        QTest::mouseClick(window->bubble(chat.last())->replyOutline(), Qt::LeftButton);
+        QVERIFY(!opened.window->bubble(first.getMessageId()));
+        QTest::mouseClick(opened.window->bubble(opened.chat.last())->replyOutline(),
+                          Qt::LeftButton);
         QVERIFY(runUntil([&] { return inView(first.getMessageId()); }));
-        QVERIFY2(boardFault(window, chat).isEmpty(), qPrintable(boardFault(window, chat)));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
     }
 
     // A flood of one moment leaves its older messages as data above the
@@ -678,32 +697,25 @@ private slots:
     {
         OpenedChat opened(10);
         QVERIFY(opened.open());
-        ChatWindow* window = opened.window;
-        QStringList& chat = opened.chat;
-        HistoryStub& core = opened.core;
-        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
         QTest::qWait(50);
         const qint64 moment = at(21, 9);
-        QList<Message> burst;
-        for (int i = 0; i < 200; ++i) {
-            const Message m = textMessage(QStringLiteral("flood%1").arg(i, 3, 10, QLatin1Char('0')),
-                                          peer, QStringLiteral("flood %1").arg(i), moment);
-            burst << m;
-            chat << m.getMessageId();
-            core.deliver(m);
-        }
-        QVERIFY(runUntil(
-            [&] { return window->bubble(chat.last()) && bar->value() == bar->maximum(); }));
-        const QStringList ids = window->boardMessageIds();
-        const int firstShown = chat.indexOf(ids.first());
+        const QList<Message> burst =
+            opened.deliver(QStringLiteral("flood"), 200, 3, [&](int) { return moment; });
+        QVERIFY(runUntil([&] {
+            return opened.window->bubble(opened.chat.last()) &&
+                   opened.bar->value() == opened.bar->maximum();
+        }));
+        const QStringList ids = opened.window->boardMessageIds();
+        const int firstShown = opened.chat.indexOf(ids.first());
         QVERIFY(firstShown > 10);
         const Message edited = textMessage(burst.at(firstShown - 11).getMessageId(), peer,
                                            QStringLiteral("flood, edited"), moment);
-        QVERIFY(!window->bubble(edited.getMessageId()));
-        window->appendMessage(edited);
+        QVERIFY(!opened.window->bubble(edited.getMessageId()));
+        opened.window->appendMessage(edited);
         QTest::qWait(600);
-        QVERIFY(!window->bubble(edited.getMessageId()));
-        QVERIFY2(boardFault(window, chat).isEmpty(), qPrintable(boardFault(window, chat)));
+        QVERIFY(!opened.window->bubble(edited.getMessageId()));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
     }
 
     // A burst in one turn while the person reads up the board: the board
@@ -714,36 +726,28 @@ private slots:
     {
         OpenedChat opened(60);
         QVERIFY(opened.open());
-        ChatWindow* window = opened.window;
-        QStringList& chat = opened.chat;
-        HistoryStub& core = opened.core;
-        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
-        QVERIFY(runUntil([&] { return bar->maximum() > 0; }));
+        QVERIFY(runUntil([&] { return opened.bar->maximum() > 0; }));
         QTest::qWait(50);
-        bar->setValue(bar->maximum() / 2);
+        opened.bar->setValue(opened.bar->maximum() / 2);
         QTest::qWait(50);
         PolishCounter polished;
         qApp->installEventFilter(&polished);
-        for (int i = 0; i < 1000; ++i) {
-            const Message m =
-                textMessage(QStringLiteral("b%1").arg(i, 4, 10, QLatin1Char('0')), peer,
-                            QStringLiteral("b %1").arg(i), at(21, 9) + i * 1000);
-            chat << m.getMessageId();
-            core.deliver(m);
-        }
+        opened.deliver(QStringLiteral("b"), 1000, 4, [](int i) { return at(21, 9) + i * 1000; });
         QTest::qWait(600);
         qApp->removeEventFilter(&polished);
         QVERIFY2(polished.bubbles.size() <= ChatWindow::boardLimit,
                  qPrintable(QString::number(polished.bubbles.size())));
-        QVERIFY2(boardFault(window, chat).isEmpty(), qPrintable(boardFault(window, chat)));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
         QVERIFY(runUntil(
             [&] {
-                bar->setValue(bar->maximum());
-                ChatMessageWidget* last = window->bubble(chat.last());
+                opened.bar->setValue(opened.bar->maximum());
+                ChatMessageWidget* last = opened.window->bubble(opened.chat.last());
                 return last && !last->visibleRegion().isEmpty();
             },
             20000));
-        QVERIFY2(boardFault(window, chat).isEmpty(), qPrintable(boardFault(window, chat)));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
     }
 
     // The posts a channel's like and view passes looked at may be dropped

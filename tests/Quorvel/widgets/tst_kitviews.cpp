@@ -3,6 +3,7 @@
 
 #include "foundation/htmlmanager.h"
 #include "kittestsupport.h"
+#include "mainwindow.h"
 #include "model/profile.h"
 #include "widgets/avatardownloader.h"
 #include "widgets/avatarviewer.h"
@@ -10,7 +11,6 @@
 #include "widgets/elidedlabel.h"
 #include "widgets/htmlcontainer.h"
 #include "widgets/iconbutton.h"
-#include "widgets/mainwindow.h"
 #include "widgets/progresscircle.h"
 #include "widgets/roundpixmap.h"
 #include "widgets/searchbar.h"

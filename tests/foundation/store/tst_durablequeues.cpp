@@ -402,7 +402,6 @@ void TestDurableQueues::sentChannelPostStaysRemoved()
         outbox.takeHead();
         QVERIFY(outbox.load(&db));
         QCOMPARE(outbox.head().getMessageId(), QString("p2"));
-        outbox.dropChannel(QStringLiteral("elsewhere"));
         outbox.takeHead();
     }
     for (int start = 0; start < 2; ++start) {

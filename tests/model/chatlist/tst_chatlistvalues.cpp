@@ -295,7 +295,7 @@ void TestChatListValues::messagePair()
 
     pair.getReplyMessagePointer()->setMessageBody("filled in place");
     MessagePair copy;
-    copy.fromPair(pair);
+    copy = pair;
     QCOMPARE(copy.getReplyMessage().getMessageBody(), QString("filled in place"));
     QCOMPARE(copy.getMessage().getMessageId(), QString("m2"));
 

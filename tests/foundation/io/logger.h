@@ -1,8 +1,6 @@
 #ifndef LOGGER_H
 #define LOGGER_H
 
-#include "foundation/quorvelcore_export.h"
-
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -10,8 +8,9 @@
 // A plain named log beside the main logger: "<name>.log" in the application
 // data folder, one "yyyy/MM/dd hh:mm:ss | text" line per entry, flushed at once.
 // A logger without a file (default constructed, bad name, open failed) drops
-// every line silently.
-class QUORVELCORE_EXPORT Logger
+// every line silently. No part of the program keeps such a log; the class
+// lives beside its test.
+class Logger
 {
 public:
     Logger() = default;

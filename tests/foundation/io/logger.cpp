@@ -1,4 +1,4 @@
-#include "foundation/logger.h"
+#include "logger.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "widgets/mainwindow.h"
+#include "mainwindow.h"
 
 #include "foundation/simpleqtlogger.h"
 

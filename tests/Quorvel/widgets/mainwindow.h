@@ -4,7 +4,8 @@
 #include <QWidget>
 
 // A window frame with slots for its window states: one widget shows in the
-// normal state and another in the maximised one.
+// normal state and another in the maximised one. No screen of the program
+// makes one; the class lives beside its test.
 class MainWindow : public QWidget
 {
     Q_OBJECT
