@@ -9,6 +9,7 @@
 #include "smalldisk.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -161,6 +162,7 @@ private slots:
     void roomsEnteredDuringTheCatchUpAreAskedOnlyForWhatItMissed();
     void messagesBroughtAgainOpenNoClosedStore();
     void roomsAreAskedForOnceTheLastIsIn();
+    void aStoreRepairedMeanwhileIsLookedAtAgain();
     void noticesInTheServicesRecordAreOnlyHints();
     void readStaysReadAcrossRestart_data();
     void readStaysReadAcrossRestart();
@@ -914,6 +916,82 @@ void TestGroupManager::messagesBroughtAgainOpenNoClosedStore()
     QVERIFY(h.manager.getLastMessage(B, &last));
     QCOMPARE(last.getMessageId(), QString("a1"));
     QLevelDB::setIdleOpenLimit(limit);
+}
+
+// Flips a byte in the middle of the largest record of the store's log (all
+// records in its first block), as a failing disk would: the record no longer
+// checks and the repair at the next open drops it.
+bool damageLargestLogRecord(const QString& folder)
+{
+    const QStringList logs = QDir(folder).entryList({QStringLiteral("*.log")}, QDir::Files);
+    if (logs.size() != 1)
+        return false;
+    QFile file(folder + QLatin1Char('/') + logs.first());
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    int largest = -1;
+    int largestSize = 0;
+    for (int at = 0; at + 7 <= bytes.size();) {
+        const int size = quint8(bytes[at + 4]) | quint8(bytes[at + 5]) << 8;
+        if (size == 0 || at + 7 + size > bytes.size())
+            break;
+        if (size > largestSize) {
+            largest = at + 7;
+            largestSize = size;
+        }
+        at += 7 + size;
+    }
+    if (largest < 0)
+        return false;
+    const int at = largest + largestSize / 2;
+    bytes[at] = char(bytes[at] ^ 0x5a);
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+void TestGroupManager::aStoreRepairedMeanwhileIsLookedAtAgain()
+{
+    // A group's store closed meanwhile is found damaged when it opens again
+    // and is repaired without a message this connection had put into it:
+    // that message, brought again by the service, is stored again rather
+    // than taken as held.
+    const QString folder = DataBase::pathForName(Chat::storeName(A));
+    const auto removeCopies = [folder] {
+        const QFileInfo info(folder);
+        for (const QFileInfo& left : info.dir().entryInfoList({info.fileName() + ".*"})) {
+            if (left.isDir())
+                QDir(left.filePath()).removeRecursively();
+            else
+                QFile::remove(left.filePath());
+        }
+        QDir(folder + "/lost").removeRecursively();
+    };
+    removeCopies();
+    const int limit = QLevelDB::idleOpenLimit();
+    QLevelDB::setIdleOpenLimit(1);
+    const auto restore = qScopeGuard([limit, removeCopies] {
+        QLevelDB::setIdleOpenLimit(limit);
+        removeCopies();
+    });
+    Harness h;
+    h.reply(PROC_UserList, replyOf({{"PrivateGroups", QJsonArray{groupJson(A), groupJson(B)}}}));
+    h.manager.xmppChatClientConnected(1234);
+    h.reply(PROC_GroupNewMessages,
+            stanzaReply({roomMessage(A, "u1", "a1", 500000), roomMessage(B, "u2", "b1", 510000)}));
+    QCOMPARE(h.answersOf(CMD_MessagePairAdded).size(), 2);
+    // Only B's store is open now: the record of a1 in A's log is damaged.
+    QVERIFY(damageLargestLogRecord(folder));
+    h.reply(PROC_GroupNewMessages, stanzaReply({roomMessage(A, "u1", "a2", 520000)}));
+    const Message a1 = groupMessage(A, "a1", 500000, "u1");
+    QVERIFY(h.manager.historyStore(A)->messageExists(groupMessage(A, "a2", 520000, "u1")));
+    QVERIFY(!h.manager.historyStore(A)->messageExists(a1));
+
+    h.clear();
+    h.manager.roomRecordComplete(A, 400000);
+    QTRY_COMPARE(h.sentOf(PROC_GroupNewMessages).size(), 1);
+    h.reply(PROC_GroupNewMessages,
+            stanzaReply({roomMessage(A, "u1", "a1", 500000), roomMessage(A, "u1", "a2", 520000)}));
+    QVERIFY(h.manager.historyStore(A)->messageExists(a1));
 }
 
 void TestGroupManager::roomsAreAskedForOnceTheLastIsIn()
