@@ -154,6 +154,8 @@ private slots:
     void changesLeaveAndHistoryRemoval();
 
     void messagesNotificationsAndDuplicates();
+    void aCopiedMessageIdTakesNoPlaceOfTheFirst_data();
+    void aCopiedMessageIdTakesNoPlaceOfTheFirst();
     void controlMessages_data();
     void controlMessages();
     void editsOnlyByTheirAuthor();
@@ -634,6 +636,35 @@ void TestGroupManager::messagesNotificationsAndDuplicates()
     QCOMPARE(h.manager.confirmSent(own), MessageBase::MsgState_Seen);
     QCOMPARE(h.manager.confirmSent(groupMessage("pri_nobody", "o2", 1, Me)),
              MessageBase::MsgState_Draft);
+}
+
+void TestGroupManager::aCopiedMessageIdTakesNoPlaceOfTheFirst_data()
+{
+    QTest::addColumn<int>("procedure");
+    QTest::newRow("missed messages") << int(PROC_GroupNewMessages);
+    QTest::newRow("archive") << int(PROC_GroupArchive);
+}
+
+void TestGroupManager::aCopiedMessageIdTakesNoPlaceOfTheFirst()
+{
+    // A member who sends another's message id again, with an earlier time
+    // and his own text, takes no place of that message for a member who
+    // was away: of the copies one answer brings, the service's record holds
+    // the first said first.
+    QFETCH(int, procedure);
+    Harness h;
+    h.reply(PROC_UserList, replyOf({{"PrivateGroups", QJsonArray{groupJson(A)}}}));
+    h.manager.xmppChatClientConnected(1234);
+    h.clear();
+    h.reply(Procedure(procedure),
+            stanzaReply({roomMessage(A, "u1", "x1", 600000),
+                         stanza("u2@chat.test/desktop", A + "@conference.chat.test", "x1",
+                                textBodies("not what u1 said", 100))}));
+    Message stored;
+    QVERIFY(h.manager.storedMessage(A, "x1", &stored));
+    QCOMPARE(stored.getUserId(), QString("u1"));
+    QCOMPARE(stored.getMessageBody(), QString("text x1"));
+    QCOMPARE(h.answersOf(CMD_MessagePairAdded).size(), 1);
 }
 
 void TestGroupManager::controlMessages_data()
