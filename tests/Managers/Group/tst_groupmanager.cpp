@@ -164,6 +164,7 @@ private slots:
     void roomsEnteredDuringTheCatchUpAreAskedOnlyForWhatItMissed();
     void messagesBroughtAgainOpenNoClosedStore();
     void roomsAreAskedForOnceTheLastIsIn();
+    void whatComesAfterTheLastRoomIsStillAskedFor();
     void aStoreRepairedMeanwhileIsLookedAtAgain();
     void noticesInTheServicesRecordAreOnlyHints();
     void readStaysReadAcrossRestart_data();
@@ -1062,6 +1063,39 @@ void TestGroupManager::roomsAreAskedForOnceTheLastIsIn()
         QTest::qWait(2 * GroupManager::kRoomFetchDelayMs);
         QCOMPARE(h.sentOf(PROC_GroupNewMessages).size(), 2);
     }
+}
+
+void TestGroupManager::whatComesAfterTheLastRoomIsStillAskedFor()
+{
+    // The rooms awaited at the start are in and asked for at once; what
+    // comes after them is still asked for: the last room's replay (which
+    // follows its entry), and the room of a group the user was added to
+    // during the start.
+    Harness h;
+    h.reply(PROC_UserList, replyOf({{"PrivateGroups", QJsonArray{groupJson(A), groupJson(B)}}}));
+    h.manager.xmppChatClientConnected(1234);
+    h.reply(PROC_GroupNewMessages, replyOf({}));
+    h.reply(PROC_UserList,
+            replyOf({{"PrivateGroups", QJsonArray{groupJson(A), groupJson(B), groupJson(C)}}}));
+    h.clear();
+    h.manager.roomEntered(A);
+    h.manager.roomEntered(B);
+    QCOMPARE(h.sentOf(PROC_GroupNewMessages).size(), 1);
+    h.reply(PROC_GroupNewMessages, replyOf({}));
+    h.manager.processRoomHistory(groupMessage(B, "b9", 9000000, QString()));
+    h.manager.roomEntered(C);
+    h.manager.processRoomHistory(groupMessage(C, "c9", 9100000, QString()));
+    QTRY_COMPARE(h.sentOf(PROC_GroupNewMessages).size(), 2);
+    QStringList ids;
+    for (const QJsonValue& id : h.sentOf(PROC_GroupNewMessages).last().value("GroupJID").toArray())
+        ids.append(id.toString());
+    ids.sort();
+    QCOMPARE(ids, (QStringList{B, C}));
+    h.reply(PROC_GroupNewMessages, stanzaReply({roomMessage(B, "u1", "b9", 9000000),
+                                                roomMessage(C, "u2", "c9", 9100000)}));
+    Message stored;
+    QVERIFY(h.manager.storedMessage(B, "b9", &stored));
+    QVERIFY(h.manager.storedMessage(C, "c9", &stored));
 }
 
 void TestGroupManager::keepersWordOnlyMakesTheServiceBeAsked()
