@@ -67,6 +67,9 @@ public:
 
     // The message store, opened when needed.
     Chat* messageStore() { return store(); }
+    // The folder of the message store last opened (none yet: empty); the
+    // store is not opened for it.
+    QString storeFolder() const { return chat->filename(); }
 
 private:
     Chat* store();

@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <qleveldbevents.h>
+
 #include <algorithm>
 
 namespace {
@@ -37,6 +39,21 @@ GroupManager::GroupManager(QObject* parent)
     connect(&store, &QLevelDB::openedAgain, this, &GroupManager::loadAllGroups);
     roomFetchTimer.setSingleShot(true);
     connect(&roomFetchTimer, &QTimer::timeout, this, &GroupManager::sendRoomFetches);
+    // A repair drops what it cannot read: what this connection found in or
+    // put into a repaired group store is looked for there again.
+    connect(QLevelDB::events(), &QLevelDBEvents::storeRepaired, this,
+            [this](const QString& folder) { forgetHeldOfStore(folder); });
+}
+
+void GroupManager::forgetHeldOfStore(const QString& folder)
+{
+    for (auto it = heldHere.begin(); it != heldHere.end();) {
+        const auto group = groups.constFind(it.key());
+        if (group == groups.constEnd() || group->storeFolder() == folder)
+            it = heldHere.erase(it);
+        else
+            ++it;
+    }
 }
 
 void GroupManager::startLoading()

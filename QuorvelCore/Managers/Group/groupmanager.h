@@ -215,6 +215,8 @@ private:
     bool isStored(Group* group, const QString& messageId);
     bool heldThisConnection(const QString& id, const QString& messageId) const;
     void keepHeld(const QString& id, const QString& messageId);
+    // Forgets what is held in the group store at the folder (repaired).
+    void forgetHeldOfStore(const QString& folder);
     // Once no request for all groups waits: the rooms whose replayed
     // messages are neither among those answered (and kept) nor stored are
     // asked for.

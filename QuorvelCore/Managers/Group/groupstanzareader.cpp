@@ -6,6 +6,8 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QPair>
+#include <QSet>
 #include <QXmlStreamReader>
 
 namespace {
@@ -118,6 +120,11 @@ QList<Message> GroupStanzaReader::readReply(const QJsonObject& reply, MessageBas
     const bool encoded = areMessagesEncoded(reply);
     const QJsonArray array = getMessagesArray(reply);
     QList<Message> messages;
+    // Senders choose their messages' ids: a member who sends another's id
+    // again (with an earlier time, say) would otherwise take the place of
+    // that message once the answer is ordered by time. The service's record
+    // holds what was said first first.
+    QSet<QPair<QString, QString>> read;
     for (const QJsonValue& value : array) {
         QByteArray stanza = value.toString().toUtf8();
         if (encoded)
@@ -125,6 +132,14 @@ QList<Message> GroupStanzaReader::readReply(const QJsonObject& reply, MessageBas
         Message message;
         if (!parse(stanza, &message))
             continue;
+        const QPair<QString, QString> key(message.getChatId(), message.getMessageId());
+        if (read.contains(key)) {
+            L_WARN(QStringLiteral("GroupStanzaReader::readReply | skipped a later copy of %1 "
+                                  "in %2 from %3")
+                       .arg(message.getMessageId(), message.getChatId(), message.getUserId()));
+            continue;
+        }
+        read.insert(key);
         message.setState(state);
         messages.append(message);
     }

@@ -18,7 +18,8 @@ class QUORVELCORE_EXPORT GroupStanzaReader
 {
 public:
     // The reply's "Messages" strings, Base64-decoded when
-    // "MessagesBase64Encoded" is "1", each given the state.
+    // "MessagesBase64Encoded" is "1", each given the state; of the stanzas
+    // with one group and message id, only the first.
     static QList<Message> readReply(const QJsonObject& reply, MessageBase::MsgState state);
     static bool areMessagesEncoded(const QJsonObject& reply);
     static QJsonArray getMessagesArray(const QJsonObject& reply);

@@ -9,6 +9,7 @@
 #include "smalldisk.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -153,6 +154,8 @@ private slots:
     void changesLeaveAndHistoryRemoval();
 
     void messagesNotificationsAndDuplicates();
+    void aCopiedMessageIdTakesNoPlaceOfTheFirst_data();
+    void aCopiedMessageIdTakesNoPlaceOfTheFirst();
     void controlMessages_data();
     void controlMessages();
     void editsOnlyByTheirAuthor();
@@ -161,6 +164,8 @@ private slots:
     void roomsEnteredDuringTheCatchUpAreAskedOnlyForWhatItMissed();
     void messagesBroughtAgainOpenNoClosedStore();
     void roomsAreAskedForOnceTheLastIsIn();
+    void whatComesAfterTheLastRoomIsStillAskedFor();
+    void aStoreRepairedMeanwhileIsLookedAtAgain();
     void noticesInTheServicesRecordAreOnlyHints();
     void readStaysReadAcrossRestart_data();
     void readStaysReadAcrossRestart();
@@ -634,6 +639,35 @@ void TestGroupManager::messagesNotificationsAndDuplicates()
              MessageBase::MsgState_Draft);
 }
 
+void TestGroupManager::aCopiedMessageIdTakesNoPlaceOfTheFirst_data()
+{
+    QTest::addColumn<int>("procedure");
+    QTest::newRow("missed messages") << int(PROC_GroupNewMessages);
+    QTest::newRow("archive") << int(PROC_GroupArchive);
+}
+
+void TestGroupManager::aCopiedMessageIdTakesNoPlaceOfTheFirst()
+{
+    // A member who sends another's message id again, with an earlier time
+    // and his own text, takes no place of that message for a member who
+    // was away: of the copies one answer brings, the service's record holds
+    // the first said first.
+    QFETCH(int, procedure);
+    Harness h;
+    h.reply(PROC_UserList, replyOf({{"PrivateGroups", QJsonArray{groupJson(A)}}}));
+    h.manager.xmppChatClientConnected(1234);
+    h.clear();
+    h.reply(Procedure(procedure),
+            stanzaReply({roomMessage(A, "u1", "x1", 600000),
+                         stanza("u2@chat.test/desktop", A + "@conference.chat.test", "x1",
+                                textBodies("not what u1 said", 100))}));
+    Message stored;
+    QVERIFY(h.manager.storedMessage(A, "x1", &stored));
+    QCOMPARE(stored.getUserId(), QString("u1"));
+    QCOMPARE(stored.getMessageBody(), QString("text x1"));
+    QCOMPARE(h.answersOf(CMD_MessagePairAdded).size(), 1);
+}
+
 void TestGroupManager::controlMessages_data()
 {
     QTest::addColumn<int>("minor");
@@ -916,6 +950,82 @@ void TestGroupManager::messagesBroughtAgainOpenNoClosedStore()
     QLevelDB::setIdleOpenLimit(limit);
 }
 
+// Flips a byte in the middle of the largest record of the store's log (all
+// records in its first block), as a failing disk would: the record no longer
+// checks and the repair at the next open drops it.
+bool damageLargestLogRecord(const QString& folder)
+{
+    const QStringList logs = QDir(folder).entryList({QStringLiteral("*.log")}, QDir::Files);
+    if (logs.size() != 1)
+        return false;
+    QFile file(folder + QLatin1Char('/') + logs.first());
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    int largest = -1;
+    int largestSize = 0;
+    for (int at = 0; at + 7 <= bytes.size();) {
+        const int size = quint8(bytes[at + 4]) | quint8(bytes[at + 5]) << 8;
+        if (size == 0 || at + 7 + size > bytes.size())
+            break;
+        if (size > largestSize) {
+            largest = at + 7;
+            largestSize = size;
+        }
+        at += 7 + size;
+    }
+    if (largest < 0)
+        return false;
+    const int at = largest + largestSize / 2;
+    bytes[at] = char(bytes[at] ^ 0x5a);
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+void TestGroupManager::aStoreRepairedMeanwhileIsLookedAtAgain()
+{
+    // A group's store closed meanwhile is found damaged when it opens again
+    // and is repaired without a message this connection had put into it:
+    // that message, brought again by the service, is stored again rather
+    // than taken as held.
+    const QString folder = DataBase::pathForName(Chat::storeName(A));
+    const auto removeCopies = [folder] {
+        const QFileInfo info(folder);
+        for (const QFileInfo& left : info.dir().entryInfoList({info.fileName() + ".*"})) {
+            if (left.isDir())
+                QDir(left.filePath()).removeRecursively();
+            else
+                QFile::remove(left.filePath());
+        }
+        QDir(folder + "/lost").removeRecursively();
+    };
+    removeCopies();
+    const int limit = QLevelDB::idleOpenLimit();
+    QLevelDB::setIdleOpenLimit(1);
+    const auto restore = qScopeGuard([limit, removeCopies] {
+        QLevelDB::setIdleOpenLimit(limit);
+        removeCopies();
+    });
+    Harness h;
+    h.reply(PROC_UserList, replyOf({{"PrivateGroups", QJsonArray{groupJson(A), groupJson(B)}}}));
+    h.manager.xmppChatClientConnected(1234);
+    h.reply(PROC_GroupNewMessages,
+            stanzaReply({roomMessage(A, "u1", "a1", 500000), roomMessage(B, "u2", "b1", 510000)}));
+    QCOMPARE(h.answersOf(CMD_MessagePairAdded).size(), 2);
+    // Only B's store is open now: the record of a1 in A's log is damaged.
+    QVERIFY(damageLargestLogRecord(folder));
+    h.reply(PROC_GroupNewMessages, stanzaReply({roomMessage(A, "u1", "a2", 520000)}));
+    const Message a1 = groupMessage(A, "a1", 500000, "u1");
+    QVERIFY(h.manager.historyStore(A)->messageExists(groupMessage(A, "a2", 520000, "u1")));
+    QVERIFY(!h.manager.historyStore(A)->messageExists(a1));
+
+    h.clear();
+    h.manager.roomRecordComplete(A, 400000);
+    QTRY_COMPARE(h.sentOf(PROC_GroupNewMessages).size(), 1);
+    h.reply(PROC_GroupNewMessages,
+            stanzaReply({roomMessage(A, "u1", "a1", 500000), roomMessage(A, "u1", "a2", 520000)}));
+    QVERIFY(h.manager.historyStore(A)->messageExists(a1));
+}
+
 void TestGroupManager::roomsAreAskedForOnceTheLastIsIn()
 {
     // The rooms' entries and the keeper's word gathered at a start are
@@ -953,6 +1063,39 @@ void TestGroupManager::roomsAreAskedForOnceTheLastIsIn()
         QTest::qWait(2 * GroupManager::kRoomFetchDelayMs);
         QCOMPARE(h.sentOf(PROC_GroupNewMessages).size(), 2);
     }
+}
+
+void TestGroupManager::whatComesAfterTheLastRoomIsStillAskedFor()
+{
+    // The rooms awaited at the start are in and asked for at once; what
+    // comes after them is still asked for: the last room's replay (which
+    // follows its entry), and the room of a group the user was added to
+    // during the start.
+    Harness h;
+    h.reply(PROC_UserList, replyOf({{"PrivateGroups", QJsonArray{groupJson(A), groupJson(B)}}}));
+    h.manager.xmppChatClientConnected(1234);
+    h.reply(PROC_GroupNewMessages, replyOf({}));
+    h.reply(PROC_UserList,
+            replyOf({{"PrivateGroups", QJsonArray{groupJson(A), groupJson(B), groupJson(C)}}}));
+    h.clear();
+    h.manager.roomEntered(A);
+    h.manager.roomEntered(B);
+    QCOMPARE(h.sentOf(PROC_GroupNewMessages).size(), 1);
+    h.reply(PROC_GroupNewMessages, replyOf({}));
+    h.manager.processRoomHistory(groupMessage(B, "b9", 9000000, QString()));
+    h.manager.roomEntered(C);
+    h.manager.processRoomHistory(groupMessage(C, "c9", 9100000, QString()));
+    QTRY_COMPARE(h.sentOf(PROC_GroupNewMessages).size(), 2);
+    QStringList ids;
+    for (const QJsonValue& id : h.sentOf(PROC_GroupNewMessages).last().value("GroupJID").toArray())
+        ids.append(id.toString());
+    ids.sort();
+    QCOMPARE(ids, (QStringList{B, C}));
+    h.reply(PROC_GroupNewMessages, stanzaReply({roomMessage(B, "u1", "b9", 9000000),
+                                                roomMessage(C, "u2", "c9", 9100000)}));
+    Message stored;
+    QVERIFY(h.manager.storedMessage(B, "b9", &stored));
+    QVERIFY(h.manager.storedMessage(C, "c9", &stored));
 }
 
 void TestGroupManager::keepersWordOnlyMakesTheServiceBeAsked()
