@@ -139,15 +139,17 @@ QString LocalFiles::safeFileName(const QString& name, const QString& fallback)
         clean.remove(0, 1);
     while (clean.endsWith(QLatin1Char('.')) || clean.endsWith(QLatin1Char(' ')))
         clean.chop(1);
+    if (clean.isEmpty())
+        return fallback;
+    // Marked before the cut, so the mark too is within what a name may take
+    // (the cut keeps the start).
+    if (isDeviceName(clean))
+        clean.prepend(QLatin1Char('_'));
     if (clean.toUtf8().size() > kMaxNameBytes) {
         // Cut to what the file system takes, the extension kept.
         const QString extension = safeExtension(QStringLiteral(".") + QFileInfo(clean).suffix());
         clean = fitName(clean.left(clean.size() - extension.size()), QString(), extension);
     }
-    if (clean.isEmpty())
-        return fallback;
-    if (isDeviceName(clean))
-        clean.prepend(QLatin1Char('_'));
     return clean;
 }
 

@@ -92,6 +92,13 @@ void TestLocalFiles::safeFileName_data()
         << QString::fromUtf8("AU\u200BX.doc") << "_AUX.doc";
     QTest::newRow("device name before spaces") << "PRN .txt"
                                                << "_PRN .txt";
+    // The mark, too, within the 255 bytes.
+    QTest::newRow("device name at the longest")
+        << "LPT4." + QString::fromUtf8("\u0647").repeated(130)
+        << "_LPT4." + QString::fromUtf8("\u0647").repeated(124);
+    QTest::newRow("device name at the longest, extension kept")
+        << "nul." + QString(260, QLatin1Char('x')) + ".txt"
+        << "_nul." + QString(246, QLatin1Char('x')) + ".txt";
     QTest::newRow("longer word kept") << "console.txt"
                                       << "console.txt";
     QTest::newRow("device name inside kept") << "my con.txt"
@@ -126,7 +133,9 @@ void TestLocalFiles::safeFileName()
 {
     QFETCH(QString, name);
     QFETCH(QString, expected);
-    QCOMPARE(LocalFiles::safeFileName(name), expected);
+    const QString safe = LocalFiles::safeFileName(name);
+    QCOMPARE(safe, expected);
+    QVERIFY(safe.toUtf8().size() <= 255);
 }
 
 void TestLocalFiles::generatedNamesStayInFolder_data()
