@@ -1,6 +1,7 @@
 #include "Managers/XMPP/quorvelxmppclient.h"
 
 #include "Managers/XMPP/channelaccountpresence.h"
+#include "Managers/XMPP/countingsocket.h"
 #include "Managers/XMPP/messageextension.h"
 #include "Managers/XMPP/quorvelxmppmessage.h"
 #include "Managers/XMPP/roomdispatch.h"
@@ -58,6 +59,9 @@ QuorvelXMPPClient::QuorvelXMPPClient(QObject* parent) : QXmppClient(parent)
     qRegisterMetaType<QXmppClient::Error>("QXmppClient::Error");
     qRegisterMetaType<QXmppClient::State>("QXmppClient::State");
     connect(this, &QXmppClient::stateChanged, this, &QuorvelXMPPClient::prepareTls);
+    // Before anything holds the stream's socket: the one that counts what is
+    // written takes its place.
+    CountingSocket::install(findChild<QXmppOutgoingClient*>(), this);
     // Every message costs two small request/answer exchanges: without
     // TCP_NODELAY each one waits for the peer's delayed acknowledgement.
     const QList<QSslSocket*> sockets = findChildren<QSslSocket*>();

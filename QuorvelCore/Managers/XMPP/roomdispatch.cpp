@@ -198,7 +198,7 @@ void RoomDispatch::enter(const QStringList& addresses)
     }
     if (asked.isEmpty())
         return;
-    if (!counter->sendStanzas(data, asked.size())) {
+    if (!counter->sendRaw(data)) {
         L_WARN(QStringLiteral("RoomDispatch | the entries of %1 rooms could not be written")
                    .arg(asked.size()));
         return;

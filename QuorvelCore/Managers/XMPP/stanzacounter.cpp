@@ -1,5 +1,6 @@
 #include "Managers/XMPP/stanzacounter.h"
 
+#include "Managers/XMPP/countingsocket.h"
 #include "Managers/XMPP/smpacket.h"
 #include "Managers/XMPP/streamscanner.h"
 #include "foundation/simpleqtlogger.h"
@@ -20,16 +21,6 @@ bool isCountedName(const QString& tag)
            tag == QLatin1String("iq");
 }
 
-bool startsWithStanza(const QString& text)
-{
-    int first = 0;
-    while (first < text.size() && text.at(first).isSpace())
-        ++first;
-    const QStringRef rest = text.midRef(first);
-    return rest.startsWith(QLatin1String("<message")) ||
-           rest.startsWith(QLatin1String("<presence")) || rest.startsWith(QLatin1String("<iq"));
-}
-
 } // namespace
 
 void StanzaCounter::setClient(QXmppClient* client)
@@ -40,8 +31,9 @@ void StanzaCounter::setClient(QXmppClient* client)
         L_ERROR(QStringLiteral("StanzaCounter::setClient | the client has no stream"));
         return;
     }
-    connect(stream.data(), &QXmppLoggable::logMessage, this, &StanzaCounter::streamLog,
-            Qt::DirectConnection);
+    socket = qobject_cast<CountingSocket*>(stream->socket());
+    if (!socket)
+        L_ERROR(QStringLiteral("StanzaCounter::setClient | the stream's socket does not count"));
 }
 
 bool StanzaCounter::handleStanza(const QDomElement& element)
@@ -98,20 +90,15 @@ bool StanzaCounter::sendRaw(const QByteArray& data)
     return stream && stream->isConnected() && stream->sendData(data);
 }
 
-bool StanzaCounter::sendStanzas(const QByteArray& data, int count)
+unsigned int StanzaCounter::sentCount() const
 {
-    // The stream logs the write as one: the stanzas are counted here.
-    writingStanzas = true;
-    const bool written = sendRaw(data);
-    writingStanzas = false;
-    if (written)
-        sent += unsigned(count);
-    return written;
+    // The server counts modulo 2^32 as well.
+    return socket ? unsigned(socket->stanzasWritten() - sentBefore) : 0;
 }
 
 void StanzaCounter::reset()
 {
-    sent = 0;
+    sentBefore = socket ? socket->stanzasWritten() : 0;
     received = 0;
     held = false;
 }
@@ -123,10 +110,4 @@ void StanzaCounter::holdFromCurrentStanza()
     held = true;
     // The stanza being handled was counted when it came in.
     heldAt = received > 0 ? received - 1 : 0;
-}
-
-void StanzaCounter::streamLog(QXmppLogger::MessageType type, const QString& text)
-{
-    if (type == QXmppLogger::SentMessage && !writingStanzas && startsWithStanza(text))
-        ++sent;
 }

@@ -6,8 +6,8 @@
 #include <QDomElement>
 #include <QPointer>
 #include <QXmppClientExtension.h>
-#include <QXmppLogger.h>
 
+class CountingSocket;
 class QXmppOutgoingClient;
 
 // Gives the client its own view of the stream for stream management, on an
@@ -22,8 +22,8 @@ class QXmppOutgoingClient;
 //   reads them at their place in the stream and hands them here
 //   (offerStreamManagement), to be offered to the client's extensions with
 //   the received count as it stands there;
-// - it counts the stanzas sent through the stream's log signal; raw writes
-//   through sendRaw are not counted.
+// - the stanzas sent are those the stream's socket counted as it wrote them
+//   (CountingSocket), whoever wrote them: the library, sendRaw or a batch.
 class QUORVELCORE_EXPORT StanzaCounter : public QXmppClientExtension
 {
     Q_OBJECT
@@ -32,16 +32,16 @@ public:
 
     bool handleStanza(const QDomElement& element) override;
 
+    // Writes data as it stands (stanzas in it are counted as sent).
     bool sendRaw(const QByteArray& data);
-    // Writes count whole stanzas at once, counted as sent.
-    bool sendStanzas(const QByteArray& data, int count);
     void reset();
     void resetReceived()
     {
         received = 0;
         held = false;
     }
-    unsigned int sentCount() const { return sent; }
+    // The stanzas sent on this stream since the last reset().
+    unsigned int sentCount() const;
     // Whether the last stream features seen offered stream management.
     bool streamManagementOffered() const { return offered; }
     // The stanza being handled now, and every one after it on this stream,
@@ -60,17 +60,14 @@ public slots:
 protected:
     void setClient(QXmppClient* client) override;
 
-private slots:
-    void streamLog(QXmppLogger::MessageType type, const QString& text);
-
 private:
     QPointer<QXmppOutgoingClient> stream;
-    unsigned int sent = 0;
+    QPointer<CountingSocket> socket;
+    quint64 sentBefore = 0;
     unsigned int received = 0;
     bool offered = false;
     bool held = false;
     unsigned int heldAt = 0;
-    bool writingStanzas = false;
 };
 
 #endif // STANZACOUNTER_H

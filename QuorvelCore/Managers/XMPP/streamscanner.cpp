@@ -217,6 +217,8 @@ void StreamScanner::setBoundary()
 void StreamScanner::stanzaDone(qint64 end)
 {
     const char* const endByte = at(end);
+    if (inStanza && isCountedStanza(stanzaName))
+        ++counted;
     if (skipping) {
         const QByteArray kind = isCountedStanza(stanzaName) ? stanzaName : QByteArray("other");
         out += "<skipped xmlns='";

@@ -96,6 +96,9 @@ public:
     const QList<Mark>& marks() const { return markList; }
     // The stanzas skipped since the last call.
     QList<Skip> takeSkips();
+    // The top-level message, presence and iq stanzas that ended (kept or
+    // skipped) since the scanner was made: what the stream management counts.
+    quint64 countedStanzas() const { return counted; }
     // The start tag of the current stream ("" before there is one): a part
     // read on its own is read inside it, with the namespaces it declares.
     const QByteArray& streamHeader() const { return header; }
@@ -193,6 +196,7 @@ private:
     // The output and the scan's copying into it.
     QByteArray out;
     qint64 taken = 0;
+    quint64 counted = 0;
     int boundary = 0;
     QList<Mark> markList;
     // In the data of the current scan(): the first byte not written yet, or

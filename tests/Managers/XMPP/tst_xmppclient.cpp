@@ -14,6 +14,8 @@
 #include <QDomDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QXmppDiscoveryIq.h>
+#include <QXmppDiscoveryManager.h>
 #include <QXmppElement.h>
 #include <QXmppLogger.h>
 #include <QXmppMessage.h>
@@ -137,6 +139,7 @@ private slots:
     void untrustedCertificateIsRefused();
     void inFlightRulesWithoutServer();
     void oneToOneRoundTripConfirmedOnce();
+    void countersMatchTheServer_data();
     void countersMatchTheServer();
     void failedEnableDoesNotLoop();
     void refusedEnableIsReported();
@@ -319,24 +322,74 @@ void XmppClientTest::oneToOneRoundTripConfirmedOnce()
     QCOMPARE(other.value(QStringLiteral("COUNT")).toString(), QStringLiteral("42"));
 }
 
+void XmppClientTest::countersMatchTheServer_data()
+{
+    // Every road by which a stanza reaches the wire: the client's own sends,
+    // raw writes, writes cut anywhere, and the library's own answers to a
+    // peer, which no code of ours sees.
+    QTest::addColumn<QString>("road");
+    QTest::newRow("presences through the client") << "client";
+    QTest::newRow("stanzas written raw, one write") << "raw";
+    QTest::newRow("a stanza cut over three writes") << "cut";
+    QTest::newRow("the library answers an iq nobody handles") << "unhandled iq";
+    QTest::newRow("the library answers a discovery query") << "disco";
+}
+
 void XmppClientTest::countersMatchTheServer()
 {
+    QFETCH(QString, road);
     ClientPtr alice = login(QStringLiteral("alice"));
     QVERIFY(alice);
     QVERIFY(waitForStreamManagement(alice.get()));
-    for (int i = 0; i < 3; ++i)
-        alice->sendPacket(QXmppPresence(QXmppPresence::Available));
     auto* sm = alice->findExtension<StreamManagementExtention>();
     QSignalSpy answers(sm, &StreamManagementExtention::receivedSMAnswer);
+    const unsigned int start = alice->getSentStanzaCount();
+    if (road == QLatin1String("client")) {
+        for (int i = 0; i < 3; ++i)
+            alice->sendPacket(QXmppPresence(QXmppPresence::Available));
+    } else if (road == QLatin1String("raw")) {
+        QVERIFY(alice->sendStreamManagementPacket(
+            "<presence/><iq type='get' id='raw-1'><ping xmlns='urn:xmpp:ping'/></iq>"
+            "<presence><status>&lt;/presence&gt; '/>' "
+            "&quot;&lt;presence&gt;&quot;</status></presence>"
+            "<message to='nobody@localhost' id='a&gt;b'><body>1 &lt; 2 > 0</body></message>"));
+    } else if (road == QLatin1String("cut")) {
+        for (const char* part : {"<pres", "ence><status>x</st", "atus></presence>"})
+            QVERIFY(alice->sendStreamManagementPacket(part));
+    } else {
+        // A peer asks alice's session; the library answers it on its own.
+        ClientPtr bob = login(QStringLiteral("bob"));
+        QVERIFY(bob);
+        int answered = 0;
+        connect(bob.get(), &QXmppClient::iqReceived, this, [&answered](const QXmppIq& iq) {
+            if (iq.id() == QLatin1String("ask-1") && iq.type() == QXmppIq::Error)
+                ++answered;
+        });
+        connect(bob->findExtension<QXmppDiscoveryManager>(), &QXmppDiscoveryManager::infoReceived,
+                this, [&answered](const QXmppDiscoveryIq& iq) {
+                    if (iq.id() == QLatin1String("ask-1"))
+                        ++answered;
+                });
+        const QString query =
+            road == QLatin1String("disco")
+                ? QStringLiteral("<query xmlns='http://jabber.org/protocol/disco#info'/>")
+                : QStringLiteral("<query xmlns='urn:quorvel:test:nobody'/>");
+        QVERIFY(bob->sendStreamManagementPacket(
+            QStringLiteral("<iq type='get' id='ask-1' to='%1'>%2</iq>")
+                .arg(alice->configuration().jid(), query)
+                .toUtf8()));
+        QTRY_COMPARE(answered, 1);
+    }
+    QVERIFY(alice->getSentStanzaCount() > start);
     QVERIFY(alice->sendStreamManagementPacket("<r xmlns='urn:xmpp:sm:3'/>"));
     QTRY_COMPARE(answers.count(), 1);
     QCOMPARE(answers.at(0).at(0).toUInt(), alice->getSentStanzaCount());
-    QVERIFY(alice->getSentStanzaCount() >= 4);
-    // Raw writes are not stanzas.
+    // Stream management's own elements are not stanzas.
     const unsigned int before = alice->getSentStanzaCount();
     QVERIFY(alice->sendStreamManagementPacket("<r xmlns='urn:xmpp:sm:3'/>"));
     QCOMPARE(alice->getSentStanzaCount(), before);
     QTRY_COMPARE(answers.count(), 2);
+    QCOMPARE(answers.at(1).at(0).toUInt(), before);
     QVERIFY(alice->isConnected());
 }
 
