@@ -34,6 +34,37 @@ protected:
 // Bytes a client might send first: the policy never reads them.
 const QByteArray kHello(517, '\x16');
 
+// Connects the clients to the acceptor one after another (accepted in that
+// order) and records each accepted socket as the service would, all from
+// the loopback address, each opened gapMs after the one before: the first is
+// the oldest. Between requests, each has been served one request over TLS.
+bool connectInOrder(Acceptor& acceptor, std::initializer_list<QTcpSocket*> clients, int gapMs,
+                    bool betweenRequests, QHash<QSslSocket*, ServiceConnection>& connections)
+{
+    for (QTcpSocket* client : clients) {
+        const size_t before = acceptor.accepted.size();
+        client->connectToHost(QHostAddress::LocalHost, acceptor.serverPort());
+        if (!client->waitForConnected(5000) ||
+            !QTest::qWaitFor([&] { return acceptor.accepted.size() > before; }, 5000))
+            return false;
+    }
+    const QHostAddress home(QHostAddress::LocalHost);
+    for (const auto& accepted : acceptor.accepted) {
+        ServiceConnection connection;
+        connection.peer = home;
+        connection.range = SlotPolicy::rangeOf(home);
+        if (betweenRequests) {
+            connection.encrypted = true;
+            connection.served = 1;
+            connection.since.start();
+        }
+        connection.opened.start();
+        connections.insert(accepted.get(), connection);
+        QTest::qWait(gapMs);
+    }
+    return true;
+}
+
 } // namespace
 
 class TestSlotPolicy : public QObject
@@ -171,21 +202,9 @@ void TestSlotPolicy::searchPassesOverConnectionsWaitingForTheService()
     QVERIFY(acceptor.listen(QHostAddress::LocalHost));
     QTcpSocket waitingClient;
     QTcpSocket silentClient;
-    for (QTcpSocket* client : {&waitingClient, &silentClient}) {
-        client->connectToHost(QHostAddress::LocalHost, acceptor.serverPort());
-        QVERIFY(client->waitForConnected(5000));
-    }
-    QTRY_COMPARE(int(acceptor.accepted.size()), 2);
-    const QHostAddress home(QHostAddress::LocalHost);
     QHash<QSslSocket*, ServiceConnection> connections;
-    for (const auto& accepted : acceptor.accepted) {
-        ServiceConnection connection;
-        connection.peer = home;
-        connection.range = SlotPolicy::rangeOf(home);
-        connection.opened.start();
-        connections.insert(accepted.get(), connection);
-        QTest::qWait(100); // the first is the longer silent
-    }
+    QVERIFY(connectInOrder(acceptor, {&waitingClient, &silentClient}, 100, false, connections));
+    const QHostAddress home(QHostAddress::LocalHost);
     QTest::qWait(300);
     // Which accepted socket is whose: the hello shows on one of them.
     waitingClient.write(kHello);
@@ -217,25 +236,9 @@ void TestSlotPolicy::betweenRequestsOneWithARequestWaitingGoesLast()
     QVERIFY(acceptor.listen(QHostAddress::LocalHost));
     QTcpSocket asking;
     QTcpSocket idle;
-    for (QTcpSocket* client : {&asking, &idle}) {
-        client->connectToHost(QHostAddress::LocalHost, acceptor.serverPort());
-        QVERIFY(client->waitForConnected(5000));
-        QTRY_VERIFY(acceptor.accepted.size() == (client == &asking ? 1u : 2u));
-        QTest::qWait(50); // the first is the older
-    }
-    const QHostAddress home(QHostAddress::LocalHost);
     QHash<QSslSocket*, ServiceConnection> connections;
-    for (const auto& accepted : acceptor.accepted) {
-        ServiceConnection connection;
-        connection.peer = home;
-        connection.range = SlotPolicy::rangeOf(home);
-        connection.encrypted = true;
-        connection.served = 1;
-        connection.opened.start();
-        connection.since.start();
-        connections.insert(accepted.get(), connection);
-        QTest::qWait(50);
-    }
+    QVERIFY(connectInOrder(acceptor, {&asking, &idle}, 50, true, connections));
+    const QHostAddress home(QHostAddress::LocalHost);
     QSslSocket* older = acceptor.accepted.front().get();
     QSslSocket* younger = acceptor.accepted.back().get();
     asking.write("GET / HTTP/1.1\r\n\r\n");
