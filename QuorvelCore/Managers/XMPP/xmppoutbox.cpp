@@ -202,14 +202,16 @@ void XMPPManager::sendQueue(const QString& confirmedId)
     // flight: it is always in one of the two.
     if (!queueReadable())
         return;
-    const QStringList queue = queuedIds();
+    // A shared copy: nothing is copied, however long the queue, when only its
+    // head is looked at (or nothing, while a message is in flight).
+    const QList<DurableQueue::Entry> queue = outbox.entries();
     QStringList gone;
     Message next;
     bool found = false;
     if (currentId.isEmpty() && client.state() == QXmppClient::ConnectedState &&
         !client.getLastSentMessage().isValid()) {
         while (!found && gone.size() < queue.size()) {
-            const QString& id = queue.at(gone.size());
+            const QString id = QString::fromUtf8(queue.at(gone.size()).value);
             const Outcome outcome = loadMessage(id, &next);
             // A message that is there but cannot be read now waits in its
             // place, and everything behind it with it.
@@ -231,7 +233,7 @@ void XMPPManager::sendQueue(const QString& confirmedId)
         return;
     const QString inFlight = found ? next.getMessageId() : currentId;
     for (int i = 0; i < taken; ++i)
-        queuedJson.remove(queue.at(i));
+        queuedJson.remove(QString::fromUtf8(queue.at(i).value));
     // Written later with the queue's next write when the store refuses it
     // now: the message in flight is the one named here until then.
     const bool written = outbox.removeFirst(taken, [confirmedId, gone, inFlight](DataBase* store) {
