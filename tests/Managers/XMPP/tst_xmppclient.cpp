@@ -19,6 +19,7 @@
 #include <QXmppElement.h>
 #include <QXmppLogger.h>
 #include <QXmppMessage.h>
+#include <QXmppMessageReceiptManager.h>
 #include <QXmppMucIq.h>
 #include <QXmppPresence.h>
 
@@ -336,6 +337,8 @@ void XmppClientTest::countersMatchTheServer_data()
     QTest::newRow("a stanza cut over three writes") << "cut";
     QTest::newRow("the library answers an iq nobody handles") << "unhandled iq";
     QTest::newRow("the library answers a discovery query") << "disco";
+    QTest::newRow("the library answers a receipt request") << "receipt";
+    QTest::newRow("the library sends the presence set on the client") << "presence set";
 }
 
 void XmppClientTest::countersMatchTheServer()
@@ -356,6 +359,23 @@ void XmppClientTest::countersMatchTheServer()
             "<presence><status>&lt;/presence&gt; '/>' "
             "&quot;&lt;presence&gt;&quot;</status></presence>"
             "<message to='nobody@localhost' id='a&gt;b'><body>1 &lt; 2 > 0</body></message>"));
+    } else if (road == QLatin1String("presence set")) {
+        alice->setClientPresence(QXmppPresence(QXmppPresence::Available));
+        QXmppPresence away(QXmppPresence::Available);
+        away.setAvailableStatusType(QXmppPresence::Away);
+        alice->setClientPresence(away);
+    } else if (road == QLatin1String("receipt")) {
+        // A peer's message asks for a receipt; the library sends it.
+        ClientPtr bob = login(QStringLiteral("bob"));
+        QVERIFY(bob);
+        QSignalSpy receipts(bob->findExtension<QXmppMessageReceiptManager>(),
+                            &QXmppMessageReceiptManager::messageDelivered);
+        QVERIFY(bob->sendStreamManagementPacket(
+            QStringLiteral("<message type='chat' id='ask-receipt' to='%1'><body>x</body>"
+                           "<request xmlns='urn:xmpp:receipts'/></message>")
+                .arg(alice->configuration().jid())
+                .toUtf8()));
+        QTRY_COMPARE(receipts.count(), 1);
     } else if (road == QLatin1String("cut")) {
         for (const char* part : {"<pres", "ence><status>x</st", "atus></presence>"})
             QVERIFY(alice->sendStreamManagementPacket(part));
