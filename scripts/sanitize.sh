@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the scenario tests labelled "sanitize" with AddressSanitizer and
+# Builds the tests labelled "sanitize" with AddressSanitizer and
 # UndefinedBehaviorSanitizer into ./build-asan, only the targets they need,
 # and runs them. A memory fault or undefined behaviour ends the test program
 # with a report and fails the run.
@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QUORVEL_SANITIZE_BUILD_DIR:-build-asan}
 export CCACHE_BASEDIR="$PWD"
-tests=(tst_hostilefiles)
+tests=(tst_hostilefiles tst_countingsocket)
 
 # Leak reports are off: Qt 5.15 keeps some allocations to the end on purpose,
 # and the frames of the uninstrumented Qt library cannot be told from ours.

@@ -99,6 +99,28 @@ void CountingSocketTest::countsAsTheServerCounts_data()
                              "mechanism='PLAIN'>AGEAYg==</auth>",
                              kHeader, "<iq type='set' id='bind'/>", "<presence/>"}
         << 2;
+    QTest::newRow("names and text beyond ASCII, white space between stanzas")
+        << QList<QByteArray>{kHeader,
+                             QStringLiteral("<presence><status>\u0633\u0644\u0627\u0645 "
+                                            "\U0001F600</status><\u540d\u524d "
+                                            "\u540d='\u00b7'/></presence> \n\t ")
+                                 .toUtf8(),
+                             " <message><body>\u00e9</body></message>\r\n"}
+        << 2;
+    QTest::newRow("a stanza past the kept-stanza limit counts once")
+        << QList<QByteArray>{kHeader,
+                             "<message><body>" + QByteArray(StreamScanner::maxStanzaBytes, 'x'),
+                             QByteArray(1000, 'y') + "</body></message><presence/>"}
+        << 2;
+    QByteArray attributes;
+    for (int i = 0; i < StreamScanner::maxElementAttributes + 1; ++i)
+        attributes += " a" + QByteArray::number(i) + "='1'";
+    QTest::newRow("stanzas the reading side would leave out still count")
+        << QList<QByteArray>{kHeader, "<message><body" + attributes + ">x</body></message>",
+                             "<presence><status>&#0;</status></presence>",
+                             "<iq type='set' id='3'>" + QByteArray("<x>").repeated(300) +
+                                 QByteArray("</x>").repeated(300) + "</iq>"}
+        << 3;
     QTest::newRow("a stanza after the stream's end is not counted")
         << QList<QByteArray>{kHeader, "<presence/>", "</stream:stream>"} << 1;
 }
@@ -140,6 +162,9 @@ void CountingSocketTest::newConnectionCountsAfresh()
     socket->write(kHeader + "<presence/><message><body>half");
     QCOMPARE(socket->stanzasWritten(), quint64(1));
     socket->abort();
+    // Nothing is written while there is no connection, and nothing counted.
+    QCOMPARE(socket->write("</body></message><presence/>"), qint64(-1));
+    QCOMPARE(socket->stanzasWritten(), quint64(1));
     QVERIFY(connectSocket());
     socket->write(kHeader + "<presence/>");
     QCOMPARE(socket->stanzasWritten(), quint64(2));

@@ -19,6 +19,7 @@
 #include <QXmppElement.h>
 #include <QXmppLogger.h>
 #include <QXmppMessage.h>
+#include <QXmppMessageReceiptManager.h>
 #include <QXmppMucIq.h>
 #include <QXmppPresence.h>
 
@@ -141,6 +142,9 @@ private slots:
     void oneToOneRoundTripConfirmedOnce();
     void countersMatchTheServer_data();
     void countersMatchTheServer();
+    void countersMatchTheServerOnEveryNewStream();
+    void destroyedAtAnyStepOfTheConnection_data();
+    void destroyedAtAnyStepOfTheConnection();
     void failedEnableDoesNotLoop();
     void refusedEnableIsReported();
     void withoutStreamManagementReceiptsConfirm();
@@ -333,6 +337,8 @@ void XmppClientTest::countersMatchTheServer_data()
     QTest::newRow("a stanza cut over three writes") << "cut";
     QTest::newRow("the library answers an iq nobody handles") << "unhandled iq";
     QTest::newRow("the library answers a discovery query") << "disco";
+    QTest::newRow("the library answers a receipt request") << "receipt";
+    QTest::newRow("the library sends the presence set on the client") << "presence set";
 }
 
 void XmppClientTest::countersMatchTheServer()
@@ -353,6 +359,23 @@ void XmppClientTest::countersMatchTheServer()
             "<presence><status>&lt;/presence&gt; '/>' "
             "&quot;&lt;presence&gt;&quot;</status></presence>"
             "<message to='nobody@localhost' id='a&gt;b'><body>1 &lt; 2 > 0</body></message>"));
+    } else if (road == QLatin1String("presence set")) {
+        alice->setClientPresence(QXmppPresence(QXmppPresence::Available));
+        QXmppPresence away(QXmppPresence::Available);
+        away.setAvailableStatusType(QXmppPresence::Away);
+        alice->setClientPresence(away);
+    } else if (road == QLatin1String("receipt")) {
+        // A peer's message asks for a receipt; the library sends it.
+        ClientPtr bob = login(QStringLiteral("bob"));
+        QVERIFY(bob);
+        QSignalSpy receipts(bob->findExtension<QXmppMessageReceiptManager>(),
+                            &QXmppMessageReceiptManager::messageDelivered);
+        QVERIFY(bob->sendStreamManagementPacket(
+            QStringLiteral("<message type='chat' id='ask-receipt' to='%1'><body>x</body>"
+                           "<request xmlns='urn:xmpp:receipts'/></message>")
+                .arg(alice->configuration().jid())
+                .toUtf8()));
+        QTRY_COMPARE(receipts.count(), 1);
     } else if (road == QLatin1String("cut")) {
         for (const char* part : {"<pres", "ence><status>x</st", "atus></presence>"})
             QVERIFY(alice->sendStreamManagementPacket(part));
@@ -391,6 +414,158 @@ void XmppClientTest::countersMatchTheServer()
     QTRY_COMPARE(answers.count(), 2);
     QCOMPARE(answers.at(1).at(0).toUInt(), before);
     QVERIFY(alice->isConnected());
+}
+
+// Whether the server's count of what the client wrote on this stream is the
+// client's own: asked with <r/>, compared with the count at the answer.
+bool serverCountMatches(QuorvelXMPPClient* client)
+{
+    auto* sm = client->findExtension<StreamManagementExtention>();
+    QSignalSpy answers(sm, &StreamManagementExtention::receivedSMAnswer);
+    if (!client->sendStreamManagementPacket("<r xmlns='urn:xmpp:sm:3'/>"))
+        return false;
+    if (!answers.wait(5000) && answers.isEmpty())
+        return false;
+    const unsigned int h = answers.at(0).at(0).toUInt();
+    if (h != client->getSentStanzaCount())
+        qWarning() << "the server counted" << h << "the client" << client->getSentStanzaCount();
+    return h == client->getSentStanzaCount();
+}
+
+void XmppClientTest::countersMatchTheServerOnEveryNewStream()
+{
+    // One client object through the roads by which a stream ends and a new
+    // one begins on the same socket: each new stream is counted from its own
+    // start, and the socket keeps what the client set on it.
+    ClientPtr alice = login(QStringLiteral("alice"));
+    QVERIFY(alice);
+    const QXmppConfiguration config =
+        server->clientConfiguration(QStringLiteral("alice"), QStringLiteral("desktopqt_t"));
+    const auto closed = [&] {
+        const QSslSocket* socket = alice->findChild<QSslSocket*>();
+        return alice->state() == QXmppClient::DisconnectedState && socket &&
+               socket->state() == QAbstractSocket::UnconnectedState;
+    };
+    const auto signIn = [&](const QXmppConfiguration& with) {
+        alice->connectToServer(with, QXmppPresence(QXmppPresence::Available));
+        return QTest::qWaitFor([&] { return alice->isConnected(); }, 10000) &&
+               waitForStreamManagement(alice.get());
+    };
+    const auto socketKept = [&] {
+        const QList<QSslSocket*> sockets = alice->findChildren<QSslSocket*>();
+        return sockets.size() == 1 && sockets.first()->isEncrypted() &&
+               sockets.first()->socketOption(QAbstractSocket::LowDelayOption).toInt() == 1;
+    };
+    QVERIFY(waitForStreamManagement(alice.get()));
+    QVERIFY(socketKept());
+    QVERIFY(serverCountMatches(alice.get()));
+
+    // Text and names beyond ASCII, white space between stanzas.
+    QVERIFY(alice->sendStreamManagementPacket(
+        QStringLiteral("<presence><status>\u0633\u0644\u0627\u0645 \u00e9\U0001F600</status>"
+                       "<x xmlns='urn:quorvel:test'><\u540d\u524d>\u00b7</\u540d\u524d></x>"
+                       "</presence>  \n\t <presence/>")
+            .toUtf8()));
+    QVERIFY(serverCountMatches(alice.get()));
+
+    for (int round = 0; round < 3; ++round) {
+        // The client closes its stream, and signs in again.
+        alice->disconnectFromServer();
+        QTRY_VERIFY(closed());
+        QVERIFY(signIn(config));
+        QVERIFY(socketKept());
+        QVERIFY(serverCountMatches(alice.get()));
+    }
+
+    // A refused sign-in, then one that is let in.
+    alice->disconnectFromServer();
+    QTRY_VERIFY(closed());
+    QXmppConfiguration wrong = config;
+    wrong.setPassword(QStringLiteral("not the password"));
+    QSignalSpy errors(alice.get(), &QXmppClient::error);
+    alice->connectToServer(wrong, QXmppPresence(QXmppPresence::Available));
+    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 10000);
+    QTRY_VERIFY(closed());
+    QVERIFY(signIn(config));
+    QVERIFY(socketKept());
+    QVERIFY(serverCountMatches(alice.get()));
+
+    // The library's own keepalive pings are counted as the server counts them.
+    QXmppConfiguration pinging = config;
+    pinging.setKeepAliveInterval(1);
+    alice->disconnectFromServer();
+    QTRY_VERIFY(closed());
+    QVERIFY(signIn(pinging));
+    int pings = 0;
+    connect(alice.get(), &QXmppLoggable::logMessage, this,
+            [&pings](QXmppLogger::MessageType type, const QString& text) {
+                if (type == QXmppLogger::SentMessage &&
+                    text.contains(QLatin1String("urn:xmpp:ping")))
+                    ++pings;
+            });
+    QTRY_VERIFY_WITH_TIMEOUT(pings >= 2, 10000);
+    QVERIFY(serverCountMatches(alice.get()));
+
+    // The server ends abruptly and comes back.
+    const qint64 pid = server->processId();
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    server->stop();
+    QTRY_VERIFY(closed());
+    QVERIFY2(server->start(), qPrintable(server->errorString()));
+    QVERIFY(signIn(config));
+    QVERIFY(socketKept());
+    QVERIFY(serverCountMatches(alice.get()));
+}
+
+void XmppClientTest::destroyedAtAnyStepOfTheConnection_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("looking up the host") << "connecting";
+    QTest::newRow("connected, before encryption") << "connected";
+    QTest::newRow("encrypted, before sign-in") << "encrypted";
+    QTest::newRow("signed in") << "signed in";
+    QTest::newRow("a large write still going out") << "writing";
+}
+
+void XmppClientTest::destroyedAtAnyStepOfTheConnection()
+{
+    // The client goes away at each step of its connection, with what it
+    // wrote still on its way: nothing it leaves behind is used after it.
+    QFETCH(QString, step);
+    auto client = std::make_unique<QuorvelXMPPClient>();
+    QSslSocket* socket = client->findChild<QSslSocket*>();
+    QVERIFY(socket);
+    bool reached = false;
+    if (step == QLatin1String("connecting")) {
+        connect(client.get(), &QXmppClient::stateChanged, this,
+                [&reached](QXmppClient::State state) {
+                    reached = reached || state == QXmppClient::ConnectingState;
+                });
+    } else if (step == QLatin1String("connected")) {
+        connect(socket, &QAbstractSocket::connected, this, [&reached] { reached = true; });
+    } else if (step == QLatin1String("encrypted")) {
+        connect(socket, &QSslSocket::encrypted, this, [&reached] { reached = true; });
+    } else {
+        connect(client.get(), &QXmppClient::connected, this, [&reached] { reached = true; });
+    }
+    client->connectToServer(
+        server->clientConfiguration(QStringLiteral("carol"), QStringLiteral("gone")),
+        QXmppPresence(QXmppPresence::Available));
+    QTRY_VERIFY_WITH_TIMEOUT(reached, 10000);
+    if (step == QLatin1String("writing")) {
+        const QByteArray text(200 * 1024, 'x');
+        QVERIFY(client->sendStreamManagementPacket("<presence><status>" + text +
+                                                   "</status></presence><presence/>"));
+        QVERIFY(socket->bytesToWrite() > 0 || socket->encryptedBytesToWrite() > 0);
+    }
+    client.reset();
+    QTest::qWait(100);
+    // The server still serves the account.
+    ClientPtr again = login(QStringLiteral("carol"), QStringLiteral("gone"));
+    QVERIFY(again);
+    QVERIFY(waitForStreamManagement(again.get()));
+    QVERIFY(serverCountMatches(again.get()));
 }
 
 void XmppClientTest::failedEnableDoesNotLoop()
