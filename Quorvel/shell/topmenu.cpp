@@ -67,6 +67,10 @@ TopMenu::TopMenu(const QSize& size, QWidget* parent) : QWidget(parent)
     effect = new QGraphicsColorizeEffect(this);
     effect->setColor(QColor(0, 0, 0, 255));
     effect->setStrength(1.0);
+    // At no strength the effect changes nothing, yet it would still render
+    // the bar into a pixmap and filter it at every repaint: it is off then.
+    connect(effect, &QGraphicsColorizeEffect::strengthChanged, effect,
+            [this](qreal strength) { effect->setEnabled(strength > 0); });
     setGraphicsEffect(effect);
     toColour = strengthFade(effect, 0, 1, this);
     toNormal = strengthFade(effect, 1, 0, this);

@@ -782,6 +782,20 @@ private slots:
         QTRY_COMPARE(bar.darkness(), 1.0);
     }
 
+    void settledBarPaintsWithoutItsEffect()
+    {
+        // Fully faded to normal, the bar is painted as it is, not through
+        // the effect's pixmap; a fade back turns the effect on at once.
+        TopMenu bar(QSize(800, 40));
+        QVERIFY(bar.graphicsEffect()->isEnabled());
+        bar.connected();
+        QTRY_COMPARE(bar.darkness(), 0.0);
+        QVERIFY(!bar.graphicsEffect()->isEnabled());
+        bar.disconnected();
+        QTRY_VERIFY(bar.darkness() > 0.0);
+        QVERIFY(bar.graphicsEffect()->isEnabled());
+    }
+
     void balloonRule_data()
     {
         QTest::addColumn<QString>("openChat");
