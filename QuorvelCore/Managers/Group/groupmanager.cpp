@@ -49,9 +49,10 @@ void GroupManager::forgetHeldOfStore(const QString& folder)
 {
     for (auto it = heldHere.begin(); it != heldHere.end();) {
         const auto group = groups.constFind(it.key());
-        if (group == groups.constEnd() || group->storeFolder() == folder)
+        if (group == groups.constEnd() || group->storeFolder() == folder) {
+            heldHereCount -= it->size();
             it = heldHere.erase(it);
-        else
+        } else
             ++it;
     }
 }
@@ -320,7 +321,7 @@ bool GroupManager::removeGroup(const QString& id)
         return false;
     }
     summaries.remove(id);
-    heldHere.remove(id);
+    heldHereCount -= heldHere.take(id).size();
     roomsAwaited.remove(id);
     auto it = groups.find(id);
     if (it != groups.end()) {

@@ -293,6 +293,7 @@ private:
     // every group's store again to learn what is known. Forgotten with the
     // group, and at each new connection.
     QHash<QString, QSet<QString>> heldHere;
+    // The ids in heldHere, all groups together.
     int heldHereCount = 0;
     static const int kHeldHereLimit = 100000;
     bool userListOut = false;
