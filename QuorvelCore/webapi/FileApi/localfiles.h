@@ -45,6 +45,9 @@ public:
     // start with a dot, which no name from safeFileName does, so a left-over
     // part is never taken for a downloaded file.
     static const char* const kPartialPrefix;
+
+    // What file systems allow for one name: 255 bytes of its UTF-8 form.
+    static constexpr int kMaxFileNameBytes = 255;
 };
 
 #endif // LOCALFILES_H

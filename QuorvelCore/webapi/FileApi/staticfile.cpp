@@ -463,7 +463,10 @@ void StaticFile::applyContentDisposition(const QString& contentDisposition)
         return;
     const QString extension =
         LocalFiles::safeExtension(extractFileExtention(LocalFiles::safeFileName(serverName)));
-    if (!extension.isEmpty())
+    // A cache name at the longest stays without it: with it the name would be
+    // over what the file system takes and the file could not be kept.
+    if (!extension.isEmpty() && (QFileInfo(fileUrl).fileName() + extension).toUtf8().size() <=
+                                    LocalFiles::kMaxFileNameBytes)
         setFileUrl(fileUrl + extension);
 }
 
