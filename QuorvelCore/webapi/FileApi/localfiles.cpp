@@ -60,15 +60,16 @@ bool endsBlank(const QString& text)
 }
 
 // base + tail + extension, base cut so that the whole fits in one name. An
-// extension too long to leave room for any of the base is taken as part of
-// the base, so it too is cut.
+// extension too long to leave room for the first character of the base is
+// taken as part of the base, so it too is cut: the name never starts with
+// the tail's blank nor goes over the limit.
 QString fitName(const QString& base, const QString& tail, const QString& extension)
 {
     if ((base + tail + extension).toUtf8().size() <= kMaxNameBytes)
         return base + tail + extension;
-    if ((tail + extension).toUtf8().size() >= kMaxNameBytes)
-        return fitName(base + extension, tail, QString());
     QString cut = fitBytes(base, kMaxNameBytes - (tail + extension).toUtf8().size());
+    if (cut.isEmpty() && !extension.isEmpty())
+        return fitName(base + extension, tail, QString());
     // A cut may end on blanks or dots, which Windows drops from the end of a
     // name and no name of ours ends its base with.
     while (endsBlank(cut) && cut.size() > 1 && cut.size() < base.size())

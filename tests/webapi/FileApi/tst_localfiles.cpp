@@ -323,6 +323,8 @@ void TestLocalFiles::numberedNamesStayOneName_data()
     QTest::addColumn<QString>("name");
     const QString he = QString::fromUtf8("\u0647");
     QTest::newRow("extension at the longest") << "a." + QString(253, QLatin1Char('b'));
+    QTest::newRow("long extension after a wide letter")
+        << QString::fromUtf8("\U0001F389.") + QString(247, QLatin1Char('b'));
     QTest::newRow("marked device name at the longest")
         << LocalFiles::safeFileName("LPT4." + he.repeated(130));
     QTest::newRow("marks alone") << QString::fromUtf8("\u0301").repeated(125) + ".txt";
