@@ -26,6 +26,7 @@ private slots:
     void peersFileNameNeverOverwrites();
     void longPersianNamesAreSaved();
     void secondFileOfOneMarkedLetterIsNumbered();
+    void longNamesKeepCachedFilesApart();
     void numberedNamesStayOneName_data();
     void numberedNamesStayOneName();
     void writeNewFileNeverReplaces();
@@ -316,6 +317,25 @@ void TestLocalFiles::secondFileOfOneMarkedLetterIsNumbered()
     QVERIFY2(second.startsWith("a\u0301") && second.endsWith(" (1).pdf"), qPrintable(second));
     QVERIFY(second.toUtf8().size() <= 255);
     QVERIFY(LocalFiles::writeNewFile(QDir(dir.path()).filePath(second), "second"));
+}
+
+void TestLocalFiles::longNamesKeepCachedFilesApart()
+{
+    // Ids and names from addresses too long for one name, alike in their
+    // first 300 characters: each file is still cached under a name of its own.
+    const QString stem(300, QLatin1Char('k'));
+    const QStringList names = {
+        StaticFile::generateFileName("https://h/files/x", stem + "1", StaticFile::Others),
+        StaticFile::generateFileName("https://h/files/x", stem + "2", StaticFile::Others),
+        StaticFile::generateFileName("https://h/files/" + stem + "1.pdf", QString(),
+                                     StaticFile::Others),
+        StaticFile::generateFileName("https://h/files/" + stem + "2.pdf", QString(),
+                                     StaticFile::Others)};
+    for (const QString& path : names) {
+        QVERIFY2(QFileInfo(path).fileName().toUtf8().size() <= 255, qPrintable(path));
+        QCOMPARE(names.count(path), 1);
+    }
+    QVERIFY(names.at(2).endsWith(".pdf"));
 }
 
 void TestLocalFiles::numberedNamesStayOneName_data()
