@@ -22,13 +22,17 @@ namespace {
 
 // A name fit for the disk: one component, no invisible or forbidden
 // character, no leading dot, no longer than the 255 bytes a file system
-// takes.
+// takes, no blank or dot at either end, and nothing left for safeFileName to
+// change (so no device name either).
 void checkName(const QString& name)
 {
     if (name.isEmpty())
         return;
-    if (name.toUtf8().size() > 255 || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('/')) ||
-        name.contains(QLatin1Char('\\')))
+    if (name.startsWith(QLatin1Char(' ')) || name.endsWith(QLatin1Char(' ')) ||
+        name.endsWith(QLatin1Char('.')) || LocalFiles::safeFileName(name) != name)
+        std::abort();
+    if (name.toUtf8().size() > 255 || name.startsWith(QLatin1Char('.')) ||
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         std::abort();
     for (const uint c : name.toUcs4()) {
         if (c < 0x20 || QChar::category(c) == QChar::Other_Format ||

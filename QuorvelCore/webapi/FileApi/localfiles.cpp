@@ -19,7 +19,7 @@ namespace {
 
 // What file systems allow for one name: 255 bytes of its UTF-8 form (ext4,
 // tmpfs...), which is also within 255 UTF-16 units (NTFS).
-const int kMaxNameBytes = 255;
+const int kMaxNameBytes = LocalFiles::kMaxFileNameBytes;
 
 // The longest start of text whose UTF-8 form takes at most maxBytes, ending
 // between two characters as shown (never inside a letter and its marks, nor
@@ -54,12 +54,25 @@ QString fitBytes(const QString& text, int maxBytes)
     return text.left(fit);
 }
 
-// base + tail + extension, base cut so that the whole fits in one name.
+bool endsBlank(const QString& text)
+{
+    return text.endsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char('.'));
+}
+
+// base + tail + extension, base cut so that the whole fits in one name. An
+// extension too long to leave room for the first character of the base is
+// taken as part of the base, so it too is cut: the name never starts with
+// the tail's blank nor goes over the limit.
 QString fitName(const QString& base, const QString& tail, const QString& extension)
 {
+    if ((base + tail + extension).toUtf8().size() <= kMaxNameBytes)
+        return base + tail + extension;
     QString cut = fitBytes(base, kMaxNameBytes - (tail + extension).toUtf8().size());
-    // A cut may end on a blank, which no name of ours ends its base with.
-    while (cut.endsWith(QLatin1Char(' ')) && cut.size() < base.size())
+    if (cut.isEmpty() && !extension.isEmpty())
+        return fitName(base + extension, tail, QString());
+    // A cut may end on blanks or dots, which Windows drops from the end of a
+    // name and no name of ours ends its base with.
+    while (endsBlank(cut) && cut.size() > 1 && cut.size() < base.size())
         cut.chop(1);
     return cut + tail + extension;
 }
@@ -112,9 +125,13 @@ bool isDeviceName(const QString& name)
                                         QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
     if (devices.contains(base))
         return true;
-    return base.size() == 4 &&
-           (base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT"))) &&
-           base.at(3) >= QLatin1Char('0') && base.at(3) <= QLatin1Char('9');
+    if (base.size() != 4 ||
+        !(base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT"))))
+        return false;
+    // The superscript digits one, two and three name ports there too.
+    const QChar digit = base.at(3);
+    return (digit >= QLatin1Char('0') && digit <= QLatin1Char('9')) || digit == QChar(0x00B9) ||
+           digit == QChar(0x00B2) || digit == QChar(0x00B3);
 }
 
 } // namespace
@@ -141,14 +158,20 @@ QString LocalFiles::safeFileName(const QString& name, const QString& fallback)
         clean.chop(1);
     if (clean.isEmpty())
         return fallback;
-    // Marked before the cut, so the mark too is within what a name may take
-    // (the cut keeps the start).
-    if (isDeviceName(clean))
+    // Cut before the device names are looked for, as one may show only once
+    // the cut has taken what followed it ("con", blanks, a long tail); then
+    // marked, and cut again so the mark too is within what a name may take
+    // (the cut keeps the start, so the mark stays).
+    for (int pass = 0; pass < 2; ++pass) {
+        if (clean.toUtf8().size() > kMaxNameBytes) {
+            // Cut to what the file system takes, the extension kept.
+            const QString extension =
+                safeExtension(QStringLiteral(".") + QFileInfo(clean).suffix());
+            clean = fitName(clean.left(clean.size() - extension.size()), QString(), extension);
+        }
+        if (pass > 0 || !isDeviceName(clean))
+            break;
         clean.prepend(QLatin1Char('_'));
-    if (clean.toUtf8().size() > kMaxNameBytes) {
-        // Cut to what the file system takes, the extension kept.
-        const QString extension = safeExtension(QStringLiteral(".") + QFileInfo(clean).suffix());
-        clean = fitName(clean.left(clean.size() - extension.size()), QString(), extension);
     }
     return clean;
 }
@@ -172,11 +195,14 @@ QString LocalFiles::safeExtension(const QString& extension)
 QString LocalFiles::uniquePath(const QString& folder, const QString& name)
 {
     const QDir dir(folder);
-    if (!QFileInfo::exists(dir.filePath(name)))
-        return dir.filePath(name);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     const QString base = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
+    // A name made here (a prefix before a file's own name) may be over the
+    // limit before any number is added.
+    const QString first = dir.filePath(fitName(base, QString(), extension));
+    if (!QFileInfo::exists(first))
+        return first;
     for (int n = 1;; ++n) {
         // The number never takes the name over what the file system allows.
         const QString candidate =

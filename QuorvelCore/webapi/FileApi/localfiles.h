@@ -29,7 +29,9 @@ public:
     static QString safeExtension(const QString& extension);
 
     // folder/name when no such file exists, else folder/"base (n).ext" with the
-    // lowest free n, base cut so that the name stays within 255 bytes.
+    // lowest free n, base cut so that the name stays within 255 bytes (name
+    // too, when it is over them; an extension too long to leave room for the
+    // base is cut with it).
     static QString uniquePath(const QString& folder, const QString& name);
 
     // Writes data to a new file beside path and moves it to path. False (and
@@ -45,6 +47,9 @@ public:
     // start with a dot, which no name from safeFileName does, so a left-over
     // part is never taken for a downloaded file.
     static const char* const kPartialPrefix;
+
+    // What file systems allow for one name: 255 bytes of its UTF-8 form.
+    static constexpr int kMaxFileNameBytes = 255;
 };
 
 #endif // LOCALFILES_H

@@ -152,6 +152,12 @@ QString StaticFile::generateFileName(const QString& url, const QString& id, Stor
         // No usable name in the address: name the file after the address itself.
         const QByteArray digest = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha1);
         name = QStringLiteral("file_") + QString::fromLatin1(digest.toHex().left(16));
+    } else if (name.toUtf8().size() > LocalFiles::kMaxFileNameBytes) {
+        // Cut to what a file system takes, two long names or ids alike in
+        // their start would share one cached file: named after the whole.
+        const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1);
+        name = QStringLiteral("file_") + QString::fromLatin1(digest.toHex().left(32)) +
+               LocalFiles::safeExtension(extractFileExtention(name));
     }
     return getFileLocalName(name, path);
 }
@@ -463,7 +469,10 @@ void StaticFile::applyContentDisposition(const QString& contentDisposition)
         return;
     const QString extension =
         LocalFiles::safeExtension(extractFileExtention(LocalFiles::safeFileName(serverName)));
-    if (!extension.isEmpty())
+    // A cache name at the longest stays without it: with it the name would be
+    // over what the file system takes and the file could not be kept.
+    if (!extension.isEmpty() && (QFileInfo(fileUrl).fileName() + extension).toUtf8().size() <=
+                                    LocalFiles::kMaxFileNameBytes)
         setFileUrl(fileUrl + extension);
 }
 

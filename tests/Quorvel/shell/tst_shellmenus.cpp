@@ -10,6 +10,7 @@
 #include "screens/creategroup.h"
 #include "screens/editchannel.h"
 #include "screens/editgroup.h"
+#include "shell/connectionstatuswidget.h"
 #include "shell/contentpanel.h"
 #include "shell/imageviewer.h"
 #include "shell/menuitem.h"
@@ -100,6 +101,21 @@ ChatWindow* chatWindow(const QString& id, QWidget* parent = nullptr)
     auto* window = new ChatWindow(parent);
     window->setChatId(id);
     return window;
+}
+
+} // namespace
+
+namespace {
+
+// The light of an image, each pixel counted as much as it covers.
+qint64 luminance(const QImage& image)
+{
+    qint64 sum = 0;
+    const QImage rgb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            sum += qGray(rgb.pixel(x, y)) * qAlpha(rgb.pixel(x, y)) / 255;
+    return sum;
 }
 
 } // namespace
@@ -794,6 +810,55 @@ private slots:
         bar.disconnected();
         QTRY_VERIFY(bar.darkness() > 0.0);
         QVERIFY(bar.graphicsEffect()->isEnabled());
+    }
+
+    void barLooksAsItsConnection()
+    {
+        // By its pixels, through the connection strip's signals: dark while
+        // the connection is lost, and once it is back, drawn exactly as
+        // before, however often and however quickly it changed meanwhile.
+        TopMenu bar(QSize(800, 40));
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        ConnectionStatusWidget* strip = ConnectionStatusWidget::getInstance();
+        const QImage atStart = bar.grab().toImage();
+        strip->xmppStateChanged(Connected);
+        QTRY_COMPARE(bar.darkness(), 0.0);
+        const QImage clear = bar.grab().toImage();
+        QVERIFY(clear != atStart);
+        QVERIFY(luminance(clear) > luminance(atStart));
+
+        strip->xmppStateChanged(Disconnected);
+        QTRY_COMPARE(bar.darkness(), 1.0);
+        const QImage dark = bar.grab().toImage();
+        QVERIFY(luminance(dark) < luminance(clear));
+
+        for (int i = 0; i < 50; ++i) {
+            strip->xmppStateChanged(i % 2 ? Connected : Disconnected);
+            if (i % 7 == 0)
+                QTest::qWait(1);
+        }
+        QTRY_COMPARE(bar.darkness(), 0.0);
+        QVERIFY(!bar.graphicsEffect()->isEnabled());
+        QCOMPARE(bar.grab().toImage(), clear);
+
+        // Reversed on its way down and on its way up.
+        strip->xmppStateChanged(Disconnected);
+        QTRY_VERIFY(bar.darkness() > 0.3);
+        strip->xmppStateChanged(Connected);
+        QTRY_COMPARE(bar.darkness(), 0.0);
+        QCOMPARE(bar.grab().toImage(), clear);
+        strip->xmppStateChanged(Disconnected);
+        QTRY_COMPARE(bar.darkness(), 1.0);
+        QCOMPARE(bar.grab().toImage(), dark);
+        strip->xmppStateChanged(Connected);
+        QTRY_VERIFY(bar.darkness() < 0.7);
+        strip->xmppStateChanged(Disconnected);
+        QTRY_COMPARE(bar.darkness(), 1.0);
+        QCOMPARE(bar.grab().toImage(), dark);
+        strip->xmppStateChanged(Connected);
+        QTRY_COMPARE(bar.darkness(), 0.0);
+        QCOMPARE(bar.grab().toImage(), clear);
     }
 
     void balloonRule_data()

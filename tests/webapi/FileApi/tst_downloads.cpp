@@ -436,6 +436,10 @@ void TestDownloads::contentDisposition_data()
     QTest::newRow("climbing name")
         << QByteArray("attachment; filename=\"../../evil.sh\"") << "cd2.sh";
     QTest::newRow("odd extension") << QByteArray("attachment; filename=\"x./../y\"") << "cd3";
+    // A cache name at the longest is kept as it is: with the server's
+    // extension it would be over what a name may take.
+    QTest::newRow("cache name at the longest")
+        << QByteArray("attachment; filename=\"a.pdf\"") << "cd4" + QString(252, QLatin1Char('x'));
 }
 
 void TestDownloads::contentDisposition()

@@ -26,6 +26,9 @@ private slots:
     void peersFileNameNeverOverwrites();
     void longPersianNamesAreSaved();
     void secondFileOfOneMarkedLetterIsNumbered();
+    void longNamesKeepCachedFilesApart();
+    void numberedNamesStayOneName_data();
+    void numberedNamesStayOneName();
     void writeNewFileNeverReplaces();
     void placeCopyNeverReplaces();
     void contentDispositionFileName_data();
@@ -99,6 +102,18 @@ void TestLocalFiles::safeFileName_data()
     QTest::newRow("device name at the longest, extension kept")
         << "nul." + QString(260, QLatin1Char('x')) + ".txt"
         << "_nul." + QString(246, QLatin1Char('x')) + ".txt";
+    // A device name that shows only once the cut has taken what followed it.
+    QTest::newRow("device name left by the cut") << "con" + QString(300, QLatin1Char(' ')) + "x.txt"
+                                                 << "_con.txt";
+    QTest::newRow("device name left by the cut, no extension")
+        << "NUL" + QString(300, QLatin1Char(' ')) + "tail"
+        << "_NUL";
+    QTest::newRow("superscript port")
+        << QString::fromUtf8("COM\u00B9.txt") << QString::fromUtf8("_COM\u00B9.txt");
+    // Nor does a cut leave a dot at the end, which Windows drops.
+    QTest::newRow("dot left by the cut")
+        << QString(254, QLatin1Char('a')) + ".." + QString(20, QLatin1Char('b'))
+        << QString(254, QLatin1Char('a'));
     QTest::newRow("longer word kept") << "console.txt"
                                       << "console.txt";
     QTest::newRow("device name inside kept") << "my con.txt"
@@ -136,6 +151,8 @@ void TestLocalFiles::safeFileName()
     const QString safe = LocalFiles::safeFileName(name);
     QCOMPARE(safe, expected);
     QVERIFY(safe.toUtf8().size() <= 255);
+    // What it gives is a safe name already: nothing left to cut or to mark.
+    QCOMPARE(LocalFiles::safeFileName(safe), safe);
 }
 
 void TestLocalFiles::generatedNamesStayInFolder_data()
@@ -300,6 +317,61 @@ void TestLocalFiles::secondFileOfOneMarkedLetterIsNumbered()
     QVERIFY2(second.startsWith("a\u0301") && second.endsWith(" (1).pdf"), qPrintable(second));
     QVERIFY(second.toUtf8().size() <= 255);
     QVERIFY(LocalFiles::writeNewFile(QDir(dir.path()).filePath(second), "second"));
+}
+
+void TestLocalFiles::longNamesKeepCachedFilesApart()
+{
+    // Ids and names from addresses too long for one name, alike in their
+    // first 300 characters: each file is still cached under a name of its own.
+    const QString stem(300, QLatin1Char('k'));
+    const QStringList names = {
+        StaticFile::generateFileName("https://h/files/x", stem + "1", StaticFile::Others),
+        StaticFile::generateFileName("https://h/files/x", stem + "2", StaticFile::Others),
+        StaticFile::generateFileName("https://h/files/" + stem + "1.pdf", QString(),
+                                     StaticFile::Others),
+        StaticFile::generateFileName("https://h/files/" + stem + "2.pdf", QString(),
+                                     StaticFile::Others)};
+    for (const QString& path : names) {
+        QVERIFY2(QFileInfo(path).fileName().toUtf8().size() <= 255, qPrintable(path));
+        QCOMPARE(names.count(path), 1);
+    }
+    QVERIFY(names.at(2).endsWith(".pdf"));
+}
+
+void TestLocalFiles::numberedNamesStayOneName_data()
+{
+    QTest::addColumn<QString>("name");
+    const QString he = QString::fromUtf8("\u0647");
+    QTest::newRow("extension at the longest") << "a." + QString(253, QLatin1Char('b'));
+    QTest::newRow("long extension after a wide letter")
+        << QString::fromUtf8("\U0001F389.") + QString(247, QLatin1Char('b'));
+    QTest::newRow("marked device name at the longest")
+        << LocalFiles::safeFileName("LPT4." + he.repeated(130));
+    QTest::newRow("marks alone") << QString::fromUtf8("\u0301").repeated(125) + ".txt";
+    QTest::newRow("blanks before the extension")
+        << "con" + QString(247, QLatin1Char(' ')) + "x.txt";
+    // A prefix put before a file's own name, as for a picture's preview.
+    QTest::newRow("prefixed name over the limit")
+        << "thumbnail_" + QString(250, QLatin1Char('x')) + ".png";
+}
+
+void TestLocalFiles::numberedNamesStayOneName()
+{
+    // Two files asked for under one name are both written, each under a
+    // name of its own that a file system takes.
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* content : {"first", "second"}) {
+        const QString path = LocalFiles::uniquePath(dir.path(), name);
+        const QString fileName = QFileInfo(path).fileName();
+        QCOMPARE(QFileInfo(path).absolutePath(), QDir(dir.path()).absolutePath());
+        QVERIFY2(fileName.toUtf8().size() <= 255, qPrintable(fileName));
+        QVERIFY(!fileName.startsWith('.') && !fileName.startsWith(' '));
+        QVERIFY(!fileName.endsWith('.') && !fileName.endsWith(' '));
+        QVERIFY2(LocalFiles::writeNewFile(path, content), qPrintable(path));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 
 void TestLocalFiles::writeNewFileNeverReplaces()
