@@ -363,6 +363,16 @@ int ChatHistory::trimLimit() const
     return qMax(boardLimit, scroll->viewport()->height() / 15);
 }
 
+int ChatHistory::floodKeep() const
+{
+    const int view = scroll->viewport()->height();
+    const int lowest = messageBoard->lowestBubbleHeight();
+    if (lowest <= 0)
+        return qMax(floodLimit, view / 15);
+    // One more for the bubble cut by the top of the view, one to spare.
+    return view / lowest + 2;
+}
+
 void ChatHistory::trimBoard()
 {
     messageBoard->trim(trimLimit(), trimPivot());
@@ -387,11 +397,13 @@ void ChatHistory::placeArrivals()
     sinceArrivals.start();
     QList<ArrivalQueue::Arrival> dropped;
     QList<ArrivalQueue::Arrival> built;
-    // A hidden window's first unseen message may be among them: the board is
-    // trimmed around it once it is on the board.
-    const bool keepsNewest = !trimPivot() && (window->isVisible() || firstUnseenId.isEmpty() ||
-                                              !arrivals.contains(firstUnseenId));
-    const int limit = flood ? qMax(floodLimit, scroll->viewport()->height() / 15) : trimLimit();
+    // A hidden window's first unseen message may be among them, or a window
+    // opening at it: the board is trimmed around it once it is on the board.
+    const bool keepsNewest =
+        !trimPivot() && ((window->isVisible() && !openingAtUnseen) || firstUnseenId.isEmpty() ||
+                         !arrivals.contains(firstUnseenId));
+    floodPlaced = flood && keepsNewest;
+    const int limit = floodPlaced ? floodKeep() : trimLimit();
     if (keepsNewest) {
         int firstHeld = -1;
         const QList<qint64> times = messageBoard->sendTimes(&firstHeld);
@@ -471,6 +483,11 @@ void ChatHistory::endOfTurn()
         settleBoard();
         emit viewSettled();
     }
+    // A flood of bubbles lower than any the board had leaves it short of
+    // the view: what went above it comes back as a page.
+    if (floodPlaced && messageBoard->hasEarlier() && !isScrollBarAvailable())
+        loadOlderMessages();
+    floodPlaced = false;
     refillIfNear();
 }
 
@@ -549,28 +566,28 @@ bool ChatHistory::addMessageWidget(const Message& msg, bool hasReply, const Mess
                                    bool cameLater)
 {
     ChatMessageContainer* container = containerFor(msg);
-    const bool ok = container->insertMessage(msg, hasReply, replied, cameLater);
-    if (!ok)
-        return false;
-    messageBoard->indexMessage(msg.getMessageId(), container);
-    if (subject->chatType() == MessageBase::MsgMajorType_ChannelChat)
-        return true;
-    if (msg.getMajorType() == MessageBase::MsgMajorType_ControlMessage) {
-        showNotice(msg.getMessageId());
-        return true;
-    }
-    AvatarDownloader* sender = subject->senderProfile(msg.getUserId());
-    AvatarDownloader* repliedSender =
-        hasReply ? subject->senderProfile(replied.getUserId()) : nullptr;
-    const QString name =
-        subject->senderName(msg.getUserId(), sender ? sender->getNickName() : QString());
-    const QPixmap avatar = sender ? sender->getAvatar() : QPixmap();
     // The day's other bubbles already show what is known of their senders;
     // a later profile reaches them all through avatarChanged.
-    container->showSenderProfile(
-        msg.getMessageId(), name, avatar,
-        repliedSender ? subject->senderName(replied.getUserId(), repliedSender->getNickName())
-                      : QString());
+    ChatMessageContainer::SenderProfile profile;
+    const bool named = subject->chatType() != MessageBase::MsgMajorType_ChannelChat &&
+                       msg.getMajorType() != MessageBase::MsgMajorType_ControlMessage;
+    if (named) {
+        AvatarDownloader* sender = subject->senderProfile(msg.getUserId());
+        AvatarDownloader* repliedSender =
+            hasReply ? subject->senderProfile(replied.getUserId()) : nullptr;
+        profile.name =
+            subject->senderName(msg.getUserId(), sender ? sender->getNickName() : QString());
+        profile.avatar = sender ? sender->getAvatar() : QPixmap();
+        if (repliedSender)
+            profile.repliedName =
+                subject->senderName(replied.getUserId(), repliedSender->getNickName());
+    }
+    if (!container->insertMessage(msg, hasReply, replied, cameLater, named ? &profile : nullptr))
+        return false;
+    messageBoard->indexMessage(msg.getMessageId(), container);
+    if (subject->chatType() != MessageBase::MsgMajorType_ChannelChat &&
+        msg.getMajorType() == MessageBase::MsgMajorType_ControlMessage)
+        showNotice(msg.getMessageId());
     return true;
 }
 
@@ -708,7 +725,9 @@ void ChatHistory::openAtFirstUnseen()
 {
     if (firstUnseenId.isEmpty())
         return;
+    openingAtUnseen = true;
     flushArrivals();
+    openingAtUnseen = false;
     ChatMessageWidget* first = bubble(firstUnseenId);
     if (!first) {
         // It came while the board showed other messages: the board starts

@@ -47,8 +47,9 @@ public:
     // often (ms): a flood is laid out a few times a second, and only what
     // the board keeps of it is built.
     static constexpr int arrivalPace = 250;
-    // What the board keeps of a flood at the newest message, at least a
-    // view of the smallest bubbles; the rest is paged in when scrolled to.
+    // So many arrivals close behind the last ones are a flood. The board
+    // keeps of it what fills the view (floodKeep); the rest is paged in when
+    // scrolled to.
     static constexpr int floodLimit = boardLimit / 3;
     // An older page goes onto a board the user scrolls this many bubbles a
     // turn, those nearest the view first: each turn's frame builds only
@@ -150,6 +151,10 @@ private:
     // Drops the bubbles farthest from the view beyond the board's limit.
     void trimBoard();
     int trimLimit() const;
+    // How many bubbles at the newest message fill the view when each is as
+    // low as the lowest on the board (with none yet, as a line of text at
+    // its lowest could be).
+    int floodKeep() const;
     // The bubble the board is trimmed around; null for its newest ones.
     const ChatMessageWidget* trimPivot() const;
     ChatMessageWidget* anchorBubble() const;
@@ -180,6 +185,12 @@ private:
     ArrivalQueue arrivals;
     // Since the arrivals last went on the board.
     QElapsedTimer sinceArrivals;
+    // The last arrivals went on as a flood: the board keeps only what it
+    // measured to fill the view, and looks again once laid out.
+    bool floodPlaced = false;
+    // The window opens at its first unseen message: arrivals are placed
+    // around it, not at the newest.
+    bool openingAtUnseen = false;
 
     int lastScrollMaximum = 0;
     // The next growth of the board keeps the view at the bottom.

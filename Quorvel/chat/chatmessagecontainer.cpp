@@ -40,7 +40,7 @@ QString ChatMessageContainer::dateText() const
 }
 
 bool ChatMessageContainer::insertMessage(const Message& msg, bool hasReply, const Message& replied,
-                                         bool cameLater)
+                                         bool cameLater, const SenderProfile* profile)
 {
     if (ChatMessageWidget* existing = bubbles.value(msg.getMessageId())) {
         // The same id again is an edit: the text and its mark are refreshed.
@@ -49,6 +49,8 @@ bool ChatMessageContainer::insertMessage(const Message& msg, bool hasReply, cons
         const qint64 before = existing->getSendTime();
         existing->setMessage(msg);
         existing->showEditedIcon(msg.getUserId(), msg.getEdited());
+        if (profile)
+            applyProfile(existing, *profile);
         if (existing->getSendTime() != before) {
             ordered.removeOne(existing);
             column->removeWidget(existing);
@@ -61,6 +63,8 @@ bool ChatMessageContainer::insertMessage(const Message& msg, bool hasReply, cons
     connectBubble(bubble);
     bubble->setObjectName(QStringLiteral("ChatMessage"));
     bubble->setSenderLabel(channelName);
+    if (profile)
+        applyProfile(bubble, *profile);
     placeMessageWidget(bubble, cameLater);
     bubbles.insert(msg.getMessageId(), bubble);
     return true;
@@ -206,15 +210,11 @@ void ChatMessageContainer::updateSenderProfile(const QString& userId, const QStr
         applyProfile(bubble, userId, nickName, avatar, repliedUserId, repliedNickName);
 }
 
-void ChatMessageContainer::showSenderProfile(const QString& msgId, const QString& nickName,
-                                             const QPixmap& avatar, const QString& repliedNickName)
+void ChatMessageContainer::applyProfile(ChatMessageWidget* bubble, const SenderProfile& profile)
 {
-    ChatMessageWidget* bubble = bubbles.value(msgId);
-    if (!bubble)
-        return;
-    const QString replied = bubble->getRepliedUserId();
-    applyProfile(bubble, bubble->getUserId(), nickName, avatar,
-                 repliedNickName.isEmpty() ? QString() : replied, repliedNickName);
+    applyProfile(bubble, bubble->getUserId(), profile.name, profile.avatar,
+                 profile.repliedName.isEmpty() ? QString() : bubble->getRepliedUserId(),
+                 profile.repliedName);
 }
 
 void ChatMessageContainer::applyProfile(ChatMessageWidget* bubble, const QString& userId,

@@ -29,11 +29,21 @@ public:
     void setDate(const QDate& value);
     QDate getDate() const { return date; }
     void setChannelName(const QString& name) { channelName = name; }
+    // What a bubble shows of its sender, and of the sender of the message it
+    // answers (none when empty).
+    struct SenderProfile
+    {
+        QString name;
+        QPixmap avatar;
+        QString repliedName;
+    };
     // Among bubbles of the same send time, a message that came later (an
     // arrival, or the board's later messages) goes after them; one from a
-    // page of older messages goes before them.
+    // page of older messages goes before them. A new bubble takes the
+    // profile before it is shown, and so shows once with its sender's
+    // picture; the day's other bubbles are not visited.
     bool insertMessage(const Message& msg, bool hasReply, const Message& replied,
-                       bool cameLater = false);
+                       bool cameLater = false, const SenderProfile* profile = nullptr);
     // The bubble of a file being sent now; out receives the message it sends.
     ChatMessageWidget* appendMessage(const UploadRequest& request, const QString& chatId,
                                      MessageBase::MsgMajorType majorType, const QString& body,
@@ -45,10 +55,6 @@ public:
     QSet<ChatMessageWidget*> visibleMessageWidgets() const;
     void updateSenderProfile(const QString& userId, const QString& nickName, const QPixmap& avatar,
                              const QString& repliedUserId, const QString& repliedNickName);
-    // The same for the one bubble of msgId: a new bubble takes the profiles
-    // known so far without the day's other bubbles being visited again.
-    void showSenderProfile(const QString& msgId, const QString& nickName, const QPixmap& avatar,
-                           const QString& repliedNickName);
 
     // Between these two, bubbles are inserted with the day's layout held; the
     // board then lays the day out once: a page of history costs one layout
@@ -84,6 +90,7 @@ private:
     void applyProfile(ChatMessageWidget* bubble, const QString& userId, const QString& nickName,
                       const QPixmap& avatar, const QString& repliedUserId,
                       const QString& repliedNickName);
+    void applyProfile(ChatMessageWidget* bubble, const SenderProfile& profile);
 
     QVBoxLayout* column;
     QMap<QString, ChatMessageWidget*> bubbles;

@@ -115,6 +115,19 @@ ChatMessageWidget* MessageBoard::newestBubble() const
     return nullptr;
 }
 
+int MessageBoard::lowestBubbleHeight() const
+{
+    int lowest = 0;
+    for (ChatMessageContainer* container : dayContainers) {
+        for (const ChatMessageWidget* bubble : container->bubbleWidgets()) {
+            const int height = bubble->sizeHint().height();
+            if (height > 0 && (lowest == 0 || height < lowest))
+                lowest = height;
+        }
+    }
+    return lowest;
+}
+
 int MessageBoard::contentHeight()
 {
     int total = 0;

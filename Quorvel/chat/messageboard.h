@@ -53,6 +53,8 @@ public:
     ChatMessageWidget* oldestBubble() const;
     ChatMessageWidget* newestBubble() const;
     int dayCount() const { return dayContainers.size(); }
+    // The height the lowest bubble on the board asks for, 0 with none.
+    int lowestBubbleHeight() const;
     int bubbleCount() const { return messageIndex.size(); }
 
     // The height the days ask for together; days not yet shown are shown.

@@ -97,6 +97,15 @@ void CoreProcess::sendLine(const QJsonObject& line)
 void CoreProcess::readOutput()
 {
     pending.append(process.readAllStandardOutput());
+    if (!keeping) {
+        const int last = pending.lastIndexOf('\n');
+        if (last < 0)
+            return;
+        dropped.append(pending.constData(), last + 1);
+        dropped = dropped.right(4096);
+        pending.remove(0, last + 1);
+        return;
+    }
     int end;
     while ((end = pending.indexOf('\n')) >= 0) {
         const QByteArray line = pending.left(end);
@@ -137,6 +146,9 @@ QString CoreProcess::tail(int count) const
     for (int i = qMax(0, output.size() - count); i < output.size(); ++i)
         text << QString::fromUtf8(QJsonDocument(output.at(i)).toJson(QJsonDocument::Compact))
                     .left(400);
+    if (!dropped.isEmpty())
+        text << QStringLiteral("(lines read unkept, the last of them:)")
+             << QString::fromUtf8(dropped).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1);
     return label + QStringLiteral(" last lines:\n  ") + text.join(QStringLiteral("\n  "));
 }
 

@@ -41,6 +41,11 @@ public:
 
     QList<QJsonObject> lines() const { return output; }
     int lineCount() const { return output.size(); }
+    // Lines printed while not kept are read and dropped unparsed (a bench's
+    // sender prints an answer for every message it sends: reading them is
+    // the bench's own work and memory, not the program's). The last few
+    // stay as text for tail().
+    void keepLines(bool keep) { keeping = keep; }
     // The last few lines, for failure messages.
     QString tail(int count = 15) const;
     QString name() const { return label; }
@@ -56,6 +61,8 @@ private:
     QProcess process;
     QByteArray pending;
     QList<QJsonObject> output;
+    bool keeping = true;
+    QByteArray dropped;
 };
 
 #endif // COREPROCESS_H

@@ -652,11 +652,16 @@ private slots:
         }));
         qApp->removeEventFilter(&polished);
         const QStringList ids = opened.window->boardMessageIds();
-        // Of a flood over several turns, at least a third of the limit.
-        const int kept = qMin(burst, ChatWindow::boardLimit / (turns > 1 ? 3 : 1));
-        QVERIFY(ids.size() >= kept && ids.size() <= ChatWindow::boardLimit);
+        QVERIFY(ids.size() <= ChatWindow::boardLimit);
         QCOMPARE(ids, opened.chat.mid(opened.chat.size() - ids.size()));
+        // Of a flood over several turns, what fills the view.
+        int height = 0;
+        for (const QString& id : ids)
+            height += opened.window->bubble(id)->height();
+        QVERIFY2(height >= opened.window->scrollArea()->viewport()->height(),
+                 qPrintable(QStringLiteral("%1 bubbles, %2 px").arg(ids.size()).arg(height)));
         // Spread over turns, a flood is taken in a few times a second.
+        const int kept = qMin(burst, ChatWindow::boardLimit);
         if (turns == 1)
             QCOMPARE(polished.bubbles.size(), kept);
         else
@@ -685,6 +690,47 @@ private slots:
         QTest::mouseClick(opened.window->bubble(opened.chat.last())->replyOutline(),
                           Qt::LeftButton);
         QVERIFY(runUntil([&] { return inView(first.getMessageId()); }));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
+    // The board keeps of a flood what fills the view, judged by the lowest
+    // bubble it has. A flood of one-line messages right after tall ones
+    // keeps too few at first: what went above comes back as pages until the
+    // view is full, with no gap.
+    void aFloodOfLowBubblesAfterTallOnesStillFillsTheView()
+    {
+        OpenedChat opened(0);
+        QVERIFY(opened.open());
+        QStringList lines;
+        for (int i = 0; i < 20; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        const QString tall = lines.join(QLatin1Char('\n'));
+        for (int i = 0; i < 8; ++i) {
+            const Message m = textMessage(QStringLiteral("tall%1").arg(i), peer, tall, at(21, 8, i));
+            opened.chat << m.getMessageId();
+            opened.core.deliver(m);
+        }
+        QVERIFY(runUntil([&] { return opened.window->bubble(QStringLiteral("tall7")); }));
+        const int lowest = opened.window->bubble(QStringLiteral("tall7"))->height();
+        const int view = opened.window->scrollArea()->viewport()->height();
+        QVERIFY2(lowest > view / 4, qPrintable(QString::number(lowest)));
+        // Close behind, so many that they are a flood.
+        opened.deliver(QStringLiteral("low"), 3 * ChatWindow::boardLimit / 2, 3,
+                       [](int i) { return at(21, 9) + i * 1000; });
+        auto filled = [&] {
+            const QStringList ids = opened.window->boardMessageIds();
+            int height = 0;
+            for (const QString& id : ids)
+                height += opened.window->bubble(id)->height();
+            return height >= view && opened.bar->value() == opened.bar->maximum() &&
+                   !ids.isEmpty() && ids.last() == opened.chat.last();
+        };
+        QVERIFY(runUntil(filled));
+        QTest::qWait(600);
+        QVERIFY(filled());
+        const QStringList ids = opened.window->boardMessageIds();
+        QCOMPARE(ids, opened.chat.mid(opened.chat.size() - ids.size()));
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
     }

@@ -130,8 +130,18 @@ private slots:
         QCOMPARE(commandsOf(commands).count(CMD_SendSeen), 1);
     }
 
+    // More new messages than fill the view come close behind each other:
+    // placed as the window opens, they are placed around the first of them,
+    // not as a flood that keeps only the newest.
+    void reopenedChatOpensAtTheFirstNewMessage_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("thirty new") << 30;
+        QTest::newRow("sixty new") << 60;
+    }
     void reopenedChatOpensAtTheFirstNewMessage()
     {
+        QFETCH(int, count);
         QWidget host;
         host.resize(500, 600);
         ChatWindow* window = openShownWindow(&host);
@@ -146,9 +156,10 @@ private slots:
         // Another chat is opened; messages come to this one meanwhile.
         window->hideChatWindow();
         QSignalSpy commands(window, &ChatWindow::command);
-        for (int i = 0; i < 30; ++i)
+        for (int i = 0; i < count; ++i)
             window->appendMessage(
                 textMessage(QStringLiteral("new%1").arg(i), peer, "unread", at(20, 10, i)));
+        const QString newest = QStringLiteral("new%1").arg(count - 1);
         QVERIFY(window->hasUnseen());
         QVERIFY(!commandsOf(commands).contains(CMD_SendSeen));
 
@@ -157,12 +168,13 @@ private slots:
         // so the chat is not seen yet.
         QCoreApplication::processEvents();
         ChatMessageWidget* first = window->bubble("new0");
+        QVERIFY(first);
         const QRect shown = first->visibleRegion().boundingRect();
         QVERIFY(!shown.isEmpty());
         const int firstTop = first->mapTo(window->scrollArea()->viewport(), QPoint(0, 0)).y();
         QVERIFY2(firstTop >= 0 && firstTop < window->scrollArea()->viewport()->height() / 3,
                  qPrintable(QString::number(firstTop)));
-        QVERIFY(window->bubble("new29")->visibleRegion().isEmpty());
+        QVERIFY(window->bubble(newest)->visibleRegion().isEmpty());
         QVERIFY(!commandsOf(commands).contains(CMD_SendSeen));
         QVERIFY(window->hasUnseen());
 

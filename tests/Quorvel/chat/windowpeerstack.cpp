@@ -376,6 +376,8 @@ bool WindowPeerStack::start()
 void WindowPeerStack::keepAnswers(bool keep)
 {
     log.keep = keep;
+    if (peerCore)
+        peerCore->keepLines(keep);
     if (!windowCore)
         return;
     if (keep)

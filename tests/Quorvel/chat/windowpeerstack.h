@@ -117,8 +117,9 @@ public:
     CoreProcess* peer() const { return peerCore.get(); }
     QuorvelDesktopCore* core() const { return windowCore; }
     const AnswerLog& answers() const { return log; }
-    // Off, the answers no longer reach the log: a long run's answers would
-    // add up, and each queued copy is work for the window's thread.
+    // Off, the answers no longer reach the log and the peer's lines are
+    // dropped unread: a long run's answers would add up, and each queued
+    // copy or parsed line is work for the window's thread.
     void keepAnswers(bool keep);
     QString folder() const { return root.path(); }
     QString windowPhone() const { return phoneA; }
