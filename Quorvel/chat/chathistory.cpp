@@ -402,8 +402,9 @@ void ChatHistory::placeArrivals()
     const bool keepsNewest =
         !trimPivot() && ((window->isVisible() && !openingAtUnseen) || firstUnseenId.isEmpty() ||
                          !arrivals.contains(firstUnseenId));
-    floodPlaced = flood && keepsNewest;
-    const int limit = floodPlaced ? floodKeep() : trimLimit();
+    const bool keepsFill = flood && keepsNewest;
+    shortCheck = shortCheck || keepsFill;
+    const int limit = keepsFill ? floodKeep() : trimLimit();
     if (keepsNewest) {
         int firstHeld = -1;
         const QList<qint64> times = messageBoard->sendTimes(&firstHeld);
@@ -484,10 +485,12 @@ void ChatHistory::endOfTurn()
         emit viewSettled();
     }
     // A flood of bubbles lower than any the board had leaves it short of
-    // the view: what went above it comes back as a page.
-    if (floodPlaced && messageBoard->hasEarlier() && !isScrollBarAvailable())
+    // the view: what went above it comes back as pages. (A view made taller
+    // takes its scroll value to the top, which asks for them.)
+    if (shortCheck && messageBoard->hasEarlier() && window->isVisible() &&
+        !isScrollBarAvailable())
         loadOlderMessages();
-    floodPlaced = false;
+    shortCheck = false;
     refillIfNear();
 }
 

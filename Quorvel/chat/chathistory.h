@@ -185,9 +185,9 @@ private:
     ArrivalQueue arrivals;
     // Since the arrivals last went on the board.
     QElapsedTimer sinceArrivals;
-    // The last arrivals went on as a flood: the board keeps only what it
-    // measured to fill the view, and looks again once laid out.
-    bool floodPlaced = false;
+    // The board may no longer fill the view: a flood kept only what was
+    // judged to fill it. Looked at when the turn ends.
+    bool shortCheck = false;
     // The window opens at its first unseen message: arrivals are placed
     // around it, not at the newest.
     bool openingAtUnseen = false;

@@ -696,8 +696,9 @@ private slots:
 
     // The board keeps of a flood what fills the view, judged by the lowest
     // bubble it has. A flood of one-line messages right after tall ones
-    // keeps too few at first: what went above comes back as pages until the
-    // view is full, with no gap.
+    // keeps too few at first, and a view made taller then shows more than
+    // the board holds: what went above comes back as pages until the view
+    // is full, with no gap.
     void aFloodOfLowBubblesAfterTallOnesStillFillsTheView()
     {
         OpenedChat opened(0);
@@ -713,7 +714,7 @@ private slots:
         }
         QVERIFY(runUntil([&] { return opened.window->bubble(QStringLiteral("tall7")); }));
         const int lowest = opened.window->bubble(QStringLiteral("tall7"))->height();
-        const int view = opened.window->scrollArea()->viewport()->height();
+        int view = opened.window->scrollArea()->viewport()->height();
         QVERIFY2(lowest > view / 4, qPrintable(QString::number(lowest)));
         // Close behind, so many that they are a flood.
         opened.deliver(QStringLiteral("low"), 3 * ChatWindow::boardLimit / 2, 3,
@@ -729,6 +730,14 @@ private slots:
         QVERIFY(runUntil(filled));
         QTest::qWait(600);
         QVERIFY(filled());
+        const int kept = opened.window->boardMessageIds().size();
+        QVERIFY2(kept < ChatWindow::boardLimit / 2, qPrintable(QString::number(kept)));
+
+        opened.host.resize(opened.host.width(), 3 * opened.host.height());
+        opened.window->setGeometry(opened.host.rect());
+        QVERIFY(runUntil([&] { return opened.window->scrollArea()->viewport()->height() > view; }));
+        view = opened.window->scrollArea()->viewport()->height();
+        QVERIFY(runUntil(filled));
         const QStringList ids = opened.window->boardMessageIds();
         QCOMPARE(ids, opened.chat.mid(opened.chat.size() - ids.size()));
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
