@@ -487,8 +487,7 @@ void ChatHistory::endOfTurn()
     // A flood of bubbles lower than any the board had leaves it short of
     // the view: what went above it comes back as pages. (A view made taller
     // takes its scroll value to the top, which asks for them.)
-    if (shortCheck && messageBoard->hasEarlier() && window->isVisible() &&
-        !isScrollBarAvailable())
+    if (shortCheck && messageBoard->hasEarlier() && window->isVisible() && !isScrollBarAvailable())
         loadOlderMessages();
     shortCheck = false;
     refillIfNear();

@@ -708,7 +708,8 @@ private slots:
             lines << QStringLiteral("line %1").arg(i);
         const QString tall = lines.join(QLatin1Char('\n'));
         for (int i = 0; i < 8; ++i) {
-            const Message m = textMessage(QStringLiteral("tall%1").arg(i), peer, tall, at(21, 8, i));
+            const Message m =
+                textMessage(QStringLiteral("tall%1").arg(i), peer, tall, at(21, 8, i));
             opened.chat << m.getMessageId();
             opened.core.deliver(m);
         }
