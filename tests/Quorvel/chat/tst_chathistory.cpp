@@ -745,6 +745,179 @@ private slots:
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
 
+    // Tall bubbles, then a flood of one-line messages spread over turns
+    // while the pages the board asks for to fill the view come back between
+    // them. Whatever the view's size, the view ends full at the newest
+    // message, and going up reaches the oldest with no gap or repeat.
+    void aFloodOverTurnsAfterTallOnesLeavesNoGap_data()
+    {
+        QTest::addColumn<int>("hostHeight");
+        QTest::addColumn<int>("turns");
+        QTest::newRow("phone, one turn") << 500 << 1;
+        QTest::newRow("phone, over ten turns") << 500 << 10;
+        QTest::newRow("tiny view, over ten turns") << 190 << 10;
+        QTest::newRow("tall view, over five turns") << 1400 << 5;
+    }
+    void aFloodOverTurnsAfterTallOnesLeavesNoGap()
+    {
+        QFETCH(int, hostHeight);
+        QFETCH(int, turns);
+        OpenedChat opened(0);
+        opened.host.resize(opened.host.width(), hostHeight);
+        opened.window->setGeometry(opened.host.rect());
+        QVERIFY(opened.open());
+        QStringList lines;
+        for (int i = 0; i < 30; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        const QString tall = lines.join(QLatin1Char('\n'));
+        for (int i = 0; i < 6; ++i) {
+            const Message m =
+                textMessage(QStringLiteral("tall%1").arg(i), peer, tall, at(21, 8, i));
+            opened.chat << m.getMessageId();
+            opened.core.deliver(m);
+        }
+        QVERIFY(runUntil([&] { return opened.window->bubble(QStringLiteral("tall5")); }));
+        QTest::qWait(50);
+        const int burst = 2 * ChatWindow::boardLimit;
+        for (int t = 0; t < turns; ++t) {
+            const int from = t * burst / turns;
+            const int to = (t + 1) * burst / turns;
+            for (int i = from; i < to; ++i) {
+                const Message m =
+                    textMessage(QStringLiteral("low%1").arg(i, 3, 10, QChar('0')), peer,
+                                QStringLiteral("low %1").arg(i), at(21, 9) + qint64(i) * 1000);
+                opened.chat << m.getMessageId();
+                opened.core.deliver(m);
+            }
+            // Close behind: the next ones come while the last are placed
+            // and the pages asked for then are answered.
+            QTest::qWait(100);
+        }
+        auto filled = [&] {
+            const QStringList ids = opened.window->boardMessageIds();
+            int height = 0;
+            for (const QString& id : ids)
+                height += opened.window->bubble(id)->height();
+            return height >= opened.window->scrollArea()->viewport()->height() &&
+                   opened.bar->value() == opened.bar->maximum() && !ids.isEmpty() &&
+                   ids.last() == opened.chat.last();
+        };
+        QVERIFY(runUntil(filled));
+        QTest::qWait(600);
+        QVERIFY(filled());
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+        while (opened.window->boardMessageIds().first() != opened.chat.first()) {
+            QVERIFY2(showOlderPage(opened.window),
+                     qPrintable(opened.window->boardMessageIds().first()));
+            const QString fault = boardFault(opened.window, opened.chat);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+    }
+
+    // A flood into a group from several members, some answering an earlier
+    // message: every bubble names its sender as soon as it shows, the
+    // quoted reply names whom it answers, the user's own bubbles name no
+    // one, and the join notices among them tell who came. The same holds for
+    // what a flood left as data once it is paged in.
+    void aGroupFloodNamesEverySender_data()
+    {
+        QTest::addColumn<int>("turns");
+        QTest::newRow("one turn") << 1;
+        QTest::newRow("over six turns") << 6;
+    }
+    void aGroupFloodNamesEverySender()
+    {
+        QFETCH(int, turns);
+        const QString room = QStringLiteral("room");
+        const QStringList members{QStringLiteral("ann"), QStringLiteral("bob"),
+                                  QStringLiteral("cyrus"), me};
+        auto groupMessage = [&](const QString& id, const QString& sender, qint64 time) {
+            Message m = textMessage(id, sender, id, time, MessageBase::MsgMajorType_GroupChat);
+            m.setChatId(room);
+            return m;
+        };
+        QList<Message> stored;
+        for (int i = 0; i < 8; ++i)
+            stored << groupMessage(QStringLiteral("s%1").arg(i), members.at(i % 4), at(21, 8, i));
+        QWidget host;
+        loadStyleSheet(&host);
+        host.resize(420, 500);
+        ChatWindow* window = openWindow(&host, room);
+        GroupInfo info;
+        info.setJid(room);
+        info.setName(QStringLiteral("Team room"));
+        info.setMemberCount(members.size());
+        window->setGroupProfile(info);
+        HistoryStub core(window, stored);
+        QStringList chat;
+        for (const Message& m : stored)
+            chat << m.getMessageId();
+        showActive(&host);
+        window->showChatWindow();
+        QVERIFY(runUntil([&] { return window->bubble(QStringLiteral("s7")); }));
+        // The members' nicknames, as the core answers the window's asking.
+        Members names;
+        names.setRequestId(room);
+        for (const QString& member : members.mid(0, 3)) {
+            Profile profile;
+            profile.setMemberID(member);
+            profile.setNickName(member.at(0).toUpper() + member.mid(1));
+            names.addProfile(profile);
+        }
+        window->setMembersProfiles(names);
+        auto nameOf = [](const QString& member) {
+            return member == me ? QString() : member.at(0).toUpper() + member.mid(1);
+        };
+        QVERIFY(runUntil([&] {
+            return window->bubble(QStringLiteral("s1"))->senderText() == QStringLiteral("Bob");
+        }));
+
+        const int burst = 2 * ChatWindow::boardLimit;
+        for (int t = 0; t < turns; ++t) {
+            for (int i = t * burst / turns; i < (t + 1) * burst / turns; ++i) {
+                Message m = groupMessage(QStringLiteral("f%1").arg(i, 3, 10, QChar('0')),
+                                         members.at(i % 4), at(21, 9) + qint64(i) * 1000);
+                chat << m.getMessageId();
+                // Every fifth answers a stored message of Bob's.
+                if (i % 5 == 0) {
+                    m.setReplyOnMessageId(QStringLiteral("s1"));
+                    core.deliver(m, stored.at(1));
+                } else {
+                    core.deliver(m);
+                }
+            }
+            if (turns > 1)
+                QTest::qWait(100);
+        }
+        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
+        QVERIFY(runUntil([&] {
+            ChatMessageWidget* last = window->bubble(chat.last());
+            return last && !last->visibleRegion().isEmpty() && bar->value() == bar->maximum();
+        }));
+        QTest::qWait(300);
+        auto misnamed = [&]() -> QString {
+            for (const QString& id : window->boardMessageIds()) {
+                ChatMessageWidget* bubble = window->bubble(id);
+                if (bubble->senderText() != nameOf(bubble->getUserId()))
+                    return id + QStringLiteral(" named '%1'").arg(bubble->senderText());
+                if (bubble->replyOutline() &&
+                    bubble->replyOutline()->senderText() != QStringLiteral("Bob"))
+                    return id + QStringLiteral(" answers '%1'")
+                                    .arg(bubble->replyOutline()->senderText());
+            }
+            return QString();
+        };
+        QVERIFY2(misnamed().isEmpty(), qPrintable(misnamed()));
+        QVERIFY2(boardFault(window, chat).isEmpty(), qPrintable(boardFault(window, chat)));
+        QVERIFY(!window->bubble(chat.at(8)));
+        while (window->boardMessageIds().first() != chat.first()) {
+            QVERIFY2(showOlderPage(window), qPrintable(window->boardMessageIds().first()));
+            QVERIFY2(boardFault(window, chat).isEmpty(), qPrintable(boardFault(window, chat)));
+            QVERIFY2(misnamed().isEmpty(), qPrintable(misnamed()));
+        }
+    }
+
     // A flood of one moment leaves its older messages as data above the
     // board, with the send time of the oldest bubble. The same message again
     // (an edit) must stay data until a page brings it, not become a bubble
