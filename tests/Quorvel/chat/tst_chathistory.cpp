@@ -918,6 +918,69 @@ private slots:
         }
     }
 
+    // While the window is hidden (another chat open) a flood comes that
+    // leaves nothing unseen: the user's own messages sent from elsewhere, or
+    // messages already seen elsewhere. One-line bubbles after tall ones keep
+    // too few of them; opened again, the window still fills its view, and
+    // going up reaches the oldest message with no gap.
+    void aHiddenWindowsFloodFillsTheViewOnceOpened_data()
+    {
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<int>("tallLines");
+        QTest::newRow("own messages from elsewhere") << true << 30;
+        QTest::newRow("messages seen elsewhere") << false << 30;
+        QTest::newRow("own, after bubbles of a third of the view") << true << 5;
+        QTest::newRow("seen, after bubbles of a quarter of the view") << false << 3;
+    }
+    void aHiddenWindowsFloodFillsTheViewOnceOpened()
+    {
+        QFETCH(bool, own);
+        QFETCH(int, tallLines);
+        OpenedChat opened(0);
+        QVERIFY(opened.open());
+        QStringList lines;
+        for (int i = 0; i < tallLines; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        for (int i = 0; i < 4; ++i) {
+            const Message m = textMessage(QStringLiteral("tall%1").arg(i), peer,
+                                          lines.join(QLatin1Char('\n')), at(21, 8, i));
+            opened.chat << m.getMessageId();
+            opened.core.deliver(m);
+        }
+        QVERIFY(runUntil([&] { return opened.window->bubble(QStringLiteral("tall3")); }));
+        QTest::qWait(50);
+        opened.window->hideChatWindow();
+        for (int i = 0; i < 2 * ChatWindow::boardLimit; ++i) {
+            Message m =
+                textMessage(QStringLiteral("low%1").arg(i, 3, 10, QChar('0')), own ? me : peer,
+                            QStringLiteral("low %1").arg(i), at(21, 9) + qint64(i) * 1000);
+            if (!own)
+                m.setState(MessageBase::MsgState_Seen);
+            opened.chat << m.getMessageId();
+            opened.core.deliver(m);
+        }
+        QTest::qWait(600);
+        opened.window->showChatWindow();
+        auto filled = [&] {
+            const QStringList ids = opened.window->boardMessageIds();
+            int height = 0;
+            for (const QString& id : ids)
+                height += opened.window->bubble(id)->height();
+            return height >= opened.window->scrollArea()->viewport()->height() &&
+                   opened.bar->value() == opened.bar->maximum() && !ids.isEmpty() &&
+                   ids.last() == opened.chat.last();
+        };
+        QVERIFY2(runUntil(filled), qPrintable(opened.window->boardMessageIds().join(' ')));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+        while (opened.window->boardMessageIds().first() != opened.chat.first()) {
+            QVERIFY2(showOlderPage(opened.window),
+                     qPrintable(opened.window->boardMessageIds().first()));
+            const QString fault = boardFault(opened.window, opened.chat);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+    }
+
     // A flood of one moment leaves its older messages as data above the
     // board, with the send time of the oldest bubble. The same message again
     // (an edit) must stay data until a page brings it, not become a bubble
