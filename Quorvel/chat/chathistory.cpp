@@ -495,7 +495,7 @@ void ChatHistory::endOfTurn()
 
 void ChatHistory::vScrollChanged(int value)
 {
-    if (value == 0)
+    if (value == 0 || (scroll->hasFocus() && reachesOldest(value)))
         loadOlderMessages();
     rememberAnchor();
     emit viewMoved();
@@ -503,6 +503,15 @@ void ChatHistory::vScrollChanged(int value)
     // for once the scrolling of this turn is over.
     if (messageBoard->hasLater())
         endTurnSoon();
+}
+
+bool ChatHistory::reachesOldest(int value) const
+{
+    // A bubble marked by the keys shows whole with its day's date above it:
+    // the keys take the view to the top of the board's oldest bubble, never
+    // to the board's very top.
+    const ChatMessageWidget* oldest = messageBoard->oldestBubble();
+    return oldest && value <= oldest->mapTo(messageBoard, QPoint(0, 0)).y();
 }
 
 void ChatHistory::rangeChanged(int, int max)

@@ -151,6 +151,9 @@ private:
     // Drops the bubbles farthest from the view beyond the board's limit.
     void trimBoard();
     int trimLimit() const;
+    // The view's top at this scroll value is at or above the board's oldest
+    // bubble.
+    bool reachesOldest(int value) const;
     // How many bubbles at the newest message fill the view when each is as
     // low as the lowest on the board (with none yet, as a line of text at
     // its lowest could be).

@@ -5,6 +5,7 @@
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
+#include "chat/customtextedit.h"
 #include "chat/grouptab.h"
 #include "chat/replymessageoutline.h"
 #include "chatfixtures.h"
@@ -15,11 +16,13 @@
 #include "widgets/currentuser.h"
 #include "widgets/dateconverter.h"
 #include "widgets/interfacescale.h"
+#include "widgets/rowkeys.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 // A window in a host of a phone's size, styled as the program is.
@@ -979,6 +982,64 @@ private slots:
             const QString fault = boardFault(opened.window, opened.chat);
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
+    }
+
+    // After a flood, a person without a mouse reaches the board by Tab and
+    // goes up the bubbles with the arrow: each press marks the message just
+    // before, through those the flood left as data, to the oldest one.
+    void keysGoUpAFloodToTheOldestMessage_data()
+    {
+        QTest::addColumn<int>("hostHeight");
+        QTest::newRow("phone") << 500;
+        QTest::newRow("tiny view") << 190;
+    }
+    void keysGoUpAFloodToTheOldestMessage()
+    {
+        QFETCH(int, hostHeight);
+        OpenedChat opened(12);
+        opened.host.resize(opened.host.width(), hostHeight);
+        opened.window->setGeometry(opened.host.rect());
+        QVERIFY(opened.open());
+        opened.deliver(QStringLiteral("flood"), 150, 3, [](int i) { return at(21, 9) + i * 1000; });
+        QVERIFY(runUntil([&] {
+            ChatMessageWidget* last = opened.window->bubble(opened.chat.last());
+            return last && !last->visibleRegion().isEmpty() &&
+                   opened.bar->value() == opened.bar->maximum();
+        }));
+        QTest::qWait(300);
+        QVERIFY(!opened.window->bubble(opened.chat.first()));
+
+        QWidget* board = opened.window->scrollArea();
+        opened.window->input()->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 20 && QApplication::focusWidget() != board; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), board);
+        RowKeys* keys = opened.window->findChild<RowKeys*>();
+        QVERIFY(keys);
+        auto markedId = [&] {
+            auto* row = qobject_cast<ChatMessageWidget*>(keys->currentRow());
+            return row ? row->getMessageId() : QString();
+        };
+        QCOMPARE(markedId(), opened.chat.last());
+        QStringList went{markedId()};
+        // A page asked for at the top comes back a moment later: a press or
+        // two may leave the mark where it is, not more.
+        for (int still = 0; still < 3 && went.last() != opened.chat.first();) {
+            QTest::keyClick(board, Qt::Key_Up);
+            runUntil([&] { return markedId() != went.last(); }, 300);
+            if (markedId() != went.last()) {
+                went << markedId();
+                still = 0;
+            } else {
+                ++still;
+            }
+        }
+        QStringList expected = opened.chat;
+        std::reverse(expected.begin(), expected.end());
+        QCOMPARE(went, expected.mid(0, went.size()));
+        QCOMPARE(went.last(), opened.chat.first());
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
     }
 
     // A flood of one moment leaves its older messages as data above the
