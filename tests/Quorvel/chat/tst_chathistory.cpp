@@ -10,11 +10,13 @@
 #include "chat/replymessageoutline.h"
 #include "chatfixtures.h"
 #include "chatviewfixture.h"
+#include "model/messagekeys.h"
 #include "shell/channeltab.h"
 #include "shell/stylesheetloader.h"
 #include "widgets/catalogues.h"
 #include "widgets/currentuser.h"
 #include "widgets/dateconverter.h"
+#include "widgets/groupnotice.h"
 #include "widgets/interfacescale.h"
 #include "widgets/rowkeys.h"
 
@@ -1040,6 +1042,89 @@ private slots:
         QCOMPARE(went.last(), opened.chat.first());
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
+    // A group's flood of join notices (pills lower than the text bubbles the
+    // board had) after a few tall messages: the view stays filled at the
+    // newest, each notice tells who came, not the raw text it came with, and
+    // the notices the flood left as data tell it too once paged in.
+    void aGroupFloodOfNoticesFillsTheViewAndTellsWhoCame()
+    {
+        QVERIFY(Catalogues::install());
+        const QString room = QStringLiteral("room");
+        QList<Message> stored;
+        QStringList lines;
+        for (int i = 0; i < 12; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        for (int i = 0; i < 3; ++i) {
+            Message m = textMessage(QStringLiteral("s%1").arg(i), QStringLiteral("ann"),
+                                    lines.join(QLatin1Char('\n')), at(21, 8, i),
+                                    MessageBase::MsgMajorType_GroupChat);
+            m.setChatId(room);
+            stored << m;
+        }
+        QWidget host;
+        loadStyleSheet(&host);
+        host.resize(420, 500);
+        ChatWindow* window = openWindow(&host, room);
+        GroupInfo info;
+        info.setJid(room);
+        info.setName(QStringLiteral("Team room"));
+        window->setGroupProfile(info);
+        HistoryStub core(window, stored);
+        QStringList chat;
+        for (const Message& m : stored)
+            chat << m.getMessageId();
+        showActive(&host);
+        window->showChatWindow();
+        QVERIFY(runUntil([&] { return window->bubble(QStringLiteral("s2")); }));
+        QTest::qWait(50);
+
+        QHash<QString, Message> notices;
+        for (int i = 0; i < 2 * ChatWindow::boardLimit; ++i) {
+            Message join(MessageBase::MsgMajorType_ControlMessage, QStringLiteral("keeper"), room,
+                         QStringLiteral("raw %1").arg(i));
+            join.setMessageId(QStringLiteral("n%1").arg(i, 3, 10, QChar('0')));
+            join.setMinorType(MessageBase::MsgMinorType_GroupJoin);
+            join.addToOtherFields({{MessageKeys::ChangeUserId,
+                                    QStringLiteral("4917000%1").arg(i, 5, 10, QChar('0'))}});
+            join.setSendTimeInGMT(at(21, 9) + qint64(i) * 1000);
+            notices.insert(join.getMessageId(), join);
+            chat << join.getMessageId();
+            core.deliver(join);
+        }
+        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
+        auto filled = [&] {
+            const QStringList ids = window->boardMessageIds();
+            int height = 0;
+            for (const QString& id : ids)
+                height += window->bubble(id)->height();
+            return height >= window->scrollArea()->viewport()->height() &&
+                   bar->value() == bar->maximum() && !ids.isEmpty() && ids.last() == chat.last();
+        };
+        QVERIFY(runUntil(filled));
+        QTest::qWait(600);
+        QVERIFY(filled());
+        auto mistold = [&]() -> QString {
+            for (const QString& id : window->boardMessageIds()) {
+                if (!notices.contains(id))
+                    continue;
+                const QString wanted =
+                    GroupNotice::text(notices.value(id), QHash<QString, GroupMember>());
+                const QString shown = window->bubble(id)->shownText();
+                if (shown != wanted)
+                    return id + QStringLiteral(": '%1', not '%2'").arg(shown, wanted);
+            }
+            return QString();
+        };
+        QVERIFY2(mistold().isEmpty(), qPrintable(mistold()));
+        QVERIFY2(boardFault(window, chat).isEmpty(), qPrintable(boardFault(window, chat)));
+        QVERIFY(!window->bubble(QStringLiteral("n000")));
+        while (window->boardMessageIds().first() != chat.first()) {
+            QVERIFY2(showOlderPage(window), qPrintable(window->boardMessageIds().first()));
+            QVERIFY2(boardFault(window, chat).isEmpty(), qPrintable(boardFault(window, chat)));
+            QVERIFY2(mistold().isEmpty(), qPrintable(mistold()));
+        }
     }
 
     // A flood of one moment leaves its older messages as data above the
