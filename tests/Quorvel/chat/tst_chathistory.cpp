@@ -1127,6 +1127,65 @@ private slots:
         }
     }
 
+    // A flood of a channel's posts: every post on the board is signed with
+    // the channel's name and carries no sender's picture, also those the
+    // flood left as data once paged in.
+    void aChannelFloodSignsEveryPostWithTheChannel()
+    {
+        QWidget host;
+        loadStyleSheet(&host);
+        host.resize(420, 500);
+        ChatWindow* window = openChannelWindow(&host);
+        QList<Message> stored;
+        QStringList chat;
+        auto post = [](int i) {
+            Message m =
+                textMessage(QStringLiteral("p%1").arg(i, 3, 10, QChar('0')),
+                            QStringLiteral("author"), QStringLiteral("post %1").arg(i),
+                            at(21, 9) + qint64(i) * 1000, MessageBase::MsgMajorType_ChannelChat);
+            m.setChatId(QStringLiteral("news"));
+            return m;
+        };
+        for (int i = 0; i < 10; ++i) {
+            stored << post(i);
+            chat << stored.last().getMessageId();
+        }
+        HistoryStub core(window, stored);
+        showActive(&host);
+        window->showChatWindow();
+        QVERIFY(runUntil([&] { return window->bubble(QStringLiteral("p009")); }));
+        for (int i = 10; i < 10 + 2 * ChatWindow::boardLimit; ++i) {
+            chat << post(i).getMessageId();
+            core.deliver(post(i));
+        }
+        QScrollBar* bar = window->scrollArea()->verticalScrollBar();
+        QVERIFY(runUntil([&] {
+            ChatMessageWidget* last = window->bubble(chat.last());
+            return last && !last->visibleRegion().isEmpty() && bar->value() == bar->maximum();
+        }));
+        QTest::qWait(300);
+        const QString picture = QCoreApplication::translate("ChatMessageWidget", "_SenderPicture");
+        auto unsignedPost = [&]() -> QString {
+            for (const QString& id : window->boardMessageIds()) {
+                ChatMessageWidget* bubble = window->bubble(id);
+                if (bubble->senderText() != QStringLiteral("News"))
+                    return id + QStringLiteral(" signed '%1'").arg(bubble->senderText());
+                for (const QWidget* w : bubble->findChildren<QWidget*>()) {
+                    if (w->isVisibleTo(bubble) && w->accessibleName() == picture)
+                        return id + QStringLiteral(" shows a sender's picture");
+                }
+            }
+            return QString();
+        };
+        QVERIFY2(unsignedPost().isEmpty(), qPrintable(unsignedPost()));
+        QVERIFY(!window->bubble(chat.at(10)));
+        while (window->boardMessageIds().first() != chat.first()) {
+            QVERIFY2(showOlderPage(window), qPrintable(window->boardMessageIds().first()));
+            QVERIFY2(boardFault(window, chat).isEmpty(), qPrintable(boardFault(window, chat)));
+            QVERIFY2(unsignedPost().isEmpty(), qPrintable(unsignedPost()));
+        }
+    }
+
     // A flood of one moment leaves its older messages as data above the
     // board, with the send time of the oldest bubble. The same message again
     // (an edit) must stay data until a page brings it, not become a bubble
