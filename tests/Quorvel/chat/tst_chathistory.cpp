@@ -1186,6 +1186,66 @@ private slots:
         }
     }
 
+    // The person reads up the board while a flood comes, in one turn or
+    // over several: the bubble at the top of the view stays where it is to
+    // the pixel, and going down afterwards reaches the newest message with
+    // no gap.
+    void aFloodWhileReadingUpMovesNothing_data()
+    {
+        QTest::addColumn<int>("turns");
+        QTest::newRow("one turn") << 1;
+        QTest::newRow("over eight turns") << 8;
+    }
+    void aFloodWhileReadingUpMovesNothing()
+    {
+        QFETCH(int, turns);
+        OpenedChat opened(60);
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] { return opened.bar->maximum() > 0; }));
+        QTest::qWait(50);
+        opened.bar->setValue(opened.bar->maximum() / 2);
+        QTest::qWait(50);
+        QWidget* view = opened.window->scrollArea()->viewport();
+        ChatMessageWidget* top = nullptr;
+        for (const QString& id : opened.window->boardMessageIds()) {
+            ChatMessageWidget* b = opened.window->bubble(id);
+            if (b->mapTo(view, QPoint(0, 0)).y() >= 0) {
+                top = b;
+                break;
+            }
+        }
+        QVERIFY(top);
+        const QString topId = top->getMessageId();
+        const int topY = top->mapTo(view, QPoint(0, 0)).y();
+        const int burst = 2 * ChatWindow::boardLimit;
+        for (int t = 0; t < turns; ++t) {
+            for (int i = t * burst / turns; i < (t + 1) * burst / turns; ++i) {
+                const Message m =
+                    textMessage(QStringLiteral("b%1").arg(i, 3, 10, QChar('0')), peer,
+                                QStringLiteral("b %1").arg(i), at(21, 9) + qint64(i) * 1000);
+                opened.chat << m.getMessageId();
+                opened.core.deliver(m);
+            }
+            QTest::qWait(100);
+            QVERIFY(opened.window->bubble(topId));
+            QCOMPARE(opened.window->bubble(topId)->mapTo(view, QPoint(0, 0)).y(), topY);
+        }
+        QTest::qWait(600);
+        QVERIFY(opened.window->bubble(topId));
+        QCOMPARE(opened.window->bubble(topId)->mapTo(view, QPoint(0, 0)).y(), topY);
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+        QVERIFY(runUntil(
+            [&] {
+                opened.bar->setValue(opened.bar->maximum());
+                ChatMessageWidget* last = opened.window->bubble(opened.chat.last());
+                return last && !last->visibleRegion().isEmpty();
+            },
+            20000));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
     // A flood of one moment leaves its older messages as data above the
     // board, with the send time of the oldest bubble. The same message again
     // (an edit) must stay data until a page brings it, not become a bubble
