@@ -758,15 +758,22 @@ private slots:
     {
         QTest::addColumn<int>("hostHeight");
         QTest::addColumn<int>("turns");
-        QTest::newRow("phone, one turn") << 500 << 1;
-        QTest::newRow("phone, over ten turns") << 500 << 10;
-        QTest::newRow("tiny view, over ten turns") << 190 << 10;
-        QTest::newRow("tall view, over five turns") << 1400 << 5;
+        // Between one message and the next.
+        QTest::addColumn<qint64>("gap");
+        const qint64 second = 1000;
+        const qint64 hours = 5 * 3600 * second;
+        QTest::newRow("phone, one turn") << 500 << 1 << second;
+        QTest::newRow("phone, over ten turns") << 500 << 10 << second;
+        QTest::newRow("tiny view, over ten turns") << 190 << 10 << second;
+        QTest::newRow("tall view, over five turns") << 1400 << 5 << second;
+        QTest::newRow("phone, a day every few, over ten turns") << 500 << 10 << hours;
+        QTest::newRow("tall view, a day every few, one turn") << 1400 << 1 << hours;
     }
     void aFloodOverTurnsAfterTallOnesLeavesNoGap()
     {
         QFETCH(int, hostHeight);
         QFETCH(int, turns);
+        QFETCH(qint64, gap);
         OpenedChat opened(0);
         opened.host.resize(opened.host.width(), hostHeight);
         opened.window->setGeometry(opened.host.rect());
@@ -790,7 +797,7 @@ private slots:
             for (int i = from; i < to; ++i) {
                 const Message m =
                     textMessage(QStringLiteral("low%1").arg(i, 3, 10, QChar('0')), peer,
-                                QStringLiteral("low %1").arg(i), at(21, 9) + qint64(i) * 1000);
+                                QStringLiteral("low %1").arg(i), at(21, 9) + i * gap);
                 opened.chat << m.getMessageId();
                 opened.core.deliver(m);
             }
