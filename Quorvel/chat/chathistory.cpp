@@ -411,7 +411,7 @@ void ChatHistory::placeArrivals()
         built = arrivals.takeKept(times, firstHeld, limit, &dropped);
     } else {
         built = arrivals.takeAll();
-        if (anchorBubble() && trimPivot() == anchorBubble())
+        if (trimPivot())
             built = keepBelowAnchor(built);
     }
     if (!messageBoard->batchOpen())
@@ -432,9 +432,10 @@ void ChatHistory::placeArrivals()
 
 QList<ArrivalQueue::Arrival> ChatHistory::keepBelowAnchor(QList<ArrivalQueue::Arrival> all)
 {
-    // The view is up the board, which keeps its bubbles around the one at
-    // its top: arrivals past what the board holds wait below it as data, as
-    // those that come once it no longer reaches the newest message do.
+    // The view is up the board, or a hidden window keeps the first message
+    // the user has not seen: the board keeps its bubbles around that one, so
+    // arrivals past what it holds wait below it as data, as those that come
+    // once it no longer reaches the newest message do.
     const ChatMessageWidget* newest = messageBoard->newestBubble();
     const int room = trimLimit() - messageBoard->bubbleCount();
     if (!newest || all.size() <= room)

@@ -103,8 +103,9 @@ public:
     void flushArrivals();
     // An older page is still going onto the board, a few bubbles a turn.
     bool pageGoingIn() const { return !olderLeft.isEmpty(); }
-    // Of the arrivals while the view is up the board, those it has room for;
-    // the newer others wait below it.
+    // Of the arrivals while the board is trimmed around a bubble (the view is
+    // up the board, or a hidden window keeps its first unseen message), those
+    // it has room for; the newer others wait below it.
     QList<ArrivalQueue::Arrival> keepBelowAnchor(QList<ArrivalQueue::Arrival> all);
 
     ChatMessageWidget* bubble(const QString& msgId) const;

@@ -89,6 +89,22 @@ static bool showOlderPage(ChatWindow* window)
     return runUntil([&] { return window->boardMessageIds().first() != top; });
 }
 
+// Counts the bubbles shown on a day while it watches the application (each
+// bubble is shown once, as it goes onto its day, seen or not).
+class BubbleCounter : public QObject
+{
+public:
+    int bubbles = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShowToParent && qobject_cast<ChatMessageWidget*>(watched))
+            ++bubbles;
+        return false;
+    }
+};
+
 class TestChatHistory : public QObject
 {
     Q_OBJECT
@@ -1240,6 +1256,52 @@ private slots:
         QTest::qWait(600);
         QVERIFY(opened.window->bubble(topId));
         QCOMPARE(opened.window->bubble(topId)->mapTo(view, QPoint(0, 0)).y(), topY);
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+        QVERIFY(runUntil(
+            [&] {
+                opened.bar->setValue(opened.bar->maximum());
+                ChatMessageWidget* last = opened.window->bubble(opened.chat.last());
+                return last && !last->visibleRegion().isEmpty();
+            },
+            20000));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
+    // A flood of new messages into a hidden window, over many turns: only
+    // what the board keeps around the first of them becomes bubbles; the
+    // window opens at that first one, and going down reaches the newest
+    // with no gap.
+    void aHiddenWindowsFloodBuildsOnlyWhatTheBoardKeeps()
+    {
+        OpenedChat opened(30);
+        QVERIFY(opened.open());
+        QTest::qWait(50);
+        opened.window->hideChatWindow();
+        BubbleCounter made;
+        qApp->installEventFilter(&made);
+        const int burst = 1000;
+        for (int t = 0; t < 20; ++t) {
+            for (int i = t * burst / 20; i < (t + 1) * burst / 20; ++i) {
+                const Message m =
+                    textMessage(QStringLiteral("h%1").arg(i, 4, 10, QChar('0')), peer,
+                                QStringLiteral("h %1").arg(i), at(21, 9) + qint64(i) * 1000);
+                opened.chat << m.getMessageId();
+                opened.core.deliver(m);
+            }
+            QTest::qWait(50);
+        }
+        QTest::qWait(600);
+        qApp->removeEventFilter(&made);
+        QVERIFY2(made.bubbles <= 2 * ChatWindow::boardLimit,
+                 qPrintable(QStringLiteral("%1 bubbles made").arg(made.bubbles)));
+        QVERIFY(opened.window->bubble(QStringLiteral("h0000")));
+        opened.window->showChatWindow();
+        QVERIFY(runUntil([&] {
+            ChatMessageWidget* first = opened.window->bubble(QStringLiteral("h0000"));
+            return first && !first->visibleRegion().isEmpty();
+        }));
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
         QVERIFY(runUntil(
