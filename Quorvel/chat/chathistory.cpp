@@ -410,9 +410,7 @@ void ChatHistory::placeArrivals()
         const QList<qint64> times = messageBoard->sendTimes(&firstHeld);
         built = arrivals.takeKept(times, firstHeld, limit, &dropped);
     } else {
-        built = arrivals.takeAll();
-        if (trimPivot())
-            built = keepBelowAnchor(built);
+        built = keepBelowAnchor(arrivals.takeAll());
     }
     if (!messageBoard->batchOpen())
         messageBoard->beginBatch();
@@ -437,8 +435,11 @@ QList<ArrivalQueue::Arrival> ChatHistory::keepBelowAnchor(QList<ArrivalQueue::Ar
     // arrivals past what it holds wait below it as data, as those that come
     // once it no longer reaches the newest message do.
     const ChatMessageWidget* newest = messageBoard->newestBubble();
-    const int room = trimLimit() - messageBoard->bubbleCount();
-    if (!newest || all.size() <= room)
+    int room = trimLimit() - messageBoard->bubbleCount();
+    // The first unseen message among them: the board is trimmed around it
+    // once it is a bubble.
+    const bool unseenAmong = !trimPivot();
+    if (!newest || (!unseenAmong && all.size() <= room))
         return all;
     for (const ArrivalQueue::Arrival& arrival : qAsConst(all)) {
         if (arrival.message.getSendTimeInGMT() < newest->getSendTime())
@@ -448,6 +449,16 @@ QList<ArrivalQueue::Arrival> ChatHistory::keepBelowAnchor(QList<ArrivalQueue::Ar
                      [](const ArrivalQueue::Arrival& a, const ArrivalQueue::Arrival& b) {
                          return a.message.getSendTimeInGMT() < b.message.getSendTimeInGMT();
                      });
+    if (unseenAmong) {
+        for (int i = 0; i < all.size(); ++i) {
+            if (all.at(i).message.getMessageId() == firstUnseenId) {
+                room = i + trimLimit();
+                break;
+            }
+        }
+        if (all.size() <= room)
+            return all;
+    }
     const int kept = qMax(0, room);
     for (int i = kept; i < all.size(); ++i)
         messageBoard->addLater(all.at(i).message.getMessageId(),

@@ -1273,8 +1273,15 @@ private slots:
     // what the board keeps around the first of them becomes bubbles; the
     // window opens at that first one, and going down reaches the newest
     // with no gap.
+    void aHiddenWindowsFloodBuildsOnlyWhatTheBoardKeeps_data()
+    {
+        QTest::addColumn<int>("turns");
+        QTest::newRow("one turn") << 1;
+        QTest::newRow("over twenty turns") << 20;
+    }
     void aHiddenWindowsFloodBuildsOnlyWhatTheBoardKeeps()
     {
+        QFETCH(int, turns);
         OpenedChat opened(30);
         QVERIFY(opened.open());
         QTest::qWait(50);
@@ -1282,8 +1289,8 @@ private slots:
         BubbleCounter made;
         qApp->installEventFilter(&made);
         const int burst = 1000;
-        for (int t = 0; t < 20; ++t) {
-            for (int i = t * burst / 20; i < (t + 1) * burst / 20; ++i) {
+        for (int t = 0; t < turns; ++t) {
+            for (int i = t * burst / turns; i < (t + 1) * burst / turns; ++i) {
                 const Message m =
                     textMessage(QStringLiteral("h%1").arg(i, 4, 10, QChar('0')), peer,
                                 QStringLiteral("h %1").arg(i), at(21, 9) + qint64(i) * 1000);
