@@ -758,7 +758,12 @@ void ChatHistory::openAtFirstUnseen()
         restartBoardAt(firstUnseenId, WantUnseen);
         return;
     }
-    // Laid out first; the layout's own move to the bottom is not reading.
+    // The arrivals placed around it may take the board past its limit: it
+    // keeps its bubbles around this one. Laid out first; the layout's own
+    // move to the bottom is not reading.
+    messageBoard->trim(trimLimit(), first);
+    if (anchor && !anchorBubble())
+        anchor = nullptr;
     placing = true;
     settleBoard();
     placing = false;

@@ -1276,12 +1276,17 @@ private slots:
     void aHiddenWindowsFloodBuildsOnlyWhatTheBoardKeeps_data()
     {
         QTest::addColumn<int>("turns");
-        QTest::newRow("one turn") << 1;
-        QTest::newRow("over twenty turns") << 20;
+        // Opened in the turn the flood came: its arrivals are placed as the
+        // window opens.
+        QTest::addColumn<bool>("openedAtOnce");
+        QTest::newRow("one turn") << 1 << false;
+        QTest::newRow("over twenty turns") << 20 << false;
+        QTest::newRow("one turn, opened at once") << 1 << true;
     }
     void aHiddenWindowsFloodBuildsOnlyWhatTheBoardKeeps()
     {
         QFETCH(int, turns);
+        QFETCH(bool, openedAtOnce);
         OpenedChat opened(30);
         QVERIFY(opened.open());
         QTest::qWait(50);
@@ -1297,18 +1302,21 @@ private slots:
                 opened.chat << m.getMessageId();
                 opened.core.deliver(m);
             }
-            QTest::qWait(50);
+            if (!openedAtOnce)
+                QTest::qWait(50);
         }
-        QTest::qWait(600);
-        qApp->removeEventFilter(&made);
-        QVERIFY2(made.bubbles <= 2 * ChatWindow::boardLimit,
-                 qPrintable(QStringLiteral("%1 bubbles made").arg(made.bubbles)));
-        QVERIFY(opened.window->bubble(QStringLiteral("h0000")));
+        if (!openedAtOnce) {
+            QTest::qWait(600);
+            QVERIFY(opened.window->bubble(QStringLiteral("h0000")));
+        }
         opened.window->showChatWindow();
         QVERIFY(runUntil([&] {
             ChatMessageWidget* first = opened.window->bubble(QStringLiteral("h0000"));
             return first && !first->visibleRegion().isEmpty();
         }));
+        qApp->removeEventFilter(&made);
+        QVERIFY2(made.bubbles <= 2 * ChatWindow::boardLimit,
+                 qPrintable(QStringLiteral("%1 bubbles made").arg(made.bubbles)));
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
         QVERIFY(runUntil(
