@@ -439,10 +439,12 @@ QList<ArrivalQueue::Arrival> ChatHistory::keepBelowAnchor(QList<ArrivalQueue::Ar
     // The first unseen message among them: the board is trimmed around it
     // once it is a bubble.
     const bool unseenAmong = !trimPivot();
-    if (!newest || (!unseenAmong && all.size() <= room))
+    if (!unseenAmong && (!newest || all.size() <= room))
         return all;
+    // One older than the board's newest bubble goes among its bubbles. (On
+    // an empty board the first unseen message starts the board.)
     for (const ArrivalQueue::Arrival& arrival : qAsConst(all)) {
-        if (arrival.message.getSendTimeInGMT() < newest->getSendTime())
+        if (newest && arrival.message.getSendTimeInGMT() < newest->getSendTime())
             return all;
     }
     std::stable_sort(all.begin(), all.end(),

@@ -469,16 +469,21 @@ private slots:
         // Opened in the turn the flood came: its arrivals are placed as the
         // window opens.
         QTest::addColumn<bool>("openedAtOnce");
-        QTest::newRow("one turn") << 1 << false;
-        QTest::newRow("over twenty turns") << 20 << false;
-        QTest::newRow("one turn, opened at once") << 1 << true;
+        QTest::addColumn<int>("stored");
+        QTest::newRow("one turn") << 1 << false << 30;
+        QTest::newRow("over twenty turns") << 20 << false << 30;
+        QTest::newRow("one turn, opened at once") << 1 << true << 30;
+        // A chat opened while it had no messages yet: the board is empty.
+        QTest::newRow("into an empty chat, one turn") << 1 << false << 0;
+        QTest::newRow("into an empty chat, over twenty turns") << 20 << false << 0;
     }
 
     void aHiddenWindowsFloodBuildsOnlyWhatTheBoardKeeps()
     {
         QFETCH(int, turns);
         QFETCH(bool, openedAtOnce);
-        OpenedChat opened(30);
+        QFETCH(int, stored);
+        OpenedChat opened(stored);
         QVERIFY(opened.open());
         QTest::qWait(50);
         opened.window->hideChatWindow();
