@@ -523,9 +523,11 @@ bool ChatHistory::reachesOldest(int value) const
 {
     // A bubble marked by the keys shows whole with its day's date above it:
     // the keys take the view to the top of the board's oldest bubble, never
-    // to the board's very top.
+    // to the board's very top. One taller than the view shows its middle:
+    // marked, it is as far as the keys go on the board.
     const ChatMessageWidget* oldest = messageBoard->oldestBubble();
-    return oldest && value <= oldest->mapTo(messageBoard, QPoint(0, 0)).y();
+    return oldest && (value <= oldest->mapTo(messageBoard, QPoint(0, 0)).y() ||
+                      bubbleKeys->currentRow() == oldest);
 }
 
 void ChatHistory::rangeChanged(int, int max)

@@ -27,10 +27,11 @@ inline ChatWindow* openStyledWindow(QWidget* host)
 // history stand-in, opened and shown until it has sent its first seen.
 struct OpenedChat
 {
-    explicit OpenedChat(int stored)
-        : window(openStyledWindow(&host)), history(makeHistory(peer, stored, me, peer)),
-          core(window, history), commands(window, &ChatWindow::command),
-          bar(window->scrollArea()->verticalScrollBar())
+    explicit OpenedChat(int stored) : OpenedChat(makeHistory(peer, stored, me, peer)) {}
+    // Over these stored messages, oldest first.
+    explicit OpenedChat(const QList<Message>& stored)
+        : window(openStyledWindow(&host)), history(stored), core(window, history),
+          commands(window, &ChatWindow::command), bar(window->scrollArea()->verticalScrollBar())
     {
         for (const Message& m : history)
             chat << m.getMessageId();
