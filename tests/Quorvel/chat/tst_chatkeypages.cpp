@@ -155,6 +155,143 @@ private slots:
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
+
+    // A flood of unseen messages into a hidden window, in one turn or over
+    // many, into chats of no, a few and many stored messages: shown again,
+    // the window opens at the first of them, and the keys go down through
+    // the rest, paged in as the view nears them, to the newest; the seen is
+    // sent once, there. Hidden again, a second flood does the same.
+    void keysGoDownAHiddenWindowsFlood_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("turns");
+        QTest::addColumn<int>("key");
+        QTest::newRow("empty chat, one turn, end") << 0 << 1 << int(Qt::Key_End);
+        QTest::newRow("empty chat, twenty turns, page down") << 0 << 20 << int(Qt::Key_PageDown);
+        QTest::newRow("five stored, one turn, page down") << 5 << 1 << int(Qt::Key_PageDown);
+        QTest::newRow("five stored, twenty turns, end") << 5 << 20 << int(Qt::Key_End);
+        QTest::newRow("300 stored, one turn, end") << 300 << 1 << int(Qt::Key_End);
+        QTest::newRow("300 stored, twenty turns, page down") << 300 << 20 << int(Qt::Key_PageDown);
+    }
+
+    void keysGoDownAHiddenWindowsFlood()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, turns);
+        QFETCH(int, key);
+        OpenedChat opened(stored);
+        QVERIFY(opened.open());
+        QTest::qWait(50);
+        QWidget* board = opened.window->scrollArea();
+        const auto seens = [&] { return commandsOf(opened.commands).count(CMD_SendSeen); };
+        int seen = seens();
+        for (const QString& prefix : {QStringLiteral("h"), QStringLiteral("g")}) {
+            opened.window->hideChatWindow();
+            const int count = prefix == QLatin1String("h") ? 1000 : 300;
+            const qint64 start = prefix == QLatin1String("h") ? at(21, 9) : at(22, 9);
+            for (int t = 0; t < turns; ++t) {
+                for (int i = t * count / turns; i < (t + 1) * count / turns; ++i) {
+                    const Message m = textMessage(
+                        prefix + QStringLiteral("%1").arg(i, 4, 10, QChar('0')), peer,
+                        prefix + QStringLiteral(" %1").arg(i), start + qint64(i) * 1000);
+                    opened.chat << m.getMessageId();
+                    opened.core.deliver(m);
+                }
+                QTest::qWait(50);
+            }
+            QTest::qWait(600);
+            const QString first = prefix + QStringLiteral("0000");
+            opened.window->showChatWindow();
+            QVERIFY2(runUntil([&] {
+                         ChatMessageWidget* b = opened.window->bubble(first);
+                         return b && !b->visibleRegion().isEmpty();
+                     }),
+                     qPrintable(first));
+            QTest::qWait(100);
+            QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                     qPrintable(boardFault(opened.window, opened.chat)));
+            QCOMPARE(seens(), seen);
+
+            board->setFocus(Qt::TabFocusReason);
+            const QStringList went = walk(opened.window, Qt::Key(key), opened.chat.last(), 400);
+            QCOMPARE(went.last(), opened.chat.last());
+            for (int i = 1; i < went.size(); ++i)
+                QVERIFY2(opened.chat.indexOf(went.at(i)) > opened.chat.indexOf(went.at(i - 1)),
+                         qPrintable(went.at(i - 1) + QLatin1String(" then ") + went.at(i)));
+            QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                     qPrintable(boardFault(opened.window, opened.chat)));
+            QVERIFY(runUntil([&] { return seens() > seen; }));
+            QTest::qWait(100);
+            QCOMPARE(seens(), seen + 1);
+            seen = seens();
+        }
+    }
+
+    // Shown again at the first of a hidden window's flood, the window takes
+    // the user's own message sent then to the newest, with the board there
+    // unbroken and the keys going up from it; an edit of a message still
+    // below the board, and a reply to one, make no bubble out of place.
+    void ownMessageRightAfterReopeningAFlood_data()
+    {
+        QTest::addColumn<bool>("editFirst");
+        QTest::newRow("own message") << false;
+        QTest::newRow("an edit and a reply below, then own message") << true;
+    }
+
+    void ownMessageRightAfterReopeningAFlood()
+    {
+        QFETCH(bool, editFirst);
+        OpenedChat opened(30);
+        QVERIFY(opened.open());
+        QTest::qWait(50);
+        opened.window->hideChatWindow();
+        const QList<Message> flood = opened.deliver(QStringLiteral("h"), 1000, 4,
+                                                    [](int i) { return at(21, 9) + i * 1000; });
+        QTest::qWait(600);
+        opened.window->showChatWindow();
+        QVERIFY(runUntil([&] {
+            ChatMessageWidget* b = opened.window->bubble(QStringLiteral("h0000"));
+            return b && !b->visibleRegion().isEmpty();
+        }));
+        if (editFirst) {
+            Message edited = flood.at(900);
+            edited.setMessageBody(QStringLiteral("h 900, edited"));
+            edited.setEdited(true);
+            opened.window->appendMessage(edited);
+            Message reply =
+                textMessage(QStringLiteral("reply"), peer, QStringLiteral("about 900"), at(21, 12));
+            reply.setReplyOnMessageId(flood.at(900).getMessageId());
+            opened.chat << reply.getMessageId();
+            opened.core.deliver(reply, flood.at(900));
+            QTest::qWait(100);
+            QVERIFY(!opened.window->bubble(flood.at(900).getMessageId()));
+            QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                     qPrintable(boardFault(opened.window, opened.chat)));
+        }
+        Message mine = textMessage(QStringLiteral("mine"), me, QStringLiteral("mine"), at(21, 13));
+        opened.chat << mine.getMessageId();
+        opened.core.deliver(mine);
+        QVERIFY(runUntil([&] {
+            ChatMessageWidget* b = opened.window->bubble(QStringLiteral("mine"));
+            return b && !b->visibleRegion().isEmpty() &&
+                   opened.bar->value() == opened.bar->maximum();
+        }));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+
+        QWidget* board = opened.window->scrollArea();
+        opened.window->input()->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 20 && QApplication::focusWidget() != board; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), board);
+        QCOMPARE(markedId(opened.window), QStringLiteral("mine"));
+        const QStringList went = walk(opened.window, Qt::Key_Up, QStringLiteral("h0800"), 400);
+        QStringList expected = opened.chat.mid(opened.chat.indexOf(QStringLiteral("h0800")));
+        std::reverse(expected.begin(), expected.end());
+        QCOMPARE(went, expected);
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
 };
 
 QTEST_MAIN(TestChatKeyPages)
