@@ -146,6 +146,8 @@ void ChatHistory::takePage(const MessageReply& reply)
     const QList<Message> messages = reply.getMsgs();
     const QString before = reply.getRequest().getMessageId();
     L_DEBUG(QStringLiteral("ChatHistory::takePage | %1").arg(messages.size()));
+    if (before == olderPending)
+        olderPending.clear();
     flushArrivals();
     if (refillPending && before == refillAsked) {
         fillLater(reply);
@@ -309,9 +311,13 @@ void ChatHistory::loadOlderMessages()
     if (buildingOlder)
         return;
     flushArrivals();
+    // Each notch of a wheel, or key, at the top of the board would ask for
+    // the page on its way again.
     const QString id = messageBoard->firstMessageId();
-    if (!id.isEmpty())
-        requestMessage(pageSize, id);
+    if (id.isEmpty() || id == olderPending)
+        return;
+    olderPending = id;
+    requestMessage(pageSize, id);
 }
 
 void ChatHistory::refillIfNear()
@@ -511,6 +517,8 @@ void ChatHistory::vScrollChanged(int value)
 {
     if (value == 0 || (scroll->hasFocus() && reachesOldest(value)))
         loadOlderMessages();
+    else
+        olderPending.clear();
     rememberAnchor();
     emit viewMoved();
     // Near the board's end with later messages not on it: they are asked
@@ -730,6 +738,7 @@ bool ChatHistory::restartBoardAt(const QString& msgId, WantedView view)
     anchor = nullptr;
     atEnd = false;
     refillPending = false;
+    olderPending.clear();
     wanted = msgId;
     wantedView = view;
     settleBoard();

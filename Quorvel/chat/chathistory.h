@@ -224,6 +224,9 @@ private:
     int olderGot = 0;
     int olderAdded = 0;
     bool buildingOlder = false;
+    // The message the older page last asked for comes before, until its
+    // answer comes or the view leaves the top of the board.
+    QString olderPending;
 };
 
 #endif // CHATHISTORY_H

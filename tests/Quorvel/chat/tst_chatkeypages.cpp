@@ -292,6 +292,54 @@ private slots:
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
+
+    // The wheel turned up to the top of the board in a quick flick, its
+    // notches handled in one turn, with the board reached by Tab or not:
+    // the page before the board is asked for once.
+    void aFlickOfTheWheelAsksForThePageOnce_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("board focused") << true;
+        QTest::newRow("board not focused") << false;
+    }
+
+    void aFlickOfTheWheelAsksForThePageOnce()
+    {
+        QFETCH(bool, focused);
+        OpenedChat opened(300);
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] { return opened.bar->maximum() > 0; }));
+        QTest::qWait(100);
+        QWidget* board = opened.window->scrollArea();
+        if (focused)
+            board->setFocus(Qt::TabFocusReason);
+        else
+            opened.window->input()->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(board->hasFocus(), focused);
+        const QString top = opened.window->boardMessageIds().first();
+        const int oldestTop = opened.window->bubble(top)
+                                  ->mapTo(opened.window->scrollArea()->widget(), QPoint(0, 0))
+                                  .y();
+        opened.bar->setValue(qMin(opened.bar->maximum(), oldestTop + 3 * opened.bar->singleStep()));
+        QTest::qWait(50);
+        const int asked = opened.core.requests.size();
+        QWidget* view = opened.window->scrollArea()->viewport();
+        const QPoint inside = view->rect().center();
+        for (int notch = 0; notch < 6; ++notch) {
+            auto* wheel =
+                new QWheelEvent(inside, view->mapToGlobal(inside), QPoint(), QPoint(0, 40),
+                                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::postEvent(view, wheel);
+        }
+        QVERIFY(runUntil([&] { return opened.window->boardMessageIds().first() != top; }));
+        QTest::qWait(300);
+        int forTop = 0;
+        for (int i = asked; i < opened.core.requests.size(); ++i)
+            forTop += opened.core.requests.at(i).getMessageId() == top;
+        QCOMPARE(forTop, 1);
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
 };
 
 QTEST_MAIN(TestChatKeyPages)
