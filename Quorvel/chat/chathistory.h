@@ -224,8 +224,8 @@ private:
     int olderGot = 0;
     int olderAdded = 0;
     bool buildingOlder = false;
-    // The message the older page last asked for comes before, until its
-    // answer comes or the view leaves the top of the board.
+    // The message whose older page was asked for and has not come yet: not
+    // asked for again until it comes or the view leaves the top of the board.
     QString olderPending;
 };
 

@@ -20,7 +20,8 @@ namespace {
 
 // count messages alternating between the user and the peer, one a minute,
 // perDay to a day, each of lines lines.
-QList<Message> chatOf(int count, int lines, int perDay)
+QList<Message> chatOf(int count, int lines, int perDay,
+                      MessageBase::MsgMajorType kind = MessageBase::MsgMajorType_SimpleChat)
 {
     QList<Message> list;
     for (int i = 0; i < count; ++i) {
@@ -31,7 +32,8 @@ QList<Message> chatOf(int count, int lines, int perDay)
             QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0')), i % 2 ? peer : me,
             body.join(QLatin1Char('\n')),
             QDateTime(QDate(2024, 1, 1).addDays(i / perDay), QTime(9, 0)).toMSecsSinceEpoch() +
-                qint64(i % perDay) * 60000);
+                qint64(i % perDay) * 60000,
+            kind);
         m.setState(MessageBase::MsgState_Delivered);
         list << m;
     }
@@ -65,6 +67,18 @@ QStringList walk(ChatWindow* window, Qt::Key key, const QString& until, int pres
     return went;
 }
 
+// The window a group of the peer's id: its type and its profile, as the
+// group list opens it.
+void makeGroup(ChatWindow* window)
+{
+    window->setChatType(MessageBase::MsgMajorType_GroupChat);
+    GroupInfo info;
+    info.setJid(peer);
+    info.setName(QStringLiteral("Team room"));
+    info.setMemberCount(2);
+    window->setGroupProfile(info);
+}
+
 } // namespace
 
 class TestChatKeyPages : public QObject
@@ -86,16 +100,23 @@ private slots:
         QTest::addColumn<int>("lines");
         QTest::addColumn<int>("perDay");
         QTest::addColumn<int>("hostHeight");
-        QTest::newRow("up") << int(Qt::Key_Up) << 500 << 1 << 1000 << 500;
-        QTest::newRow("page up") << int(Qt::Key_PageUp) << 500 << 1 << 1000 << 500;
-        QTest::newRow("home") << int(Qt::Key_Home) << 500 << 1 << 1000 << 500;
-        QTest::newRow("up, a day every 15") << int(Qt::Key_Up) << 300 << 1 << 15 << 500;
-        QTest::newRow("up, a day each") << int(Qt::Key_Up) << 120 << 1 << 1 << 500;
-        QTest::newRow("up, tiny view") << int(Qt::Key_Up) << 300 << 1 << 1000 << 190;
-        QTest::newRow("up, tall bubbles") << int(Qt::Key_Up) << 120 << 40 << 1000 << 500;
-        QTest::newRow("up, tall bubbles, tiny view") << int(Qt::Key_Up) << 120 << 8 << 1000 << 190;
-        QTest::newRow("page up, tall bubbles") << int(Qt::Key_PageUp) << 120 << 40 << 7 << 500;
-        QTest::newRow("home, tall bubbles") << int(Qt::Key_Home) << 120 << 40 << 1000 << 500;
+        QTest::addColumn<bool>("group");
+        QTest::newRow("up") << int(Qt::Key_Up) << 500 << 1 << 1000 << 500 << false;
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << 500 << 1 << 1000 << 500 << false;
+        QTest::newRow("home") << int(Qt::Key_Home) << 500 << 1 << 1000 << 500 << false;
+        QTest::newRow("up, a day every 15") << int(Qt::Key_Up) << 300 << 1 << 15 << 500 << false;
+        QTest::newRow("up, a day each") << int(Qt::Key_Up) << 120 << 1 << 1 << 500 << false;
+        QTest::newRow("up, tiny view") << int(Qt::Key_Up) << 300 << 1 << 1000 << 190 << false;
+        QTest::newRow("up, tall bubbles") << int(Qt::Key_Up) << 120 << 40 << 1000 << 500 << false;
+        QTest::newRow("up, tall bubbles, tiny view")
+            << int(Qt::Key_Up) << 120 << 8 << 1000 << 190 << false;
+        QTest::newRow("page up, tall bubbles")
+            << int(Qt::Key_PageUp) << 120 << 40 << 7 << 500 << false;
+        QTest::newRow("up, group") << int(Qt::Key_Up) << 300 << 1 << 15 << 500 << true;
+        QTest::newRow("up, group, tall bubbles")
+            << int(Qt::Key_Up) << 120 << 40 << 1000 << 500 << true;
+        QTest::newRow("home, tall bubbles")
+            << int(Qt::Key_Home) << 120 << 40 << 1000 << 500 << false;
     }
 
     // Up marks each message before the marked one in turn; Page Up and Home
@@ -109,7 +130,12 @@ private slots:
         QFETCH(int, lines);
         QFETCH(int, perDay);
         QFETCH(int, hostHeight);
-        OpenedChat opened(chatOf(count, lines, perDay));
+        QFETCH(bool, group);
+        OpenedChat opened(chatOf(count, lines, perDay,
+                                 group ? MessageBase::MsgMajorType_GroupChat
+                                       : MessageBase::MsgMajorType_SimpleChat));
+        if (group)
+            makeGroup(opened.window);
         opened.host.resize(opened.host.width(), hostHeight);
         opened.window->setGeometry(opened.host.rect());
         QVERIFY(opened.open());
@@ -166,12 +192,20 @@ private slots:
         QTest::addColumn<int>("stored");
         QTest::addColumn<int>("turns");
         QTest::addColumn<int>("key");
-        QTest::newRow("empty chat, one turn, end") << 0 << 1 << int(Qt::Key_End);
-        QTest::newRow("empty chat, twenty turns, page down") << 0 << 20 << int(Qt::Key_PageDown);
-        QTest::newRow("five stored, one turn, page down") << 5 << 1 << int(Qt::Key_PageDown);
-        QTest::newRow("five stored, twenty turns, end") << 5 << 20 << int(Qt::Key_End);
-        QTest::newRow("300 stored, one turn, end") << 300 << 1 << int(Qt::Key_End);
-        QTest::newRow("300 stored, twenty turns, page down") << 300 << 20 << int(Qt::Key_PageDown);
+        QTest::addColumn<bool>("group");
+        QTest::newRow("empty chat, one turn, end") << 0 << 1 << int(Qt::Key_End) << false;
+        QTest::newRow("empty chat, twenty turns, page down")
+            << 0 << 20 << int(Qt::Key_PageDown) << false;
+        QTest::newRow("five stored, one turn, page down")
+            << 5 << 1 << int(Qt::Key_PageDown) << false;
+        QTest::newRow("five stored, twenty turns, end") << 5 << 20 << int(Qt::Key_End) << false;
+        QTest::newRow("300 stored, one turn, end") << 300 << 1 << int(Qt::Key_End) << false;
+        QTest::newRow("300 stored, twenty turns, page down")
+            << 300 << 20 << int(Qt::Key_PageDown) << false;
+        QTest::newRow("group, 300 stored, twenty turns, end")
+            << 300 << 20 << int(Qt::Key_End) << true;
+        QTest::newRow("group, empty, one turn, page down")
+            << 0 << 1 << int(Qt::Key_PageDown) << true;
     }
 
     void keysGoDownAHiddenWindowsFlood()
@@ -179,7 +213,12 @@ private slots:
         QFETCH(int, stored);
         QFETCH(int, turns);
         QFETCH(int, key);
-        OpenedChat opened(stored);
+        QFETCH(bool, group);
+        const MessageBase::MsgMajorType kind =
+            group ? MessageBase::MsgMajorType_GroupChat : MessageBase::MsgMajorType_SimpleChat;
+        OpenedChat opened(chatOf(stored, 1, 1000, kind));
+        if (group)
+            makeGroup(opened.window);
         QVERIFY(opened.open());
         QTest::qWait(50);
         QWidget* board = opened.window->scrollArea();
@@ -193,7 +232,7 @@ private slots:
                 for (int i = t * count / turns; i < (t + 1) * count / turns; ++i) {
                     const Message m = textMessage(
                         prefix + QStringLiteral("%1").arg(i, 4, 10, QChar('0')), peer,
-                        prefix + QStringLiteral(" %1").arg(i), start + qint64(i) * 1000);
+                        prefix + QStringLiteral(" %1").arg(i), start + qint64(i) * 1000, kind);
                     opened.chat << m.getMessageId();
                     opened.core.deliver(m);
                 }
