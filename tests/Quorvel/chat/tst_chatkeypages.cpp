@@ -104,19 +104,19 @@ private slots:
         QTest::newRow("up") << int(Qt::Key_Up) << 500 << 1 << 1000 << 500 << false;
         QTest::newRow("page up") << int(Qt::Key_PageUp) << 500 << 1 << 1000 << 500 << false;
         QTest::newRow("home") << int(Qt::Key_Home) << 500 << 1 << 1000 << 500 << false;
-        QTest::newRow("up, a day every 15") << int(Qt::Key_Up) << 300 << 1 << 15 << 500 << false;
-        QTest::newRow("up, a day each") << int(Qt::Key_Up) << 120 << 1 << 1 << 500 << false;
-        QTest::newRow("up, tiny view") << int(Qt::Key_Up) << 300 << 1 << 1000 << 190 << false;
-        QTest::newRow("up, tall bubbles") << int(Qt::Key_Up) << 120 << 40 << 1000 << 500 << false;
+        QTest::newRow("up, a day every 15") << int(Qt::Key_Up) << 150 << 1 << 15 << 500 << false;
+        QTest::newRow("up, a day each") << int(Qt::Key_Up) << 60 << 1 << 1 << 500 << false;
+        QTest::newRow("up, tiny view") << int(Qt::Key_Up) << 150 << 1 << 1000 << 190 << false;
+        QTest::newRow("up, tall bubbles") << int(Qt::Key_Up) << 60 << 40 << 1000 << 500 << false;
         QTest::newRow("up, tall bubbles, tiny view")
-            << int(Qt::Key_Up) << 120 << 8 << 1000 << 190 << false;
+            << int(Qt::Key_Up) << 60 << 8 << 1000 << 190 << false;
         QTest::newRow("page up, tall bubbles")
-            << int(Qt::Key_PageUp) << 120 << 40 << 7 << 500 << false;
-        QTest::newRow("up, group") << int(Qt::Key_Up) << 300 << 1 << 15 << 500 << true;
+            << int(Qt::Key_PageUp) << 60 << 40 << 7 << 500 << false;
+        QTest::newRow("up, group") << int(Qt::Key_Up) << 150 << 1 << 15 << 500 << true;
         QTest::newRow("up, group, tall bubbles")
-            << int(Qt::Key_Up) << 120 << 40 << 1000 << 500 << true;
+            << int(Qt::Key_Up) << 60 << 40 << 1000 << 500 << true;
         QTest::newRow("home, tall bubbles")
-            << int(Qt::Key_Home) << 120 << 40 << 1000 << 500 << false;
+            << int(Qt::Key_Home) << 60 << 40 << 1000 << 500 << false;
     }
 
     // Up marks each message before the marked one in turn; Page Up and Home
@@ -376,6 +376,49 @@ private slots:
         for (int i = asked; i < opened.core.requests.size(); ++i)
             forTop += opened.core.requests.at(i).getMessageId() == top;
         QCOMPARE(forTop, 1);
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
+    // The keys at the top of the board ask for the page before it: the
+    // page goes in above while the marked bubble stays where it shows, to
+    // the pixel, and stays marked.
+    void theMarkedBubbleStaysWhileAPageGoesIn_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("perDay");
+        QTest::newRow("home") << int(Qt::Key_Home) << 1 << 1000;
+        QTest::newRow("home, a day each") << int(Qt::Key_Home) << 1 << 1;
+        QTest::newRow("page up, tall bubbles") << int(Qt::Key_PageUp) << 40 << 1000;
+        QTest::newRow("up, tall bubbles, a day every 3") << int(Qt::Key_Up) << 40 << 3;
+    }
+
+    void theMarkedBubbleStaysWhileAPageGoesIn()
+    {
+        QFETCH(int, key);
+        QFETCH(int, lines);
+        QFETCH(int, perDay);
+        OpenedChat opened(chatOf(200, lines, perDay));
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] { return opened.bar->maximum() > 0; }));
+        QTest::qWait(100);
+        QWidget* board = opened.window->scrollArea();
+        board->setFocus(Qt::TabFocusReason);
+        QWidget* view = opened.window->scrollArea()->viewport();
+        const QString top = opened.window->boardMessageIds().first();
+        const int asked = opened.core.requests.size();
+        for (int i = 0; i < 400 && opened.core.requests.size() == asked; ++i)
+            QTest::keyClick(board, Qt::Key(key));
+        QVERIFY(opened.core.requests.size() > asked);
+        const QString marked = markedId(opened.window);
+        ChatMessageWidget* bubble = opened.window->bubble(marked);
+        QVERIFY(bubble);
+        const int y = bubble->mapTo(view, QPoint(0, 0)).y();
+        QVERIFY(runUntil([&] { return opened.window->boardMessageIds().first() != top; }));
+        QTest::qWait(300);
+        QCOMPARE(markedId(opened.window), marked);
+        QCOMPARE(opened.window->bubble(marked)->mapTo(view, QPoint(0, 0)).y(), y);
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
