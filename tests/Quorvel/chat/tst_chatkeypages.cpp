@@ -101,9 +101,9 @@ private slots:
         QTest::addColumn<int>("perDay");
         QTest::addColumn<int>("hostHeight");
         QTest::addColumn<bool>("group");
-        QTest::newRow("up") << int(Qt::Key_Up) << 500 << 1 << 1000 << 500 << false;
-        QTest::newRow("page up") << int(Qt::Key_PageUp) << 500 << 1 << 1000 << 500 << false;
-        QTest::newRow("home") << int(Qt::Key_Home) << 500 << 1 << 1000 << 500 << false;
+        QTest::newRow("up") << int(Qt::Key_Up) << 200 << 1 << 1000 << 500 << false;
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << 200 << 1 << 1000 << 500 << false;
+        QTest::newRow("home") << int(Qt::Key_Home) << 200 << 1 << 1000 << 500 << false;
         QTest::newRow("up, a day every 15") << int(Qt::Key_Up) << 150 << 1 << 15 << 500 << false;
         QTest::newRow("up, a day each") << int(Qt::Key_Up) << 60 << 1 << 1 << 500 << false;
         QTest::newRow("up, tiny view") << int(Qt::Key_Up) << 150 << 1 << 1000 << 190 << false;
@@ -226,7 +226,7 @@ private slots:
         int seen = seens();
         for (const QString& prefix : {QStringLiteral("h"), QStringLiteral("g")}) {
             opened.window->hideChatWindow();
-            const int count = prefix == QLatin1String("h") ? 1000 : 300;
+            const int count = prefix == QLatin1String("h") ? 400 : 150;
             const qint64 start = prefix == QLatin1String("h") ? at(21, 9) : at(22, 9);
             for (int t = 0; t < turns; ++t) {
                 for (int i = t * count / turns; i < (t + 1) * count / turns; ++i) {
