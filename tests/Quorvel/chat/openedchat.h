@@ -94,4 +94,31 @@ protected:
     }
 };
 
+// The board's bubbles fill the view, which is at the chat's newest message.
+inline bool fillsTheViewAtTheNewest(const OpenedChat& opened)
+{
+    const QStringList ids = opened.window->boardMessageIds();
+    int height = 0;
+    for (const QString& id : ids)
+        height += opened.window->bubble(id)->height();
+    return height >= opened.window->scrollArea()->viewport()->height() &&
+           opened.bar->value() == opened.bar->maximum() && !ids.isEmpty() &&
+           ids.last() == opened.chat.last();
+}
+
+// Shows older pages up to the chat's oldest message: the first fault of the
+// board on the way, empty when there is none.
+inline QString pageUpToTheOldest(const OpenedChat& opened)
+{
+    while (opened.window->boardMessageIds().first() != opened.chat.first()) {
+        if (!showOlderPage(opened.window))
+            return QStringLiteral("no page came before ") +
+                   opened.window->boardMessageIds().first();
+        const QString fault = boardFault(opened.window, opened.chat);
+        if (!fault.isEmpty())
+            return fault;
+    }
+    return QString();
+}
+
 #endif // OPENEDCHAT_H

@@ -124,12 +124,8 @@ private slots:
 
         // Up to the oldest message, a page at a time.
         QVERIFY(runUntil([&] { return opened.bar->maximum() > 0; }));
-        while (opened.window->boardMessageIds().first() != opened.chat.first()) {
-            QVERIFY2(showOlderPage(opened.window),
-                     qPrintable(opened.window->boardMessageIds().first()));
-            const QString fault = boardFault(opened.window, opened.chat);
-            QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        }
+        const QString fault = pageUpToTheOldest(opened);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         if (burst <= ChatWindow::boardLimit)
             return;
         // Back at the newest: the reply's outline brings back the burst's
@@ -172,14 +168,7 @@ private slots:
         // Close behind, so many that they are a flood.
         opened.deliver(QStringLiteral("low"), 3 * ChatWindow::boardLimit / 2, 3,
                        [](int i) { return at(21, 9) + i * 1000; });
-        auto filled = [&] {
-            const QStringList ids = opened.window->boardMessageIds();
-            int height = 0;
-            for (const QString& id : ids)
-                height += opened.window->bubble(id)->height();
-            return height >= view && opened.bar->value() == opened.bar->maximum() &&
-                   !ids.isEmpty() && ids.last() == opened.chat.last();
-        };
+        auto filled = [&] { return fillsTheViewAtTheNewest(opened); };
         QVERIFY(runUntil(filled));
         QTest::qWait(600);
         QVERIFY(filled());
@@ -253,26 +242,14 @@ private slots:
             // and the pages asked for then are answered.
             QTest::qWait(100);
         }
-        auto filled = [&] {
-            const QStringList ids = opened.window->boardMessageIds();
-            int height = 0;
-            for (const QString& id : ids)
-                height += opened.window->bubble(id)->height();
-            return height >= opened.window->scrollArea()->viewport()->height() &&
-                   opened.bar->value() == opened.bar->maximum() && !ids.isEmpty() &&
-                   ids.last() == opened.chat.last();
-        };
+        auto filled = [&] { return fillsTheViewAtTheNewest(opened); };
         QVERIFY(runUntil(filled));
         QTest::qWait(600);
         QVERIFY(filled());
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
-        while (opened.window->boardMessageIds().first() != opened.chat.first()) {
-            QVERIFY2(showOlderPage(opened.window),
-                     qPrintable(opened.window->boardMessageIds().first()));
-            const QString fault = boardFault(opened.window, opened.chat);
-            QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        }
+        const QString fault = pageUpToTheOldest(opened);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // While the window is hidden (another chat open) a flood comes that
@@ -319,24 +296,12 @@ private slots:
         }
         QTest::qWait(600);
         opened.window->showChatWindow();
-        auto filled = [&] {
-            const QStringList ids = opened.window->boardMessageIds();
-            int height = 0;
-            for (const QString& id : ids)
-                height += opened.window->bubble(id)->height();
-            return height >= opened.window->scrollArea()->viewport()->height() &&
-                   opened.bar->value() == opened.bar->maximum() && !ids.isEmpty() &&
-                   ids.last() == opened.chat.last();
-        };
+        auto filled = [&] { return fillsTheViewAtTheNewest(opened); };
         QVERIFY2(runUntil(filled), qPrintable(opened.window->boardMessageIds().join(' ')));
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
-        while (opened.window->boardMessageIds().first() != opened.chat.first()) {
-            QVERIFY2(showOlderPage(opened.window),
-                     qPrintable(opened.window->boardMessageIds().first()));
-            const QString fault = boardFault(opened.window, opened.chat);
-            QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        }
+        const QString fault = pageUpToTheOldest(opened);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // After a flood, a person without a mouse reaches the board by Tab and
