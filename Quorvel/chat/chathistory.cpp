@@ -604,8 +604,9 @@ bool ChatHistory::addMessageWidget(const Message& msg, bool hasReply, const Mess
     // The day's other bubbles already show what is known of their senders;
     // a later profile reaches them all through avatarChanged.
     ChatMessageContainer::SenderProfile profile;
-    const bool named = subject->chatType() != MessageBase::MsgMajorType_ChannelChat &&
-                       msg.getMajorType() != MessageBase::MsgMajorType_ControlMessage;
+    const bool channel = subject->chatType() == MessageBase::MsgMajorType_ChannelChat;
+    const bool notice = msg.getMajorType() == MessageBase::MsgMajorType_ControlMessage;
+    const bool named = !channel && !notice;
     if (named) {
         AvatarDownloader* sender = subject->senderProfile(msg.getUserId());
         AvatarDownloader* repliedSender =
@@ -620,8 +621,7 @@ bool ChatHistory::addMessageWidget(const Message& msg, bool hasReply, const Mess
     if (!container->insertMessage(msg, hasReply, replied, cameLater, named ? &profile : nullptr))
         return false;
     messageBoard->indexMessage(msg.getMessageId(), container);
-    if (subject->chatType() != MessageBase::MsgMajorType_ChannelChat &&
-        msg.getMajorType() == MessageBase::MsgMajorType_ControlMessage)
+    if (!channel && notice)
         showNotice(msg.getMessageId());
     return true;
 }
