@@ -18,6 +18,7 @@
 #include <QScrollBar>
 
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace {
@@ -46,6 +47,10 @@ ChatHistory::ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject*
     QScrollBar* bar = scroll->verticalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, this, &ChatHistory::rangeChanged);
     connect(bar, &QScrollBar::valueChanged, this, &ChatHistory::vScrollChanged);
+    // The wheel turned up at the top of the board moves nothing, so it asks
+    // itself (over the board or over its bar).
+    scroll->viewport()->installEventFilter(this);
+    bar->installEventFilter(this);
     turnEnd->setSingleShot(true);
     turnEnd->setInterval(0);
     connect(turnEnd, &QTimer::timeout, this, &ChatHistory::endOfTurn);
@@ -77,6 +82,8 @@ ChatHistory::ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject*
     bubbles.face = [](QWidget* bubble) {
         return static_cast<ChatMessageWidget*>(bubble)->bubbleRect();
     };
+    // End goes to the chat's newest message, not the board's.
+    bubbles.toEnd = [this] { return restartAtNewest(); };
     bubbleKeys = new RowKeys(scroll, bubbles);
 }
 
@@ -286,10 +293,12 @@ void ChatHistory::fillLater(const MessageReply& reply)
                 .arg(taken)
                 .arg(messageBoard->laterMessages().size()));
     ChatMessageWidget* target = wanted.isEmpty() ? nullptr : bubble(wanted);
-    if (target && wantedView == WantNewest)
+    if (target && (wantedView == WantNewest || wantedView == WantNewestMarked))
         showNewest = true;
     trimBoard();
     settleBoard();
+    if (target && wantedView == WantNewestMarked && scroll->hasFocus())
+        bubbleKeys->mark(messageBoard->bubbleCount() - 1);
     if (target) {
         // The message the board started anew for is on it now.
         wanted.clear();
@@ -297,6 +306,9 @@ void ChatHistory::fillLater(const MessageReply& reply)
             openAtFirstUnseen();
         else if (wantedView == WantOriginal)
             showOriginal(target);
+        // Placed with the board's top in view, whose value will not change
+        // to the top: what was before it is asked for now.
+        askOlderAtTop();
     }
     emit viewSettled();
     if (!messageBoard->hasLater() && !isScrollBarAvailable())
@@ -527,6 +539,25 @@ void ChatHistory::vScrollChanged(int value)
         endTurnSoon();
 }
 
+bool ChatHistory::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint turn =
+            wheel->pixelDelta().isNull() ? wheel->angleDelta() : wheel->pixelDelta();
+        if (turn.y() > 0)
+            askOlderAtTop();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ChatHistory::askOlderAtTop()
+{
+    QScrollBar* bar = scroll->verticalScrollBar();
+    if (window->isVisible() && bar->value() <= bar->minimum())
+        loadOlderMessages();
+}
+
 bool ChatHistory::reachesOldest(int value) const
 {
     // A bubble marked by the keys shows whole with its day's date above it:
@@ -730,6 +761,19 @@ void ChatHistory::followOwnMessage(const Message& msg, bool added)
     restartBoardAt(msg.getMessageId(), WantNewest);
 }
 
+bool ChatHistory::restartAtNewest()
+{
+    flushArrivals();
+    const QList<MessageBoard::Later>& later = messageBoard->laterMessages();
+    if (later.isEmpty())
+        return false;
+    // The board starts anew at the last refill's worth before the newest:
+    // they come in one page, and the newest is marked when it is on the
+    // board.
+    const QString start = later.at(qMax(0, later.size() - refillSize)).id;
+    return restartBoardAt(start, WantNewestMarked);
+}
+
 bool ChatHistory::restartBoardAt(const QString& msgId, WantedView view)
 {
     flushArrivals();
@@ -785,6 +829,7 @@ void ChatHistory::openAtFirstUnseen()
     QScrollBar* bar = scroll->verticalScrollBar();
     bar->setValue(first->mapTo(messageBoard, QPoint(0, 0)).y() - scaleValue(50));
     rememberAnchor();
+    askOlderAtTop();
 }
 
 void ChatHistory::replyOutLineClicked(QString msgID)

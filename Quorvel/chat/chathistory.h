@@ -125,13 +125,17 @@ signals:
 protected:
     // The next turn of an older page going in.
     void customEvent(QEvent* event) override;
+    // The wheel turned up over the board or its bar.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum WantedView
     {
         WantUnseen,
         WantOriginal,
-        WantNewest
+        WantNewest,
+        // The newest, marked by the keys once on the board.
+        WantNewestMarked
     };
 
     void requestMessage(int number, const QString& messageId);
@@ -155,6 +159,9 @@ private:
     // The view's top at this scroll value is at or above the board's oldest
     // bubble.
     bool reachesOldest(int value) const;
+    // The view of a shown window at the board's very top asks for the page
+    // before it: its scroll value cannot change to the top to ask.
+    void askOlderAtTop();
     // How many bubbles at the newest message fill the view when each is as
     // low as the lowest on the board (with none yet, as a line of text at
     // its lowest could be).
@@ -163,6 +170,9 @@ private:
     const ChatMessageWidget* trimPivot() const;
     ChatMessageWidget* anchorBubble() const;
     bool restartBoardAt(const QString& msgId, WantedView view);
+    // End by keys on a board that does not reach the newest message: it
+    // starts anew there, and the newest is marked once on it.
+    bool restartAtNewest();
     // A reply's original, highlighted and in view.
     void showOriginal(ChatMessageWidget* target);
     // Asks for the board's later messages when the view is near its end.

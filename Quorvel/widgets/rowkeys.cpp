@@ -299,7 +299,8 @@ bool RowKeys::eventFilter(QObject* watched, QEvent* event)
         mark(0);
         return true;
     case Qt::Key_End:
-        mark(rows.count() - 1);
+        if (!rows.toEnd || !rows.toEnd())
+            mark(rows.count() - 1);
         return true;
     case Qt::Key_PageUp:
         mark(qMax(0, at - pageRows()));

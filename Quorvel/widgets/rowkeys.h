@@ -40,6 +40,10 @@ public:
         std::function<int()> start;
         // Optional: the part of a row the ring goes round (all of it if none).
         std::function<QRect(QWidget*)> face;
+        // Optional, for a list that shows only part of its rows: End takes
+        // the list to its last row itself (true), or marks the last row
+        // shown (false).
+        std::function<bool()> toEnd;
     };
 
     // The rows of a list laid out top down: the shown widgets of the layout

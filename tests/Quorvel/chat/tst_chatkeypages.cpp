@@ -1,10 +1,11 @@
 // A long chat gone through by keys offscreen: with the board reached by Tab,
 // the arrows, Page Up and Home go up to the chat's very first message through
 // the pages the board asks for, over days, tall bubbles and a tiny view, and
-// stop asking once there; End goes back down to the newest.
+// stop asking once there; End goes back down to the newest at once.
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwindow.h"
 #include "chat/customtextedit.h"
+#include "chat/replymessageoutline.h"
 #include "chatfixtures.h"
 #include "chatviewfixture.h"
 #include "openedchat.h"
@@ -176,8 +177,11 @@ private slots:
         QCOMPARE(opened.core.requests.size(), asked);
         QCOMPARE(markedId(opened.window), opened.chat.first());
 
+        // End goes to the chat's newest message at once, and shows it.
         const QStringList down = walk(opened.window, Qt::Key_End, opened.chat.last(), 200);
-        QCOMPARE(down.last(), opened.chat.last());
+        QCOMPARE(down, QStringList({opened.chat.first(), opened.chat.last()}));
+        ChatMessageWidget* newest = opened.window->bubble(opened.chat.last());
+        QVERIFY(runUntil([&] { return !newest->visibleRegion().isEmpty(); }));
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
@@ -419,6 +423,104 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(markedId(opened.window), marked);
         QCOMPARE(opened.window->bubble(marked)->mapTo(view, QPoint(0, 0)).y(), y);
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
+    // A board started anew at a message far from the newest (the first of a
+    // flood that came while the chat was hidden and scrolled up its history,
+    // or a reply's original clicked) may open with its top in view: the
+    // wheel and the keys still go up from it, message by message, to those
+    // before it.
+    void theTopOfARestartedBoardGoesUp_data()
+    {
+        QTest::addColumn<bool>("flood");
+        QTest::addColumn<int>("key");
+        QTest::newRow("hidden flood, wheel") << true << 0;
+        QTest::newRow("hidden flood, up") << true << int(Qt::Key_Up);
+        QTest::newRow("hidden flood, page up") << true << int(Qt::Key_PageUp);
+        QTest::newRow("reply's original, wheel") << false << 0;
+        QTest::newRow("reply's original, up") << false << int(Qt::Key_Up);
+    }
+
+    void theTopOfARestartedBoardGoesUp()
+    {
+        QFETCH(bool, flood);
+        QFETCH(int, key);
+        OpenedChat opened(300);
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] { return opened.bar->maximum() > 0; }));
+        QTest::qWait(100);
+        QWidget* view = opened.window->scrollArea()->viewport();
+        const auto shows = [&](const QString& id) {
+            ChatMessageWidget* b = opened.window->bubble(id);
+            return b && !b->visibleRegion().isEmpty();
+        };
+        QString target;
+        // Up the history until the board no longer reaches the newest
+        // message.
+        for (int i = 0; i < 100 && opened.window->boardMessageIds().last() == opened.chat.last();
+             ++i)
+            QVERIFY(showOlderPage(opened.window));
+        QVERIFY(opened.window->boardMessageIds().last() != opened.chat.last());
+        QTest::qWait(300);
+        if (flood) {
+            // Hidden with the view in the middle of what the board holds.
+            opened.bar->setValue(opened.bar->maximum() / 2);
+            QTest::qWait(100);
+            opened.window->hideChatWindow();
+            opened.deliver(QStringLiteral("h"), 60, 4, [](int i) { return at(21, 9) + i * 1000; });
+            QTest::qWait(600);
+            opened.window->showChatWindow();
+            target = QStringLiteral("h0000");
+        } else {
+            // Back down to the newest, the board's top dropped on the way;
+            // a reply to one of those comes.
+            const QString top = opened.window->boardMessageIds().first();
+            const Message original = opened.history.at(opened.chat.indexOf(top));
+            QVERIFY(runUntil([&] {
+                opened.bar->setValue(opened.bar->maximum());
+                return opened.window->boardMessageIds().last() == opened.chat.last() &&
+                       !opened.window->bubble(top);
+            }));
+            Message reply =
+                textMessage(QStringLiteral("reply"), peer, QStringLiteral("about it"), at(21, 12));
+            reply.setReplyOnMessageId(original.getMessageId());
+            opened.chat << reply.getMessageId();
+            opened.core.deliver(reply, original);
+            QVERIFY(runUntil([&] {
+                ChatMessageWidget* b = opened.window->bubble(QStringLiteral("reply"));
+                return b && b->replyOutline() && !b->visibleRegion().isEmpty();
+            }));
+            QTest::qWait(100);
+            ChatMessageWidget* replyBubble = opened.window->bubble(QStringLiteral("reply"));
+            QTest::mouseClick(replyBubble->replyOutline(), Qt::LeftButton);
+            target = original.getMessageId();
+        }
+        QVERIFY2(runUntil([&] { return shows(target); }), qPrintable(target));
+        QTest::qWait(300);
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+
+        const QString goal = opened.chat.at(opened.chat.indexOf(target) - 40);
+        QWidget* board = opened.window->scrollArea();
+        if (key)
+            board->setFocus(Qt::TabFocusReason);
+        else
+            opened.window->input()->setFocus(Qt::OtherFocusReason);
+        const QPoint inside = view->rect().center();
+        for (int i = 0; i < 300 && !shows(goal); ++i) {
+            if (key) {
+                QTest::keyClick(board, Qt::Key(key));
+            } else {
+                QWheelEvent notch(inside, view->mapToGlobal(inside), QPoint(), QPoint(0, 120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(view, &notch);
+            }
+            QTest::qWait(30);
+        }
+        QVERIFY2(shows(goal), qPrintable(QStringLiteral("stuck with %1 at the top of the board")
+                                             .arg(opened.window->boardMessageIds().first())));
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
