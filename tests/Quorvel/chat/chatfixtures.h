@@ -46,6 +46,17 @@ public:
     // given oldest first like the history.
     QList<Message> fixedPage;
     bool useFixedPage = false;
+    // A slow core: while set, the answers wait until answerHeld() sends
+    // them, in the order asked.
+    bool holdAnswers = false;
+    void answerHeld()
+    {
+        const QList<MessageReply> replies = held;
+        held.clear();
+        for (const MessageReply& reply : replies)
+            window->chatMessageResponse(reply);
+    }
+    int heldCount() const { return held.size(); }
 
 private slots:
     void command(Command cmd, const QVariant& value)
@@ -78,12 +89,17 @@ private slots:
                     reply.addReplyMessage(original);
             }
         }
+        if (holdAnswers) {
+            held << reply;
+            return;
+        }
         QTimer::singleShot(0, window, [w = window, reply] { w->chatMessageResponse(reply); });
     }
 
 private:
     ChatWindow* window;
     QList<Message> history;
+    QList<MessageReply> held;
 };
 
 // Messages of one chat, one a minute from a fixed local moment, alternating

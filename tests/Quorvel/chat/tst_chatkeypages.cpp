@@ -80,6 +80,37 @@ void makeGroup(ChatWindow* window)
     window->setGroupProfile(info);
 }
 
+// The window a channel of the peer's id, as the channel list opens it.
+void makeChannel(ChatWindow* window)
+{
+    window->setChatType(MessageBase::MsgMajorType_ChannelChat);
+    ChannelInfo channel;
+    channel.setId(peer);
+    channel.setName(QStringLiteral("News"));
+    window->setChannelProfile(channel);
+}
+
+// One turn of the wheel over target, up for a positive dy: a mouse's notch
+// (angle only) or a touchpad's step (pixels too).
+void turnWheel(QWidget* target, int dy, bool touchpad)
+{
+    const QPoint inside = target->rect().center();
+    QWheelEvent turn(inside, target->mapToGlobal(inside), touchpad ? QPoint(0, dy / 4) : QPoint(),
+                     QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                     touchpad ? Qt::ScrollUpdate : Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(target, &turn);
+}
+
+// The board reached by Tab from the input, as a person reaches it.
+bool tabToBoard(ChatWindow* window)
+{
+    QWidget* board = window->scrollArea();
+    window->input()->setFocus(Qt::OtherFocusReason);
+    for (int i = 0; i < 20 && QApplication::focusWidget() != board; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    return QApplication::focusWidget() == board;
+}
+
 } // namespace
 
 class TestChatKeyPages : public QObject
@@ -521,6 +552,276 @@ private slots:
         }
         QVERIFY2(shows(goal), qPrintable(QStringLiteral("stuck with %1 at the top of the board")
                                              .arg(opened.window->boardMessageIds().first())));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
+    // The wheel turned on at the top of a board that starts at the chat's
+    // very first message, by a mouse's notches or a touchpad's many small
+    // steps, over the board or its bar: nothing is before it, and once the
+    // core has said so no more is asked however long the wheel turns.
+    void theWheelAtTheFirstMessageStopsAsking_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("touchpad");
+        QTest::addColumn<QString>("over");
+        const QString board = QStringLiteral("board");
+        QTest::newRow("short chat, wheel") << 3 << false << board;
+        QTest::newRow("short chat, touchpad") << 3 << true << board;
+        QTest::newRow("long chat, wheel") << 60 << false << board;
+        QTest::newRow("long chat, touchpad") << 60 << true << board;
+        QTest::newRow("long chat, wheel over the bar") << 60 << false << QStringLiteral("bar");
+        QTest::newRow("long chat, wheel over a bubble") << 60 << false << QStringLiteral("bubble");
+    }
+
+    void theWheelAtTheFirstMessageStopsAsking()
+    {
+        QFETCH(int, stored);
+        QFETCH(bool, touchpad);
+        QFETCH(QString, over);
+        OpenedChat opened(chatOf(stored, 1, 1000));
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] { return opened.window->bubble(opened.chat.last()); }));
+        QTest::qWait(100);
+        const QString fault = pageUpToTheOldest(opened);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        // Where a mouse over it sends the wheel: the board's viewport, its
+        // bar, or the deepest widget of the bubble under it.
+        QWidget* view = opened.window->scrollArea()->viewport();
+        QWidget* target = view;
+        if (over == QLatin1String("bar"))
+            target = opened.bar;
+        if (over == QLatin1String("bubble")) {
+            target = view->childAt(view->rect().center());
+            QWidget* in = target;
+            while (in && !qobject_cast<ChatMessageWidget*>(in))
+                in = in->parentWidget();
+            QVERIFY(in);
+        }
+        for (int i = 0; i < 200 && opened.bar->value() > 0; ++i) {
+            turnWheel(target, 120, touchpad);
+            QTest::qWait(20);
+        }
+        QCOMPARE(opened.bar->value(), 0);
+        QTest::qWait(200);
+
+        const int asked = opened.core.requests.size();
+        for (int i = 0; i < 30; ++i) {
+            turnWheel(target, 120, touchpad);
+            QTest::qWait(20);
+        }
+        QTest::qWait(200);
+        const int more = opened.core.requests.size() - asked;
+        QVERIFY2(
+            more <= 1,
+            qPrintable(
+                QStringLiteral("%1 pages asked for before %2").arg(more).arg(opened.chat.first())));
+        QCOMPARE(opened.window->boardMessageIds().first(), opened.chat.first());
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
+    // End on a board far up a long chat, whatever else is under way: an
+    // older page on its way or going in, a slow core, End again or other
+    // keys before the board is back, the user's own message. The chat's
+    // newest message ends up marked and shown, the board unbroken, and the
+    // keys go up from it message by message.
+    void endReachesTheNewestWhateverIsUnderWay_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("kind");
+        // How many of the chat's newest messages the board lacks at End.
+        QTest::addColumn<int>("missing");
+        const int simple = MessageBase::MsgMajorType_SimpleChat;
+        QTest::newRow("alone") << QString() << simple << 60;
+        QTest::newRow("alone, a few missing") << QString() << simple << 3;
+        QTest::newRow("group") << QString() << int(MessageBase::MsgMajorType_GroupChat) << 60;
+        QTest::newRow("channel") << QString() << int(MessageBase::MsgMajorType_ChannelChat) << 60;
+        QTest::newRow("twice") << QStringLiteral("twice") << simple << 60;
+        QTest::newRow("up at once") << QStringLiteral("up") << simple << 60;
+        QTest::newRow("home at once") << QStringLiteral("home") << simple << 60;
+        QTest::newRow("older page going in") << QStringLiteral("going in") << simple << 60;
+        QTest::newRow("older page asked, slow core") << QStringLiteral("asked") << simple << 60;
+        QTest::newRow("slow core, keys meanwhile") << QStringLiteral("slow") << simple << 60;
+        QTest::newRow("own message at once") << QStringLiteral("own") << simple << 60;
+        QTest::newRow("window left while the core answers")
+            << QStringLiteral("left") << simple << 60;
+        QTest::newRow("wheel up past the limit, end again")
+            << QStringLiteral("again") << simple << 60;
+    }
+
+    void endReachesTheNewestWhateverIsUnderWay()
+    {
+        QFETCH(QString, road);
+        QFETCH(int, kind);
+        QFETCH(int, missing);
+        OpenedChat opened(chatOf(300, 1, 1000, MessageBase::MsgMajorType(kind)));
+        if (kind == MessageBase::MsgMajorType_GroupChat)
+            makeGroup(opened.window);
+        if (kind == MessageBase::MsgMajorType_ChannelChat)
+            makeChannel(opened.window);
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] {
+            return opened.window->bubble(opened.chat.last()) &&
+                   opened.bar->value() == opened.bar->maximum();
+        }));
+        QTest::qWait(100);
+        QVERIFY(tabToBoard(opened.window));
+        QWidget* board = opened.window->scrollArea();
+        QWidget* view = opened.window->scrollArea()->viewport();
+        // Up by Home, a page at a time, until the board lacks the newest.
+        const QString lastKept = opened.chat.at(opened.chat.size() - 1 - missing);
+        for (int i = 0; i < 200 && opened.chat.indexOf(opened.window->boardMessageIds().last()) >
+                                       opened.chat.indexOf(lastKept);
+             ++i) {
+            const QString top = opened.window->boardMessageIds().first();
+            QTest::keyClick(board, Qt::Key_Home);
+            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
+        }
+        QTest::qWait(300);
+        QVERIFY(opened.chat.indexOf(opened.window->boardMessageIds().last()) <=
+                opened.chat.indexOf(lastKept));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+
+        // An older page asked for by Home: held by a slow core, or let
+        // through to go in a few bubbles a turn.
+        if (road == QLatin1String("going in") || road == QLatin1String("asked") ||
+            road == QLatin1String("slow") || road == QLatin1String("left"))
+            opened.core.holdAnswers = true;
+        if (road == QLatin1String("going in") || road == QLatin1String("asked")) {
+            QTest::keyClick(board, Qt::Key_Home);
+            QVERIFY(runUntil([&] { return opened.core.heldCount() > 0; }));
+        }
+        if (road == QLatin1String("going in")) {
+            opened.core.holdAnswers = false;
+            opened.core.answerHeld();
+            QVERIFY(opened.window->pageGoingIn());
+        }
+
+        QTest::keyClick(board, Qt::Key_End);
+        QString newest = opened.chat.last();
+        if (road == QLatin1String("twice"))
+            QTest::keyClick(board, Qt::Key_End);
+        if (road == QLatin1String("up"))
+            QTest::keyClick(board, Qt::Key_Up);
+        if (road == QLatin1String("home"))
+            QTest::keyClick(board, Qt::Key_Home);
+        if (road == QLatin1String("slow")) {
+            for (Qt::Key key : {Qt::Key_Up, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp}) {
+                QTest::keyClick(board, key);
+                QTest::qWait(50);
+            }
+        }
+        if (road == QLatin1String("own")) {
+            Message mine =
+                textMessage(QStringLiteral("mine"), me, QStringLiteral("mine"), at(21, 13));
+            opened.chat << mine.getMessageId();
+            opened.core.deliver(mine);
+            newest = mine.getMessageId();
+        }
+        // Another window of the desktop taken up meanwhile, and left again
+        // once the core has answered.
+        QWidget other;
+        if (road == QLatin1String("left")) {
+            other.resize(200, 200);
+            showActive(&other);
+        }
+        if (opened.core.holdAnswers) {
+            QTest::qWait(100);
+            opened.core.holdAnswers = false;
+            opened.core.answerHeld();
+        }
+        if (road == QLatin1String("left")) {
+            QTest::qWait(200);
+            showActive(&opened.host);
+            QCOMPARE(QApplication::focusWidget(), board);
+        }
+
+        const auto shown = [&](const QString& id) {
+            ChatMessageWidget* b = opened.window->bubble(id);
+            return b && !b->visibleRegion().isEmpty();
+        };
+        for (int round = 0; round < (road == QLatin1String("again") ? 2 : 1); ++round) {
+            if (round == 1) {
+                // Up the board by the wheel until it no longer reaches the
+                // newest message, then End once more.
+                for (int i = 0; i < 600 && opened.window->boardMessageIds().last() == newest; ++i) {
+                    turnWheel(view, 120, false);
+                    QTest::qWait(10);
+                }
+                QVERIFY(opened.window->boardMessageIds().last() != newest);
+                QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                         qPrintable(boardFault(opened.window, opened.chat)));
+                QTest::keyClick(board, Qt::Key_End);
+            }
+            // The user's own message coming close after End: the newest
+            // when End was pressed, or the own message, is marked.
+            const QString before = opened.chat.at(opened.chat.indexOf(newest) - 1);
+            const auto markedNewest = [&] {
+                const QString marked = markedId(opened.window);
+                return marked == newest || (road == QLatin1String("own") && marked == before);
+            };
+            QVERIFY2(runUntil([&] { return shown(newest) && markedNewest(); }),
+                     qPrintable(QStringLiteral("marked %1, board %2 to %3")
+                                    .arg(markedId(opened.window),
+                                         opened.window->boardMessageIds().value(0),
+                                         opened.window->boardMessageIds().value(
+                                             opened.window->boardMessageIds().size() - 1))));
+            QTest::qWait(200);
+            QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                     qPrintable(boardFault(opened.window, opened.chat)));
+            QVERIFY2(markedNewest(), qPrintable(markedId(opened.window)));
+        }
+
+        const int from = opened.chat.indexOf(markedId(opened.window));
+        const QString goal = opened.chat.at(from - 39);
+        const QStringList went = walk(opened.window, Qt::Key_Up, goal, 200);
+        QStringList expected = opened.chat.mid(from - 39, 40);
+        std::reverse(expected.begin(), expected.end());
+        QCOMPARE(went, expected);
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
+    // A reply to the chat's very first message, clicked once the board has
+    // dropped it: the board starts anew there with its top in view, asks
+    // once what is before it, and asks no more while nothing moves.
+    void aRestartAtTheFirstMessageAsksOnce()
+    {
+        OpenedChat opened(chatOf(150, 1, 1000));
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] { return opened.window->bubble(opened.chat.last()); }));
+        QTest::qWait(100);
+        const QString fault = pageUpToTheOldest(opened);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(runUntil([&] {
+            opened.bar->setValue(opened.bar->maximum());
+            return opened.window->boardMessageIds().last() == opened.chat.last() &&
+                   !opened.window->bubble(opened.chat.first());
+        }));
+        Message reply =
+            textMessage(QStringLiteral("reply"), peer, QStringLiteral("about it"), at(21, 12));
+        reply.setReplyOnMessageId(opened.chat.first());
+        opened.chat << reply.getMessageId();
+        opened.core.deliver(reply, opened.history.first());
+        QVERIFY(runUntil([&] {
+            ChatMessageWidget* b = opened.window->bubble(QStringLiteral("reply"));
+            return b && b->replyOutline() && !b->visibleRegion().isEmpty();
+        }));
+        QTest::qWait(100);
+        const int asked = opened.core.requests.size();
+        QTest::mouseClick(opened.window->bubble(QStringLiteral("reply"))->replyOutline(),
+                          Qt::LeftButton);
+        QVERIFY(runUntil([&] {
+            ChatMessageWidget* b = opened.window->bubble(opened.chat.first());
+            return b && !b->visibleRegion().isEmpty();
+        }));
+        QTest::qWait(500);
+        int before = 0;
+        for (int i = asked; i < opened.core.requests.size(); ++i)
+            before += opened.core.requests.at(i).getMessageId() == opened.chat.first();
+        QVERIFY2(before <= 1, qPrintable(QString::number(before)));
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
