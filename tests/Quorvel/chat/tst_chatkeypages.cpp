@@ -15,6 +15,7 @@
 #include "widgets/rowkeys.h"
 
 #include <QScrollBar>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
 
 namespace {
@@ -91,14 +92,16 @@ void makeChannel(ChatWindow* window)
 }
 
 // One turn of the wheel over target, up for a positive dy: a mouse's notch
-// (angle only) or a touchpad's step (pixels too).
+// (angle only) or a touchpad's step (pixels too). Handed on as the window
+// hands on the system's: up the parents until one takes it.
 void turnWheel(QWidget* target, int dy, bool touchpad)
 {
     const QPoint inside = target->rect().center();
     QWheelEvent turn(inside, target->mapToGlobal(inside), touchpad ? QPoint(0, dy / 4) : QPoint(),
                      QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
                      touchpad ? Qt::ScrollUpdate : Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(target, &turn);
+    QSpontaneKeyEvent::setSpontaneous(&turn);
+    qApp->notify(target, &turn);
 }
 
 // The board reached by Tab from the input, as a person reaches it.
