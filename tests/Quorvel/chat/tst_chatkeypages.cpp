@@ -635,22 +635,33 @@ private slots:
         QTest::addColumn<int>("kind");
         // How many of the chat's newest messages the board lacks at End.
         QTest::addColumn<int>("missing");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("hostHeight");
         const int simple = MessageBase::MsgMajorType_SimpleChat;
-        QTest::newRow("alone") << QString() << simple << 60;
-        QTest::newRow("alone, a few missing") << QString() << simple << 3;
-        QTest::newRow("group") << QString() << int(MessageBase::MsgMajorType_GroupChat) << 60;
-        QTest::newRow("channel") << QString() << int(MessageBase::MsgMajorType_ChannelChat) << 60;
-        QTest::newRow("twice") << QStringLiteral("twice") << simple << 60;
-        QTest::newRow("up at once") << QStringLiteral("up") << simple << 60;
-        QTest::newRow("home at once") << QStringLiteral("home") << simple << 60;
-        QTest::newRow("older page going in") << QStringLiteral("going in") << simple << 60;
-        QTest::newRow("older page asked, slow core") << QStringLiteral("asked") << simple << 60;
-        QTest::newRow("slow core, keys meanwhile") << QStringLiteral("slow") << simple << 60;
-        QTest::newRow("own message at once") << QStringLiteral("own") << simple << 60;
+        QTest::newRow("alone") << QString() << simple << 60 << 1 << 500;
+        QTest::newRow("alone, a few missing") << QString() << simple << 3 << 1 << 500;
+        QTest::newRow("group") << QString() << int(MessageBase::MsgMajorType_GroupChat) << 60 << 1
+                               << 500;
+        QTest::newRow("channel") << QString() << int(MessageBase::MsgMajorType_ChannelChat) << 60
+                                 << 1 << 500;
+        QTest::newRow("twice") << QStringLiteral("twice") << simple << 60 << 1 << 500;
+        QTest::newRow("up at once") << QStringLiteral("up") << simple << 60 << 1 << 500;
+        QTest::newRow("home at once") << QStringLiteral("home") << simple << 60 << 1 << 500;
+        QTest::newRow("older page going in")
+            << QStringLiteral("going in") << simple << 60 << 1 << 500;
+        QTest::newRow("older page asked, slow core")
+            << QStringLiteral("asked") << simple << 60 << 1 << 500;
+        QTest::newRow("slow core, keys meanwhile")
+            << QStringLiteral("slow") << simple << 60 << 1 << 500;
+        QTest::newRow("own message at once") << QStringLiteral("own") << simple << 60 << 1 << 500;
         QTest::newRow("window left while the core answers")
-            << QStringLiteral("left") << simple << 60;
+            << QStringLiteral("left") << simple << 60 << 1 << 500;
         QTest::newRow("wheel up past the limit, end again")
-            << QStringLiteral("again") << simple << 60;
+            << QStringLiteral("again") << simple << 60 << 1 << 500;
+        QTest::newRow("tall bubbles") << QString() << simple << 60 << 40 << 500;
+        QTest::newRow("tiny view") << QString() << simple << 60 << 1 << 190;
+        QTest::newRow("tall bubbles, tiny view, slow core")
+            << QStringLiteral("slow") << simple << 60 << 8 << 190;
     }
 
     void endReachesTheNewestWhateverIsUnderWay()
@@ -658,7 +669,11 @@ private slots:
         QFETCH(QString, road);
         QFETCH(int, kind);
         QFETCH(int, missing);
-        OpenedChat opened(chatOf(300, 1, 1000, MessageBase::MsgMajorType(kind)));
+        QFETCH(int, lines);
+        QFETCH(int, hostHeight);
+        OpenedChat opened(chatOf(300, lines, 1000, MessageBase::MsgMajorType(kind)));
+        opened.host.resize(opened.host.width(), hostHeight);
+        opened.window->setGeometry(opened.host.rect());
         if (kind == MessageBase::MsgMajorType_GroupChat)
             makeGroup(opened.window);
         if (kind == MessageBase::MsgMajorType_ChannelChat)
@@ -825,6 +840,55 @@ private slots:
         for (int i = asked; i < opened.core.requests.size(); ++i)
             before += opened.core.requests.at(i).getMessageId() == opened.chat.first();
         QVERIFY2(before <= 1, qPrintable(QString::number(before)));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
+    // The wheel turned on at the top of a long chat's board while the core
+    // is slow to answer: the page before the board is asked for once, not
+    // once a notch; turned down there, it asks for nothing.
+    void theWheelAtTheTopAsksOnceWhileThePageIsOnItsWay_data()
+    {
+        QTest::addColumn<int>("dy");
+        QTest::addColumn<bool>("touchpad");
+        QTest::newRow("up, wheel") << 120 << false;
+        QTest::newRow("up, touchpad") << 120 << true;
+        QTest::newRow("down, wheel") << -120 << false;
+        QTest::newRow("down, touchpad") << -120 << true;
+    }
+
+    void theWheelAtTheTopAsksOnceWhileThePageIsOnItsWay()
+    {
+        QFETCH(int, dy);
+        QFETCH(bool, touchpad);
+        OpenedChat opened(300);
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] { return opened.bar->maximum() > 0; }));
+        QTest::qWait(100);
+        QWidget* view = opened.window->scrollArea()->viewport();
+        // At the top of the board, its page before already in.
+        QVERIFY(showOlderPage(opened.window));
+        QTest::qWait(300);
+        const QString top = opened.window->boardMessageIds().first();
+        opened.core.holdAnswers = true;
+        for (int i = 0; i < 200 && opened.bar->value() > 0; ++i) {
+            turnWheel(view, 120, touchpad);
+            QTest::qWait(10);
+        }
+        QCOMPARE(opened.bar->value(), 0);
+        QTest::qWait(100);
+        const int asked = opened.core.requests.size();
+        QVERIFY(asked > 0);
+        QCOMPARE(opened.core.requests.last().getMessageId(), top);
+        for (int i = 0; i < 30 && opened.bar->value() == 0; ++i) {
+            turnWheel(view, dy, touchpad);
+            QTest::qWait(10);
+        }
+        QCOMPARE(opened.core.requests.size(), asked);
+        opened.core.holdAnswers = false;
+        opened.core.answerHeld();
+        QVERIFY(runUntil([&] { return opened.window->boardMessageIds().first() != top; }));
+        QTest::qWait(300);
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
