@@ -654,6 +654,8 @@ private slots:
         QTest::newRow("slow core, keys meanwhile")
             << QStringLiteral("slow") << simple << 60 << 1 << 500;
         QTest::newRow("own message at once") << QStringLiteral("own") << simple << 60 << 1 << 500;
+        QTest::newRow("core answers nothing once, end again")
+            << QStringLiteral("nothing") << simple << 60 << 1 << 500;
         QTest::newRow("window left while the core answers")
             << QStringLiteral("left") << simple << 60 << 1 << 500;
         QTest::newRow("wheel up past the limit, end again")
@@ -717,8 +719,16 @@ private slots:
             QVERIFY(opened.window->pageGoingIn());
         }
 
+        // A core that answers End's page with nothing, once.
+        if (road == QLatin1String("nothing"))
+            opened.core.useFixedPage = true;
         QTest::keyClick(board, Qt::Key_End);
         QString newest = opened.chat.last();
+        if (road == QLatin1String("nothing")) {
+            QTest::qWait(300);
+            opened.core.useFixedPage = false;
+            QTest::keyClick(board, Qt::Key_End);
+        }
         if (road == QLatin1String("twice"))
             QTest::keyClick(board, Qt::Key_End);
         if (road == QLatin1String("up"))
