@@ -902,6 +902,66 @@ private slots:
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
+
+    // A flood that came while the chat was hidden and scrolled up its
+    // history: shown again, the board starts anew at its first message, and
+    // End pressed at once, before or after that page comes, goes on to the
+    // newest, which is marked; the seen goes out once, then.
+    void endRightAfterOpeningAtAHiddenFlood_data()
+    {
+        QTest::addColumn<bool>("beforeThePage");
+        QTest::newRow("before the page comes") << true;
+        QTest::newRow("after the page came") << false;
+    }
+
+    void endRightAfterOpeningAtAHiddenFlood()
+    {
+        QFETCH(bool, beforeThePage);
+        OpenedChat opened(300);
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] { return opened.bar->maximum() > 0; }));
+        QTest::qWait(100);
+        for (int i = 0; i < 100 && opened.window->boardMessageIds().last() == opened.chat.last();
+             ++i)
+            QVERIFY(showOlderPage(opened.window));
+        QTest::qWait(300);
+        opened.bar->setValue(opened.bar->maximum() / 2);
+        QTest::qWait(100);
+        opened.window->hideChatWindow();
+        opened.deliver(QStringLiteral("h"), 200, 4, [](int i) { return at(21, 9) + i * 1000; });
+        QTest::qWait(600);
+        const auto seens = [&] { return commandsOf(opened.commands).count(CMD_SendSeen); };
+        const int seen = seens();
+        opened.core.holdAnswers = beforeThePage;
+        opened.window->showChatWindow();
+        if (!beforeThePage) {
+            QVERIFY(runUntil([&] {
+                ChatMessageWidget* b = opened.window->bubble(QStringLiteral("h0000"));
+                return b && !b->visibleRegion().isEmpty();
+            }));
+        }
+        QVERIFY(tabToBoard(opened.window));
+        QWidget* board = opened.window->scrollArea();
+        QTest::keyClick(board, Qt::Key_End);
+        opened.core.holdAnswers = false;
+        opened.core.answerHeld();
+        const QString newest = opened.chat.last();
+        QVERIFY2(runUntil([&] {
+                     ChatMessageWidget* b = opened.window->bubble(newest);
+                     return b && !b->visibleRegion().isEmpty() && markedId(opened.window) == newest;
+                 }),
+                 qPrintable(markedId(opened.window)));
+        QVERIFY(runUntil([&] { return seens() > seen; }));
+        QTest::qWait(200);
+        QCOMPARE(seens(), seen + 1);
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+        const QStringList went =
+            walk(opened.window, Qt::Key_Up, opened.chat.at(opened.chat.size() - 30), 100);
+        QStringList expected = opened.chat.mid(opened.chat.size() - 30);
+        std::reverse(expected.begin(), expected.end());
+        QCOMPARE(went, expected);
+    }
 };
 
 QTEST_MAIN(TestChatKeyPages)
