@@ -656,6 +656,8 @@ private slots:
         QTest::newRow("own message at once") << QStringLiteral("own") << simple << 60 << 1 << 500;
         QTest::newRow("core answers nothing once, end again")
             << QStringLiteral("nothing") << simple << 60 << 1 << 500;
+        QTest::newRow("peer's messages while the core answers")
+            << QStringLiteral("arrivals") << simple << 60 << 1 << 500;
         QTest::newRow("window left while the core answers")
             << QStringLiteral("left") << simple << 60 << 1 << 500;
         QTest::newRow("wheel up past the limit, end again")
@@ -707,7 +709,8 @@ private slots:
         // An older page asked for by Home: held by a slow core, or let
         // through to go in a few bubbles a turn.
         if (road == QLatin1String("going in") || road == QLatin1String("asked") ||
-            road == QLatin1String("slow") || road == QLatin1String("left"))
+            road == QLatin1String("slow") || road == QLatin1String("left") ||
+            road == QLatin1String("arrivals"))
             opened.core.holdAnswers = true;
         if (road == QLatin1String("going in") || road == QLatin1String("asked")) {
             QTest::keyClick(board, Qt::Key_Home);
@@ -724,6 +727,11 @@ private slots:
             opened.core.useFixedPage = true;
         QTest::keyClick(board, Qt::Key_End);
         QString newest = opened.chat.last();
+        const QString newestAtEnd = newest;
+        if (road == QLatin1String("arrivals")) {
+            opened.deliver(QStringLiteral("p"), 3, 1, [](int i) { return at(22, 9) + i * 1000; });
+            newest = opened.chat.last();
+        }
         if (road == QLatin1String("nothing")) {
             QTest::qWait(300);
             opened.core.useFixedPage = false;
@@ -783,12 +791,11 @@ private slots:
                          qPrintable(boardFault(opened.window, opened.chat)));
                 QTest::keyClick(board, Qt::Key_End);
             }
-            // The user's own message coming close after End: the newest
-            // when End was pressed, or the own message, is marked.
-            const QString before = opened.chat.at(opened.chat.indexOf(newest) - 1);
+            // Messages coming close after End: the newest when End was
+            // pressed, or the newest now, is marked.
             const auto markedNewest = [&] {
                 const QString marked = markedId(opened.window);
-                return marked == newest || (road == QLatin1String("own") && marked == before);
+                return marked == newest || (round == 0 && marked == newestAtEnd);
             };
             QVERIFY2(runUntil([&] { return shown(newest) && markedNewest(); }),
                      qPrintable(QStringLiteral("marked %1, board %2 to %3")
