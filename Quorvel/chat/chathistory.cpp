@@ -156,7 +156,10 @@ void ChatHistory::takePage(const MessageReply& reply)
     if (before == olderPending)
         olderPending.clear();
     flushArrivals();
-    if (refillPending && before == refillAsked) {
+    // The answer to the refill asked last, known by what it asked: one
+    // asked before the board started anew would fill it with the wrong
+    // messages.
+    if (refillPending && before == refillAsked && reply.getRequest().getNumber() == refillNumber) {
         fillLater(reply);
         return;
     }
@@ -217,8 +220,13 @@ void ChatHistory::buildOlder(int count)
         }
         return;
     }
+    // A page that brought nothing before the message it was asked about:
+    // the chat starts there.
+    if (olderAdded == 0 && !olderReply.getRequest().getMessageId().isEmpty())
+        chatStart = olderReply.getRequest().getMessageId();
     olderReply = MessageReply();
     historyAnswered = true;
+    markNewestIfThere();
     emit viewSettled();
     L_DEBUG(QStringLiteral("ChatHistory::takePage | asked %1 got %2 new %3")
                 .arg(olderAsked)
@@ -293,12 +301,18 @@ void ChatHistory::fillLater(const MessageReply& reply)
                 .arg(taken)
                 .arg(messageBoard->laterMessages().size()));
     ChatMessageWidget* target = wanted.isEmpty() ? nullptr : bubble(wanted);
-    if (target && (wantedView == WantNewest || wantedView == WantNewestMarked))
+    // Started anew for the newest: the view follows each refill down until
+    // the board reaches the newest message, however many came meanwhile.
+    if (target && wantedView == WantNewest)
+        toNewest = true;
+    if (toNewest)
         showNewest = true;
     trimBoard();
     settleBoard();
-    if (target && wantedView == WantNewestMarked && scroll->hasFocus())
-        bubbleKeys->mark(messageBoard->bubbleCount() - 1);
+    if (toNewest && !messageBoard->hasLater()) {
+        toNewest = false;
+        markNewestIfThere();
+    }
     if (target) {
         // The message the board started anew for is on it now.
         wanted.clear();
@@ -311,7 +325,11 @@ void ChatHistory::fillLater(const MessageReply& reply)
         askOlderAtTop();
     }
     emit viewSettled();
-    if (!messageBoard->hasLater() && !isScrollBarAvailable())
+    // A board the core sent nothing for (it no longer has those messages)
+    // starts again from the newest page rather than stay empty.
+    if (messageBoard->bubbleCount() == 0 && !messageBoard->hasLater())
+        requestMessage(pageSize, QString());
+    else if (!messageBoard->hasLater() && !isScrollBarAvailable())
         loadOlderMessages();
     endTurnSoon();
 }
@@ -343,13 +361,14 @@ void ChatHistory::refillIfNear()
     refillPending = true;
     if (later.size() > refillSize) {
         refillAsked = later.at(refillSize).id;
-        requestMessage(refillSize, refillAsked);
+        refillNumber = refillSize;
     } else {
         // The rest is the newest of the chat; a few more are asked for in
         // case more came meanwhile.
         refillAsked.clear();
-        requestMessage(later.size() + refillSize, QString());
+        refillNumber = later.size() + refillSize;
     }
+    requestMessage(refillNumber, refillAsked);
 }
 
 // ---- The board and the view ----
@@ -553,8 +572,11 @@ bool ChatHistory::eventFilter(QObject* watched, QEvent* event)
 
 void ChatHistory::askOlderAtTop()
 {
+    // Once the core has had nothing before the board's first message, the
+    // wheel and a view placed there ask no more: it is the chat's first.
     QScrollBar* bar = scroll->verticalScrollBar();
-    if (window->isVisible() && bar->value() <= bar->minimum())
+    if (window->isVisible() && bar->value() <= bar->minimum() &&
+        messageBoard->firstMessageId() != chatStart)
         loadOlderMessages();
 }
 
@@ -758,23 +780,41 @@ void ChatHistory::followOwnMessage(const Message& msg, bool added)
     }
     // The board does not reach it: it starts anew at it, and older pages
     // come as usual.
-    restartBoardAt(msg.getMessageId(), WantNewest);
+    restartBoardAt(msg.getMessageId(), WantNewest, markNewest);
+}
+
+void ChatHistory::markNewestIfThere()
+{
+    // End's mark, whether or not the board has the focus now: Tab comes
+    // back to it. A board still empty keeps it for the newest page.
+    if (!markNewest || toNewest || messageBoard->hasLater() || messageBoard->bubbleCount() == 0)
+        return;
+    markNewest = false;
+    bubbleKeys->mark(messageBoard->bubbleCount() - 1);
 }
 
 bool ChatHistory::restartAtNewest()
 {
     flushArrivals();
     const QList<MessageBoard::Later>& later = messageBoard->laterMessages();
+    if (later.isEmpty() && messageBoard->bubbleCount() == 0) {
+        // An empty board (the core sent nothing for it): the newest page,
+        // its last message marked once on the board.
+        markNewest = true;
+        atEnd = true;
+        requestMessage(pageSize, QString());
+        return true;
+    }
     if (later.isEmpty())
         return false;
     // The board starts anew at the last refill's worth before the newest:
     // they come in one page, and the newest is marked when it is on the
     // board.
     const QString start = later.at(qMax(0, later.size() - refillSize)).id;
-    return restartBoardAt(start, WantNewestMarked);
+    return restartBoardAt(start, WantNewest, true);
 }
 
-bool ChatHistory::restartBoardAt(const QString& msgId, WantedView view)
+bool ChatHistory::restartBoardAt(const QString& msgId, WantedView view, bool markAtNewest)
 {
     flushArrivals();
     if (!messageBoard->restartAt(msgId))
@@ -783,6 +823,8 @@ bool ChatHistory::restartBoardAt(const QString& msgId, WantedView view)
     atEnd = false;
     refillPending = false;
     olderPending.clear();
+    toNewest = false;
+    markNewest = markAtNewest;
     wanted = msgId;
     wantedView = view;
     settleBoard();

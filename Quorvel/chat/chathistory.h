@@ -133,9 +133,7 @@ private:
     {
         WantUnseen,
         WantOriginal,
-        WantNewest,
-        // The newest, marked by the keys once on the board.
-        WantNewestMarked
+        WantNewest
     };
 
     void requestMessage(int number, const QString& messageId);
@@ -169,10 +167,13 @@ private:
     // The bubble the board is trimmed around; null for its newest ones.
     const ChatMessageWidget* trimPivot() const;
     ChatMessageWidget* anchorBubble() const;
-    bool restartBoardAt(const QString& msgId, WantedView view);
+    // markAtNewest: the newest is marked once on the board (End).
+    bool restartBoardAt(const QString& msgId, WantedView view, bool markAtNewest = false);
     // End by keys on a board that does not reach the newest message: it
     // starts anew there, and the newest is marked once on it.
     bool restartAtNewest();
+    // Marks the newest bubble for End once the board reaches it.
+    void markNewestIfThere();
     // A reply's original, highlighted and in view.
     void showOriginal(ChatMessageWidget* target);
     // Asks for the board's later messages when the view is near its end.
@@ -215,11 +216,19 @@ private:
     bool atEnd = true;
     bool refillPending = false;
     QString refillAsked;
+    int refillNumber = 0;
     // The message the board started anew at, to be brought into view once
     // a page brings it: the first unseen one, a reply's original, or the
     // user's own message.
     QString wanted;
     WantedView wantedView = WantOriginal;
+    // The board started anew for the newest message and has not reached
+    // it yet: refills keep the view at the bottom; then End's mark goes on
+    // the newest.
+    bool toNewest = false;
+    bool markNewest = false;
+    // The message the core had nothing before: the chat's first.
+    QString chatStart;
     QString firstUnseenId;
     // The history has answered: an empty chat is seen once it is known to
     // be empty.

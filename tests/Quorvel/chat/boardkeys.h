@@ -1,0 +1,114 @@
+#ifndef BOARDKEYS_H
+#define BOARDKEYS_H
+
+// Going through a chat's board as a person does: long chats to go through,
+// the marked bubble, keys pressed until the mark stops, the wheel turned as
+// the system turns it, the board reached by Tab.
+#include "chat/chatmessagewidget.h"
+#include "chat/chatwindow.h"
+#include "chat/customtextedit.h"
+#include "chatfixtures.h"
+#include "chatviewfixture.h"
+#include "widgets/customscrollarea.h"
+#include "widgets/rowkeys.h"
+
+#include <QApplication>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
+#include <QtTest>
+
+// count messages alternating between the user and the peer, one a minute,
+// perDay to a day, each of lines lines.
+inline QList<Message> chatOf(int count, int lines, int perDay,
+                             MessageBase::MsgMajorType kind = MessageBase::MsgMajorType_SimpleChat)
+{
+    QList<Message> list;
+    for (int i = 0; i < count; ++i) {
+        QStringList body;
+        for (int l = 0; l < lines; ++l)
+            body << QStringLiteral("message %1 line %2").arg(i).arg(l);
+        Message m = textMessage(
+            QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0')), i % 2 ? peer : me,
+            body.join(QLatin1Char('\n')),
+            QDateTime(QDate(2024, 1, 1).addDays(i / perDay), QTime(9, 0)).toMSecsSinceEpoch() +
+                qint64(i % perDay) * 60000,
+            kind);
+        m.setState(MessageBase::MsgState_Delivered);
+        list << m;
+    }
+    return list;
+}
+
+inline QString markedId(ChatWindow* window)
+{
+    RowKeys* keys = window->findChild<RowKeys*>();
+    auto* row = keys ? qobject_cast<ChatMessageWidget*>(keys->currentRow()) : nullptr;
+    return row ? row->getMessageId() : QString();
+}
+
+// Presses key on the board until the mark stays where it is for a few
+// presses in a row (each given time for the page it may ask for); returns
+// the messages marked, in order, the first one included.
+inline QStringList walk(ChatWindow* window, Qt::Key key, const QString& until, int presses)
+{
+    QWidget* board = window->scrollArea();
+    QStringList went{markedId(window)};
+    for (int still = 0, i = 0; still < 3 && went.last() != until && i < presses; ++i) {
+        QTest::keyClick(board, key);
+        runUntil([&] { return markedId(window) != went.last(); }, 400);
+        if (markedId(window) != went.last()) {
+            went << markedId(window);
+            still = 0;
+        } else {
+            ++still;
+        }
+    }
+    return went;
+}
+
+// The window a group of the peer's id: its type and its profile, as the
+// group list opens it.
+inline void makeGroup(ChatWindow* window)
+{
+    window->setChatType(MessageBase::MsgMajorType_GroupChat);
+    GroupInfo info;
+    info.setJid(peer);
+    info.setName(QStringLiteral("Team room"));
+    info.setMemberCount(2);
+    window->setGroupProfile(info);
+}
+
+// The window a channel of the peer's id, as the channel list opens it.
+inline void makeChannel(ChatWindow* window)
+{
+    window->setChatType(MessageBase::MsgMajorType_ChannelChat);
+    ChannelInfo channel;
+    channel.setId(peer);
+    channel.setName(QStringLiteral("News"));
+    window->setChannelProfile(channel);
+}
+
+// One turn of the wheel over target, up for a positive dy: a mouse's notch
+// (angle only) or a touchpad's step (pixels too). Handed on as the window
+// hands on the system's: up the parents until one takes it.
+inline void turnWheel(QWidget* target, int dy, bool touchpad)
+{
+    const QPoint inside = target->rect().center();
+    QWheelEvent turn(inside, target->mapToGlobal(inside), touchpad ? QPoint(0, dy / 4) : QPoint(),
+                     QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                     touchpad ? Qt::ScrollUpdate : Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&turn);
+    qApp->notify(target, &turn);
+}
+
+// The board reached by Tab from the input, as a person reaches it.
+inline bool tabToBoard(ChatWindow* window)
+{
+    QWidget* board = window->scrollArea();
+    window->input()->setFocus(Qt::OtherFocusReason);
+    for (int i = 0; i < 20 && QApplication::focusWidget() != board; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    return QApplication::focusWidget() == board;
+}
+
+#endif // BOARDKEYS_H
