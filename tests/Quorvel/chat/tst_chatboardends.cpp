@@ -586,6 +586,256 @@ private slots:
         std::reverse(expected.begin(), expected.end());
         QCOMPARE(went, expected);
     }
+
+    // End on the board of a chat the core has nothing for: the newest page
+    // is asked for and comes empty. The peer's messages come afterwards and
+    // the user goes up them by the wheel or Home: the view stays where he
+    // took it, and the mark with it, not at the newest message.
+    void endAnsweredWithNothingLeavesTheViewAlone_data()
+    {
+        QTest::addColumn<bool>("byKeys");
+        QTest::newRow("wheel up") << false;
+        QTest::newRow("home") << true;
+    }
+
+    void endAnsweredWithNothingLeavesTheViewAlone()
+    {
+        QFETCH(bool, byKeys);
+        OpenedChat opened{QList<Message>()};
+        QVERIFY(opened.open());
+        QVERIFY(tabToBoard(opened.window));
+        QWidget* board = opened.window->scrollArea();
+        QWidget* view = opened.window->scrollArea()->viewport();
+        const int asked = opened.core.requests.size();
+        QTest::keyClick(board, Qt::Key_End);
+        QVERIFY(runUntil([&] { return opened.core.requests.size() > asked; }));
+        QTest::qWait(200);
+        // A few at a time, as a person writes: no flood.
+        for (int round = 0; round < 4; ++round) {
+            opened.deliver(QStringLiteral("p%1_").arg(round), 10, 2,
+                           [round](int i) { return at(22, 9) + qint64(round * 10 + i) * 60000; });
+            QTest::qWait(400);
+        }
+        QVERIFY(runUntil([&] { return opened.window->bubble(opened.chat.last()); }));
+        QVERIFY(opened.bar->maximum() > 0);
+        QTest::qWait(200);
+        if (byKeys) {
+            QTest::keyClick(board, Qt::Key_Home);
+        } else {
+            for (int i = 0; i < 200 && opened.bar->value() > 0; ++i) {
+                turnWheel(view, 120, false);
+                QTest::qWait(10);
+            }
+            for (int i = 0; i < 3; ++i)
+                turnWheel(view, 120, false);
+        }
+        QTest::qWait(600);
+        QVERIFY2(opened.bar->value() == 0, qPrintable(QStringLiteral("view at %1 of %2, %3 marked")
+                                                          .arg(opened.bar->value())
+                                                          .arg(opened.bar->maximum())
+                                                          .arg(markedId(opened.window))));
+        QCOMPARE(markedId(opened.window), byKeys ? opened.chat.first() : QString());
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
+    // End pressed again and again (or held down) on the board of a chat the
+    // core is slow to answer for: the newest page is asked for once while it
+    // is on its way.
+    void endHeldOnAnEmptyBoardAsksOnce()
+    {
+        OpenedChat opened{QList<Message>()};
+        QVERIFY(opened.open());
+        QVERIFY(tabToBoard(opened.window));
+        QWidget* board = opened.window->scrollArea();
+        QTest::qWait(200);
+        opened.core.holdAnswers = true;
+        const int asked = opened.core.requests.size();
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(board, Qt::Key_End);
+            QTest::qWait(30);
+        }
+        QCOMPARE(opened.core.requests.size() - asked, 1);
+    }
+
+    // The page before the board's top asked for twice while the core is
+    // slow (the view taken off the top and back meanwhile): the second
+    // answer brings nothing new, which does not make that message the
+    // chat's first. Started anew at it later (a reply's original clicked),
+    // the board still goes up from it by the wheel.
+    void aPageAskedTwiceDoesNotEndTheChat()
+    {
+        OpenedChat opened(300);
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] { return opened.bar->maximum() > 0; }));
+        QTest::qWait(100);
+        QWidget* view = opened.window->scrollArea()->viewport();
+        for (int i = 0; i < 100 && opened.window->boardMessageIds().last() == opened.chat.last();
+             ++i)
+            QVERIFY(showOlderPage(opened.window));
+        QTest::qWait(300);
+        const QString top = opened.window->boardMessageIds().first();
+        opened.core.holdAnswers = true;
+        for (int i = 0; i < 300 && opened.core.heldCount() == 0; ++i) {
+            turnWheel(view, 120, false);
+            QTest::qWait(10);
+        }
+        QCOMPARE(opened.core.heldCount(), 1);
+        // A notch down and back up while the page is on its way.
+        turnWheel(view, -120, false);
+        QTest::qWait(50);
+        turnWheel(view, 120, false);
+        QTest::qWait(50);
+        QCOMPARE(opened.bar->value(), 0);
+        opened.core.holdAnswers = false;
+        opened.core.answerHeld();
+        QVERIFY(runUntil([&] { return opened.window->boardMessageIds().first() != top; }));
+        QTest::qWait(300);
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+
+        // Down to the newest, the old top dropped on the way; a reply to it
+        // comes and its original is clicked.
+        QVERIFY(runUntil([&] {
+            opened.bar->setValue(opened.bar->maximum());
+            return opened.window->boardMessageIds().last() == opened.chat.last() &&
+                   !opened.window->bubble(top);
+        }));
+        const Message original = opened.history.at(opened.chat.indexOf(top));
+        Message reply =
+            textMessage(QStringLiteral("reply"), peer, QStringLiteral("about it"), at(21, 12));
+        reply.setReplyOnMessageId(top);
+        opened.chat << reply.getMessageId();
+        opened.core.deliver(reply, original);
+        QVERIFY(runUntil([&] {
+            ChatMessageWidget* b = opened.window->bubble(QStringLiteral("reply"));
+            return b && b->replyOutline() && !b->visibleRegion().isEmpty();
+        }));
+        QTest::qWait(100);
+        QTest::mouseClick(opened.window->bubble(QStringLiteral("reply"))->replyOutline(),
+                          Qt::LeftButton);
+        const auto shows = [&](const QString& id) {
+            ChatMessageWidget* b = opened.window->bubble(id);
+            return b && !b->visibleRegion().isEmpty();
+        };
+        QVERIFY(runUntil([&] { return shows(top); }));
+        QTest::qWait(300);
+        const QString goal = opened.chat.at(opened.chat.indexOf(top) - 20);
+        for (int i = 0; i < 200 && !shows(goal); ++i) {
+            turnWheel(view, 120, false);
+            QTest::qWait(30);
+        }
+        QVERIFY2(shows(goal), qPrintable(QStringLiteral("stuck with %1 at the top of the board")
+                                             .arg(opened.window->boardMessageIds().first())));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
+    // A core that once sends a page of messages the board already shows for
+    // the page before its top, while the board is still shorter than the
+    // view: that is not the chat's start. The user still gets to what is
+    // before, by the wheel, the keys or the chat opened again.
+    void aPageOfShownMessagesDoesNotEndTheChat()
+    {
+        OpenedChat opened(chatOf(60, 1, 1000));
+        // The newest page, sent for every page asked for.
+        opened.core.fixedPage = opened.history.mid(opened.history.size() - ChatHistory::pageSize);
+        opened.core.useFixedPage = true;
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] { return opened.window->bubble(opened.chat.last()); }));
+        QVERIFY(runUntil([&] { return opened.core.requests.size() >= 2; }));
+        QTest::qWait(300);
+        opened.core.useFixedPage = false;
+        QCOMPARE(opened.bar->maximum(), 0);
+        const QString before = opened.chat.at(opened.chat.size() - ChatHistory::pageSize - 1);
+        QWidget* view = opened.window->scrollArea()->viewport();
+        for (int i = 0; i < 10 && !opened.window->bubble(before); ++i) {
+            turnWheel(view, 120, false);
+            QTest::qWait(50);
+        }
+        QVERIFY(tabToBoard(opened.window));
+        for (Qt::Key key : {Qt::Key_Home, Qt::Key_Up, Qt::Key_PageUp}) {
+            QTest::keyClick(opened.window->scrollArea(), key);
+            QTest::qWait(100);
+        }
+        if (!opened.window->bubble(before)) {
+            opened.window->hideChatWindow();
+            QTest::qWait(100);
+            opened.window->showChatWindow();
+            QTest::qWait(300);
+            for (int i = 0; i < 10 && !opened.window->bubble(before); ++i) {
+                turnWheel(view, 120, false);
+                QTest::qWait(50);
+            }
+        }
+        QVERIFY2(runUntil([&] { return opened.window->bubble(before); }, 1000),
+                 qPrintable(QStringLiteral("board from %1, %2 pages asked")
+                                .arg(opened.window->boardMessageIds().value(0))
+                                .arg(opened.core.requests.size())));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
+    // End on a board far up a long chat while the peer floods it: the view
+    // follows the pages down. The user turns the wheel up while the next
+    // page is on its way: it comes, and the view stays where he took it.
+    void theWheelUpStopsEndFollowingTheFlood()
+    {
+        OpenedChat opened(chatOf(300, 1, 1000));
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] {
+            return opened.window->bubble(opened.chat.last()) &&
+                   opened.bar->value() == opened.bar->maximum();
+        }));
+        QTest::qWait(100);
+        QVERIFY(tabToBoard(opened.window));
+        QWidget* board = opened.window->scrollArea();
+        QWidget* view = opened.window->scrollArea()->viewport();
+        const QString lastKept = opened.chat.at(opened.chat.size() - 61);
+        for (int i = 0; i < 200 && opened.chat.indexOf(opened.window->boardMessageIds().last()) >
+                                       opened.chat.indexOf(lastKept);
+             ++i) {
+            const QString top = opened.window->boardMessageIds().first();
+            QTest::keyClick(board, Qt::Key_Home);
+            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
+        }
+        QTest::qWait(300);
+        QVERIFY(opened.window->boardMessageIds().last() != opened.chat.last());
+        opened.core.holdAnswers = true;
+        QTest::keyClick(board, Qt::Key_End);
+        QVERIFY(runUntil([&] { return opened.core.heldCount() > 0; }));
+        opened.deliver(QStringLiteral("p"), 60, 2, [](int i) { return at(22, 9) + i * 1000; });
+        QTest::qWait(300);
+        opened.core.answerHeld();
+        QVERIFY(runUntil([&] { return opened.core.heldCount() > 0; }));
+        QTest::qWait(100);
+        QCOMPARE(opened.bar->value(), opened.bar->maximum());
+        for (int i = 0; i < 2; ++i) {
+            turnWheel(view, 120, false);
+            QTest::qWait(50);
+        }
+        const auto topShown = [&] {
+            for (const QString& id : opened.window->boardMessageIds()) {
+                ChatMessageWidget* b = opened.window->bubble(id);
+                if (b && !b->visibleRegion().isEmpty())
+                    return id;
+            }
+            return QString();
+        };
+        const QString read = topShown();
+        QVERIFY(opened.bar->value() < opened.bar->maximum());
+        opened.core.holdAnswers = false;
+        opened.core.answerHeld();
+        QTest::qWait(600);
+        QVERIFY2(opened.window->bubble(read) && opened.window->bubble(read)->isVisible() &&
+                     !opened.window->bubble(read)->visibleRegion().isEmpty(),
+                 qPrintable(QStringLiteral("%1 was read, %2 shows at %3 of %4")
+                                .arg(read, topShown())
+                                .arg(opened.bar->value())
+                                .arg(opened.bar->maximum())));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
 };
 
 QTEST_MAIN(TestChatBoardEnds)
