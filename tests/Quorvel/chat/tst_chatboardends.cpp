@@ -777,11 +777,23 @@ private slots:
     }
 
     // End on a board far up a long chat while the peer floods it: the view
-    // follows the pages down. The user turns the wheel up while the next
-    // page is on its way: it comes, and the view stays where he took it.
-    void theWheelUpStopsEndFollowingTheFlood()
+    // follows the pages down. While the next page is on its way the user
+    // takes the view elsewhere, by the wheel or by clicking a reply's
+    // original: the page comes, and the view stays where he took it.
+    void theUserStopsEndFollowingTheFlood_data()
     {
-        OpenedChat opened(chatOf(300, 1, 1000));
+        QTest::addColumn<bool>("byReply");
+        QTest::newRow("wheel up") << false;
+        QTest::newRow("reply's original clicked") << true;
+    }
+
+    void theUserStopsEndFollowingTheFlood()
+    {
+        QFETCH(bool, byReply);
+        QList<Message> stored = chatOf(300, 1, 1000);
+        // The newest, a reply to one a screen above it.
+        stored[299].setReplyOnMessageId(stored.at(281).getMessageId());
+        OpenedChat opened(stored);
         QVERIFY(opened.open());
         QVERIFY(runUntil([&] {
             return opened.window->bubble(opened.chat.last()) &&
@@ -810,9 +822,22 @@ private slots:
         QVERIFY(runUntil([&] { return opened.core.heldCount() > 0; }));
         QTest::qWait(100);
         QCOMPARE(opened.bar->value(), opened.bar->maximum());
-        for (int i = 0; i < 2; ++i) {
-            turnWheel(view, 120, false);
+        const QString original = opened.chat.at(281);
+        if (byReply) {
+            ChatMessageWidget* reply = opened.window->bubble(opened.chat.at(299));
+            QVERIFY(reply && reply->replyOutline() && opened.window->bubble(original));
+            QVERIFY(opened.window->bubble(original)->visibleRegion().isEmpty());
+            opened.window->scrollArea()->ensureWidgetVisible(reply);
             QTest::qWait(50);
+            QTest::mouseClick(reply->replyOutline(), Qt::LeftButton);
+            QTest::qWait(50);
+            QVERIFY(opened.window->bubble(original));
+            QVERIFY(!opened.window->bubble(original)->visibleRegion().isEmpty());
+        } else {
+            for (int i = 0; i < 2; ++i) {
+                turnWheel(view, 120, false);
+                QTest::qWait(50);
+            }
         }
         const auto topShown = [&] {
             for (const QString& id : opened.window->boardMessageIds()) {
@@ -822,7 +847,7 @@ private slots:
             }
             return QString();
         };
-        const QString read = topShown();
+        const QString read = byReply ? original : topShown();
         QVERIFY(opened.bar->value() < opened.bar->maximum());
         opened.core.holdAnswers = false;
         opened.core.answerHeld();
