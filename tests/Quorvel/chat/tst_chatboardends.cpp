@@ -861,6 +861,59 @@ private slots:
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
+
+    // End on a board far up a long chat, and the chat left for another
+    // (its window hidden) before the core answers; the answer comes while
+    // it is hidden. Opened again, the board shows the chat's newest
+    // message, marked.
+    void endAnsweredWhileTheChatIsHidden()
+    {
+        const int missing = 60;
+        OpenedChat opened(chatOf(300, 1, 1000));
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] {
+            return opened.window->bubble(opened.chat.last()) &&
+                   opened.bar->value() == opened.bar->maximum();
+        }));
+        QTest::qWait(100);
+        QVERIFY(tabToBoard(opened.window));
+        QWidget* board = opened.window->scrollArea();
+        const QString lastKept = opened.chat.at(opened.chat.size() - 1 - missing);
+        for (int i = 0; i < 200 && opened.chat.indexOf(opened.window->boardMessageIds().last()) >
+                                       opened.chat.indexOf(lastKept);
+             ++i) {
+            const QString top = opened.window->boardMessageIds().first();
+            QTest::keyClick(board, Qt::Key_Home);
+            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
+        }
+        QTest::qWait(300);
+        QVERIFY(opened.window->boardMessageIds().last() != opened.chat.last());
+        opened.core.holdAnswers = true;
+        QTest::keyClick(board, Qt::Key_End);
+        QVERIFY(runUntil([&] { return opened.core.heldCount() > 0; }));
+        opened.window->hideChatWindow();
+        QTest::qWait(50);
+        opened.core.holdAnswers = false;
+        opened.core.answerHeld();
+        QTest::qWait(300);
+        opened.window->showChatWindow();
+        QVERIFY(tabToBoard(opened.window));
+        const QString newest = opened.chat.last();
+        QVERIFY2(
+            runUntil([&] {
+                ChatMessageWidget* b = opened.window->bubble(newest);
+                return b && !b->visibleRegion().isEmpty() && markedId(opened.window) == newest;
+            }),
+            qPrintable(QStringLiteral("marked %1, board %2 to %3, view at %4 of %5")
+                           .arg(markedId(opened.window), opened.window->boardMessageIds().value(0),
+                                opened.window->boardMessageIds().value(
+                                    opened.window->boardMessageIds().size() - 1))
+                           .arg(opened.bar->value())
+                           .arg(opened.bar->maximum())));
+        QTest::qWait(200);
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
 };
 
 QTEST_MAIN(TestChatBoardEnds)
