@@ -163,12 +163,18 @@ void ChatHistory::takePage(const MessageReply& reply)
         fillLater(reply);
         return;
     }
+    // The newest page asked for an empty board: End's mark ends with it.
+    newestAnswered = before.isEmpty() && newestPending;
+    if (before.isEmpty())
+        newestPending = false;
     // A page before a bubble the board has dropped since, or a newest page
     // while the board does not reach the newest message, would leave a gap:
     // what it holds comes again when the view gets there.
     if (before.isEmpty() ? messageBoard->hasLater() : !messageBoard->holds(before)) {
         L_DEBUG(QStringLiteral("ChatHistory::takePage | page no longer next to the board: ") +
                 before);
+        if (newestAnswered)
+            markNewest = false;
         return;
     }
     // Newest first, each before the bubbles of its send time: messages of
@@ -220,13 +226,20 @@ void ChatHistory::buildOlder(int count)
         }
         return;
     }
-    // A page that brought nothing before the message it was asked about:
-    // the chat starts there.
-    if (olderAdded == 0 && !olderReply.getRequest().getMessageId().isEmpty())
-        chatStart = olderReply.getRequest().getMessageId();
+    // The core had nothing before the board's first message: the chat
+    // starts there. (A page of messages already shown says nothing of it.)
+    const QString before = olderReply.getRequest().getMessageId();
+    if (olderGot == 0 && !before.isEmpty() && before == messageBoard->firstMessageId())
+        chatStart = before;
+    // End's newest page, on a board that was empty: its newest is marked,
+    // and End's mark ends with the page, whatever it brought.
+    if (newestAnswered) {
+        newestAnswered = false;
+        markNewestIfThere();
+        markNewest = false;
+    }
     olderReply = MessageReply();
     historyAnswered = true;
-    markNewestIfThere();
     emit viewSettled();
     L_DEBUG(QStringLiteral("ChatHistory::takePage | asked %1 got %2 new %3")
                 .arg(olderAsked)
@@ -328,7 +341,7 @@ void ChatHistory::fillLater(const MessageReply& reply)
     // A board the core sent nothing for (it no longer has those messages)
     // starts again from the newest page rather than stay empty.
     if (messageBoard->bubbleCount() == 0 && !messageBoard->hasLater())
-        requestMessage(pageSize, QString());
+        askNewestPage();
     else if (!messageBoard->hasLater() && !isScrollBarAvailable())
         loadOlderMessages();
     endTurnSoon();
@@ -561,6 +574,8 @@ void ChatHistory::vScrollChanged(int value)
 bool ChatHistory::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Wheel) {
+        // The user moves the view: End no longer takes it down.
+        stopFollowingToNewest();
         const auto* wheel = static_cast<QWheelEvent*>(event);
         const QPoint turn =
             wheel->pixelDelta().isNull() ? wheel->angleDelta() : wheel->pixelDelta();
@@ -783,6 +798,20 @@ void ChatHistory::followOwnMessage(const Message& msg, bool added)
     restartBoardAt(msg.getMessageId(), WantNewest, markNewest);
 }
 
+void ChatHistory::askNewestPage()
+{
+    if (newestPending)
+        return;
+    newestPending = true;
+    requestMessage(pageSize, QString());
+}
+
+void ChatHistory::stopFollowingToNewest()
+{
+    toNewest = false;
+    markNewest = false;
+}
+
 void ChatHistory::markNewestIfThere()
 {
     // End's mark, whether or not the board has the focus now: Tab comes
@@ -799,10 +828,10 @@ bool ChatHistory::restartAtNewest()
     const QList<MessageBoard::Later>& later = messageBoard->laterMessages();
     if (later.isEmpty() && messageBoard->bubbleCount() == 0) {
         // An empty board (the core sent nothing for it): the newest page,
-        // its last message marked once on the board.
+        // its last message marked once on the board; asked once.
         markNewest = true;
         atEnd = true;
-        requestMessage(pageSize, QString());
+        askNewestPage();
         return true;
     }
     if (later.isEmpty())
@@ -888,6 +917,7 @@ void ChatHistory::replyOutLineClicked(QString msgID)
 
 void ChatHistory::showOriginal(ChatMessageWidget* target)
 {
+    stopFollowingToNewest();
     target->highlight();
     scroll->ensureWidgetVisible(target, 50, 50);
     rememberAnchor();

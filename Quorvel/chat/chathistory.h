@@ -174,6 +174,10 @@ private:
     bool restartAtNewest();
     // Marks the newest bubble for End once the board reaches it.
     void markNewestIfThere();
+    // The newest page for an empty board, asked once until it comes.
+    void askNewestPage();
+    // The user moved the view: End's following and mark end.
+    void stopFollowingToNewest();
     // A reply's original, highlighted and in view.
     void showOriginal(ChatMessageWidget* target);
     // Asks for the board's later messages when the view is near its end.
@@ -227,6 +231,10 @@ private:
     // the newest.
     bool toNewest = false;
     bool markNewest = false;
+    // The newest page asked for an empty board is on its way, or is the
+    // page going in.
+    bool newestPending = false;
+    bool newestAnswered = false;
     // The message the core had nothing before: the chat's first.
     QString chatStart;
     QString firstUnseenId;

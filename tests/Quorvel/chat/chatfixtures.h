@@ -46,15 +46,16 @@ public:
     // given oldest first like the history.
     QList<Message> fixedPage;
     bool useFixedPage = false;
-    // A slow core: while set, the answers wait until answerHeld() sends
-    // them, in the order asked.
+    // A busy core: while set, requests wait until answerHeld() serves them,
+    // in the order asked, each read when it is served; one asked again
+    // while it waits is not queued twice (as the core's pager does).
     bool holdAnswers = false;
     void answerHeld()
     {
-        const QList<MessageReply> replies = held;
+        const QList<MessageRequest> waiting = held;
         held.clear();
-        for (const MessageReply& reply : replies)
-            window->chatMessageResponse(reply);
+        for (const MessageRequest& request : waiting)
+            window->chatMessageResponse(answerFor(request));
     }
     int heldCount() const { return held.size(); }
 
@@ -66,6 +67,19 @@ private slots:
             return;
         const MessageRequest request = value.value<MessageRequest>();
         requests << request;
+        if (holdAnswers) {
+            if (!held.contains(request))
+                held << request;
+            return;
+        }
+        const MessageReply reply = answerFor(request);
+        QTimer::singleShot(0, window, [w = window, reply] { w->chatMessageResponse(reply); });
+    }
+
+private:
+    // The page the request asks for, as stored now.
+    MessageReply answerFor(const MessageRequest& request) const
+    {
         int end = history.size();
         for (int i = 0; i < history.size(); ++i) {
             if (history.at(i).getMessageId() == request.getMessageId())
@@ -89,17 +103,12 @@ private slots:
                     reply.addReplyMessage(original);
             }
         }
-        if (holdAnswers) {
-            held << reply;
-            return;
-        }
-        QTimer::singleShot(0, window, [w = window, reply] { w->chatMessageResponse(reply); });
+        return reply;
     }
 
-private:
     ChatWindow* window;
     QList<Message> history;
-    QList<MessageReply> held;
+    QList<MessageRequest> held;
 };
 
 // Messages of one chat, one a minute from a fixed local moment, alternating

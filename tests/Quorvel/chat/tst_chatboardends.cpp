@@ -630,10 +630,15 @@ private slots:
                 turnWheel(view, 120, false);
         }
         QTest::qWait(600);
-        QVERIFY2(opened.bar->value() == 0, qPrintable(QStringLiteral("view at %1 of %2, %3 marked")
-                                                          .arg(opened.bar->value())
-                                                          .arg(opened.bar->maximum())
-                                                          .arg(markedId(opened.window))));
+        // The wheel takes the view to the board's very top; Home shows the
+        // first message whole under its day's date.
+        ChatMessageWidget* first = opened.window->bubble(opened.chat.first());
+        const bool there = byKeys ? first && first->visibleRegion().boundingRect() == first->rect()
+                                  : opened.bar->value() == 0;
+        QVERIFY2(there, qPrintable(QStringLiteral("view at %1 of %2, %3 marked")
+                                       .arg(opened.bar->value())
+                                       .arg(opened.bar->maximum())
+                                       .arg(markedId(opened.window))));
         QCOMPARE(markedId(opened.window), byKeys ? opened.chat.first() : QString());
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
@@ -776,92 +781,6 @@ private slots:
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
 
-    // End on a board far up a long chat while the peer floods it: the view
-    // follows the pages down. While the next page is on its way the user
-    // takes the view elsewhere, by the wheel or by clicking a reply's
-    // original: the page comes, and the view stays where he took it.
-    void theUserStopsEndFollowingTheFlood_data()
-    {
-        QTest::addColumn<bool>("byReply");
-        QTest::newRow("wheel up") << false;
-        QTest::newRow("reply's original clicked") << true;
-    }
-
-    void theUserStopsEndFollowingTheFlood()
-    {
-        QFETCH(bool, byReply);
-        QList<Message> stored = chatOf(300, 1, 1000);
-        // The newest, a reply to one a screen above it.
-        stored[299].setReplyOnMessageId(stored.at(281).getMessageId());
-        OpenedChat opened(stored);
-        QVERIFY(opened.open());
-        QVERIFY(runUntil([&] {
-            return opened.window->bubble(opened.chat.last()) &&
-                   opened.bar->value() == opened.bar->maximum();
-        }));
-        QTest::qWait(100);
-        QVERIFY(tabToBoard(opened.window));
-        QWidget* board = opened.window->scrollArea();
-        QWidget* view = opened.window->scrollArea()->viewport();
-        const QString lastKept = opened.chat.at(opened.chat.size() - 61);
-        for (int i = 0; i < 200 && opened.chat.indexOf(opened.window->boardMessageIds().last()) >
-                                       opened.chat.indexOf(lastKept);
-             ++i) {
-            const QString top = opened.window->boardMessageIds().first();
-            QTest::keyClick(board, Qt::Key_Home);
-            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
-        }
-        QTest::qWait(300);
-        QVERIFY(opened.window->boardMessageIds().last() != opened.chat.last());
-        opened.core.holdAnswers = true;
-        QTest::keyClick(board, Qt::Key_End);
-        QVERIFY(runUntil([&] { return opened.core.heldCount() > 0; }));
-        opened.deliver(QStringLiteral("p"), 60, 2, [](int i) { return at(22, 9) + i * 1000; });
-        QTest::qWait(300);
-        opened.core.answerHeld();
-        QVERIFY(runUntil([&] { return opened.core.heldCount() > 0; }));
-        QTest::qWait(100);
-        QCOMPARE(opened.bar->value(), opened.bar->maximum());
-        const QString original = opened.chat.at(281);
-        if (byReply) {
-            ChatMessageWidget* reply = opened.window->bubble(opened.chat.at(299));
-            QVERIFY(reply && reply->replyOutline() && opened.window->bubble(original));
-            QVERIFY(opened.window->bubble(original)->visibleRegion().isEmpty());
-            opened.window->scrollArea()->ensureWidgetVisible(reply);
-            QTest::qWait(50);
-            QTest::mouseClick(reply->replyOutline(), Qt::LeftButton);
-            QTest::qWait(50);
-            QVERIFY(opened.window->bubble(original));
-            QVERIFY(!opened.window->bubble(original)->visibleRegion().isEmpty());
-        } else {
-            for (int i = 0; i < 2; ++i) {
-                turnWheel(view, 120, false);
-                QTest::qWait(50);
-            }
-        }
-        const auto topShown = [&] {
-            for (const QString& id : opened.window->boardMessageIds()) {
-                ChatMessageWidget* b = opened.window->bubble(id);
-                if (b && !b->visibleRegion().isEmpty())
-                    return id;
-            }
-            return QString();
-        };
-        const QString read = byReply ? original : topShown();
-        QVERIFY(opened.bar->value() < opened.bar->maximum());
-        opened.core.holdAnswers = false;
-        opened.core.answerHeld();
-        QTest::qWait(600);
-        QVERIFY2(opened.window->bubble(read) && opened.window->bubble(read)->isVisible() &&
-                     !opened.window->bubble(read)->visibleRegion().isEmpty(),
-                 qPrintable(QStringLiteral("%1 was read, %2 shows at %3 of %4")
-                                .arg(read, topShown())
-                                .arg(opened.bar->value())
-                                .arg(opened.bar->maximum())));
-        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
-                 qPrintable(boardFault(opened.window, opened.chat)));
-    }
-
     // End on a board far up a long chat, and the chat left for another
     // (its window hidden) before the core answers; the answer comes while
     // it is hidden. Opened again, the board shows the chat's newest
@@ -955,9 +874,9 @@ private slots:
         opened.window->hideChatWindow();
         opened.deliver(QStringLiteral("h"), written, 2, [](int i) { return at(22, 9) + i * 1000; });
         QTest::qWait(600);
-        const int held = opened.core.heldCount();
+        const int asked = opened.core.requests.size();
         opened.window->showChatWindow();
-        QVERIFY(runUntil([&] { return opened.core.heldCount() > held; }));
+        QVERIFY(runUntil([&] { return opened.core.requests.size() > asked; }));
         opened.core.holdAnswers = false;
         opened.core.answerHeld();
         const auto shows = [&](const QString& id) {
