@@ -84,6 +84,9 @@ ChatHistory::ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject*
     };
     // End goes to the chat's newest message, not the board's.
     bubbles.toEnd = [this] { return restartAtNewest(); };
+    // Keys up at the board's oldest bubble may move nothing (a board that
+    // does not scroll): they ask for the page before it themselves.
+    bubbles.atFirst = [this] { keysAtOldest(); };
     bubbleKeys = new RowKeys(scroll, bubbles);
 }
 
@@ -245,8 +248,12 @@ void ChatHistory::buildOlder(int count)
                 .arg(olderAsked)
                 .arg(olderGot)
                 .arg(olderAdded));
-    // A full page that brought nothing new would only ask for itself again.
-    if (!isScrollBarAvailable() && olderGot > 0 && olderGot == olderAsked && olderAdded > 0)
+    // A board still short of the view asks for the page before it, unless
+    // the chat starts there. An older page that brought nothing new would
+    // only ask for itself again; a newest page that brought nothing new
+    // (shown again) asks for what is before the board.
+    if (!isScrollBarAvailable() && olderGot > 0 && olderGot == olderAsked &&
+        (olderAdded > 0 || before.isEmpty()) && messageBoard->firstMessageId() != chatStart)
         loadOlderMessages();
 }
 
@@ -583,6 +590,12 @@ bool ChatHistory::eventFilter(QObject* watched, QEvent* event)
             askOlderAtTop();
     }
     return QObject::eventFilter(watched, event);
+}
+
+void ChatHistory::keysAtOldest()
+{
+    if (window->isVisible() && messageBoard->firstMessageId() != chatStart)
+        loadOlderMessages();
 }
 
 void ChatHistory::askOlderAtTop()

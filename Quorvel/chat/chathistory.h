@@ -160,6 +160,9 @@ private:
     // The view of a shown window at the board's very top asks for the page
     // before it: its scroll value cannot change to the top to ask.
     void askOlderAtTop();
+    // Up, Page Up or Home marked the board's oldest bubble: the page before
+    // it is asked for, unless the chat starts there.
+    void keysAtOldest();
     // How many bubbles at the newest message fill the view when each is as
     // low as the lowest on the board (with none yet, as a line of text at
     // its lowest could be).

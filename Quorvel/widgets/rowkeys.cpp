@@ -79,6 +79,12 @@ int RowKeys::current() const
     return -1;
 }
 
+void RowKeys::reachedFirst()
+{
+    if (rows.atFirst && current() == 0)
+        rows.atFirst();
+}
+
 void RowKeys::mark(int index)
 {
     const int count = rows.count();
@@ -291,12 +297,14 @@ bool RowKeys::eventFilter(QObject* watched, QEvent* event)
     switch (key->key()) {
     case Qt::Key_Up:
         mark(at < 0 ? 0 : at - 1);
+        reachedFirst();
         return true;
     case Qt::Key_Down:
         mark(at + 1);
         return true;
     case Qt::Key_Home:
         mark(0);
+        reachedFirst();
         return true;
     case Qt::Key_End:
         if (!rows.toEnd || !rows.toEnd())
@@ -304,6 +312,7 @@ bool RowKeys::eventFilter(QObject* watched, QEvent* event)
         return true;
     case Qt::Key_PageUp:
         mark(qMax(0, at - pageRows()));
+        reachedFirst();
         return true;
     case Qt::Key_PageDown:
         mark(at + pageRows());

@@ -44,6 +44,9 @@ public:
         // the list to its last row itself (true), or marks the last row
         // shown (false).
         std::function<bool()> toEnd;
+        // Optional: Up, Page Up or Home left the first row marked (the list
+        // may have more before it).
+        std::function<void()> atFirst;
     };
 
     // The rows of a list laid out top down: the shown widgets of the layout
@@ -68,6 +71,8 @@ protected:
 
 private:
     void showMark();
+    // Tells the list its first row is marked by a key up (Rows::atFirst).
+    void reachedFirst();
     QRect faceOf(QWidget* row) const;
     // Rows in one page of the view.
     int pageRows() const;

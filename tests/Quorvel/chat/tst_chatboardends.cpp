@@ -739,9 +739,23 @@ private slots:
     // A core that once sends a page of messages the board already shows for
     // the page before its top, while the board is still shorter than the
     // view: that is not the chat's start. The user still gets to what is
-    // before, by the wheel, the keys or the chat opened again.
+    // before by each road alone: the wheel, each key up, or the chat
+    // opened again.
+    void aPageOfShownMessagesDoesNotEndTheChat_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("reopen");
+        QTest::newRow("wheel") << 0 << false;
+        QTest::newRow("home") << int(Qt::Key_Home) << false;
+        QTest::newRow("up") << int(Qt::Key_Up) << false;
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << false;
+        QTest::newRow("opened again") << 0 << true;
+    }
+
     void aPageOfShownMessagesDoesNotEndTheChat()
     {
+        QFETCH(int, key);
+        QFETCH(bool, reopen);
         OpenedChat opened(chatOf(60, 1, 1000));
         // The newest page, sent for every page asked for.
         opened.core.fixedPage = opened.history.mid(opened.history.size() - ChatHistory::pageSize);
@@ -754,20 +768,17 @@ private slots:
         QCOMPARE(opened.bar->maximum(), 0);
         const QString before = opened.chat.at(opened.chat.size() - ChatHistory::pageSize - 1);
         QWidget* view = opened.window->scrollArea()->viewport();
-        for (int i = 0; i < 10 && !opened.window->bubble(before); ++i) {
-            turnWheel(view, 120, false);
-            QTest::qWait(50);
-        }
-        QVERIFY(tabToBoard(opened.window));
-        for (Qt::Key key : {Qt::Key_Home, Qt::Key_Up, Qt::Key_PageUp}) {
-            QTest::keyClick(opened.window->scrollArea(), key);
-            QTest::qWait(100);
-        }
-        if (!opened.window->bubble(before)) {
+        if (reopen) {
             opened.window->hideChatWindow();
             QTest::qWait(100);
             opened.window->showChatWindow();
-            QTest::qWait(300);
+        } else if (key) {
+            QVERIFY(tabToBoard(opened.window));
+            for (int i = 0; i < 10 && !opened.window->bubble(before); ++i) {
+                QTest::keyClick(opened.window->scrollArea(), Qt::Key(key));
+                QTest::qWait(50);
+            }
+        } else {
             for (int i = 0; i < 10 && !opened.window->bubble(before); ++i) {
                 turnWheel(view, 120, false);
                 QTest::qWait(50);
