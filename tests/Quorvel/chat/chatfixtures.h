@@ -42,6 +42,12 @@ public:
         window->appendMessagePair(pair);
     }
     int storedCount() const { return history.size(); }
+    // Messages the core stores without handing them to the window (fetched
+    // from the server's archive): before all it has, or after.
+    void storeQuietly(const QList<Message>& messages, bool before)
+    {
+        history = before ? messages + history : history + messages;
+    }
     // Answer every request with this page instead (a core that misbehaves),
     // given oldest first like the history.
     QList<Message> fixedPage;

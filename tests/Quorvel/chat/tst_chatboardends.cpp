@@ -905,6 +905,226 @@ private slots:
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
+
+    // A board shorter than the view that does not start at the chat's first
+    // message: the core once sent a page of messages the board already
+    // shows, or the chat opened empty and the peer wrote a few while the
+    // core fetched older ones from the archive. The keys alone, with the
+    // board reached by Tab, still get to what is before its top.
+    void theKeysGoUpFromAShortBoard_data()
+    {
+        QTest::addColumn<bool>("opensEmpty");
+        QTest::addColumn<int>("key");
+        QTest::newRow("page of shown messages, home") << false << int(Qt::Key_Home);
+        QTest::newRow("page of shown messages, up") << false << int(Qt::Key_Up);
+        QTest::newRow("page of shown messages, page up") << false << int(Qt::Key_PageUp);
+        QTest::newRow("opened empty, home") << true << int(Qt::Key_Home);
+        QTest::newRow("opened empty, up") << true << int(Qt::Key_Up);
+        QTest::newRow("opened empty, page up") << true << int(Qt::Key_PageUp);
+    }
+
+    void theKeysGoUpFromAShortBoard()
+    {
+        QFETCH(bool, opensEmpty);
+        QFETCH(int, key);
+        const QList<Message> stored = chatOf(60, 1, 1000);
+        OpenedChat opened(opensEmpty ? QList<Message>() : stored);
+        if (opensEmpty) {
+            QVERIFY(opened.open());
+            QTest::qWait(200);
+            opened.core.storeQuietly(stored.mid(0, 55), false);
+            for (const Message& m : stored.mid(0, 55))
+                opened.chat << m.getMessageId();
+            // A few at a time, as a person writes.
+            for (const Message& m : stored.mid(55)) {
+                opened.chat << m.getMessageId();
+                opened.core.deliver(m);
+                QTest::qWait(600);
+            }
+        } else {
+            opened.core.fixedPage =
+                opened.history.mid(opened.history.size() - ChatHistory::pageSize);
+            opened.core.useFixedPage = true;
+            QVERIFY(opened.open());
+            QVERIFY(runUntil([&] { return opened.core.requests.size() >= 2; }));
+        }
+        QVERIFY(runUntil([&] { return opened.window->bubble(opened.chat.last()); }));
+        QTest::qWait(300);
+        opened.core.useFixedPage = false;
+        QCOMPARE(opened.bar->maximum(), 0);
+        const QString before = opened.chat.at(opened.chat.size() - ChatHistory::pageSize - 1);
+        QVERIFY(!opened.window->bubble(before));
+        QVERIFY(tabToBoard(opened.window));
+        const int asked = opened.core.requests.size();
+        for (int i = 0; i < 10 && !opened.window->bubble(before); ++i) {
+            QTest::keyClick(opened.window->scrollArea(), Qt::Key(key));
+            QTest::qWait(100);
+        }
+        QVERIFY2(
+            runUntil([&] { return opened.window->bubble(before); }, 1000),
+            qPrintable(QStringLiteral("board from %1, marked %2, %3 pages asked by the keys")
+                           .arg(opened.window->boardMessageIds().value(0), markedId(opened.window))
+                           .arg(opened.core.requests.size() - asked)));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
+    // End on the board of a chat the window had nothing for, once the core
+    // has messages for it it never handed to the window (fetched from the
+    // archive), of a chat, a group or a channel; End pressed while the core
+    // is slow, with the chat left and opened again or the user's own message
+    // sent meanwhile. The newest page is asked for once, and its newest
+    // message comes shown and marked.
+    void endOnAnEmptyBoardBringsTheNewest_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("road");
+        const int simple = MessageBase::MsgMajorType_SimpleChat;
+        const int group = MessageBase::MsgMajorType_GroupChat;
+        const int channel = MessageBase::MsgMajorType_ChannelChat;
+        QTest::newRow("chat") << simple << QString();
+        QTest::newRow("group") << group << QString();
+        QTest::newRow("channel") << channel << QString();
+        QTest::newRow("chat, left and opened again") << simple << QStringLiteral("hidden");
+        QTest::newRow("group, left and opened again") << group << QStringLiteral("hidden");
+        QTest::newRow("chat, own message") << simple << QStringLiteral("own");
+        QTest::newRow("group, own message") << group << QStringLiteral("own");
+    }
+
+    void endOnAnEmptyBoardBringsTheNewest()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, road);
+        OpenedChat opened{QList<Message>()};
+        if (kind == MessageBase::MsgMajorType_GroupChat)
+            makeGroup(opened.window);
+        if (kind == MessageBase::MsgMajorType_ChannelChat)
+            makeChannel(opened.window);
+        QVERIFY(opened.open());
+        QTest::qWait(200);
+        QVERIFY(opened.window->boardMessageIds().isEmpty());
+        const QList<Message> archived = chatOf(40, 1, 1000, MessageBase::MsgMajorType(kind));
+        opened.core.storeQuietly(archived, false);
+        for (const Message& m : archived)
+            opened.chat << m.getMessageId();
+        QVERIFY(tabToBoard(opened.window));
+        QWidget* board = opened.window->scrollArea();
+        opened.core.holdAnswers = !road.isEmpty();
+        const int asked = opened.core.requests.size();
+        QTest::keyClick(board, Qt::Key_End);
+        QVERIFY(runUntil([&] { return opened.core.requests.size() > asked; }));
+        QString newest = opened.chat.last();
+        if (road == QLatin1String("hidden")) {
+            opened.window->hideChatWindow();
+            QTest::qWait(100);
+            opened.window->showChatWindow();
+            QVERIFY(tabToBoard(opened.window));
+            QTest::qWait(100);
+        }
+        if (road == QLatin1String("own")) {
+            Message mine = textMessage(QStringLiteral("mine"), me, QStringLiteral("mine"),
+                                       at(21, 13), MessageBase::MsgMajorType(kind));
+            opened.chat << mine.getMessageId();
+            opened.core.deliver(mine);
+            newest = mine.getMessageId();
+            QTest::qWait(100);
+        }
+        int forNewest = 0;
+        for (int i = asked; i < opened.core.requests.size(); ++i)
+            forNewest += opened.core.requests.at(i).getMessageId().isEmpty();
+        if (opened.core.holdAnswers) {
+            opened.core.holdAnswers = false;
+            opened.core.answerHeld();
+        }
+        const auto shown = [&](const QString& id) {
+            ChatMessageWidget* b = opened.window->bubble(id);
+            return b && !b->visibleRegion().isEmpty();
+        };
+        QVERIFY2(
+            runUntil([&] { return shown(newest) && markedId(opened.window) == newest; }),
+            qPrintable(QStringLiteral("marked %1, board %2 to %3, view at %4 of %5")
+                           .arg(markedId(opened.window), opened.window->boardMessageIds().value(0),
+                                opened.window->boardMessageIds().value(
+                                    opened.window->boardMessageIds().size() - 1))
+                           .arg(opened.bar->value())
+                           .arg(opened.bar->maximum())));
+        QTest::qWait(300);
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+        QVERIFY(opened.window->boardMessageIds().size() > ChatHistory::pageSize);
+        // (Opened again, the window asks for the newest page itself.)
+        if (road != QLatin1String("hidden"))
+            QCOMPARE(forNewest, 1);
+    }
+
+    // The chat's first message reached and the core saying there is nothing
+    // before it; later the core fetches older messages from the archive.
+    // The view taken down the board and back up to its top, by the wheel or
+    // the keys, gets to them.
+    void olderMessagesFetchedAfterTheChatsStartAreReached_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("wheel") << 0;
+        QTest::newRow("home") << int(Qt::Key_Home);
+        QTest::newRow("up") << int(Qt::Key_Up);
+        QTest::newRow("page up") << int(Qt::Key_PageUp);
+    }
+
+    void olderMessagesFetchedAfterTheChatsStartAreReached()
+    {
+        QFETCH(int, key);
+        OpenedChat opened(chatOf(40, 1, 1000));
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] { return opened.bar->maximum() > 0; }));
+        QTest::qWait(100);
+        const QString pageFault = pageUpToTheOldest(opened);
+        QVERIFY2(pageFault.isEmpty(), qPrintable(pageFault));
+        QWidget* view = opened.window->scrollArea()->viewport();
+        QWidget* board = opened.window->scrollArea();
+        // At the top, the core has said there is nothing before the first;
+        // the wheel turned on there asks no more.
+        QTest::qWait(300);
+        for (int i = 0; i < 5; ++i) {
+            turnWheel(view, 120, false);
+            QTest::qWait(50);
+        }
+        QTest::qWait(300);
+        QCOMPARE(opened.window->boardMessageIds().first(), opened.chat.first());
+
+        QList<Message> older;
+        for (int i = 0; i < 12; ++i)
+            older << textMessage(QStringLiteral("a%1").arg(i, 2, 10, QLatin1Char('0')), peer,
+                                 QStringLiteral("archived %1").arg(i),
+                                 QDateTime(QDate(2023, 12, 31), QTime(9, i)).toMSecsSinceEpoch());
+        opened.core.storeQuietly(older, true);
+        QStringList chat;
+        for (const Message& m : older)
+            chat << m.getMessageId();
+        opened.chat = chat + opened.chat;
+
+        // Down the board a few notches and back up.
+        for (int i = 0; i < 6; ++i) {
+            turnWheel(view, -120, false);
+            QTest::qWait(30);
+        }
+        QVERIFY(opened.bar->value() > 0);
+        const QString goal = older.last().getMessageId();
+        if (key)
+            QVERIFY(tabToBoard(opened.window));
+        for (int i = 0; i < 60 && !opened.window->bubble(goal); ++i) {
+            if (key)
+                QTest::keyClick(board, Qt::Key(key));
+            else
+                turnWheel(view, 120, false);
+            QTest::qWait(50);
+        }
+        QVERIFY2(runUntil([&] { return opened.window->bubble(goal); }, 1000),
+                 qPrintable(QStringLiteral("board from %1, view at %2")
+                                .arg(opened.window->boardMessageIds().value(0))
+                                .arg(opened.bar->value())));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
 };
 
 QTEST_MAIN(TestChatBoardEnds)
