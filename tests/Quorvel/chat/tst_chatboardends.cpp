@@ -792,6 +792,167 @@ private slots:
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
 
+    // End on a board far up a long chat while the peer floods it: the view
+    // follows the pages down. While the next page is on its way the user
+    // takes the view elsewhere, by the wheel, by clicking a reply's original
+    // or by clicking the bar above its handle: the page comes, and the view
+    // stays where he took it.
+    void theUserStopsEndFollowingTheFlood_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("wheel up") << QStringLiteral("wheel");
+        QTest::newRow("reply's original clicked") << QStringLiteral("reply");
+        QTest::newRow("bar clicked above its handle") << QStringLiteral("bar");
+    }
+
+    void theUserStopsEndFollowingTheFlood()
+    {
+        QFETCH(QString, how);
+        const bool byReply = how == QLatin1String("reply");
+        QList<Message> stored = chatOf(300, 1, 1000);
+        // The newest, a reply to one a screen above it.
+        stored[299].setReplyOnMessageId(stored.at(281).getMessageId());
+        OpenedChat opened(stored);
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] {
+            return opened.window->bubble(opened.chat.last()) &&
+                   opened.bar->value() == opened.bar->maximum();
+        }));
+        QTest::qWait(100);
+        QVERIFY(tabToBoard(opened.window));
+        QWidget* board = opened.window->scrollArea();
+        QWidget* view = opened.window->scrollArea()->viewport();
+        const QString lastKept = opened.chat.at(opened.chat.size() - 61);
+        for (int i = 0; i < 200 && opened.chat.indexOf(opened.window->boardMessageIds().last()) >
+                                       opened.chat.indexOf(lastKept);
+             ++i) {
+            const QString top = opened.window->boardMessageIds().first();
+            QTest::keyClick(board, Qt::Key_Home);
+            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
+        }
+        QTest::qWait(300);
+        QVERIFY(opened.window->boardMessageIds().last() != opened.chat.last());
+        opened.core.holdAnswers = true;
+        QTest::keyClick(board, Qt::Key_End);
+        QVERIFY(runUntil([&] { return opened.core.heldCount() > 0; }));
+        opened.deliver(QStringLiteral("p"), 60, 2, [](int i) { return at(22, 9) + i * 1000; });
+        QTest::qWait(300);
+        opened.core.answerHeld();
+        QVERIFY(runUntil([&] { return opened.core.heldCount() > 0; }));
+        QTest::qWait(100);
+        QCOMPARE(opened.bar->value(), opened.bar->maximum());
+        const QString original = opened.chat.at(281);
+        if (byReply) {
+            ChatMessageWidget* reply = opened.window->bubble(opened.chat.at(299));
+            QVERIFY(reply && reply->replyOutline() && opened.window->bubble(original));
+            QVERIFY(opened.window->bubble(original)->visibleRegion().isEmpty());
+            opened.window->scrollArea()->ensureWidgetVisible(reply);
+            QTest::qWait(50);
+            QTest::mouseClick(reply->replyOutline(), Qt::LeftButton);
+            QTest::qWait(50);
+            QVERIFY(opened.window->bubble(original));
+            QVERIFY(!opened.window->bubble(original)->visibleRegion().isEmpty());
+        } else if (how == QLatin1String("bar")) {
+            QTest::mouseClick(opened.bar, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(opened.bar->width() / 2, 2));
+            QTest::qWait(50);
+        } else {
+            for (int i = 0; i < 2; ++i) {
+                turnWheel(view, 120, false);
+                QTest::qWait(50);
+            }
+        }
+        const auto topShown = [&] {
+            for (const QString& id : opened.window->boardMessageIds()) {
+                ChatMessageWidget* b = opened.window->bubble(id);
+                if (b && !b->visibleRegion().isEmpty())
+                    return id;
+            }
+            return QString();
+        };
+        const QString read = byReply ? original : topShown();
+        QVERIFY(opened.bar->value() < opened.bar->maximum());
+        opened.core.holdAnswers = false;
+        opened.core.answerHeld();
+        QTest::qWait(600);
+        QVERIFY2(opened.window->bubble(read) && opened.window->bubble(read)->isVisible() &&
+                     !opened.window->bubble(read)->visibleRegion().isEmpty(),
+                 qPrintable(QStringLiteral("%1 was read, %2 shows at %3 of %4")
+                                .arg(read, topShown())
+                                .arg(opened.bar->value())
+                                .arg(opened.bar->maximum())));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
+    // End on a board far up a long chat while the core is slow, and the
+    // peer floods the chat before it answers (the core reads its store when
+    // it gets to End's page, so the page is of the flood's newest). The
+    // chat's newest message ends up shown and marked, and the keys go up
+    // from it message by message through the flood.
+    void endWhileAFloodComesBeforeItsPage_data()
+    {
+        QTest::addColumn<int>("flood");
+        QTest::newRow("a few") << 10;
+        QTest::newRow("as many as a refill") << ChatHistory::refillSize;
+        QTest::newRow("more than a refill") << 60;
+    }
+
+    void endWhileAFloodComesBeforeItsPage()
+    {
+        QFETCH(int, flood);
+        OpenedChat opened(chatOf(300, 1, 1000));
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] {
+            return opened.window->bubble(opened.chat.last()) &&
+                   opened.bar->value() == opened.bar->maximum();
+        }));
+        QTest::qWait(100);
+        QVERIFY(tabToBoard(opened.window));
+        QWidget* board = opened.window->scrollArea();
+        const QString lastKept = opened.chat.at(opened.chat.size() - 61);
+        for (int i = 0; i < 200 && opened.chat.indexOf(opened.window->boardMessageIds().last()) >
+                                       opened.chat.indexOf(lastKept);
+             ++i) {
+            const QString top = opened.window->boardMessageIds().first();
+            QTest::keyClick(board, Qt::Key_Home);
+            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
+        }
+        QTest::qWait(300);
+        QVERIFY(opened.window->boardMessageIds().last() != opened.chat.last());
+        opened.core.holdAnswers = true;
+        QTest::keyClick(board, Qt::Key_End);
+        QVERIFY(runUntil([&] { return opened.core.heldCount() > 0; }));
+        opened.deliver(QStringLiteral("p"), flood, 2, [](int i) { return at(22, 9) + i * 1000; });
+        QTest::qWait(300);
+        opened.core.holdAnswers = false;
+        opened.core.answerHeld();
+        const QString newest = opened.chat.last();
+        const auto shown = [&](const QString& id) {
+            ChatMessageWidget* b = opened.window->bubble(id);
+            return b && !b->visibleRegion().isEmpty();
+        };
+        QVERIFY2(
+            runUntil([&] { return shown(newest) && markedId(opened.window) == newest; }),
+            qPrintable(QStringLiteral("marked %1, board %2 to %3, view at %4 of %5")
+                           .arg(markedId(opened.window), opened.window->boardMessageIds().value(0),
+                                opened.window->boardMessageIds().value(
+                                    opened.window->boardMessageIds().size() - 1))
+                           .arg(opened.bar->value())
+                           .arg(opened.bar->maximum())));
+        QTest::qWait(300);
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+        const int from = opened.chat.indexOf(newest);
+        const QString goal = opened.chat.at(from - 69);
+        const QStringList went = walk(opened.window, Qt::Key_Up, goal, 300);
+        QStringList expected = opened.chat.mid(from - 69, 70);
+        std::reverse(expected.begin(), expected.end());
+        QCOMPARE(went, expected);
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
     // End on a board far up a long chat, and the chat left for another
     // (its window hidden) before the core answers; the answer comes while
     // it is hidden. Opened again, the board shows the chat's newest
