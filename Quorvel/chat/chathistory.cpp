@@ -322,8 +322,11 @@ void ChatHistory::fillLater(const MessageReply& reply)
                 .arg(messageBoard->laterMessages().size()));
     ChatMessageWidget* target = wanted.isEmpty() ? nullptr : bubble(wanted);
     // Started anew for the newest: the view follows each refill down until
-    // the board reaches the newest message, however many came meanwhile.
-    if (target && wantedView == WantNewest)
+    // the board reaches the newest message. More may have come than the
+    // page held: the newest page then starts below the message the board
+    // started at, which comes as an older page.
+    const bool newestCame = wantedView == WantNewest && !wanted.isEmpty() && (target || taken > 0);
+    if (newestCame)
         toNewest = true;
     if (toNewest)
         showNewest = true;
@@ -333,12 +336,12 @@ void ChatHistory::fillLater(const MessageReply& reply)
         toNewest = false;
         markNewestIfThere();
     }
-    if (target) {
+    if (target || newestCame) {
         // The message the board started anew for is on it now.
         wanted.clear();
-        if (wantedView == WantUnseen)
+        if (target && wantedView == WantUnseen)
             openAtFirstUnseen();
-        else if (wantedView == WantOriginal)
+        else if (target && wantedView == WantOriginal)
             showOriginal(target);
         // Placed with the board's top in view, whose value will not change
         // to the top: what was before it is asked for now.
@@ -581,8 +584,6 @@ void ChatHistory::vScrollChanged(int value)
 bool ChatHistory::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Wheel) {
-        // The user moves the view: End no longer takes it down.
-        stopFollowingToNewest();
         const auto* wheel = static_cast<QWheelEvent*>(event);
         const QPoint turn =
             wheel->pixelDelta().isNull() ? wheel->angleDelta() : wheel->pixelDelta();
@@ -819,12 +820,6 @@ void ChatHistory::askNewestPage()
     requestMessage(pageSize, QString());
 }
 
-void ChatHistory::stopFollowingToNewest()
-{
-    toNewest = false;
-    markNewest = false;
-}
-
 void ChatHistory::markNewestIfThere()
 {
     // End's mark, whether or not the board has the focus now: Tab comes
@@ -930,7 +925,6 @@ void ChatHistory::replyOutLineClicked(QString msgID)
 
 void ChatHistory::showOriginal(ChatMessageWidget* target)
 {
-    stopFollowingToNewest();
     target->highlight();
     scroll->ensureWidgetVisible(target, 50, 50);
     rememberAnchor();

@@ -179,8 +179,6 @@ private:
     void markNewestIfThere();
     // The newest page for an empty board, asked once until it comes.
     void askNewestPage();
-    // The user moved the view: End's following and mark end.
-    void stopFollowingToNewest();
     // A reply's original, highlighted and in view.
     void showOriginal(ChatMessageWidget* target);
     // Asks for the board's later messages when the view is near its end.
