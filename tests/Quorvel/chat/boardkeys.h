@@ -9,6 +9,7 @@
 #include "chat/customtextedit.h"
 #include "chatfixtures.h"
 #include "chatviewfixture.h"
+#include "openedchat.h"
 #include "widgets/customscrollarea.h"
 #include "widgets/rowkeys.h"
 
@@ -109,6 +110,33 @@ inline bool tabToBoard(ChatWindow* window)
     for (int i = 0; i < 20 && QApplication::focusWidget() != board; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     return QApplication::focusWidget() == board;
+}
+
+// The chat opened at its newest, the board reached by Tab, and Home pressed
+// (a page at a time) until the board no longer holds the chat's newest
+// missing messages.
+inline bool upFromTheNewest(OpenedChat& opened, int missing)
+{
+    if (!opened.open() || !runUntil([&] {
+            return opened.window->bubble(opened.chat.last()) &&
+                   opened.bar->value() == opened.bar->maximum();
+        }))
+        return false;
+    QTest::qWait(100);
+    if (!tabToBoard(opened.window))
+        return false;
+    QWidget* board = opened.window->scrollArea();
+    const int lastKept = opened.chat.size() - 1 - missing;
+    const auto lastShown = [&] {
+        return opened.chat.indexOf(opened.window->boardMessageIds().last());
+    };
+    for (int i = 0; i < 200 && lastShown() > lastKept; ++i) {
+        const QString top = opened.window->boardMessageIds().first();
+        QTest::keyClick(board, Qt::Key_Home);
+        runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
+    }
+    QTest::qWait(300);
+    return lastShown() <= lastKept;
 }
 
 #endif // BOARDKEYS_H

@@ -88,27 +88,9 @@ private slots:
             makeGroup(opened.window);
         if (kind == MessageBase::MsgMajorType_ChannelChat)
             makeChannel(opened.window);
-        QVERIFY(opened.open());
-        QVERIFY(runUntil([&] {
-            return opened.window->bubble(opened.chat.last()) &&
-                   opened.bar->value() == opened.bar->maximum();
-        }));
-        QTest::qWait(100);
-        QVERIFY(tabToBoard(opened.window));
+        QVERIFY(upFromTheNewest(opened, missing));
         QWidget* board = opened.window->scrollArea();
         QWidget* view = opened.window->scrollArea()->viewport();
-        // Up by Home, a page at a time, until the board lacks the newest.
-        const QString lastKept = opened.chat.at(opened.chat.size() - 1 - missing);
-        for (int i = 0; i < 200 && opened.chat.indexOf(opened.window->boardMessageIds().last()) >
-                                       opened.chat.indexOf(lastKept);
-             ++i) {
-            const QString top = opened.window->boardMessageIds().first();
-            QTest::keyClick(board, Qt::Key_Home);
-            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
-        }
-        QTest::qWait(300);
-        QVERIFY(opened.chat.indexOf(opened.window->boardMessageIds().last()) <=
-                opened.chat.indexOf(lastKept));
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
 
@@ -378,24 +360,8 @@ private slots:
     {
         QFETCH(int, flood);
         OpenedChat opened(chatOf(300, 1, 1000));
-        QVERIFY(opened.open());
-        QVERIFY(runUntil([&] {
-            return opened.window->bubble(opened.chat.last()) &&
-                   opened.bar->value() == opened.bar->maximum();
-        }));
-        QTest::qWait(100);
-        QVERIFY(tabToBoard(opened.window));
+        QVERIFY(upFromTheNewest(opened, 60));
         QWidget* board = opened.window->scrollArea();
-        const QString lastKept = opened.chat.at(opened.chat.size() - 61);
-        for (int i = 0; i < 200 && opened.chat.indexOf(opened.window->boardMessageIds().last()) >
-                                       opened.chat.indexOf(lastKept);
-             ++i) {
-            const QString top = opened.window->boardMessageIds().first();
-            QTest::keyClick(board, Qt::Key_Home);
-            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
-        }
-        QTest::qWait(300);
-        QVERIFY(opened.window->boardMessageIds().last() != opened.chat.last());
         opened.core.holdAnswers = true;
         QTest::keyClick(board, Qt::Key_End);
         QVERIFY(runUntil([&] { return opened.core.heldCount() > 0; }));
@@ -437,24 +403,8 @@ private slots:
     {
         const int missing = 60;
         OpenedChat opened(chatOf(300, 1, 1000));
-        QVERIFY(opened.open());
-        QVERIFY(runUntil([&] {
-            return opened.window->bubble(opened.chat.last()) &&
-                   opened.bar->value() == opened.bar->maximum();
-        }));
-        QTest::qWait(100);
-        QVERIFY(tabToBoard(opened.window));
+        QVERIFY(upFromTheNewest(opened, missing));
         QWidget* board = opened.window->scrollArea();
-        const QString lastKept = opened.chat.at(opened.chat.size() - 1 - missing);
-        for (int i = 0; i < 200 && opened.chat.indexOf(opened.window->boardMessageIds().last()) >
-                                       opened.chat.indexOf(lastKept);
-             ++i) {
-            const QString top = opened.window->boardMessageIds().first();
-            QTest::keyClick(board, Qt::Key_Home);
-            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
-        }
-        QTest::qWait(300);
-        QVERIFY(opened.window->boardMessageIds().last() != opened.chat.last());
         opened.core.holdAnswers = true;
         QTest::keyClick(board, Qt::Key_End);
         QVERIFY(runUntil([&] { return opened.core.heldCount() > 0; }));
@@ -498,24 +448,8 @@ private slots:
     {
         QFETCH(int, written);
         OpenedChat opened(chatOf(300, 1, 1000));
-        QVERIFY(opened.open());
-        QVERIFY(runUntil([&] {
-            return opened.window->bubble(opened.chat.last()) &&
-                   opened.bar->value() == opened.bar->maximum();
-        }));
-        QTest::qWait(100);
-        QVERIFY(tabToBoard(opened.window));
+        QVERIFY(upFromTheNewest(opened, 60));
         QWidget* board = opened.window->scrollArea();
-        const QString lastKept = opened.chat.at(opened.chat.size() - 61);
-        for (int i = 0; i < 200 && opened.chat.indexOf(opened.window->boardMessageIds().last()) >
-                                       opened.chat.indexOf(lastKept);
-             ++i) {
-            const QString top = opened.window->boardMessageIds().first();
-            QTest::keyClick(board, Qt::Key_Home);
-            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
-        }
-        QTest::qWait(300);
-        QVERIFY(opened.window->boardMessageIds().last() != opened.chat.last());
         opened.core.holdAnswers = true;
         QTest::keyClick(board, Qt::Key_End);
         QVERIFY(runUntil([&] { return opened.core.heldCount() > 0; }));
