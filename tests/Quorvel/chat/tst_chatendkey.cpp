@@ -419,6 +419,89 @@ private slots:
         QCOMPARE(seens(), seen + 1);
     }
 
+    // End on a board far up a long chat while the peer floods the chat with
+    // more than End's page holds: the newest shows. The peer then replies
+    // to one of the messages above, and the user clicks the reply's
+    // original: the view shows it, whether it is on the board, among the
+    // flood above End's page, or above where the board started anew.
+    void aReplysOriginalAfterEndPastAFlood_data()
+    {
+        QTest::addColumn<QString>("original");
+        QTest::newRow("on the board") << QStringLiteral("p0050");
+        QTest::newRow("flood above End's page") << QStringLiteral("p0010");
+        QTest::newRow("stored, above the flood, below the restart") << QStringLiteral("m0295");
+        QTest::newRow("stored, above where the board started anew") << QStringLiteral("m0250");
+    }
+
+    void aReplysOriginalAfterEndPastAFlood()
+    {
+        QFETCH(QString, original);
+        OpenedChat opened(chatOf(300, 1, 1000));
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] {
+            return opened.window->bubble(opened.chat.last()) &&
+                   opened.bar->value() == opened.bar->maximum();
+        }));
+        QTest::qWait(100);
+        QVERIFY(tabToBoard(opened.window));
+        QWidget* board = opened.window->scrollArea();
+        const QString lastKept = opened.chat.at(opened.chat.size() - 61);
+        for (int i = 0; i < 200 && opened.chat.indexOf(opened.window->boardMessageIds().last()) >
+                                       opened.chat.indexOf(lastKept);
+             ++i) {
+            const QString top = opened.window->boardMessageIds().first();
+            QTest::keyClick(board, Qt::Key_Home);
+            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
+        }
+        QTest::qWait(300);
+        QVERIFY(opened.chat.indexOf(opened.window->boardMessageIds().last()) < 240);
+        opened.core.holdAnswers = true;
+        QTest::keyClick(board, Qt::Key_End);
+        QVERIFY(runUntil([&] { return opened.core.heldCount() > 0; }));
+        const QList<Message> flood =
+            opened.deliver(QStringLiteral("p"), 60, 4, [](int i) { return at(22, 9) + i * 1000; });
+        QTest::qWait(300);
+        opened.core.holdAnswers = false;
+        opened.core.answerHeld();
+        QVERIFY(runUntil([&] {
+            ChatMessageWidget* b = opened.window->bubble(opened.chat.last());
+            return b && !b->visibleRegion().isEmpty() &&
+                   markedId(opened.window) == opened.chat.last();
+        }));
+        QTest::qWait(300);
+        Message replied;
+        for (const Message& m : opened.history + flood) {
+            if (m.getMessageId() == original)
+                replied = m;
+        }
+        QVERIFY(!replied.getMessageId().isEmpty());
+        Message reply = textMessage(QStringLiteral("r0"), peer, QStringLiteral("about that"),
+                                    at(22, 9) + 61 * 1000);
+        reply.setReplyOnMessageId(original);
+        opened.chat << reply.getMessageId();
+        opened.core.deliver(reply, replied);
+        QVERIFY(runUntil([&] {
+            ChatMessageWidget* b = opened.window->bubble(reply.getMessageId());
+            return b && b->replyOutline() && !b->visibleRegion().isEmpty();
+        }));
+        QTest::qWait(100);
+        ChatMessageWidget* replyBubble = opened.window->bubble(reply.getMessageId());
+        QTest::mouseClick(replyBubble->replyOutline(), Qt::LeftButton);
+        QVERIFY2(runUntil([&] {
+                     ChatMessageWidget* b = opened.window->bubble(original);
+                     return b && !b->visibleRegion().isEmpty();
+                 }),
+                 qPrintable(QStringLiteral("board %1 to %2, view at %3 of %4")
+                                .arg(opened.window->boardMessageIds().value(0),
+                                     opened.window->boardMessageIds().value(
+                                         opened.window->boardMessageIds().size() - 1))
+                                .arg(opened.bar->value())
+                                .arg(opened.bar->maximum())));
+        QTest::qWait(300);
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
     // End on a board far up a long chat while the core is slow, and the
     // peer floods the chat before it answers (the core reads its store when
     // it gets to End's page, so the page is of the flood's newest). The
