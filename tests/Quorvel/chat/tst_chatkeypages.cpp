@@ -271,6 +271,73 @@ private slots:
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
 
+    // Up held down from the newest message to the first of the chat: the
+    // key repeats many times a turn, while the pages before the board come
+    // quickly or slowly and go in a few bubbles a turn. The mark only ever
+    // goes up and ends at the chat's first message; no page is asked for
+    // twice; the board stays unbroken.
+    void upHeldDownToTheFirstMessage_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<bool>("slowCore");
+        QTest::newRow("short bubbles, quick core") << 1 << 8 << false;
+        QTest::newRow("short bubbles, slow core") << 1 << 8 << true;
+        QTest::newRow("tall bubbles, quick core") << 20 << 3 << false;
+        QTest::newRow("tall bubbles, slow core") << 20 << 3 << true;
+        QTest::newRow("fast repeat, slow core") << 1 << 30 << true;
+    }
+
+    void upHeldDownToTheFirstMessage()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, repeats);
+        QFETCH(bool, slowCore);
+        OpenedChat opened(chatOf(120, lines, 1000));
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] {
+            ChatMessageWidget* last = opened.window->bubble(opened.chat.last());
+            return last && opened.bar->value() == opened.bar->maximum();
+        }));
+        QTest::qWait(100);
+        QVERIFY(tabToBoard(opened.window));
+        QWidget* board = opened.window->scrollArea();
+        QCOMPARE(markedId(opened.window), opened.chat.last());
+        const int asked = opened.core.requests.size();
+        opened.core.holdAnswers = slowCore;
+        QStringList went{markedId(opened.window)};
+        for (int turn = 0; turn < 600 && markedId(opened.window) != opened.chat.first(); ++turn) {
+            for (int i = 0; i < repeats; ++i) {
+                QCoreApplication::postEvent(board, new QKeyEvent(QEvent::KeyPress, Qt::Key_Up,
+                                                                 Qt::NoModifier, QString(), true));
+            }
+            QTest::qWait(16);
+            if (slowCore && turn % 4 == 3)
+                opened.core.answerHeld();
+            if (markedId(opened.window) != went.last())
+                went << markedId(opened.window);
+        }
+        opened.core.holdAnswers = false;
+        opened.core.answerHeld();
+        QTest::keyClick(board, Qt::Key_Up);
+        QTest::qWait(300);
+        if (markedId(opened.window) != went.last())
+            went << markedId(opened.window);
+        QCOMPARE(went.last(), opened.chat.first());
+        for (int i = 1; i < went.size(); ++i)
+            QVERIFY2(opened.chat.indexOf(went.at(i)) < opened.chat.indexOf(went.at(i - 1)),
+                     qPrintable(went.at(i - 1) + QLatin1String(" then ") + went.at(i)));
+        QSet<QString> pages;
+        for (const MessageRequest& request : opened.core.requests.mid(asked)) {
+            const QString page =
+                QStringLiteral("%1 before %2").arg(request.getNumber()).arg(request.getMessageId());
+            QVERIFY2(!pages.contains(page), qPrintable(page + QLatin1String(" asked twice")));
+            pages.insert(page);
+        }
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
     // The keys at the top of the board ask for the page before it: the
     // page goes in above while the marked bubble stays where it shows, to
     // the pixel, and stays marked.
