@@ -502,6 +502,96 @@ private slots:
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
 
+    // End past a flood larger than its page, then the chat left for
+    // another (its window hidden) and flooded again: shown again it opens
+    // at the first unseen message; End takes it to the newest, seen once;
+    // the keys go up from there through both floods and past where End
+    // started the board anew, each message once.
+    void aHiddenFloodAfterEndPastAFlood_data()
+    {
+        QTest::addColumn<int>("second");
+        QTest::newRow("a few") << 10;
+        QTest::newRow("a refill's worth") << ChatHistory::refillSize;
+        QTest::newRow("many") << 150;
+    }
+
+    void aHiddenFloodAfterEndPastAFlood()
+    {
+        QFETCH(int, second);
+        OpenedChat opened(chatOf(300, 1, 1000));
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] {
+            return opened.window->bubble(opened.chat.last()) &&
+                   opened.bar->value() == opened.bar->maximum();
+        }));
+        QTest::qWait(100);
+        QVERIFY(tabToBoard(opened.window));
+        QWidget* board = opened.window->scrollArea();
+        const QString lastKept = opened.chat.at(opened.chat.size() - 61);
+        for (int i = 0; i < 200 && opened.chat.indexOf(opened.window->boardMessageIds().last()) >
+                                       opened.chat.indexOf(lastKept);
+             ++i) {
+            const QString top = opened.window->boardMessageIds().first();
+            QTest::keyClick(board, Qt::Key_Home);
+            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
+        }
+        QTest::qWait(300);
+        const int boardEnd = opened.chat.indexOf(opened.window->boardMessageIds().last());
+        QVERIFY(boardEnd < 240);
+        opened.core.holdAnswers = true;
+        QTest::keyClick(board, Qt::Key_End);
+        QVERIFY(runUntil([&] { return opened.core.heldCount() > 0; }));
+        opened.deliver(QStringLiteral("p"), 60, 4, [](int i) { return at(22, 9) + i * 1000; });
+        QTest::qWait(300);
+        opened.core.holdAnswers = false;
+        opened.core.answerHeld();
+        QVERIFY(runUntil([&] {
+            ChatMessageWidget* b = opened.window->bubble(opened.chat.last());
+            return b && !b->visibleRegion().isEmpty() &&
+                   markedId(opened.window) == opened.chat.last();
+        }));
+        QTest::qWait(300);
+        opened.window->hideChatWindow();
+        opened.deliver(QStringLiteral("h"), second, 4, [](int i) { return at(23, 9) + i * 1000; });
+        QTest::qWait(600);
+        const auto seens = [&] { return commandsOf(opened.commands).count(CMD_SendSeen); };
+        const int seen = seens();
+        opened.window->showChatWindow();
+        QVERIFY2(runUntil([&] {
+                     ChatMessageWidget* b = opened.window->bubble(QStringLiteral("h0000"));
+                     return b && !b->visibleRegion().isEmpty();
+                 }),
+                 qPrintable(opened.window->boardMessageIds().value(0)));
+        QVERIFY(tabToBoard(opened.window));
+        QTest::keyClick(opened.window->scrollArea(), Qt::Key_End);
+        const QString newest = opened.chat.last();
+        QVERIFY2(runUntil([&] {
+                     ChatMessageWidget* b = opened.window->bubble(newest);
+                     return b && !b->visibleRegion().isEmpty() && markedId(opened.window) == newest;
+                 }),
+                 qPrintable(markedId(opened.window)));
+        QVERIFY(runUntil([&] { return seens() > seen; }));
+        QTest::qWait(300);
+        QCOMPARE(seens(), seen + 1);
+        const int from = opened.chat.indexOf(newest);
+        const int to = boardEnd - 20;
+        const QStringList went =
+            walk(opened.window, Qt::Key_Up, opened.chat.at(to), 2 * (from - to) + 30);
+        QStringList expected = opened.chat.mid(to, from - to + 1);
+        std::reverse(expected.begin(), expected.end());
+        int apart = 0;
+        while (apart < went.size() && apart < expected.size() &&
+               went.at(apart) == expected.at(apart))
+            ++apart;
+        QVERIFY2(went == expected,
+                 qPrintable(QStringLiteral("after %1 the keys went to %2, not %3 (%4 marked)")
+                                .arg(went.value(apart - 1), went.mid(apart, 3).join(' '),
+                                     expected.mid(apart, 3).join(' '))
+                                .arg(went.size())));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
     // End on a board far up a long chat while the core is slow, and the
     // peer floods the chat before it answers (the core reads its store when
     // it gets to End's page, so the page is of the flood's newest). The
