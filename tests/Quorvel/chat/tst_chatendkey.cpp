@@ -682,6 +682,77 @@ private slots:
     }
 
     // End on a board far up a long chat, the chat left before the core
+    // answers, and the peer writes while it is hidden; the core answers End
+    // while the chat is still hidden (its page read after they came).
+    // Opened again, the first unseen message shows, however many came, and
+    // End then takes the view to the newest, the seen sent once.
+    void endAnsweredWhileHiddenAfterThePeerWrote_data()
+    {
+        QTest::addColumn<int>("written");
+        QTest::newRow("within End's page") << 10;
+        QTest::newRow("a little more than End's page") << 45;
+        QTest::newRow("far more than End's page") << 100;
+    }
+
+    void endAnsweredWhileHiddenAfterThePeerWrote()
+    {
+        QFETCH(int, written);
+        OpenedChat opened(chatOf(300, 1, 1000));
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] {
+            return opened.window->bubble(opened.chat.last()) &&
+                   opened.bar->value() == opened.bar->maximum();
+        }));
+        QTest::qWait(100);
+        QVERIFY(tabToBoard(opened.window));
+        QWidget* board = opened.window->scrollArea();
+        const QString lastKept = opened.chat.at(opened.chat.size() - 61);
+        for (int i = 0; i < 200 && opened.chat.indexOf(opened.window->boardMessageIds().last()) >
+                                       opened.chat.indexOf(lastKept);
+             ++i) {
+            const QString top = opened.window->boardMessageIds().first();
+            QTest::keyClick(board, Qt::Key_Home);
+            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
+        }
+        QTest::qWait(300);
+        QVERIFY(opened.window->boardMessageIds().last() != opened.chat.last());
+        opened.core.holdAnswers = true;
+        QTest::keyClick(board, Qt::Key_End);
+        QVERIFY(runUntil([&] { return opened.core.heldCount() > 0; }));
+        opened.window->hideChatWindow();
+        opened.deliver(QStringLiteral("h"), written, 4, [](int i) { return at(22, 9) + i * 1000; });
+        QTest::qWait(300);
+        opened.core.holdAnswers = false;
+        opened.core.answerHeld();
+        QTest::qWait(300);
+        const auto seens = [&] { return commandsOf(opened.commands).count(CMD_SendSeen); };
+        const int seen = seens();
+        opened.window->showChatWindow();
+        const auto shows = [&](const QString& id) {
+            ChatMessageWidget* b = opened.window->bubble(id);
+            return b && !b->visibleRegion().isEmpty();
+        };
+        QVERIFY2(runUntil([&] { return shows(QStringLiteral("h0000")); }),
+                 qPrintable(QStringLiteral("board %1 to %2, view at %3 of %4")
+                                .arg(opened.window->boardMessageIds().value(0),
+                                     opened.window->boardMessageIds().value(
+                                         opened.window->boardMessageIds().size() - 1))
+                                .arg(opened.bar->value())
+                                .arg(opened.bar->maximum())));
+        QTest::qWait(300);
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+        QVERIFY(tabToBoard(opened.window));
+        QTest::keyClick(opened.window->scrollArea(), Qt::Key_End);
+        QVERIFY(runUntil([&] {
+            return shows(opened.chat.last()) && markedId(opened.window) == opened.chat.last();
+        }));
+        QVERIFY(runUntil([&] { return seens() > seen; }));
+        QTest::qWait(300);
+        QCOMPARE(seens(), seen + 1);
+    }
+
+    // End on a board far up a long chat, the chat left before the core
     // answers, and the peer writes while it is hidden: opened again, the
     // board starts anew at the first of those, and asks for it. The core's
     // answer to End, from before they came, is no answer to that: the
