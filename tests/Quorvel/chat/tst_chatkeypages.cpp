@@ -55,6 +55,46 @@ private slots:
             << int(Qt::Key_Home) << 60 << 40 << 1000 << 500 << false;
     }
 
+    // Up in a channel from its newest post to its first, and on: at the
+    // first the window asks for nothing more however often a key is
+    // pressed, and the mark stays there.
+    void upInAChannelStopsAtItsFirstPost_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("short posts") << 80 << 1;
+        QTest::newRow("tall posts") << 40 << 30;
+        QTest::newRow("fewer than a page") << 3 << 1;
+    }
+
+    void upInAChannelStopsAtItsFirstPost()
+    {
+        QFETCH(int, count);
+        QFETCH(int, lines);
+        OpenedChat opened(chatOf(count, lines, 1000, MessageBase::MsgMajorType_ChannelChat));
+        makeChannel(opened.window);
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] { return opened.window->bubble(opened.chat.last()); }));
+        QTest::qWait(300);
+        QVERIFY(tabToBoard(opened.window));
+        QWidget* board = opened.window->scrollArea();
+        const QStringList went =
+            walk(opened.window, Qt::Key_Up, opened.chat.first(), 3 * count + 10);
+        QStringList expected = opened.chat;
+        std::reverse(expected.begin(), expected.end());
+        QCOMPARE(went, expected);
+        QTest::qWait(300);
+        const int asked = opened.core.requests.size();
+        for (Qt::Key more : {Qt::Key_Up, Qt::Key_PageUp, Qt::Key_Home, Qt::Key_Up}) {
+            QTest::keyClick(board, more);
+            QTest::qWait(100);
+        }
+        QCOMPARE(opened.core.requests.size(), asked);
+        QCOMPARE(markedId(opened.window), opened.chat.first());
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
     // Up marks each message before the marked one in turn; Page Up and Home
     // go up by more, never down. At the first message of the chat the window
     // asks for nothing more however often the key is pressed, and End goes
