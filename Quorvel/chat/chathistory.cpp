@@ -298,6 +298,34 @@ void ChatHistory::fillLater(const MessageReply& reply)
         return -1;
     };
     const int askedAt = refillAsked.isEmpty() ? -1 : indexOf(refillAsked);
+    // A page read after more came than it holds starts below the board's
+    // next later message. Below bubbles that would open a gap: what lies
+    // between is asked for first. A board started anew with no bubble yet
+    // takes the page, and what lies between goes above it, to come as
+    // older pages.
+    int firstTaken = -1;
+    for (const Message& message : reply.getMsgsOldestFirst()) {
+        const int at = indexOf(message.getMessageId());
+        if (at >= 0 && (firstTaken < 0 || at < firstTaken))
+            firstTaken = at;
+    }
+    // (Asked once: a core that answers that with a page further down still
+    // has what it sends taken.)
+    const bool gapAnswered = gapAsked;
+    gapAsked = false;
+    if (firstTaken > 0) {
+        if (messageBoard->bubbleCount() > 0 && !gapAnswered) {
+            gapAsked = true;
+            refillPending = true;
+            refillAsked = later.at(firstTaken).id;
+            refillNumber = firstTaken;
+            requestMessage(refillNumber, refillAsked);
+            return;
+        }
+        for (int i = 0; i < firstTaken; ++i)
+            messageBoard->addEarlier(later.at(i).id, later.at(i).time);
+        messageBoard->forgetLater(firstTaken);
+    }
     messageBoard->beginBatch();
     int taken = 0;
     int through = -1;
@@ -860,6 +888,7 @@ bool ChatHistory::restartBoardAt(const QString& msgId, WantedView view, bool mar
     atEnd = false;
     refillPending = false;
     olderPending.clear();
+    gapAsked = false;
     toNewest = false;
     markNewest = markAtNewest;
     wanted = msgId;

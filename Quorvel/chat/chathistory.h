@@ -222,6 +222,9 @@ private:
     bool refillPending = false;
     QString refillAsked;
     int refillNumber = 0;
+    // The refill on its way asks for what lay between the board and a page
+    // that started below it.
+    bool gapAsked = false;
     // The message the board started anew at, to be brought into view once
     // a page brings it: the first unseen one, a reply's original, or the
     // user's own message.

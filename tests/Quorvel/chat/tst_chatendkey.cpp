@@ -884,6 +884,46 @@ private slots:
         if (road != QLatin1String("hidden"))
             QCOMPARE(forNewest, 1);
     }
+
+    // Down a board that does not reach the newest message while the core is
+    // busy and more messages come than the refill on its way asks for: the
+    // page it brings starts below the board's end. What lies between comes
+    // first; the board never shows a gap on the way to the newest.
+    void aRefillPastAFloodLeavesNoGap_data()
+    {
+        QTest::addColumn<int>("flood");
+        QTest::newRow("fewer than a refill") << 10;
+        QTest::newRow("more than a refill") << 60;
+    }
+
+    void aRefillPastAFloodLeavesNoGap()
+    {
+        QFETCH(int, flood);
+        OpenedChat opened(chatOf(300, 1, 1000));
+        // Near enough the newest that the refill asks for the newest page.
+        QVERIFY(upFromTheNewest(opened, 5));
+        QVERIFY(opened.window->boardMessageIds().last() != opened.chat.last());
+        opened.core.holdAnswers = true;
+        const int asked = opened.core.requests.size();
+        QVERIFY(runUntil([&] {
+            opened.bar->setValue(opened.bar->maximum());
+            return opened.core.heldCount() > 0 && opened.core.requests.size() > asked;
+        }));
+        opened.deliver(QStringLiteral("p"), flood, 2, [](int i) { return at(22, 9) + i * 1000; });
+        QTest::qWait(300);
+        for (int i = 0; i < 40 && opened.window->boardMessageIds().last() != opened.chat.last();
+             ++i) {
+            opened.core.answerHeld();
+            QTest::qWait(50);
+            QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                     qPrintable(boardFault(opened.window, opened.chat)));
+            opened.bar->setValue(opened.bar->maximum());
+            QTest::qWait(50);
+        }
+        QCOMPARE(opened.window->boardMessageIds().last(), opened.chat.last());
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
 };
 
 QTEST_MAIN(TestChatEndKey)
