@@ -924,6 +924,97 @@ private slots:
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
+
+    // The refill's page started below the board's end and the core is asked
+    // for what lies between, but is busy again: more messages come, End is
+    // pressed, or the window is hidden meanwhile. Down to the newest and back
+    // up, the board never shows a gap or a message twice, and the core is
+    // not asked again and again.
+    void theStretchBetweenAskedWhileBusyAgain_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("kind");
+        const int simple = MessageBase::MsgMajorType_SimpleChat;
+        QTest::newRow("more come meanwhile") << QStringLiteral("more") << simple;
+        QTest::newRow("more come meanwhile, group")
+            << QStringLiteral("more") << int(MessageBase::MsgMajorType_GroupChat);
+        QTest::newRow("End meanwhile") << QStringLiteral("end") << simple;
+        QTest::newRow("End meanwhile, more come") << QStringLiteral("end more") << simple;
+        QTest::newRow("hidden meanwhile, more come") << QStringLiteral("hidden") << simple;
+    }
+
+    void theStretchBetweenAskedWhileBusyAgain()
+    {
+        QFETCH(QString, road);
+        QFETCH(int, kind);
+        OpenedChat opened(chatOf(300, 1, 1000, MessageBase::MsgMajorType(kind)));
+        QVERIFY(upFromTheNewest(opened, 5));
+        QWidget* board = opened.window->scrollArea();
+        // The board may be empty for a while after End.
+        const auto lastOnBoard = [&] {
+            const QStringList ids = opened.window->boardMessageIds();
+            return ids.value(ids.size() - 1);
+        };
+        opened.core.holdAnswers = true;
+        const int asked = opened.core.requests.size();
+        QVERIFY(runUntil([&] {
+            opened.bar->setValue(opened.bar->maximum());
+            return opened.core.heldCount() > 0 && opened.core.requests.size() > asked;
+        }));
+        opened.deliver(QStringLiteral("p"), 60, 2, [](int i) { return at(22, 9) + i * 1000; });
+        QTest::qWait(300);
+        // The refill's answer: the stretch between is asked for, and waits.
+        const int beforeGap = opened.core.requests.size();
+        opened.core.answerHeld();
+        QVERIFY(runUntil([&] {
+            return opened.core.heldCount() > 0 && opened.core.requests.size() > beforeGap;
+        }));
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+        if (road.contains(QLatin1String("end")))
+            QTest::keyClick(board, Qt::Key_End);
+        if (road == QLatin1String("hidden"))
+            opened.window->hideChatWindow();
+        if (road != QLatin1String("end"))
+            opened.deliver(QStringLiteral("q"), 60, 2, [](int i) { return at(23, 9) + i * 1000; });
+        QTest::qWait(300);
+        if (road == QLatin1String("hidden")) {
+            opened.core.answerHeld();
+            QTest::qWait(300);
+            opened.window->showChatWindow();
+            QTest::qWait(300);
+        }
+        for (int i = 0;
+             i < 60 && (lastOnBoard() != opened.chat.last() || opened.core.heldCount() > 0); ++i) {
+            opened.core.answerHeld();
+            QTest::qWait(50);
+            QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                     qPrintable(QStringLiteral("step %1: ").arg(i) +
+                                boardFault(opened.window, opened.chat)));
+            opened.bar->setValue(opened.bar->maximum());
+            QTest::qWait(50);
+        }
+        QCOMPARE(lastOnBoard(), opened.chat.last());
+        opened.core.holdAnswers = false;
+        opened.core.answerHeld();
+        QTest::qWait(300);
+        const int settled = opened.core.requests.size();
+        QTest::qWait(500);
+        QCOMPARE(opened.core.requests.size(), settled);
+        // Back up past the stretch between: nothing lost above.
+        QVERIFY(tabToBoard(opened.window));
+        const int stop = opened.chat.size() - 200;
+        for (int i = 0;
+             i < 60 && opened.chat.indexOf(opened.window->boardMessageIds().first()) > stop; ++i) {
+            const QString top = opened.window->boardMessageIds().first();
+            QTest::keyClick(opened.window->scrollArea(), Qt::Key_Home);
+            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
+            QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                     qPrintable(QStringLiteral("up %1: ").arg(i) +
+                                boardFault(opened.window, opened.chat)));
+        }
+        QVERIFY(opened.chat.indexOf(opened.window->boardMessageIds().first()) <= stop);
+    }
 };
 
 QTEST_MAIN(TestChatEndKey)
