@@ -941,6 +941,8 @@ private slots:
         QTest::newRow("End meanwhile") << QStringLiteral("end") << simple;
         QTest::newRow("End meanwhile, more come") << QStringLiteral("end more") << simple;
         QTest::newRow("hidden meanwhile, more come") << QStringLiteral("hidden") << simple;
+        QTest::newRow("hidden, more come, shown again before the answer")
+            << QStringLiteral("hidden shown") << simple;
     }
 
     void theStretchBetweenAskedWhileBusyAgain()
@@ -948,6 +950,8 @@ private slots:
         QFETCH(QString, road);
         QFETCH(int, kind);
         OpenedChat opened(chatOf(300, 1, 1000, MessageBase::MsgMajorType(kind)));
+        if (kind == MessageBase::MsgMajorType_GroupChat)
+            makeGroup(opened.window);
         QVERIFY(upFromTheNewest(opened, 5));
         QWidget* board = opened.window->scrollArea();
         // The board may be empty for a while after End.
@@ -973,11 +977,15 @@ private slots:
                  qPrintable(boardFault(opened.window, opened.chat)));
         if (road.contains(QLatin1String("end")))
             QTest::keyClick(board, Qt::Key_End);
-        if (road == QLatin1String("hidden"))
+        if (road.startsWith(QLatin1String("hidden")))
             opened.window->hideChatWindow();
         if (road != QLatin1String("end"))
             opened.deliver(QStringLiteral("q"), 60, 2, [](int i) { return at(23, 9) + i * 1000; });
         QTest::qWait(300);
+        if (road == QLatin1String("hidden shown")) {
+            opened.window->showChatWindow();
+            QTest::qWait(300);
+        }
         if (road == QLatin1String("hidden")) {
             opened.core.answerHeld();
             QTest::qWait(300);
