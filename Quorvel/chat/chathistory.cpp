@@ -322,9 +322,11 @@ void ChatHistory::fillLater(const MessageReply& reply)
             requestMessage(refillNumber, refillAsked);
             return;
         }
-        for (int i = 0; i < firstTaken; ++i)
-            messageBoard->addEarlier(later.at(i).id, later.at(i).time);
-        messageBoard->forgetLater(firstTaken);
+        if (messageBoard->bubbleCount() == 0) {
+            for (int i = 0; i < firstTaken; ++i)
+                messageBoard->addEarlier(later.at(i).id, later.at(i).time);
+            messageBoard->forgetLater(firstTaken);
+        }
     }
     messageBoard->beginBatch();
     int taken = 0;
