@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
+#include <algorithm>
 
 // count messages alternating between the user and the peer, one a minute,
 // perDay to a day, each of lines lines.
@@ -137,6 +138,24 @@ inline bool upFromTheNewest(OpenedChat& opened, int missing)
     }
     QTest::qWait(300);
     return lastShown() <= lastKept;
+}
+
+// Up by keys from the marked message, the chat's message at from, to the one
+// at to: where the keys first did not go message by message, empty when they
+// did all the way.
+inline QString upMessageByMessage(ChatWindow* window, const QStringList& chat, int from, int to)
+{
+    const QStringList went = walk(window, Qt::Key_Up, chat.at(to), 2 * (from - to) + 30);
+    QStringList expected = chat.mid(to, from - to + 1);
+    std::reverse(expected.begin(), expected.end());
+    if (went == expected)
+        return QString();
+    int apart = 0;
+    while (apart < went.size() && apart < expected.size() && went.at(apart) == expected.at(apart))
+        ++apart;
+    return QStringLiteral("after %1 the keys went to %2, not %3 (%4 marked)")
+        .arg(went.value(apart - 1), went.mid(apart, 3).join(' '), expected.mid(apart, 3).join(' '))
+        .arg(went.size());
 }
 
 #endif // BOARDKEYS_H

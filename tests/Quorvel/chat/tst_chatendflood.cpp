@@ -48,23 +48,8 @@ private slots:
     {
         QFETCH(int, flood);
         OpenedChat opened(chatOf(300, 1, 1000));
-        QVERIFY(opened.open());
-        QVERIFY(runUntil([&] {
-            return opened.window->bubble(opened.chat.last()) &&
-                   opened.bar->value() == opened.bar->maximum();
-        }));
-        QTest::qWait(100);
-        QVERIFY(tabToBoard(opened.window));
+        QVERIFY(upFromTheNewest(opened, 60));
         QWidget* board = opened.window->scrollArea();
-        const QString lastKept = opened.chat.at(opened.chat.size() - 61);
-        for (int i = 0; i < 200 && opened.chat.indexOf(opened.window->boardMessageIds().last()) >
-                                       opened.chat.indexOf(lastKept);
-             ++i) {
-            const QString top = opened.window->boardMessageIds().first();
-            QTest::keyClick(board, Qt::Key_Home);
-            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
-        }
-        QTest::qWait(300);
         const int boardEnd = opened.chat.indexOf(opened.window->boardMessageIds().last());
         QVERIFY(boardEnd < opened.chat.size() - 1);
         const auto seens = [&] { return commandsOf(opened.commands).count(CMD_SendSeen); };
@@ -88,19 +73,8 @@ private slots:
         // Back up to well above where the board was before End.
         const int from = opened.chat.indexOf(newest);
         const int to = boardEnd - 20;
-        const QStringList went =
-            walk(opened.window, Qt::Key_Up, opened.chat.at(to), 2 * (from - to) + 30);
-        QStringList expected = opened.chat.mid(to, from - to + 1);
-        std::reverse(expected.begin(), expected.end());
-        int apart = 0;
-        while (apart < went.size() && apart < expected.size() &&
-               went.at(apart) == expected.at(apart))
-            ++apart;
-        QVERIFY2(went == expected,
-                 qPrintable(QStringLiteral("after %1 the keys went to %2, not %3 (%4 marked)")
-                                .arg(went.value(apart - 1), went.mid(apart, 3).join(' '),
-                                     expected.mid(apart, 3).join(' '))
-                                .arg(went.size())));
+        const QString wentUp = upMessageByMessage(opened.window, opened.chat, from, to);
+        QVERIFY2(wentUp.isEmpty(), qPrintable(wentUp));
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
         QCOMPARE(seens(), seen + 1);
@@ -124,23 +98,8 @@ private slots:
     {
         QFETCH(QString, original);
         OpenedChat opened(chatOf(300, 1, 1000));
-        QVERIFY(opened.open());
-        QVERIFY(runUntil([&] {
-            return opened.window->bubble(opened.chat.last()) &&
-                   opened.bar->value() == opened.bar->maximum();
-        }));
-        QTest::qWait(100);
-        QVERIFY(tabToBoard(opened.window));
+        QVERIFY(upFromTheNewest(opened, 60));
         QWidget* board = opened.window->scrollArea();
-        const QString lastKept = opened.chat.at(opened.chat.size() - 61);
-        for (int i = 0; i < 200 && opened.chat.indexOf(opened.window->boardMessageIds().last()) >
-                                       opened.chat.indexOf(lastKept);
-             ++i) {
-            const QString top = opened.window->boardMessageIds().first();
-            QTest::keyClick(board, Qt::Key_Home);
-            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
-        }
-        QTest::qWait(300);
         QVERIFY(opened.chat.indexOf(opened.window->boardMessageIds().last()) < 240);
         opened.core.holdAnswers = true;
         QTest::keyClick(board, Qt::Key_End);
@@ -206,23 +165,8 @@ private slots:
     {
         QFETCH(int, second);
         OpenedChat opened(chatOf(300, 1, 1000));
-        QVERIFY(opened.open());
-        QVERIFY(runUntil([&] {
-            return opened.window->bubble(opened.chat.last()) &&
-                   opened.bar->value() == opened.bar->maximum();
-        }));
-        QTest::qWait(100);
-        QVERIFY(tabToBoard(opened.window));
+        QVERIFY(upFromTheNewest(opened, 60));
         QWidget* board = opened.window->scrollArea();
-        const QString lastKept = opened.chat.at(opened.chat.size() - 61);
-        for (int i = 0; i < 200 && opened.chat.indexOf(opened.window->boardMessageIds().last()) >
-                                       opened.chat.indexOf(lastKept);
-             ++i) {
-            const QString top = opened.window->boardMessageIds().first();
-            QTest::keyClick(board, Qt::Key_Home);
-            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
-        }
-        QTest::qWait(300);
         const int boardEnd = opened.chat.indexOf(opened.window->boardMessageIds().last());
         QVERIFY(boardEnd < 240);
         opened.core.holdAnswers = true;
@@ -262,19 +206,8 @@ private slots:
         QCOMPARE(seens(), seen + 1);
         const int from = opened.chat.indexOf(newest);
         const int to = boardEnd - 20;
-        const QStringList went =
-            walk(opened.window, Qt::Key_Up, opened.chat.at(to), 2 * (from - to) + 30);
-        QStringList expected = opened.chat.mid(to, from - to + 1);
-        std::reverse(expected.begin(), expected.end());
-        int apart = 0;
-        while (apart < went.size() && apart < expected.size() &&
-               went.at(apart) == expected.at(apart))
-            ++apart;
-        QVERIFY2(went == expected,
-                 qPrintable(QStringLiteral("after %1 the keys went to %2, not %3 (%4 marked)")
-                                .arg(went.value(apart - 1), went.mid(apart, 3).join(' '),
-                                     expected.mid(apart, 3).join(' '))
-                                .arg(went.size())));
+        const QString wentUp = upMessageByMessage(opened.window, opened.chat, from, to);
+        QVERIFY2(wentUp.isEmpty(), qPrintable(wentUp));
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
@@ -348,23 +281,8 @@ private slots:
     {
         QFETCH(int, written);
         OpenedChat opened(chatOf(300, 1, 1000));
-        QVERIFY(opened.open());
-        QVERIFY(runUntil([&] {
-            return opened.window->bubble(opened.chat.last()) &&
-                   opened.bar->value() == opened.bar->maximum();
-        }));
-        QTest::qWait(100);
-        QVERIFY(tabToBoard(opened.window));
+        QVERIFY(upFromTheNewest(opened, 60));
         QWidget* board = opened.window->scrollArea();
-        const QString lastKept = opened.chat.at(opened.chat.size() - 61);
-        for (int i = 0; i < 200 && opened.chat.indexOf(opened.window->boardMessageIds().last()) >
-                                       opened.chat.indexOf(lastKept);
-             ++i) {
-            const QString top = opened.window->boardMessageIds().first();
-            QTest::keyClick(board, Qt::Key_Home);
-            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
-        }
-        QTest::qWait(300);
         QVERIFY(opened.window->boardMessageIds().last() != opened.chat.last());
         opened.core.holdAnswers = true;
         QTest::keyClick(board, Qt::Key_End);
