@@ -86,7 +86,7 @@ ChatHistory::ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject*
     bubbles.toEnd = [this] { return restartAtNewest(); };
     // Keys up at the board's oldest bubble may move nothing (a board that
     // does not scroll): they ask for the page before it themselves.
-    bubbles.atFirst = [this] { keysAtOldest(); };
+    bubbles.atFirst = [this] { askOlderUnlessFirst(); };
     bubbleKeys = new RowKeys(scroll, bubbles);
 }
 
@@ -316,10 +316,7 @@ void ChatHistory::fillLater(const MessageReply& reply)
     if (firstTaken > 0) {
         if (messageBoard->bubbleCount() > 0 && !gapAnswered) {
             gapAsked = true;
-            refillPending = true;
-            refillAsked = later.at(firstTaken).id;
-            refillNumber = firstTaken;
-            requestMessage(refillNumber, refillAsked);
+            askRefill(firstTaken, later.at(firstTaken).id);
             return;
         }
         if (messageBoard->bubbleCount() == 0) {
@@ -411,17 +408,21 @@ void ChatHistory::refillIfNear()
     if (bar->maximum() - bar->value() > scroll->viewport()->height())
         return;
     const QList<MessageBoard::Later>& later = messageBoard->laterMessages();
-    refillPending = true;
     if (later.size() > refillSize) {
-        refillAsked = later.at(refillSize).id;
-        refillNumber = refillSize;
+        askRefill(refillSize, later.at(refillSize).id);
     } else {
         // The rest is the newest of the chat; a few more are asked for in
         // case more came meanwhile.
-        refillAsked.clear();
-        refillNumber = later.size() + refillSize;
+        askRefill(later.size() + refillSize, QString());
     }
-    requestMessage(refillNumber, refillAsked);
+}
+
+void ChatHistory::askRefill(int number, const QString& before)
+{
+    refillPending = true;
+    refillAsked = before;
+    refillNumber = number;
+    requestMessage(number, before);
 }
 
 // ---- The board and the view ----
@@ -623,20 +624,20 @@ bool ChatHistory::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void ChatHistory::keysAtOldest()
+void ChatHistory::askOlderUnlessFirst()
 {
+    // Once the core has had nothing before the board's first message, the
+    // keys, the wheel and a view placed there ask no more: it is the chat's
+    // first.
     if (window->isVisible() && messageBoard->firstMessageId() != chatStart)
         loadOlderMessages();
 }
 
 void ChatHistory::askOlderAtTop()
 {
-    // Once the core has had nothing before the board's first message, the
-    // wheel and a view placed there ask no more: it is the chat's first.
     QScrollBar* bar = scroll->verticalScrollBar();
-    if (window->isVisible() && bar->value() <= bar->minimum() &&
-        messageBoard->firstMessageId() != chatStart)
-        loadOlderMessages();
+    if (bar->value() <= bar->minimum())
+        askOlderUnlessFirst();
 }
 
 bool ChatHistory::reachesOldest(int value) const

@@ -160,9 +160,9 @@ private:
     // The view of a shown window at the board's very top asks for the page
     // before it: its scroll value cannot change to the top to ask.
     void askOlderAtTop();
-    // Up, Page Up or Home marked the board's oldest bubble: the page before
-    // it is asked for, unless the chat starts there.
-    void keysAtOldest();
+    // The page before the board's oldest bubble, unless the chat starts
+    // there (the keys up at the oldest bubble, the wheel at the top).
+    void askOlderUnlessFirst();
     // How many bubbles at the newest message fill the view when each is as
     // low as the lowest on the board (with none yet, as a line of text at
     // its lowest could be).
@@ -183,6 +183,9 @@ private:
     void showOriginal(ChatMessageWidget* target);
     // Asks for the board's later messages when the view is near its end.
     void refillIfNear();
+    // Asks for number later messages before the given one (the newest when
+    // empty) as the refill on its way.
+    void askRefill(int number, const QString& before);
     void endOfTurn();
     // The arrivals of this turn go on the board, the older page's rest
     // aside.
