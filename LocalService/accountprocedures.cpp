@@ -4,6 +4,7 @@
 #include "localservice.h"
 #include "servicecrypto.h"
 #include "servicestore.h"
+#include "signupguard.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -12,11 +13,13 @@
 namespace {
 
 const QString kRegistrations = QStringLiteral("registrations");
-const int kMaxActivationTries = 5;
 // The codes the sign-up screens tell apart: the number or the code was not
 // accepted. Anything else reads as a network failure there.
 const int kNumberRefused = 330;
 const int kCodeRefused = 311;
+// Too many sign-ups or wrong codes of the number: "RetryAfter" says how many
+// seconds it waits.
+const int kWaitFirst = 429;
 const int kMaxProfileText = 1024;
 // Tokens of sessions later sign-ins replaced, kept to tell their devices why
 // they are refused (the oldest forgotten first).
@@ -31,6 +34,18 @@ bool isPhoneNumber(const QString& phone)
 QString text(const QJsonObject& body, const char* key)
 {
     return body.value(QLatin1String(key)).toString();
+}
+
+SignUpGuard guardOf(LocalService& service)
+{
+    return SignUpGuard(service.store(), service.settings().signUpWindowMs);
+}
+
+ServiceReply waitFirst(int seconds)
+{
+    return ServiceReply::result(
+        kWaitFirst,
+        {{"ResultMessage", QStringLiteral("too many tries, wait")}, {"RetryAfter", seconds}});
 }
 
 ServiceReply registerAccount(LocalService& service, const ServiceRequest& request)
@@ -49,6 +64,12 @@ ServiceReply registerAccount(LocalService& service, const ServiceRequest& reques
         ServiceCrypto::digestHex(QStringLiteral("SHA256"), (timestamp + nonce + phone).toUtf8());
     if (text(body, "RequestId") != expectedId)
         return LocalService::failure(400, QStringLiteral("bad RequestId"));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    SignUpGuard guard = guardOf(service);
+    if (const int wait = guard.signUpWait(phone, now))
+        return waitFirst(wait);
+    if (!guard.noteSignUp(phone, now))
+        return LocalService::failure(500, QStringLiteral("cannot keep the sign-up"));
     const LocalServiceSettings& settings = service.settings();
     AccountPolicy& policy = service.policy();
     const QString code = settings.demoCode.isEmpty() ? policy.codeFor(phone) : settings.demoCode;
@@ -118,24 +139,34 @@ ServiceReply activate(LocalService& service, const ServiceRequest& request)
     if (!LocalService::readBody(request, {"PhoneNo", "VerificationToken"}, &body, &error))
         return error;
     const QString phone = text(body, "PhoneNo");
+    // A number past its bound has no code looked at, right or wrong.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    SignUpGuard guard = guardOf(service);
+    if (const int wait = guard.activationWait(phone, now))
+        return waitFirst(wait);
     ServiceStore* store = service.store();
     QJsonObject pending = store->object(kRegistrations, phone);
     if (pending.isEmpty())
-        return LocalService::failure(kCodeRefused, QStringLiteral("wrong activation code"));
+        return LocalService::failure(kCodeRefused, QStringLiteral("no code was sent; sign up"));
     const QString expected =
         ServiceCrypto::digestHex(pending.value("HashMethod").toString(),
                                  (phone + text(pending, "Code") + text(pending, "ServerTimestamp") +
                                   text(pending, "ServerNonce"))
                                      .toUtf8());
     if (text(body, "VerificationToken") != expected) {
-        // A code cannot be guessed: after a few wrong ones the sign-up starts over.
+        // A code cannot be guessed: after a few wrong ones the sign-up starts
+        // over, and the number's wrong codes count towards its bound. A code
+        // whose tries cannot be counted is not tried again either.
         const int tries = pending.value("Tries").toInt() + 1;
-        if (tries >= kMaxActivationTries) {
+        pending.insert("Tries", tries);
+        const bool counted = guard.noteWrongCode(phone, now);
+        if (!counted || tries >= SignUpGuard::kWrongTriesPerCode ||
+            !store->setValue(kRegistrations, phone, pending))
             store->remove(kRegistrations, phone);
-        } else {
-            pending.insert("Tries", tries);
-            store->setValue(kRegistrations, phone, pending);
-        }
+        if (!counted)
+            return LocalService::failure(500, QStringLiteral("cannot count the try"));
+        if (const int wait = guard.activationWait(phone, now))
+            return waitFirst(wait);
         return LocalService::failure(kCodeRefused, QStringLiteral("wrong activation code"));
     }
 

@@ -21,6 +21,9 @@ public:
     // The body has ended; request carries the head (and the body itself only
     // when the server keeps a log of requests).
     virtual ServiceReply answer(const ServiceRequest& request) = 0;
+    // An account's token has vouched for the body (its signed part checked):
+    // such a body keeps its slot where one nobody vouched for gives it up.
+    virtual bool vouched() const { return false; }
 };
 
 #endif // BODYRECEIVER_H

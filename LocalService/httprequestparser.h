@@ -70,6 +70,9 @@ public:
 
     // The head of the request being read has been read; its body has not ended.
     bool inBody() const { return stage != Stage::Head && stage != Stage::Refused; }
+    // The body being read has been vouched for by an account (its receiver
+    // checked a signed part of it).
+    bool bodyVouched() const { return inBody() && receiver && receiver->vouched(); }
 
     // The answer to a refused request: the receiver's refusal, or the status
     // with the reason as its ResultMessage.

@@ -205,17 +205,27 @@ int HttpsService::requestsInProgress() const
     return count;
 }
 
-bool HttpsService::makeRoomFor(const QHostAddress& peer, bool takeBetweenRequests)
+bool HttpsService::makeRoomFor(const QHostAddress& peer, bool takeBetweenRequests,
+                               bool takeAnything)
 {
     for (;;) {
         const bool peerFull = perAddress.value(peer) >= maxPerPeer;
         if (!peerFull && connections.size() < maxTotal)
             return true;
         QSslSocket* victim = SlotPolicy::victim(connections, perAddress, perRange, peer, peerFull,
-                                                takeBetweenRequests);
+                                                takeBetweenRequests, takeAnything);
         if (!victim)
             return false;
         ++evictions;
+        // A request it was in the middle of is told why it ends.
+        const ServiceConnection& taken = connections[victim];
+        if (taken.encrypted && !taken.closing && (taken.busy || taken.parser.inProgress())) {
+            const ServiceReply gaveWay =
+                ReplyWriter::statusReply(503, QStringLiteral("slot given to a newcomer"));
+            emit requestAnswered(ServiceRequest(), gaveWay);
+            ReplyWriter::write(victim, connections, gaveWay, true);
+            victim->flush();
+        }
         closeNow(victim);
     }
 }
@@ -318,7 +328,8 @@ void HttpsService::admitWaiting()
             waiter.socket->deleteLater();
         } else if ((ownAddressFull || own < noRoomFrom) &&
                    makeRoomFor(waiter.peer,
-                               waiter.since.hasExpired(SlotPolicy::kBetweenRequestsWaitMs))) {
+                               waiter.since.hasExpired(SlotPolicy::kBetweenRequestsWaitMs),
+                               waiter.since.hasExpired(SlotPolicy::kAnythingWaitMs))) {
             waiting.removeAt(i);
             waiter.socket->disconnect(this);
             admit(waiter.socket, waiter.peer);

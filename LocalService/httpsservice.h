@@ -159,8 +159,11 @@ private:
     void restartSweep();
     // Closes evictable connections until peer (and everyone) is below its
     // limit; false when not enough of them are evictable.
-    // takeBetweenRequests: also a connection between requests (see above).
-    bool makeRoomFor(const QHostAddress& peer, bool takeBetweenRequests);
+    // takeBetweenRequests: also a connection between requests or with a body
+    // nobody vouched for; takeAnything: when peer's address is full, its
+    // oldest connection, whatever it is doing (a request it is in the middle
+    // of is answered 503).
+    bool makeRoomFor(const QHostAddress& peer, bool takeBetweenRequests, bool takeAnything = false);
     void closeNow(QSslSocket* socket);
     ServiceReply replyFor(const ServiceRequest& request);
     // Writes the answer (ReplyWriter); a file that cannot be sent whole closes the connection.

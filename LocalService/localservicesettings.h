@@ -26,6 +26,9 @@ public:
     // How many signed requests one account may send within a day: the
     // service remembers each one's RequestId for that long.
     int requestIdsPerDay = 100000;
+    // How long a sign-up or a wrong activation code of one phone number
+    // counts against that number's bounds (an hour; tests shorten it).
+    qint64 signUpWindowMs = 3600 * 1000;
 };
 
 #endif // LOCALSERVICESETTINGS_H

@@ -32,6 +32,8 @@ static_assert(SlotPolicy::kMaxWaitMs > kStallMs && SlotPolicy::kMaxWaitMs > kHan
 
 static_assert(SlotPolicy::kBetweenRequestsWaitMs > kSilentGraceMs,
               "connections without TLS go first");
+static_assert(SlotPolicy::kAnythingWaitMs > SlotPolicy::kBetweenRequestsWaitMs,
+              "a connection that holds no right to its slot goes before a busy one");
 
 } // namespace
 
@@ -112,10 +114,16 @@ QString SlotPolicy::rangeOf(const QHostAddress& address)
     return QHostAddress(v6).toString();
 }
 
+bool SlotPolicy::isUnvouchedBody(const ServiceConnection& connection)
+{
+    return connection.encrypted && !connection.closing && !connection.busy && connection.reading &&
+           connection.parser.inBody() && !connection.parser.bodyVouched();
+}
+
 QSslSocket* SlotPolicy::victim(const QHash<QSslSocket*, ServiceConnection>& connections,
                                const QHash<QHostAddress, int>& perAddress,
                                const QHash<QString, int>& perRange, const QHostAddress& peer,
-                               bool peerFull, bool takeBetweenRequests)
+                               bool peerFull, bool takeBetweenRequests, bool takeAnything)
 {
     const int own = perAddress.value(peer);
     int most = 0;
@@ -123,25 +131,28 @@ QSslSocket* SlotPolicy::victim(const QHash<QSslSocket*, ServiceConnection>& conn
         most = qMax(most, held);
     // The connection to close: one without progress (closing ones
     // first, then those never answered, then those answered), else one
-    // between requests, which holds no right to its slot: of the
-    // newcomer's own address when that is full, else of the address that
-    // holds the most when the newcomer's holds fewer. Of the address,
-    // then the range, that holds the most; the longest without progress,
-    // or the oldest.
+    // whose body nobody vouched for, else one between requests, neither of
+    // which holds a right to its slot in a full house: of the newcomer's
+    // own address when that is full, else of the address that holds the
+    // most when the newcomer's holds fewer. Of the address, then the range,
+    // that holds the most; the longest without progress, or the oldest.
     using Key = std::tuple<int, int, int, qint64>;
     std::vector<std::pair<Key, QSslSocket*>> candidates;
     for (auto it = connections.constBegin(); it != connections.constEnd(); ++it) {
         if (peerFull && it->peer != peer)
             continue;
+        const bool mayTake =
+            takeBetweenRequests && (peerFull || (own < most && perAddress.value(it->peer) == most));
         int rank = -1;
         if (isEvictable(it.value()))
-            rank = it->closing ? 3 : it->served == 0 ? 2 : 1;
-        else if (takeBetweenRequests && isBetweenRequests(it.key(), it.value()) &&
-                 (peerFull || (own < most && perAddress.value(it->peer) == most)))
+            rank = it->closing ? 4 : it->served == 0 ? 3 : 2;
+        else if (mayTake && isUnvouchedBody(it.value()))
+            rank = 1;
+        else if (mayTake && isBetweenRequests(it.key(), it.value()))
             rank = 0;
         if (rank < 0)
             continue;
-        const qint64 still = rank == 0        ? it->opened.elapsed()
+        const qint64 still = rank <= 1        ? it->opened.elapsed()
                              : !it->encrypted ? it->opened.elapsed()
                              : it->paused     ? it->pausedAt.elapsed()
                                               : it->since.elapsed();
@@ -156,12 +167,30 @@ QSslSocket* SlotPolicy::victim(const QHash<QSslSocket*, ServiceConnection>& conn
         if (!waitsOnService(candidate.second, *connections.constFind(candidate.second)))
             return candidate.second;
     }
-    // Between requests a connection holds no right to its slot, even with its
-    // next request waiting: else clients that always have one on its way, on
-    // a service they keep busy, hold every slot. It only goes last.
+    // Neither between requests nor with a body nobody vouched for does a
+    // connection hold a right to its slot, even with more of it waiting:
+    // else clients that always have some on its way, on a service they keep
+    // busy, hold every slot. They only go last.
     for (const auto& candidate : candidates) {
-        if (std::get<0>(candidate.first) == 0)
+        if (std::get<0>(candidate.first) <= 1)
             return candidate.second;
     }
-    return nullptr;
+    // The newcomer's own address holds every slot it may, each one busy:
+    // its oldest connection gives way whatever it is doing (those nobody
+    // vouched for first), so that no set of connections from one address,
+    // however busy, keeps another client of it out.
+    if (!peerFull || !takeAnything)
+        return nullptr;
+    QSslSocket* oldest = nullptr;
+    std::pair<bool, qint64> oldestKey{true, -1};
+    for (auto it = connections.constBegin(); it != connections.constEnd(); ++it) {
+        if (it->peer != peer)
+            continue;
+        const std::pair<bool, qint64> key{it->parser.bodyVouched(), -it->opened.elapsed()};
+        if (!oldest || key < oldestKey) {
+            oldest = it.key();
+            oldestKey = key;
+        }
+    }
+    return oldest;
 }

@@ -18,8 +18,11 @@ class QSslSocket;
 // drained for 3 s, one that was answered and has been idle for 10 s, and one
 // refused a second ago (its refusal had time to reach the client). Failing
 // those, a connection between requests holds no right to its slot, however
-// busy its client keeps it; a connection in the middle of a request that
-// makes progress keeps its slot.
+// busy its client keeps it, nor does one in the middle of a body no account
+// vouched for; a connection in the middle of a request that makes progress
+// keeps its slot, unless its own address holds every slot it may and a
+// newcomer of that address finds nothing else: then the address's oldest
+// connection gives way, whatever it is doing.
 //
 // The times say only how long the service has seen nothing; whether the
 // client is the one that is late is a fact read off the connection: while
@@ -41,6 +44,9 @@ public:
     // How long a newcomer waits for a slot at most: longer than any grace
     // above, so that a connection stalled when it came always makes room.
     static constexpr int kMaxWaitMs = 3500;
+    // How long a newcomer whose own address holds every slot it may waits
+    // before that address's oldest connection gives way, whatever it does.
+    static constexpr int kAnythingWaitMs = 500;
 
     static bool isEvictable(const ServiceConnection& connection);
     // Encrypted, nothing of a request arrived, every answer sent.
@@ -51,6 +57,8 @@ public:
     // (closing, or paused until their answers drain), nor for a request
     // the service has taken more of since its first slice.
     static bool waitsOnService(const QSslSocket* socket, const ServiceConnection& connection);
+    // In the middle of a body no account has vouched for (see BodyReceiver).
+    static bool isUnvouchedBody(const ServiceConnection& connection);
     // Judges, once per window, whether the body being read is below the floor rate.
     static void measureRate(ServiceConnection& connection);
 
@@ -59,14 +67,16 @@ public:
     // those answered), of peer's own address when that is full (peerFull),
     // else of the address, then the range, that holds the most, the longest
     // without progress. Failing that, with takeBetweenRequests, one between
-    // requests: the oldest of peer's own address when that is full, else of
-    // the address that holds the most when peer's holds fewer. None whose
-    // client waits for the service (waitsOnService), but one between
-    // requests when nothing else can go.
+    // requests or in a body nobody vouched for (those first): the oldest of
+    // peer's own address when that is full, else of the address that holds
+    // the most when peer's holds fewer. None whose client waits for the
+    // service (waitsOnService), but one of those when nothing else can go;
+    // last, when peer's address is full, its oldest connection whatever it
+    // is doing (with takeAnything).
     static QSslSocket* victim(const QHash<QSslSocket*, ServiceConnection>& connections,
                               const QHash<QHostAddress, int>& perAddress,
                               const QHash<QString, int>& perRange, const QHostAddress& peer,
-                              bool peerFull, bool takeBetweenRequests);
+                              bool peerFull, bool takeBetweenRequests, bool takeAnything = false);
 
     // IPv4 peers reached over an IPv6 socket count as the IPv4 address.
     static QHostAddress plainAddress(const QHostAddress& address);

@@ -28,6 +28,7 @@ public:
     bool receive(const char* data, qint64 size) override;
     ServiceReply refusal() const override { return refused; }
     ServiceReply answer(const ServiceRequest& request) override;
+    bool vouched() const override { return verified; }
 
 private:
     struct Received

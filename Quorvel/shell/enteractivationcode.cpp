@@ -138,7 +138,12 @@ void EnterActivationCode::resetWait()
 
 void EnterActivationCode::showError(int result)
 {
-    error->setText(result == 311 ? tr("_ErrorCodeInvalid") : tr("_ErrorNetwork"));
+    showErrorText(result == 311 ? tr("_ErrorCodeInvalid") : tr("_ErrorNetwork"));
+}
+
+void EnterActivationCode::showErrorText(const QString& text)
+{
+    error->setText(text);
     error->adjustSize();
     error->show();
 }

@@ -22,6 +22,8 @@ public:
     QString getCode() const;
     void resetWait();
     void showError(int result);
+    // A line of its own under the page (a wait the service asked for).
+    void showErrorText(const QString& text);
 
 signals:
     void showMobileNumberPage();

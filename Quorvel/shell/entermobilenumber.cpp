@@ -104,10 +104,15 @@ bool EnterMobileNumber::isValidNumber(const QString& typed)
 
 void EnterMobileNumber::showError(int result)
 {
-    error->setText(result == 330 ? tr("_ErrorMobileNumberNotValid")
-                   : result == ProcedureHandler::DataOfAnotherNumber
-                       ? tr("_ErrorDataOfAnotherNumber")
-                       : tr("_ErrorNetwork"));
+    showErrorText(result == 330 ? tr("_ErrorMobileNumberNotValid")
+                  : result == ProcedureHandler::DataOfAnotherNumber
+                      ? tr("_ErrorDataOfAnotherNumber")
+                      : tr("_ErrorNetwork"));
+}
+
+void EnterMobileNumber::showErrorText(const QString& text)
+{
+    error->setText(text);
     error->adjustSize();
     error->show();
 }

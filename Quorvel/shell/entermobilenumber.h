@@ -17,6 +17,8 @@ public:
 
     QString getNumber() const;
     void showError(int result);
+    // A line of its own under the page (a wait the service asked for).
+    void showErrorText(const QString& text);
 
     // Range check of a number as typed (any digit script, leading 0 or not).
     static bool isValidNumber(const QString& typed);

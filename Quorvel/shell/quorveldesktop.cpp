@@ -189,6 +189,8 @@ void QuorvelDesktop::showRegister()
             &QuorvelDesktopCore::startRegisteration);
     connect(registerWindow, &Register::startActivation, core, &QuorvelDesktopCore::startActivation);
     connect(registerWindow, &Register::startIVRRequest, core, &QuorvelDesktopCore::startIVRRequest);
+    connect(core->getWebApi()->getProcedureHandler(), &ProcedureHandler::toldToWait, registerWindow,
+            &Register::waitTold);
     connect(core->getWebApi()->getProcedureHandler(), &ProcedureHandler::result, registerWindow,
             &Register::apiResult);
     connect(registerWindow, &Register::activationCompleted, this,

@@ -100,6 +100,12 @@ void Register::activate()
     emit startActivation(codePage->getCode());
 }
 
+void Register::waitTold(Procedure procedure, int seconds)
+{
+    if (procedure == PROC_Register || procedure == PROC_Activation)
+        toldWait = seconds;
+}
+
 void Register::apiResult(Procedure procedure, int result)
 {
     L_DEBUG(QStringLiteral("Register::apiResult | #START"));
@@ -116,12 +122,17 @@ void Register::apiResult(Procedure procedure, int result)
         mobilePage->showError(result);
         return;
     }
+    const int wait = toldWait;
+    toldWait = 0;
     if (result != 200) {
         L_DEBUG(QStringLiteral("Register::apiResult error code:") + QString::number(result));
+        // Too many tries of this number: the person is told how long to wait.
+        const QString waitText =
+            wait > 0 ? tr("_ErrorWaitMinutes").arg((wait + 59) / 60) : QString();
         if (!codePage->isHidden())
-            codePage->showError(result);
+            wait > 0 ? codePage->showErrorText(waitText) : codePage->showError(result);
         else if (!mobilePage->isHidden())
-            mobilePage->showError(result);
+            wait > 0 ? mobilePage->showErrorText(waitText) : mobilePage->showError(result);
         return;
     }
     if (procedure == PROC_Register) {

@@ -35,6 +35,9 @@ public slots:
     void showMobileNumberPage();
     void ivrRequest();
     void apiResult(Procedure procedure, int result);
+    // The service asked to wait before the next sign-up or code; the
+    // procedure's result follows and shows it.
+    void waitTold(Procedure procedure, int seconds);
     void activate();
 
 private:
@@ -42,6 +45,8 @@ private:
     EnterMobileNumber* mobilePage;
     EnterActivationCode* codePage;
     FailureToast* failureToast;
+    // Seconds of the last wait the service asked for, until its result came.
+    int toldWait = 0;
 };
 
 #endif // REGISTER_H

@@ -653,10 +653,15 @@ void Message::setDBOnlyFields(const Message& other)
 
 QString Message::generateMessageId()
 {
+    // A channel's posts reach every follower and stranger who reads the
+    // channel: their ids name the channel, never the person who posted.
+    const bool channel = majorType == MsgMajorType_ChannelChat ||
+                         majorType == MsgMajorType_ChannelChatReply ||
+                         majorType == MsgMajorType_ChannelDirect;
     // One multi-argument call: a "%1" inside the user id stays as it is.
-    messageId =
-        QStringLiteral("des_%1_%2_%3")
-            .arg(userId, QString::number(DateTime::getDateTimeInMSecs()), Nonce::generate(4));
+    messageId = QStringLiteral("des_%1_%2_%3")
+                    .arg(channel ? chatId : userId, QString::number(DateTime::getDateTimeInMSecs()),
+                         Nonce::generate(4));
     return messageId;
 }
 

@@ -21,12 +21,14 @@
 #include "servicestanzas.h"
 #include "servicestore.h"
 #include "servicetestclient.h"
+#include "signupguard.h"
 #include "smalldisk.h"
 
 #include <QDomDocument>
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -118,6 +120,7 @@ private slots:
     void initTestCase();
     void signUpIssuesTokenAndChatAccount();
     void wrongCodesEndTheSignUp();
+    void guessingCodesGetsNowhere();
     void refusedRequestsChangeNothing_data();
     void refusedRequestsChangeNothing();
     void oversizedRequestIsRefused();
@@ -308,6 +311,114 @@ void TestLocalService::wrongCodesEndTheSignUp()
     QCOMPARE(activate(kCode), 311);
     QVERIFY(f.store->keys("registrations").indexOf(phone) < 0);
     QCOMPARE(client->signUp(phone, kCode).username, phone);
+}
+
+void TestLocalService::guessingCodesGetsNowhere()
+{
+    // Codes as the real service makes them: random, unknown to the attackers.
+    const QString person = "491700000031";
+    const Account signedIn = client->signUp(person, kCode);
+    QCOMPARE(client->call(signedIn, "salam/").code(), 200);
+    f.service->settings().demoCode.clear();
+    const auto restore = qScopeGuard([&] {
+        f.service->settings().demoCode = kCode;
+        f.service->settings().signUpWindowMs = LocalServiceSettings().signUpWindowMs;
+    });
+
+    // Four clients at once, each signing the number up and guessing as fast
+    // as it is answered, for up to half a minute or until each has been told
+    // to wait a few times.
+    struct Tally
+    {
+        int checked = 0, won = 0, waits = 0, other = 0;
+        int longestWait = 0;
+    };
+    const int clients = 4;
+    QVector<Tally> tallies(clients);
+    QVector<QJsonObject> registrations(clients);
+    std::vector<std::unique_ptr<QNetworkAccessManager>> networks;
+    // Gone first: no answer reaches the tallies once the test has ended.
+    QObject answers;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({TestCertificates::shared().caCertificate()});
+    QElapsedTimer attack;
+    attack.start();
+    std::function<void(int, bool)> next = [&](int i, bool signUp) {
+        if (attack.hasExpired(30000) || tallies[i].waits >= 5)
+            return;
+        QNetworkRequest request(QUrl(f.url() + (signUp ? "register/" : "activation/")));
+        request.setSslConfiguration(tls);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        const QString guess = QString::number(10000 + QRandomGenerator::global()->bounded(90000));
+        const QJsonObject body =
+            signUp ? ServiceTestClient::registerBody(person)
+                   : QJsonObject{{"PhoneNo", person},
+                                 {"VerificationToken", ServiceTestClient::verificationToken(
+                                                           registrations[i], person, guess)}};
+        QNetworkReply* reply = networks[i]->post(request, QJsonDocument(body).toJson());
+        connect(reply, &QNetworkReply::finished, &answers, [&, i, signUp, reply] {
+            reply->deleteLater();
+            const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+            const int code = answer.value("ResultCode").toInt();
+            Tally& tally = tallies[i];
+            if (code == 429) {
+                ++tally.waits;
+                tally.longestWait = qMax(tally.longestWait, answer.value("RetryAfter").toInt());
+            } else if (!signUp && code == 200) {
+                ++tally.won;
+            } else if (!signUp && answer.value("ResultMessage") == "wrong activation code") {
+                ++tally.checked;
+            } else if (!(signUp && code == 200) && code != 311) {
+                ++tally.other;
+                qWarning("unexpected answer %d %s", code, reply->errorString().toUtf8().data());
+            }
+            if (signUp && code == 200)
+                registrations[i] = answer;
+            // A new sign-up once the code is gone (or none was ever had).
+            next(i, code == 311 || registrations[i].isEmpty());
+        });
+    };
+    for (int i = 0; i < clients; ++i) {
+        networks.push_back(std::make_unique<QNetworkAccessManager>());
+        next(i, true);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(tallies.cbegin(), tallies.cend(), [](const Tally& t) { return t.waits >= 5; }),
+        40000);
+    Tally total;
+    for (const Tally& t : qAsConst(tallies)) {
+        total.checked += t.checked;
+        total.won += t.won;
+        total.waits += t.waits;
+        total.other += t.other;
+        total.longestWait = qMax(total.longestWait, t.longestWait);
+    }
+    qInfo("guessing for %lld ms by %d clients: %d codes checked, %d told to wait (up to %d s), "
+          "%d won",
+          attack.elapsed(), clients, total.checked, total.waits, total.longestWait, total.won);
+    QCOMPARE(total.won, 0);
+    QCOMPARE(total.other, 0);
+    QVERIFY2(total.checked <= SignUpGuard::kWrongCodesPerWindow,
+             qPrintable(QString::number(total.checked)));
+    // The wait told is the rest of the hour the oldest counted try began.
+    QVERIFY(total.longestWait > 3500 && total.longestWait <= 3600);
+    // The person's session is untouched.
+    QCOMPARE(client->call(signedIn, "salam/").code(), 200);
+    QVERIFY(f.service->account(signedIn.username).value("Active").toBool());
+
+    // Past the wait the number signs up again; until then even the right code
+    // is not looked at.
+    const QJsonObject waitingBody = ServiceTestClient::registerBody(person);
+    const Answer refused = client->sendJson("register/", waitingBody);
+    QCOMPARE(refused.code(), 429);
+    f.service->settings().signUpWindowMs = 1500;
+    const Answer shortened = client->sendJson("register/", waitingBody);
+    QCOMPARE(shortened.code(), 429);
+    QVERIFY(shortened.json.value("RetryAfter").toInt() <= 2);
+    QTest::qWait(shortened.json.value("RetryAfter").toInt() * 1000);
+    f.service->settings().demoCode = kCode;
+    const Account again = client->signUp(person, kCode);
+    QCOMPARE(again.username, signedIn.username);
 }
 
 void TestLocalService::refusedRequestsChangeNothing_data()

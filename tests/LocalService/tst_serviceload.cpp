@@ -58,6 +58,8 @@ const int kBigBodies = 8;
 const qint64 kBigBodyBytes = 60ll * 1024 * 1024;
 const int kRawFromHome = 64;
 const int kRoundMs = 2000;
+// Each body of the attackers that send above the floor rate.
+const qint64 kAttackBody = 1024 * 1024;
 
 // The processor time a process has used, in milliseconds (0 when unreadable).
 qint64 processorMs(qint64 pid)
@@ -593,15 +595,24 @@ void TestServiceLoad::newcomerServedBesideBusyAttackers_data()
     QTest::addColumn<QStringList>("addresses");
     QTest::addColumn<int>("perAddress");
     QTest::addColumn<int>("intervalMs");
+    // Bytes a second of 1 MiB bodies each attacker sends one after another
+    // (0: none).
+    QTest::addColumn<int>("bodyRate");
     // Before, no such connection was ever evictable: every honest sign-in
     // and post was reset after its 2 s wait.
     QTest::newRow("64 busy from 127.0.0.1, a request a second")
-        << QStringList{"127.0.0.1"} << 64 << 1000;
+        << QStringList{"127.0.0.1"} << 64 << 1000 << 0;
     QTest::newRow("256 busy from four addresses, one every 2.5 s")
-        << QStringList{"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"} << 64 << 2500;
+        << QStringList{"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"} << 64 << 2500 << 0;
     // Before, the first try after they came was reset at 2 s: a newcomer
     // waited 2 s, a stalled head gave its slot up only after 3 s.
-    QTest::newRow("256 half-way from across 127/8, coming back") << QStringList{"*"} << 256 << 0;
+    QTest::newRow("256 half-way from across 127/8, coming back")
+        << QStringList{"*"} << 256 << 0 << 0;
+    // Bodies above the floor rate, from the client's own address, coming
+    // back when closed. Before, a request that made progress kept its slot
+    // whatever it was: every honest sign-in and post was reset after 3.5 s.
+    QTest::newRow("64 bodies at 24 KiB/s from 127.0.0.1, coming back")
+        << QStringList{"127.0.0.1"} << 64 << 0 << 24 * 1024;
 }
 
 void TestServiceLoad::newcomerServedBesideBusyAttackers()
@@ -609,6 +620,7 @@ void TestServiceLoad::newcomerServedBesideBusyAttackers()
     QFETCH(QStringList, addresses);
     QFETCH(int, perAddress);
     QFETCH(int, intervalMs);
+    QFETCH(int, bodyRate);
     static int row = 0;
     ++row;
     ServiceTestClient setup(base.toString(), authority);
@@ -627,6 +639,7 @@ void TestServiceLoad::newcomerServedBesideBusyAttackers()
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates({authority});
     std::atomic<int> answersRead{0};
+    std::atomic<int> gaveWay{0};
     ComingBack attackers;
     attackers.open = [&](int slot) {
         auto* socket = new QSslSocket;
@@ -637,7 +650,28 @@ void TestServiceLoad::newcomerServedBesideBusyAttackers()
                                                                .arg(1 + slot % 200)
                                                          : addresses.at(slot / perAddress);
         socket->bind(QHostAddress(address));
-        if (intervalMs <= 0) {
+        if (bodyRate > 0) {
+            // A 1 MiB body a tenth of a second's worth at a time, then the next.
+            const QByteArray head = "POST /card/ HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                    QByteArray::number(kAttackBody) + "\r\n\r\n";
+            auto* pace = new QTimer(socket);
+            auto left = std::make_shared<qint64>(0);
+            connect(pace, &QTimer::timeout, socket, [socket, head, left, bodyRate] {
+                if (*left <= 0) {
+                    socket->write(head);
+                    *left = kAttackBody;
+                }
+                const qint64 slice = qMin<qint64>(*left, bodyRate / 10);
+                socket->write(QByteArray(int(slice), '{'));
+                *left -= slice;
+            });
+            connect(socket, &QSslSocket::encrypted, pace, [pace] { pace->start(100); });
+            connect(socket, &QSslSocket::readyRead, socket, [socket, &answersRead, &gaveWay] {
+                const QByteArray read = socket->readAll();
+                answersRead += read.count("HTTP/1.1 ");
+                gaveWay += read.count("HTTP/1.1 503 ");
+            });
+        } else if (intervalMs <= 0) {
             connect(socket, &QSslSocket::encrypted, socket,
                     [socket] { socket->write("POST /card/ HTTP/1.1\r\nHost: x\r\nContent-Le"); });
         } else {
@@ -660,7 +694,7 @@ void TestServiceLoad::newcomerServedBesideBusyAttackers()
     const int count = addresses.first() == "*" ? perAddress : perAddress * addresses.size();
     attackers.start(count);
     // The attackers are in their slots, busy or half-way, when the client comes.
-    QTest::qWait(intervalMs > 0 ? qMax(1500, intervalMs) : 500);
+    QTest::qWait(intervalMs > 0 ? qMax(1500, intervalMs) : bodyRate > 0 ? 1500 : 500);
 
     // The honest client comes anew for every try, as a newcomer: sign-in
     // and a post, each timed on its own, on a thread of its own.
@@ -697,9 +731,10 @@ void TestServiceLoad::newcomerServedBesideBusyAttackers()
         figures << QStringLiteral("%1 %2 ms (%3)").arg(timing.what).arg(timing.ms).arg(timing.code);
         allWithin = allWithin && timing.code == 200 && timing.ms < 1000;
     }
-    qInfo("load average %s; %d attackers came back %d times, read %d answers; honest: %s",
+    qInfo("load average %s; %d attackers came back %d times, read %d answers (%d told 503); "
+          "honest: %s",
           qPrintable(loadAverage()), count, attackers.reopened.load(), answersRead.load(),
-          qPrintable(figures.join(QStringLiteral(", "))));
+          gaveWay.load(), qPrintable(figures.join(QStringLiteral(", "))));
     QVERIFY2(allWithin, qPrintable(figures.join(QStringLiteral(", "))));
     if (intervalMs > 0)
         QVERIFY2(answersRead.load() > count, "the attackers were not kept busy");

@@ -31,6 +31,35 @@ protected:
     }
 };
 
+// Takes any body; vouched for or not as told.
+class TestReceiver : public BodyReceiver
+{
+public:
+    explicit TestReceiver(bool vouchedFor) : vouchedFor(vouchedFor) {}
+    bool receive(const char*, qint64) override { return true; }
+    ServiceReply refusal() const override { return ServiceReply::result(400); }
+    ServiceReply answer(const ServiceRequest&) override { return ServiceReply::result(200); }
+    bool vouched() const override { return vouchedFor; }
+
+private:
+    bool vouchedFor;
+};
+
+// A connection in the middle of a body that arrives faster than the floor,
+// vouched for or not.
+void readingBody(ServiceConnection* connection, bool vouched)
+{
+    connection->encrypted = true;
+    connection->reading = true;
+    connection->parser.setReceiverChooser(
+        [vouched](const ServiceRequest&) { return std::make_shared<TestReceiver>(vouched); });
+    connection->parser.append("POST /upload_file HTTP/1.1\r\nContent-Length: 100000\r\n\r\nab");
+    ServiceRequest request;
+    connection->parser.next(&request);
+    connection->windowBytes = 2;
+    connection->since.start();
+}
+
 // Bytes a client might send first: the policy never reads them.
 const QByteArray kHello(517, '\x16');
 
@@ -76,6 +105,7 @@ private slots:
     void slotGoesOnlyWhenTheClientIsLate();
     void searchPassesOverConnectionsWaitingForTheService();
     void betweenRequestsOneWithARequestWaitingGoesLast();
+    void fullAddressGivesWayWhateverItsConnectionsDo();
 };
 
 void TestSlotPolicy::slotGoesOnlyWhenTheClientIsLate_data()
@@ -253,6 +283,57 @@ void TestSlotPolicy::betweenRequestsOneWithARequestWaitingGoesLast()
     QCOMPARE(SlotPolicy::victim(connections, {{home, 1}}, perRange, home, true, true), older);
     // Never without a newcomer's leave to take one between requests.
     QCOMPARE(SlotPolicy::victim(connections, {{home, 1}}, perRange, home, true, false), nullptr);
+}
+
+void TestSlotPolicy::fullAddressGivesWayWhateverItsConnectionsDo()
+{
+    // Three connections of one address, all making progress: an older body
+    // an account vouched for, a younger one nobody did, and the oldest a
+    // request whose rest waits unread. Before, none of them ever gave way,
+    // so 64 bodies sent above the floor rate from the client's own address
+    // kept it out.
+    Acceptor acceptor;
+    QVERIFY(acceptor.listen(QHostAddress::LocalHost));
+    QTcpSocket waitingClient, vouchedClient, unvouchedClient;
+    QHash<QSslSocket*, ServiceConnection> connections;
+    QVERIFY(connectInOrder(acceptor, {&waitingClient, &vouchedClient, &unvouchedClient}, 30, false,
+                           connections));
+    const QHostAddress home(QHostAddress::LocalHost);
+    QSslSocket* waiting = acceptor.accepted.at(0).get();
+    QSslSocket* vouched = acceptor.accepted.at(1).get();
+    QSslSocket* unvouched = acceptor.accepted.at(2).get();
+    connections[waiting].encrypted = true;
+    connections[waiting].reading = true;
+    connections[waiting].since.start();
+    readingBody(&connections[vouched], true);
+    readingBody(&connections[unvouched], false);
+    QVERIFY(connections[vouched].parser.bodyVouched());
+    QVERIFY(!connections[unvouched].parser.bodyVouched());
+    waitingClient.write("Host: x\r\n");
+    QVERIFY(waitingClient.waitForBytesWritten(5000));
+    QTest::qSleep(50);
+    QVERIFY(SlotPolicy::waitsOnService(waiting, connections.value(waiting)));
+    for (QSslSocket* socket : {waiting, vouched, unvouched})
+        QVERIFY(!SlotPolicy::isEvictable(connections.value(socket)));
+
+    const QHash<QString, int> perRange{{SlotPolicy::rangeOf(home), 3}};
+    // Nothing at first; then the body nobody vouched for, however young.
+    QCOMPARE(SlotPolicy::victim(connections, {{home, 3}}, perRange, home, true, false), nullptr);
+    QCOMPARE(SlotPolicy::victim(connections, {{home, 3}}, perRange, home, true, true), unvouched);
+    connections.remove(unvouched);
+    // Then nothing until the newcomer may take anything: the oldest then,
+    // whatever it does, but one nobody vouched for before one vouched for.
+    QCOMPARE(SlotPolicy::victim(connections, {{home, 2}}, perRange, home, true, true), nullptr);
+    QCOMPARE(SlotPolicy::victim(connections, {{home, 2}}, perRange, home, true, true, true),
+             waiting);
+    connections.remove(waiting);
+    QCOMPARE(SlotPolicy::victim(connections, {{home, 1}}, perRange, home, true, true, true),
+             vouched);
+    // Another address's newcomer, with room left for it, never takes one of
+    // these: only an address that holds every slot it may gives one up.
+    const QHostAddress elsewhere(QStringLiteral("127.0.0.9"));
+    QCOMPARE(SlotPolicy::victim(connections, {{home, 1}}, perRange, elsewhere, false, true, true),
+             nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestSlotPolicy)

@@ -337,6 +337,24 @@ void TestMessage::generatedIds()
         QVERIFY2(QRegularExpression(QStringLiteral("_\\d+_[A-Za-z0-9]{4}$")).match(id).hasMatch(),
                  qPrintable(id));
     }
+
+    // Every kind of channel message is named by its channel: the poster's
+    // user name appears nowhere in the id.
+    for (const auto major :
+         {MessageBase::MsgMajorType_ChannelChat, MessageBase::MsgMajorType_ChannelChatReply,
+          MessageBase::MsgMajorType_ChannelDirect}) {
+        Message post(major, kLocalUser, QStringLiteral("news_channel"), QStringLiteral("hi"));
+        const QString id = post.generateMessageId();
+        const auto match =
+            QRegularExpression(QStringLiteral("^des_news_channel_(\\d+)_([A-Za-z0-9]{4})$"))
+                .match(id);
+        QVERIFY2(match.hasMatch(), qPrintable(id));
+        QVERIFY2(!id.contains(kLocalUser), qPrintable(id));
+    }
+    // Group and one-to-one messages keep naming their sender.
+    Message group(MessageBase::MsgMajorType_GroupChat, kLocalUser, QStringLiteral("g1"),
+                  QStringLiteral("hi"));
+    QVERIFY(group.generateMessageId().startsWith(QStringLiteral("des_") + kLocalUser + '_'));
 }
 
 void TestMessage::forms_data()

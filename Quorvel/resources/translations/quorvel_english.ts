@@ -1866,6 +1866,10 @@
         <source>_VoiceCallComing</source>
         <translation>You will get a call with the code shortly</translation>
     </message>
+    <message>
+        <source>_ErrorWaitMinutes</source>
+        <translation>Too many tries for this number; please try again in %1 minutes</translation>
+    </message>
 </context>
 <context>
     <name>SidePanel</name>

@@ -1866,6 +1866,10 @@
         <source>_VoiceCallComing</source>
         <translation>به‌زودی تماسی با کد دریافت می‌کنید</translation>
     </message>
+    <message>
+        <source>_ErrorWaitMinutes</source>
+        <translation>تلاش‌های این شماره بیش از حد مجاز بود؛ لطفاً %1 دقیقهٔ دیگر دوباره امتحان کنید</translation>
+    </message>
 </context>
 <context>
     <name>SidePanel</name>

@@ -343,6 +343,10 @@ void ProcedureHandler::replyReady(QByteArray reply)
 
     if (code != 200) {
         L_WARN(QStringLiteral("ProcedureHandler | decompose success failed!"));
+        // At most a day: a larger figure says nothing a person could use.
+        const QJsonValue wait = object.value(QStringLiteral("RetryAfter"));
+        if (wait.isDouble() && wait.toDouble() >= 1)
+            emit toldToWait(procedure, int(qMin(wait.toDouble(), 86400.0)));
         if (!putAside(code))
             reportResult(procedure, code);
     } else if (processReply(object)) {

@@ -95,6 +95,9 @@ signals:
     void replyReport(Procedure procedure, QJsonObject managerInput);
     // A procedure kept until answered failed and is asked again in msecs.
     void askedAgainLater(Procedure procedure, int msecs);
+    // The service refused the procedure for now and said how long to wait
+    // ("RetryAfter", seconds); its result follows.
+    void toldToWait(Procedure procedure, int seconds);
 
 public slots:
     void start(Procedure procedure,

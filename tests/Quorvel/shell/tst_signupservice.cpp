@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -111,6 +112,19 @@ private slots:
         QCOMPARE(numberPage->findChild<FlatButton*>(QStringLiteral("NextButton"))->geometry(),
                  nextPlace);
 
+        // Someone else signed the number up again and again: the service
+        // tells the program to wait, and the page says for how long, in
+        // Persian.
+        ServiceTestClient other(stack.http->baseUrl());
+        int signUps = 0;
+        while (
+            other.sendJson("register/", ServiceTestClient::registerBody("989121110021")).code() ==
+            200)
+            QVERIFY(++signUps <= 10);
+        QTranslator persian;
+        QVERIFY(persian.load(QStringLiteral(":/Lng/quorvel_persian.qm")));
+        QCoreApplication::installTranslator(&persian);
+
         // ASCII and Persian digits in one number; the service keeps the
         // sign-up under the international form.
         typeText(number, QString::fromUtf8("۱۱۱0021"));
@@ -118,12 +132,24 @@ private slots:
         QTest::keyClick(number, Qt::Key_Return);
         EnterActivationCode* codePage = window->activationCodePage();
         QVERIFY(codePage->isVisible());
+        auto* code = codePage->findChild<QLineEdit*>(QStringLiteral("activationCodeLineEdit"));
+        auto* error = codePage->findChild<QLabel*>(QStringLiteral("ErrorMess"));
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 30000);
+        QCOMPARE(error->text(), QString::fromUtf8("تلاش‌های این شماره بیش از حد مجاز بود؛ لطفاً "
+                                                  "60 دقیقهٔ "
+                                                  "دیگر دوباره امتحان کنید"));
+        QCoreApplication::removeTranslator(&persian);
+
+        // Once the wait is over, a new code asked for by keys reaches the service.
+        stack.service->settings().signUpWindowMs = 1000;
+        QTest::qWait(1100);
+        stack.store->remove("registrations", "989121110021");
+        clickButton(codePage, QStringLiteral("ResendActivationCode"));
+        QVERIFY(!error->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(stack.store->keys("registrations").contains("989121110021"),
                                  30000);
 
         // A wrong code: the service refuses it and the page says so.
-        auto* code = codePage->findChild<QLineEdit*>(QStringLiteral("activationCodeLineEdit"));
-        auto* error = codePage->findChild<QLabel*>(QStringLiteral("ErrorMess"));
         typeText(code, QStringLiteral("11111"));
         clickButton(codePage, QStringLiteral("_submit"));
         QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 30000);

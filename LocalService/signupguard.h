@@ -1,0 +1,40 @@
+#ifndef SIGNUPGUARD_H
+#define SIGNUPGUARD_H
+
+#include <QString>
+
+class ServiceStore;
+
+// The bounds that keep an activation code from being found by trying: a
+// code is dropped after a few wrong guesses (the person asks for a new one),
+// and one phone number gets a few sign-ups and a few more wrong codes within
+// a window (an hour), whoever asks and from wherever. Past a bound the
+// number waits until the oldest counted attempt leaves the window; the wait
+// is told in whole seconds. What was counted is kept in the service's store,
+// so a restart forgets none of it.
+class SignUpGuard
+{
+public:
+    static constexpr int kWrongTriesPerCode = 3;
+    static constexpr int kSignUpsPerWindow = 5;
+    static constexpr int kWrongCodesPerWindow = 10;
+
+    SignUpGuard(ServiceStore* store, qint64 windowMs);
+
+    // Seconds until phone may sign up again or try a code again (0: now).
+    int signUpWait(const QString& phone, qint64 nowMs) const;
+    int activationWait(const QString& phone, qint64 nowMs) const;
+    // Counts a sign-up, a wrong code; false when it could not be kept (the
+    // attempt must then be refused, so that nothing goes uncounted).
+    bool noteSignUp(const QString& phone, qint64 nowMs);
+    bool noteWrongCode(const QString& phone, qint64 nowMs);
+
+private:
+    int waitFor(const QString& phone, const char* list, int bound, qint64 nowMs) const;
+    bool note(const QString& phone, const char* list, qint64 nowMs);
+
+    ServiceStore* store;
+    qint64 windowMs;
+};
+
+#endif // SIGNUPGUARD_H
