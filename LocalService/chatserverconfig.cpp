@@ -1,5 +1,7 @@
 #include "chatserverconfig.h"
 
+#include "chatcopymodule.h"
+
 #include <QDir>
 #include <QSaveFile>
 #include <QTextStream>
@@ -79,6 +81,11 @@ QString ChatServerConfig::lastSeenModulePath() const
     return QDir(folder).filePath(QStringLiteral("mod_quorvel_lastseen.lua"));
 }
 
+QString ChatServerConfig::chatCopyModulePath() const
+{
+    return QDir(folder).filePath(ChatCopyModule::fileName());
+}
+
 QString ChatServerConfig::configPath() const
 {
     return QDir(folder).filePath(QStringLiteral("prosody.cfg.lua"));
@@ -110,6 +117,8 @@ QString ChatServerConfig::text() const
         modules += QStringLiteral("; \"groups\"");
     if (!watchersFile.isEmpty())
         modules += QStringLiteral("; \"quorvel_lastseen\"");
+    if (!chatRecorder.isEmpty())
+        modules += QStringLiteral("; \"") + ChatCopyModule::name() + QLatin1Char('"');
     QString out;
     QTextStream stream(&out);
     stream << "run_as_root = true\n"
@@ -128,9 +137,17 @@ QString ChatServerConfig::text() const
            << "modules_disabled = { \"s2s\"; \"posix\" }\n";
     if (!groupsFile.isEmpty())
         stream << "groups_file = " << luaString(groupsFile) << "\n";
+    if (!watchersFile.isEmpty() || !chatRecorder.isEmpty())
+        stream << "plugin_paths = { " << luaString(folder) << " }\n";
     if (!watchersFile.isEmpty())
-        stream << "plugin_paths = { " << luaString(folder) << " }\n"
-               << "quorvel_watchers_file = " << luaString(watchersFile) << "\n";
+        stream << "quorvel_watchers_file = " << luaString(watchersFile) << "\n";
+    if (!chatRecorder.isEmpty()) {
+        stream << "quorvel_chat_recorder = " << luaString(chatRecorder) << "\n"
+               << "quorvel_chat_not_copied = {";
+        for (const QString& user : notCopied)
+            stream << " " << luaString(user) << ";";
+        stream << " }\n";
+    }
     stream << "certificates = " << luaString(folder) << "\n"
            << "ssl = { certificate = " << luaString(certificateFile)
            << "; key = " << luaString(keyFile) << " }\n"
@@ -171,6 +188,8 @@ bool ChatServerConfig::write() const
         return false;
     if (!watchersFile.isEmpty() &&
         !writeText(lastSeenModulePath(), QString::fromUtf8(kLastSeenModule)))
+        return false;
+    if (!chatRecorder.isEmpty() && !writeText(chatCopyModulePath(), ChatCopyModule::text()))
         return false;
     return writeText(configPath(), text());
 }

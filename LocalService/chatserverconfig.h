@@ -35,6 +35,12 @@ public:
     // so an owner of every room there, but of nothing else on the server.
     // Without it any account may create a room.
     QString roomKeeper;
+    // Optional: the account (user name on the domain) that gets a copy of
+    // every one-to-one message between two other accounts of the domain, sent
+    // from the server's own address, for the service's archive; never of a
+    // message to or from an account of notCopied.
+    QString chatRecorder;
+    QStringList notCopied;
     // Off for a server that offers no stream management.
     bool streamManagement = true;
 
@@ -47,6 +53,7 @@ public:
     // The last-seen module's source, written into the folder with the
     // configuration when there is a watchers file.
     QString lastSeenModulePath() const;
+    QString chatCopyModulePath() const;
 
     // The configuration text.
     QString text() const;

@@ -5,6 +5,7 @@
 #include "localprocedures.h"
 #include "localservice.h"
 #include "servicestore.h"
+#include "userchatarchive.h"
 
 #include <QJsonArray>
 
@@ -13,6 +14,8 @@ namespace {
 const QString kContacts = QStringLiteral("contacts");
 const int kMaxContacts = 5000;
 const int kMaxName = 256;
+// The most messages of one archive page (the program asks for 200).
+const int kMaxArchivePage = 500;
 
 // A synced entry: {"Number", "Name"}; false when it is not one.
 bool readEntry(const QJsonValue& value, QString* number, QString* name)
@@ -135,10 +138,10 @@ ServiceReply members(LocalService& service, const ServiceRequest& request, const
     return ServiceReply::result(200, {{"Members", found}});
 }
 
-// "CAPI/Userchat/Archive/": the history of the caller's chat with UserId.
-// One-to-one messages pass only through the chat server, which keeps no
-// history of them here: the answer is an honest empty page.
-ServiceReply userChatArchive(const ServiceRequest& request)
+// "CAPI/Userchat/Archive/": a page of the caller's chat with UserId, before
+// MessageId (the newest when empty).
+ServiceReply userChatArchive(LocalService& service, const ServiceRequest& request,
+                             const QString& username)
 {
     QJsonObject body;
     ServiceReply error;
@@ -151,7 +154,10 @@ ServiceReply userChatArchive(const ServiceRequest& request)
         return LocalService::failure(400, QStringLiteral("bad UserId or MessageId"));
     if (!counted || count <= 0)
         return LocalService::failure(400, QStringLiteral("bad Count"));
-    return ServiceReply::result(200, {{"Messages", QJsonArray()}});
+    const UserChatArchive archive(service.store(), service.settings().chatDomain);
+    return ServiceReply::result(
+        200, {{"Messages", archive.page(username, peer, body.value("MessageId").toString(),
+                                        qMin(count, kMaxArchivePage))}});
 }
 
 } // namespace
@@ -186,7 +192,7 @@ void LocalProcedures::installContacts(LocalService& service)
     service.handleSigned("members/", [s](const ServiceRequest& r, const QString& user) {
         return members(*s, r, user);
     });
-    service.handleSigned("CAPI/Userchat/Archive/", [](const ServiceRequest& r, const QString&) {
-        return userChatArchive(r);
-    });
+    service.handleSigned(
+        "CAPI/Userchat/Archive/",
+        [s](const ServiceRequest& r, const QString& user) { return userChatArchive(*s, r, user); });
 }

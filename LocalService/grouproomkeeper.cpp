@@ -6,6 +6,7 @@
 #include "localgroups.h"
 #include "localservice.h"
 #include "servicestanzas.h"
+#include "userchatarchive.h"
 
 #include "foundation/serviceconfig.h"
 #include "foundation/simpleqtlogger.h"
@@ -39,7 +40,7 @@ QString attribute(const QString& name, const QString& value)
 } // namespace
 
 GroupRoomKeeper::GroupRoomKeeper(LocalService* service, QObject* parent)
-    : QObject(parent), groups(LocalGroups::of(*service))
+    : QObject(parent), service(service), groups(LocalGroups::of(*service))
 {
     client.insertExtension(0, new GroupRoomRecorder(this));
     guard = new ChatSessionGuard(&client, this);
@@ -455,6 +456,16 @@ QString GroupRoomKeeper::memberStanza(const QString& author, const QString& room
                   body.text().toHtmlEscaped() + QStringLiteral("</body>");
     }
     return stanza + QStringLiteral("</message>");
+}
+
+bool GroupRoomKeeper::recordChatCopy(const QDomElement& element)
+{
+    if (element.attribute(QStringLiteral("from")) != chatDomain)
+        return false;
+    if (!UserChatArchive(service->store(), chatDomain)
+             .record(element, QDateTime::currentMSecsSinceEpoch()))
+        L_WARN(QStringLiteral("GroupRoomKeeper | a one-to-one message was not kept"));
+    return true;
 }
 
 bool GroupRoomKeeper::recordArchivedMessage(const QDomElement& element)

@@ -57,6 +57,9 @@ public:
     bool recordRoomMessage(const QDomElement& element);
     // An answer of the room archive; true when it was one.
     bool recordArchivedMessage(const QDomElement& element);
+    // A one-to-one message the chat server copied to the keeper
+    // (UserChatArchive); true when it was one.
+    bool recordChatCopy(const QDomElement& element);
     GroupRoomCatchUp* archive() const { return catchUp; }
     // A room message as a group's members get it back: the author's account
     // and the room as its addresses, the message's id and all its bodies.
@@ -105,6 +108,7 @@ private:
     QXmppMucRoom* room(const QString& id) const;
     QString userJid(const QString& user) const { return user + QLatin1Char('@') + chatDomain; }
 
+    LocalService* service;
     LocalGroups* groups;
     QXmppClient client;
     ChatSessionGuard* guard;

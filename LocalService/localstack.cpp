@@ -140,6 +140,9 @@ bool LocalStack::startChat()
     config.keyFile = path(QStringLiteral("tls/key.pem"));
     // Rooms are opened by the room keeper alone.
     config.roomKeeper = kKeeperUser;
+    // The keeper also keeps every one-to-one conversation's history.
+    config.chatRecorder = kKeeperUser;
+    config.notCopied = QStringList{ServiceStanzas::channelAccount()};
     // Contacts see each other's last activity: the list follows every saved
     // contact list and every new account.
     config.watchersFile = path(QStringLiteral("chat/watchers.txt"));

@@ -24,8 +24,9 @@ const QString kImported = QStringLiteral("imported");
 // The posts of the channels, where each post id and poll id stands and where
 // deleted posts stood: they grow with every post, so they stay on disk, in a
 // database of their own.
-const QStringList kDiskAreas{QStringLiteral("posts"), QStringLiteral("postplaces"),
-                             QStringLiteral("pollplaces"), QStringLiteral("goneposts")};
+const QStringList kDiskAreas{QStringLiteral("posts"),      QStringLiteral("postplaces"),
+                             QStringLiteral("pollplaces"), QStringLiteral("goneposts"),
+                             QStringLiteral("userchats"),  QStringLiteral("userchatplaces")};
 // Set in the records while the posts moved out of them have yet to be
 // compacted away.
 const QString kForm = QStringLiteral("storeform");

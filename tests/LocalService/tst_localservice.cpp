@@ -1281,8 +1281,7 @@ void TestLocalService::signedRequestsNeedAFreshRequestId()
 
 void TestLocalService::oneToOneArchiveAnswersAPage()
 {
-    // The chat server keeps no one-to-one history here: an honest empty
-    // page, never "not found".
+    // A conversation with nothing kept: an empty page, never "not found".
     const Answer page =
         client->call(ada, "CAPI/Userchat/Archive/",
                      {{"UserId", bo.username}, {"MessageId", ""}, {"Count", "200"}});

@@ -14,14 +14,17 @@
 #include "foundation/serviceconfig.h"
 #include "grouproomkeeper.h"
 #include "localservice.h"
+#include "model/message.h"
 #include "prosodyserver.h"
 #include "servicestore.h"
 #include "testcertificates.h"
+#include "userchatarchive.h"
 
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QXmppElement.h>
 #include <QXmppMessage.h>
 #include <QXmppPresence.h>
 #include <QtTest>
@@ -54,6 +57,7 @@ private slots:
     void watchdogNoticesAServerThatStoppedAnswering();
     void pusherTellsTheFollowersItIsBack();
     void serverLeftWithoutItsPidIsEndedAtTheNextStart();
+    void oneToOneHistoryKeptInOrder();
 
 private:
     std::unique_ptr<ChannelPusher> newPusher();
@@ -79,8 +83,10 @@ void TestServiceChatClients::initTestCase()
     caFile = TestCertificates::trustSharedCa();
     ServiceConfig::installExtraCaCertificates();
     prosody = std::make_unique<ProsodyServer>();
-    for (const char* user : {"channels", "groupkeeper", "reader"})
+    for (const char* user : {"channels", "groupkeeper", "reader", "ada", "bo"})
         QVERIFY(prosody->addUser(user, kPassword));
+    // The keeper keeps the one-to-one history, as on the local stack.
+    QVERIFY(prosody->setChatRecorder("groupkeeper", {"channels"}));
     // The server offers stream management, so a client that asks to resume
     // after a restart is refused.
     QVERIFY(prosody->setStreamManagement(true));
@@ -242,6 +248,131 @@ void TestServiceChatClients::serverLeftWithoutItsPidIsEndedAtTheNextStart()
     QTRY_VERIFY_WITH_TIMEOUT(!reader->isConnected(), 20000);
     QVERIFY(::kill(pid_t(prosody->processId()), SIGCONT) == 0);
     QTRY_VERIFY_WITH_TIMEOUT(reader->isConnected(), 20000);
+}
+
+void TestServiceChatClients::oneToOneHistoryKeptInOrder()
+{
+    // Two accounts write each other 200 messages, one of them signed in only
+    // after some were sent to it; the keeper keeps them as they pass, and a
+    // page of the archive, as a second computer asks for it, holds all 200 in
+    // the order they were sent, each read by the program's archive reader
+    // with its sender as the chat server routed it. What is not one-to-one
+    // history is not kept: control messages, the channel account's pushes,
+    // and a copy a client forges.
+    QTemporaryDir folder;
+    FakeWebService web;
+    QVERIFY(web.start());
+    ServiceStore serviceStore(folder.filePath("store"));
+    QVERIFY(serviceStore.open());
+    LocalService service(&web, &serviceStore);
+    service.settings().chatDomain = prosody->domain();
+    service.installProcedures();
+    GroupRoomKeeper keeper(&service);
+    keeper.connectToServer(prosody->host(), prosody->port(), prosody->domain(), "groupkeeper",
+                           kPassword, prosody->mucDomain());
+    QTRY_VERIFY_WITH_TIMEOUT(keeper.isConnected(), 15000);
+
+    QXmppClient ada;
+    QXmppClient bo;
+    ada.connectToServer(prosody->clientConfiguration("ada", "desk"));
+    QTRY_VERIFY_WITH_TIMEOUT(ada.isConnected(), 15000);
+    const auto send = [&](QXmppClient& from, const QString& to, const QString& id,
+                          const QString& major) {
+        QXmppMessage message(QString(), to + "@" + prosody->domain(), "text " + id);
+        message.setId(id);
+        message.setType(QXmppMessage::Chat);
+        QXmppElementList fields;
+        for (const auto& [key, value] :
+             {std::pair<QString, QString>{"MAJOR_TYPE", major}, {"MINOR_TYPE", "TEXT"}}) {
+            QXmppElement field;
+            field.setTagName("body");
+            field.setAttribute("xml:lang", key);
+            field.setValue(value);
+            fields << field;
+        }
+        message.setExtensions(fields);
+        return from.sendPacket(message);
+    };
+    const UserChatArchive archive(&serviceStore, prosody->domain());
+    QStringList kept;
+    const auto keptIds = [&] {
+        kept.clear();
+        for (const QJsonValue& value : archive.page("bo", "ada", QString(), 500))
+            kept << value.toObject().value("I").toString();
+        return kept;
+    };
+    QStringList sent;
+    bool lastFromAda = true;
+    for (int i = 0; i < 200; ++i) {
+        // Bo signs in after the first 50, which wait for him offline.
+        if (i == 50) {
+            bo.connectToServer(prosody->clientConfiguration("bo", "desk"));
+            QTRY_VERIFY_WITH_TIMEOUT(bo.isConnected(), 15000);
+        }
+        const bool fromAda = i < 50 || i % 3 != 0;
+        // The two write in turns: one answers what it has read.
+        if (fromAda != lastFromAda)
+            QTRY_COMPARE_WITH_TIMEOUT(keptIds().size(), sent.size(), 15000);
+        lastFromAda = fromAda;
+        const QString id = QStringLiteral("des_%1_%2_abcd").arg(fromAda ? "ada" : "bo").arg(i);
+        QVERIFY(send(fromAda ? ada : bo, fromAda ? "bo" : "ada", id, "SIMPLE_CHAT"));
+        sent << id;
+        if (i % 40 == 0)
+            QVERIFY(send(bo.isConnected() ? bo : ada, bo.isConnected() ? "ada" : "bo",
+                         QStringLiteral("seen-%1").arg(i), "CONTROL_MESSAGE"));
+    }
+    // A copy forged by a client, straight to the keeper.
+    QXmppMessage forged(QString(), "groupkeeper@" + prosody->domain());
+    forged.setType(QXmppMessage::Normal);
+    QXmppElement forwarded;
+    forwarded.setTagName("forwarded");
+    forwarded.setAttribute("xmlns", "urn:xmpp:forward:0");
+    QXmppElement inner;
+    inner.setTagName("message");
+    inner.setAttribute("from", "bo@" + prosody->domain() + "/desk");
+    inner.setAttribute("to", "ada@" + prosody->domain());
+    inner.setAttribute("type", "chat");
+    inner.setAttribute("id", "forged-1");
+    QXmppElement forgedBody;
+    forgedBody.setTagName("body");
+    forgedBody.setValue("I never wrote this");
+    inner.appendChild(forgedBody);
+    forwarded.appendChild(inner);
+    forged.setExtensions({forwarded});
+    QVERIFY(ada.sendPacket(forged));
+
+    QTRY_COMPARE_WITH_TIMEOUT(keptIds().size(), 200, 30000);
+    QCOMPARE(kept, sent);
+
+    // Paged as the program asks: 200 at a time from the newest, then the
+    // page before the oldest it has; either side sees the same conversation.
+    QList<Message> read;
+    QString before;
+    for (;;) {
+        const QJsonArray page = archive.page("ada", "bo", before, 64);
+        if (page.isEmpty())
+            break;
+        QList<Message> messages;
+        for (const QJsonValue& value : page) {
+            Message message;
+            QVERIFY(message.fromUserChatArchiveJson(value.toObject(), "bo", "ada"));
+            messages << message;
+        }
+        read = messages + read;
+        before = messages.first().getMessageId();
+    }
+    QCOMPARE(read.size(), 200);
+    for (int i = 0; i < read.size(); ++i) {
+        QCOMPARE(read.at(i).getMessageId(), sent.at(i));
+        QCOMPARE(read.at(i).getMessageBody(), "text " + sent.at(i));
+        QCOMPARE(read.at(i).getUserId(), sent.at(i).section('_', 1, 1));
+        QCOMPARE(read.at(i).getMajorType(), MessageBase::MsgMajorType_SimpleChat);
+    }
+    // Nobody else's conversation, and nothing before a message of another.
+    QVERIFY(archive.page("reader", "ada", QString(), 200).isEmpty());
+    QVERIFY(archive.page("ada", "reader", sent.last(), 200).isEmpty());
+    ada.disconnectFromServer();
+    bo.disconnectFromServer();
 }
 
 QTEST_GUILESS_MAIN(TestServiceChatClients)

@@ -118,6 +118,15 @@ bool ProsodyServer::setRoomKeeper(const QString& user)
     return server.config().write();
 }
 
+bool ProsodyServer::setChatRecorder(const QString& user, const QStringList& leftOut)
+{
+    if (!prepare())
+        return false;
+    server.config().chatRecorder = user;
+    server.config().notCopied = leftOut;
+    return server.config().write();
+}
+
 bool ProsodyServer::start(int timeoutMs)
 {
     error.clear();

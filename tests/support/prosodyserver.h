@@ -45,6 +45,10 @@ public:
     // Only this account may create rooms, as on the local stack's server
     // (ChatServerConfig::roomKeeper); takes effect at the next start.
     bool setRoomKeeper(const QString& user);
+    // Every one-to-one message between two other accounts is copied to this
+    // one, but those of the accounts left out (ChatServerConfig::chatRecorder);
+    // takes effect at the next start.
+    bool setChatRecorder(const QString& user, const QStringList& leftOut);
 
     // Starts the server (the first call also writes the folder, the
     // certificates and the configuration) and waits until the port accepts

@@ -112,6 +112,7 @@ private slots:
     void serviceRestartLosesNothing();
     void groupRoomGoesOnAfterTheRestart();
     void killedServiceComesBack();
+    void secondComputerGetsTheOneToOneHistory();
 
 private:
     bool startService();
@@ -465,6 +466,22 @@ void TestLocalStack::channelFoundJoinedAndFollowed()
     QTest::qWait(3000);
     for (const char* body : {"posted while B was away", "also while B was away"})
         QCOMPARE(b.core->count(pairWithBody(body)), 1);
+    // Every post reached the follower named by its channel: neither its id
+    // nor any other field of it holds the number of the one who posted.
+    int posts = 0;
+    for (const QJsonObject& line : b.core->lines()) {
+        const QJsonObject message = pairMessage(line);
+        if (line.value("command").toInt() != kCmdMessagePairAdded ||
+            !QStringList{"first post", "posted while B was away", "also while B was away"}.contains(
+                message.value("MESSAGE_BODY").toString()))
+            continue;
+        ++posts;
+        QVERIFY2(message.value("MESSAGE_ID").toString().startsWith("des_" + kChannel + "_"),
+                 qPrintable(message.value("MESSAGE_ID").toString()));
+        const QByteArray text = QJsonDocument(message).toJson(QJsonDocument::Compact);
+        QVERIFY2(!text.contains(a.phone.toUtf8()), text.constData());
+    }
+    QVERIFY(posts >= 3);
 }
 
 void TestLocalStack::serviceRestartLosesNothing()
@@ -594,6 +611,61 @@ void TestLocalStack::killedServiceComesBack()
     exchange(&b, &a, QStringLiteral("after the kill, back"));
     for (User* user : {&a, &b})
         QVERIFY2(user->core->stop(), qPrintable(failure(user->name + " did not stop cleanly")));
+}
+
+void TestLocalStack::secondComputerGetsTheOneToOneHistory()
+{
+    // Ada writes Bo 200 messages; Bo then signs in on a second computer with
+    // an empty data folder, and his conversation with Ada shows all 200, in
+    // the order they were written, from the service's archive.
+    for (User* user : {&a, &b}) {
+        QVERIFY(startCore(user));
+        QVERIFY2(user->core->waitFor(chatServerState(3), 60000) >= 0,
+                 qPrintable(failure(user->name + " did not reach the chat server")));
+    }
+    QStringList written;
+    const int fromB = b.core->lineCount();
+    for (int i = 0; i < 200; ++i) {
+        written << QStringLiteral("history %1").arg(i, 3, 10, QLatin1Char('0'));
+        a.core->send(kCmdSendMessage, textMessage(b.phone, written.last()));
+    }
+    QVERIFY2(b.core->waitFor(pairWithBody(written.last()), 180000, fromB) >= 0,
+             qPrintable(failure("B did not receive the 200 messages")));
+
+    std::unique_ptr<CoreProcess> second =
+        stackCore(root.path(), QStringLiteral("B2"), clientEnv, b.phone, kCode);
+    QVERIFY(second);
+    QVERIFY2(second->waitFor(CoreProcess::event("loadingFinished"), 60000) >= 0,
+             qPrintable(second->tail()));
+    const int from = second->lineCount();
+    second->send(kCmdGetChatMessages, QJsonObject{{"chatId", a.phone}, {"number", 200}});
+    const int answered = second->waitFor(
+        [this](const QJsonObject& line) {
+            return line.value("command").toInt() == kCmdGetChatMessages &&
+                   line.value("value").toObject().value("chatId").toString() == a.phone;
+        },
+        60000, from);
+    QVERIFY2(answered >= 0, qPrintable(second->tail()));
+    const QJsonObject page = second->lines().at(answered).value("value").toObject();
+    QStringList bodies;
+    for (const QJsonValue& message : page.value("messages").toArray()) {
+        const QJsonObject fields = message.toObject();
+        const QString body = fields.value("MESSAGE_BODY").toString();
+        if (!body.contains(QLatin1String("history ")))
+            continue;
+        // Told as Ada's, from the address the chat server routed it from.
+        QCOMPARE(fields.value("USER_ID").toString(), a.phone);
+        if (page.value("order").toString() == "newestFirst")
+            bodies.prepend(body);
+        else
+            bodies.append(body);
+    }
+    QCOMPARE(bodies.size(), 200);
+    for (int i = 0; i < 200; ++i)
+        QVERIFY2(bodies.at(i).contains(written.at(i)), qPrintable(bodies.at(i)));
+    second->stop();
+    for (User* user : {&a, &b})
+        user->core->stop();
 }
 
 QTEST_GUILESS_MAIN(TestLocalStack)

@@ -1,0 +1,41 @@
+#ifndef USERCHATARCHIVE_H
+#define USERCHATARCHIVE_H
+
+#include <QJsonArray>
+#include <QString>
+
+class QDomElement;
+class ServiceStore;
+
+// The history of every one-to-one conversation, kept as the service keeps a
+// group's: the chat server hands the room keeper's account a copy of each
+// message one account of the domain sends another (ChatCopyModule), wrapped
+// and sent from the server's own address, so no client can pass a copy off as
+// another's; the sender is the address the server routed the message from.
+// Each message is one record of the store, written (and synced) as it comes,
+// in the order it came; a page is read back from the record before a given
+// message. Control messages (seen, edits) are not history and are not kept.
+class UserChatArchive
+{
+public:
+    UserChatArchive(ServiceStore* store, const QString& domain);
+
+    // A copy the chat server sent; true when it was one and is kept (or was
+    // kept before: a copy given again is not doubled).
+    bool record(const QDomElement& copy, qint64 nowMs);
+    // Up to count messages of user's conversation with peer, before the
+    // message beforeId (the newest when empty; none when that message is not
+    // the conversation's), oldest first, each in the archive form the
+    // program reads: "F" the sender's address, "I" its id, "B" its text, "M"
+    // its other fields, "S" and "MS" its state.
+    QJsonArray page(const QString& user, const QString& peer, const QString& beforeId,
+                    int count) const;
+
+private:
+    static QString conversation(const QString& a, const QString& b);
+
+    ServiceStore* store;
+    QString domain;
+};
+
+#endif // USERCHATARCHIVE_H
