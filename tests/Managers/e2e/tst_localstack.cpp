@@ -468,6 +468,7 @@ void TestLocalStack::channelFoundJoinedAndFollowed()
         QCOMPARE(b.core->count(pairWithBody(body)), 1);
     // Every post reached the follower named by its channel: neither its id
     // nor any other field of it holds the number of the one who posted.
+    // Before, the id carried the poster's number to every reader.
     int posts = 0;
     for (const QJsonObject& line : b.core->lines()) {
         const QJsonObject message = pairMessage(line);
@@ -481,7 +482,8 @@ void TestLocalStack::channelFoundJoinedAndFollowed()
         const QByteArray text = QJsonDocument(message).toJson(QJsonDocument::Compact);
         QVERIFY2(!text.contains(a.phone.toUtf8()), text.constData());
     }
-    QVERIFY(posts >= 3);
+    // The two B got since it started again.
+    QCOMPARE(posts, 2);
 }
 
 void TestLocalStack::serviceRestartLosesNothing()
