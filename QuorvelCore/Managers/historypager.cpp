@@ -183,7 +183,10 @@ void HistoryPager::archiveAnswered(const QList<Message>& brought, int added)
             if (message.getChatId() == done.id)
                 own.append(message);
         }
-        page = MessageReply::sortMessages(own).mid(0, current.getNumber());
+        MessageReply sorted;
+        sorted.setRequest(current);
+        sorted.sortAndSetMessages(own);
+        page = sorted.getMsgs();
     }
     // Answered again only with more than it was answered with.
     if (answeredSize < 0 || page.size() > answeredSize)

@@ -173,11 +173,26 @@ void Manager::setupConnections()
             [this](const QVariantMap& notice) { answer(CMD_StoreTrouble, notice); });
     storeTrouble->start(DataBase::folder());
 
-    // Counts from the service are kept with the channel's messages before the screen hears of them.
-    connect(likeManager, &LikeManager::likeGetResults, channelManager,
-            &ChannelManager::likeGetResults);
-    connect(likeManager, &LikeManager::likeGetResults, this,
-            [this](const LVReply& reply) { answer(CMD_LikeGet, QVariant::fromValue(reply)); });
+    connect(likeManager, &LikeManager::likeGetResults, this, &Manager::likeGetResults);
+}
+
+void Manager::likeGetResults(const LVReply& reply)
+{
+    // Counts from the service are kept with the channel's messages before the
+    // screen hears of them.
+    channelManager->likeGetResults(reply);
+    answer(CMD_LikeGet, QVariant::fromValue(reply));
+}
+
+void Manager::respondLikeGet(const LVRequest& request)
+{
+    likeManager->getLikes(request);
+}
+
+void Manager::respondLikeSend(const LikePair& pair)
+{
+    likeManager->addLike(pair);
+    channelManager->likeSetStatus(pair);
 }
 
 void Manager::onInitialize()
@@ -205,7 +220,7 @@ void Manager::onInitialize()
     step("chatRecipients");
     channelManager->onInitialize();
     step("channelManager");
-    // The chat manager has nothing to initialise.
+    chatManager->onInitialize();
     step("chatManager");
     groupManager->onInitialize();
     step("groupManager");
@@ -323,14 +338,10 @@ void Manager::command(Command command, const QVariant& inputs)
 void Manager::addGeneralCommands(CommandTable* table)
 {
     table->insert(CMD_Getsetting, [](Manager& m, const QVariant&) { m.respondGetSettings(); });
-    table->insert(CMD_LikeGet, [](Manager& m, const QVariant& in) {
-        m.likeManager->getLikes(in.value<LVRequest>());
-    });
-    table->insert(CMD_LikeSend, [](Manager& m, const QVariant& in) {
-        const LikePair pair = in.value<LikePair>();
-        m.likeManager->addLike(pair);
-        m.channelManager->likeSetStatus(pair);
-    });
+    table->insert(CMD_LikeGet,
+                  [](Manager& m, const QVariant& in) { m.respondLikeGet(in.value<LVRequest>()); });
+    table->insert(CMD_LikeSend,
+                  [](Manager& m, const QVariant& in) { m.respondLikeSend(in.value<LikePair>()); });
     table->insert(CMD_SaveMainSettings, [](Manager& m, const QVariant& in) {
         // The settings travel as a copy inside the command when the sender
         // provides one, so no object is shared between the threads.

@@ -16,7 +16,9 @@
 #include "model/conversationtype.h"
 #include "model/groupinfo.h"
 #include "model/groupinfomembers.h"
+#include "model/likepair.h"
 #include "model/lvreply.h"
+#include "model/lvrequest.h"
 #include "model/members.h"
 #include "model/message.h"
 #include "model/messagereply.h"
@@ -113,6 +115,9 @@ private slots:
     void relayStart(Procedure procedure, const QHash<QString, QJsonValue>& inputs);
     void releaseHeldStarts();
     void userBlocked();
+    // The like counts the like manager got: kept with the channel's
+    // messages, then answered as CMD_LikeGet.
+    void likeGetResults(const LVReply& reply);
 
 private:
     // One command's handler; the table is filled by the files of each area.
@@ -137,6 +142,9 @@ private:
     void processLookup(const QJsonObject& reply);
     void saveMainSettings();
     void respondGetSettings();
+    // CMD_LikeGet and CMD_LikeSend.
+    void respondLikeGet(const LVRequest& request);
+    void respondLikeSend(const LikePair& pair);
 
     // Contacts.
     void respondGetUserProfile();

@@ -106,7 +106,7 @@ void QuorvelDesktopCore::transferSetting()
     GlobalConstants::setLanguage(webApi.getSetting(QStringLiteral("Language")));
     // The name's one home: the identity this core's managers share (the
     // program's own, which the web layers read through GlobalConstants).
-    manager->getUserIdentity()->setUserName(userName);
+    manager->setUserName(userName);
     manager->setToken(token);
     manager->setHashMethod(hashMethod);
 }

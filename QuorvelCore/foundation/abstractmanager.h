@@ -22,6 +22,8 @@ public:
     UserIdentityPtr getUserIdentity() const { return identity; }
     void setUserIdentity(const UserIdentityPtr& value);
     QString getUserName() const { return identity->getUserName(); }
+    // Sets the name in the identity this manager shares with the others.
+    void setUserName(const QString& value) { identity->setUserName(value); }
 
 signals:
     void loadingFinished();

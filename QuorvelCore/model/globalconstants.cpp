@@ -125,3 +125,13 @@ void GlobalConstants::setMainSettings(const MainSettings& value)
 {
     write(&Values::settings, value);
 }
+
+GlobalConstants::MainSettingsRef::MainSettingsRef(std::mutex& mutex, MainSettings* settings)
+    : guard(mutex), settings(settings)
+{
+}
+
+GlobalConstants::MainSettingsRef GlobalConstants::getMainSettingsRef()
+{
+    return MainSettingsRef(lock(), &values().settings);
+}

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <mutex>
+
 // Process-wide values: the credentials the core copies out of its settings once
 // loading has ended, the application version, and the user's preferences.
 // Every value is read and written under one lock, as a copy, from any thread.
@@ -34,6 +36,25 @@ public:
     // A copy of the preferences; a change is a copy written back whole.
     static MainSettings getMainSettings();
     static void setMainSettings(const MainSettings& settings);
+
+    // The shared preferences themselves, edited in place. The handle holds
+    // the lock of the shared values while it lives: keep it for one edit and
+    // read or write no other shared value meanwhile.
+    class QUORVELCORE_EXPORT MainSettingsRef
+    {
+    public:
+        MainSettingsRef(MainSettingsRef&& other) = default;
+        MainSettings* operator->() const { return settings; }
+        MainSettings& operator*() const { return *settings; }
+        MainSettings* get() const { return settings; }
+
+    private:
+        friend class GlobalConstants;
+        MainSettingsRef(std::mutex& mutex, MainSettings* settings);
+        std::unique_lock<std::mutex> guard;
+        MainSettings* settings;
+    };
+    static MainSettingsRef getMainSettingsRef();
 
 private:
     static int versionPart(int index);

@@ -15,6 +15,8 @@ public:
     MessagePair(const MessagePair& other) = default;
     MessagePair& operator=(const MessagePair& other) = default;
 
+    void fromPair(const MessagePair& other);
+
     Message getMessage() const { return message; }
     void setMessage(const Message& value) { message = value; }
     Message getReplyMessage() const { return replyMessage; }

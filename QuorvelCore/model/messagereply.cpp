@@ -39,3 +39,12 @@ QList<Message> MessageReply::getMsgsOldestFirst() const
         turned.append(*it);
     return turned;
 }
+
+void MessageReply::sortAndSetMessages(const QList<Message>& messages)
+{
+    order = NewestFirst;
+    const QList<Message> sorted = sortMessages(messages);
+    if (request.getNumber() == 0)
+        request.setNumber(sorted.size());
+    msgs = request.getNumber() < 0 ? QList<Message>() : sorted.mid(0, request.getNumber());
+}

@@ -32,6 +32,9 @@ public:
     // Ordered by send time, newest first; of one moment, the later in the
     // list (which runs as the messages came) goes first.
     static QList<Message> sortMessages(const QList<Message>& messages);
+    // Sorts as sortMessages; a request number of 0 becomes the number of
+    // messages; keeps the newest number messages, newest first.
+    void sortAndSetMessages(const QList<Message>& messages);
 
     MessageBase::MsgMajorType getType() const { return type; }
     void setType(MessageBase::MsgMajorType value) { type = value; }

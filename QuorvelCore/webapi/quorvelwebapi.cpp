@@ -54,6 +54,11 @@ QString QuorvelWebApi::getSetting(const QString& key) const
     return procedureHandler->getResultValue(key, &value) ? value : QString();
 }
 
+QString QuorvelWebApi::getEncryptioMethod() const
+{
+    return getSetting(QStringLiteral("EncryptionMethod"));
+}
+
 QString QuorvelWebApi::getHashMethod() const
 {
     return getSetting(QStringLiteral("HashMethod"));

@@ -31,6 +31,7 @@ public:
 
     // Absent keys read as "".
     QString getSetting(const QString& key) const;
+    QString getEncryptioMethod() const;
     QString getHashMethod() const;
     bool getResultValue(const QString& key, QString* value) const;
 

@@ -19,7 +19,7 @@
 //   QUORVEL_BENCH_HOME=/some/folder bench_groupstartup [groups]   (stores kept
 //   there and used again by later runs with the same count)
 #include "Managers/Group/groupmanager.h"
-#include "Managers/XMPP/roomdispatch.h"
+#include "Managers/XMPP/mucextention.h"
 #include "Managers/XMPP/xmppmanager.h"
 #include "Managers/manager.h"
 #include "benchload.h"
@@ -95,7 +95,7 @@ Manager* managerOf(QuorvelDesktop& desktop)
 
 int joinedRooms(Manager* manager)
 {
-    return manager->getXmppManager()->getClient()->roomDispatch()->joinedCount();
+    return manager->getXmppManager()->getClient()->mucExtention()->joinedCount();
 }
 
 // Signs up with a number and loads the core once.

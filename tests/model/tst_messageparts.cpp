@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "model/channeleditmessage.h"
 #include "model/conversationmutestatusupdate.h"
+#include "model/draftmessage.h"
 #include "model/editmessage.h"
 #include "model/filemessage.h"
 #include "model/groupchangerolemessage.h"
@@ -22,6 +23,28 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <type_traits>
+
+namespace {
+// A kind of draft: the base holds only the conversation kind and leaves the
+// serialisable operations to it.
+class TextDraft : public DraftMessage
+{
+public:
+    void clear() override { text.clear(); }
+    bool isEmpty() const override { return text.isEmpty(); }
+    QJsonObject toJson() const override { return {{"text", text}}; }
+    bool fromJson(const QJsonObject& object) override
+    {
+        text = object.value("text").toString();
+        return true;
+    }
+    QString text;
+};
+static_assert(std::is_abstract<DraftMessage>::value,
+              "a draft implements none of the serialisable operations");
+} // namespace
+
 class TestMessageParts : public QObject
 {
     Q_OBJECT
@@ -31,6 +54,7 @@ private slots:
     void init() { log->clear(); }
     void cleanupTestCase() { delete log; }
 
+    void draftKeepsItsConversationKind();
     void fileSizes_data();
     void fileSizes();
     void fileTypeSpecificKeys_data();
@@ -59,6 +83,24 @@ private slots:
 private:
     LogCapture* log = nullptr;
 };
+
+void TestMessageParts::draftKeepsItsConversationKind()
+{
+    TextDraft draft;
+    QCOMPARE(draft.getConversationType(), ConversationType::NONE);
+    draft.setConversationType(ConversationType::GROUP);
+    draft.text = QStringLiteral("half written");
+    const TextDraft copy = draft;
+    QCOMPARE(copy.getConversationType(), ConversationType::GROUP);
+    TextDraft read;
+    QVERIFY(read.fromJson(copy.toJson()));
+    QCOMPARE(read.text, draft.text);
+    // The kind is not part of the draft's own form.
+    QCOMPARE(read.getConversationType(), ConversationType::NONE);
+    draft.clear();
+    QVERIFY(draft.isEmpty());
+    QCOMPARE(draft.getConversationType(), ConversationType::GROUP);
+}
 
 void TestMessageParts::fileSizes_data()
 {

@@ -105,6 +105,8 @@ private slots:
     void messageRequest();
     void messageReplySorting_data();
     void messageReplySorting();
+    void messageReplySortAndSet_data();
+    void messageReplySortAndSet();
     void messageReplyReplies();
     void members();
     void channelMembersRequest();
@@ -170,6 +172,33 @@ void TestValues::messageReplySorting()
     reply.setMsgs(page);
     QCOMPARE(idsOf(reply.getMsgsOldestFirst()), (QStringList{"a", "b", "c", "d", "e", "e2"}));
     QCOMPARE(MessageReply(reply).getOrder(), reply.getOrder());
+}
+
+void TestValues::messageReplySortAndSet_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("numberAfter");
+    QTest::newRow("all") << 0 << QStringList{"e", "d", "c", "b", "a"} << 5;
+    QTest::newRow("two newest") << 2 << QStringList{"e", "d"} << 2;
+    QTest::newRow("more than there are") << 9 << QStringList{"e", "d", "c", "b", "a"} << 9;
+    QTest::newRow("negative") << -1 << QStringList{} << -1;
+}
+
+void TestValues::messageReplySortAndSet()
+{
+    QFETCH(int, number);
+    QFETCH(QStringList, expected);
+    QFETCH(int, numberAfter);
+    const QList<Message> messages{messageAt("c", 300), messageAt("a", -100), messageAt("e", 500),
+                                  messageAt("b", 200), messageAt("d", 400)};
+    MessageReply reply;
+    reply.setOrder(MessageReply::OldestFirst);
+    reply.setRequest(MessageRequest("peer", "", number, MessageBase::MsgMajorType_SimpleChat));
+    reply.sortAndSetMessages(messages);
+    QCOMPARE(idsOf(reply.getMsgs()), expected);
+    QCOMPARE(reply.getRequest().getNumber(), numberAfter);
+    QCOMPARE(reply.getOrder(), MessageReply::NewestFirst);
 }
 
 void TestValues::messageReplyReplies()

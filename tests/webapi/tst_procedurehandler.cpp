@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QStandardPaths>
@@ -97,11 +98,17 @@ void TestProcedureHandler::acceptedReplyIsReportedAndStored()
     handler->setTimeoutInterval(5000);
     QSignalSpy result(handler.get(), &ProcedureHandler::result);
     QSignalSpy report(handler.get(), &ProcedureHandler::replyReport);
+    QSignalSpy trace(handler.get(), &ProcedureHandler::replyPack);
     handler->start(PROC_UserCard);
     QCOMPARE(handler->getCurrentProcedure(), PROC_UserCard);
     QTRY_COMPARE_WITH_TIMEOUT(result.size(), 1, 5000);
     QCOMPARE(results(result), (Results{{PROC_UserCard, 200}}));
     QCOMPARE(report.size(), 1);
+    // The reply's trace: the same reply, as indented text.
+    QCOMPARE(trace.size(), 1);
+    const QString traced = trace.first().first().toString();
+    QVERIFY(traced.contains(QLatin1Char('\n')));
+    QCOMPARE(QJsonDocument::fromJson(traced.toUtf8()).object().value("Credit").toInt(), 1250);
     QCOMPARE(report.first().at(0).value<Procedure>(), PROC_UserCard);
     QCOMPARE(report.first().at(1).toJsonObject().value("Credit").toInt(), 1250);
     QCOMPARE(handler->getCurrentProcedure(), PROC_Idle);
@@ -249,11 +256,14 @@ void TestProcedureHandler::lateReplyOfATimedOutTryIsDropped()
                 handler->setTimeoutInterval(20000);
         });
     handler->start(PROC_UserCard);
+    QSignalSpy trace(handler.get(), &ProcedureHandler::replyPack);
     QTRY_COMPARE_WITH_TIMEOUT(result.size(), 1, 25000);
     disconnect(c);
     QTest::qWait(300);
     QCOMPARE(results(result), (Results{{PROC_UserCard, 200}}));
     QCOMPARE(report.size(), 1);
+    // A dropped reply leaves no trace.
+    QCOMPARE(trace.size(), 1);
     QCOMPARE(report.first().at(1).toJsonObject().value("Credit").toInt(), 2);
     QCOMPARE(storedSetting("Credit"), QString("2"));
     QVERIFY(service.requestsFor("card/").first().closedByClient);

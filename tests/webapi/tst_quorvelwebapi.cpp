@@ -112,7 +112,7 @@ void TestQuorvelWebApi::signUpStoresSettingsAndDerivesTheToken()
     QCOMPARE(api->getSetting("ServerNonce"), procedures.serverNonce);
     QCOMPARE(api->getSetting("ServerTimestamp"), procedures.serverTimestamp);
     QCOMPARE(api->getHashMethod(), hashMethod);
-    QCOMPARE(api->getSetting("EncryptionMethod"), encryptionMethod);
+    QCOMPARE(api->getEncryptioMethod(), encryptionMethod);
     QCOMPARE(api->getSetting("ClientNonce"), procedures.registeredClientNonce);
     QCOMPARE(api->getSetting("ClientTimestamp"), procedures.registeredClientTimestamp);
     QVERIFY(!queue->isUserLoggedIn());
@@ -208,7 +208,7 @@ void TestQuorvelWebApi::activationWhoseTokenIsNotStoredFails()
 void TestQuorvelWebApi::settingReaders()
 {
     auto api = makeApi();
-    QCOMPARE(api->getSetting("EncryptionMethod"), QString());
+    QCOMPARE(api->getEncryptioMethod(), QString());
     QCOMPARE(api->getHashMethod(), QString());
     QString value = "untouched";
     QVERIFY(!api->getResultValue("Nothing", &value));

@@ -121,6 +121,8 @@ public:
                      MessageBase::SendFailure why) override;
     bool storeArrivedMessage(const Message& message) override;
     void answerHistory(const MessageRequest& request) override;
+    // A window's history request (CMD_GetChannelMessages), served by the pager.
+    void respondMessageRequest(const MessageRequest& request);
     MessageBase::MsgState confirmSent(const Message& message) override;
     bool markSeen(const QString& id, SeenMessage* receipt) override;
     void setFilePath(const Message& message) override { setFilePathForMessage(message); }
@@ -139,6 +141,7 @@ signals:
     void channelMemberRemoved(const ChannelMemberRole& role);
     void channelMemberRoleChanged(const ChannelMemberRole& role);
     void channelMessageConditionChanged(const ChannelMessageCondition& condition);
+    void channelLastLastMsg(const Message& message);
     void commandResponse(Command command, const QVariant& output);
 
 public slots:

@@ -451,6 +451,11 @@ void ChannelManager::answerPage(const MessageReply& reply)
 
 void ChannelManager::answerHistory(const MessageRequest& request)
 {
+    respondMessageRequest(request);
+}
+
+void ChannelManager::respondMessageRequest(const MessageRequest& request)
+{
     if (contains(request.getChatId()))
         historyShown.insert(request.getChatId());
     pager.request(request);
@@ -504,6 +509,9 @@ void ChannelManager::storeArchive(const QJsonObject& reply)
                 emit commandResponse(CMD_MessagePairAdded, QVariant::fromValue(pair));
             }
         }
+        Message last;
+        if (getLastMessage(id, &last))
+            emit channelLastLastMsg(last);
     }
     pager.archiveAnswered(brought, stored.size());
 }

@@ -432,11 +432,17 @@ Chat* ChatManager::historyStore(const QString& id)
 
 bool ChatManager::askArchive(const QString& id, const QString& beforeId)
 {
+    callMessageArchive(id, beforeId);
+    return true;
+}
+
+void ChatManager::callMessageArchive(const QString& chatId, const QString& beforeId)
+{
+    L_DEBUG(QStringLiteral("ChatManager::callMessageArchive | ") + chatId);
     // Every fetch asks for 200 messages.
-    emit start(PROC_UserChatArchive, {{QStringLiteral("UserId"), id},
+    emit start(PROC_UserChatArchive, {{QStringLiteral("UserId"), chatId},
                                       {QStringLiteral("MessageId"), beforeId},
                                       {QStringLiteral("Count"), QStringLiteral("200")}});
-    return true;
 }
 
 void ChatManager::answerPage(const MessageReply& reply)
@@ -644,6 +650,11 @@ bool ChatManager::storeArrivedMessage(const Message& message)
 }
 
 void ChatManager::answerHistory(const MessageRequest& request)
+{
+    respondGetChatMessages(request);
+}
+
+void ChatManager::respondGetChatMessages(const MessageRequest& request)
 {
     pager.request(request);
 }

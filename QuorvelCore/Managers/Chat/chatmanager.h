@@ -36,6 +36,9 @@ public:
     explicit ChatManager(QObject* parent = nullptr);
     ~ChatManager() override;
 
+    // Called once the core is initialised; one-to-one chats need nothing then.
+    void onInitialize() {}
+
     // Stores an arriving or outgoing one-to-one message and answers
     // CMD_MessagePairAdded; false (and no answer) when it was not stored.
     bool addMessagePair(const Message& message);
@@ -124,6 +127,11 @@ private:
     Chat* historyStore(const QString& id) override;
     bool askArchive(const QString& id, const QString& beforeId) override;
     void answerPage(const MessageReply& reply) override;
+    // A window's history request (CMD_GetChatMessages), served by the pager.
+    void respondGetChatMessages(const MessageRequest& request);
+    // Asks the user-chat archive for the chat's messages before beforeId (its
+    // newest ones when empty), 200 at a time.
+    void callMessageArchive(const QString& chatId, const QString& beforeId = QString());
     // Stores what the archive answer in hand brought for its chat.
     void storeArchive(const QJsonObject& reply);
     void processEditMessage(const Message& message, bool toDisplayText);

@@ -115,6 +115,17 @@ bool Group::insertMessage(const Message& message, bool* isLast, bool* held)
     return added;
 }
 
+void Group::setLastMessageAndUnreadCount(const GroupInfo& other)
+{
+    info.setLastMessage(other.getLastMessage());
+    info.setUnreadCount(other.getUnreadCount());
+}
+
+bool Group::editMessage(const QString& messageId, const QString& text)
+{
+    return store()->editMessage(messageId, text);
+}
+
 bool Group::getLastMessage(Message* out)
 {
     return store()->getLastMessage(out);

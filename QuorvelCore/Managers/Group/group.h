@@ -41,6 +41,10 @@ public:
     bool getRemoved() const { return info.getRemoved(); }
     void setRemoved(bool value) { info.setRemoved(value); }
     void updateMute(bool value) { info.setMute(value); }
+    void setLastMessage(const Message& message) { info.setLastMessage(message); }
+    // Takes the last message and the unread count of other into this group's
+    // info.
+    void setLastMessageAndUnreadCount(const GroupInfo& other);
 
     // Opens the message store (when not open yet) and takes the last message
     // and the unread count from it.
@@ -57,6 +61,8 @@ public:
     // held (when given) tells whether the store holds the message now.
     bool insertMessage(const Message& message, bool* isLast, bool* held = nullptr);
     bool getLastMessage(Message* out);
+    // Replaces the stored text of the message; false when it is not stored.
+    bool editMessage(const QString& messageId, const QString& text);
     bool getMessage(const QString& messageId, Message* out);
     int getNumberOfMessages();
     bool isChatEmpty();

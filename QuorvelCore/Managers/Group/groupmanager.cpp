@@ -1,6 +1,7 @@
 #include "Managers/Group/groupmanager.h"
 
 #include "foundation/datetime.h"
+#include "foundation/jsonvaluetostring.h"
 #include "foundation/simpleqtlogger.h"
 
 #include <QJsonArray>
@@ -23,12 +24,12 @@ const QString kLastTimeNewMessages = QStringLiteral("lastTimeNewMessagesCalled")
 
 QString compact(const QJsonObject& object)
 {
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return jsonValueToString(object);
 }
 
 QString compact(const QJsonArray& array)
 {
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    return jsonValueToString(array);
 }
 } // namespace
 
@@ -278,11 +279,10 @@ void GroupManager::insertGroup(const Group& group)
         respondGroupAdded(received);
         return;
     }
-    GroupInfo info = group.getInfo();
-    info.setLastMessage(it->getInfo().getLastMessage());
-    info.setUnreadCount(it->getInfo().getUnreadCount());
-    it->setInfo(info);
-    respondGroupGetData(info);
+    const GroupInfo kept = it->getInfo();
+    it->setInfo(group.getInfo());
+    it->setLastMessageAndUnreadCount(kept);
+    respondGroupGetData(it->getInfo());
 }
 
 bool GroupManager::setGroupInfo(const GroupInfo& info)

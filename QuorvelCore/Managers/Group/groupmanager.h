@@ -122,6 +122,8 @@ public:
                      MessageBase::SendFailure why) override;
     bool storeArrivedMessage(const Message& message) override;
     void answerHistory(const MessageRequest& request) override;
+    // A window's history request (CMD_GetGroupMessages), served by the pager.
+    void respondGetMessages(const MessageRequest& request);
     MessageBase::MsgState confirmSent(const Message& message) override;
     bool markSeen(const QString& id, SeenMessage* receipt) override;
     void setFilePath(const Message& message) override { setFilePathForMessage(message); }

@@ -400,6 +400,11 @@ bool GroupManager::storeArrivedMessage(const Message& message)
 
 void GroupManager::answerHistory(const MessageRequest& request)
 {
+    respondGetMessages(request);
+}
+
+void GroupManager::respondGetMessages(const MessageRequest& request)
+{
     // Requests that name no kind of conversation are not answered.
     if (request.getChatType() < 1 || request.getChatType() > 5)
         return;

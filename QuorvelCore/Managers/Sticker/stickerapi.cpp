@@ -103,6 +103,11 @@ void StickerApi::requestStickerUrl(const StickerMessage& message)
     addToRequestQueue(StickerApiRequest(StickerApiRequest::StickerDownload, object));
 }
 
+void StickerApi::requestCategories()
+{
+    request(StickerApiRequest(StickerApiRequest::Categories, sessionObject()));
+}
+
 void StickerApi::requestStickerPackage(StickerApiRequest::RequestType type, int offset, int count)
 {
     request(StickerApiRequest(type, listObject(offset, count)));
@@ -113,9 +118,47 @@ void StickerApi::requestFreeStickersPackage(int offset, int count)
     requestStickerPackage(StickerApiRequest::BrowseFree, offset, count);
 }
 
+void StickerApi::requestNewSession()
+{
+    addToRequestQueue(StickerApiRequest(StickerApiRequest::Authentication, authenticationObject()));
+}
+
+void StickerApi::requestBrowseCategoryIndex(const QString& index, int offset, int count)
+{
+    request(StickerApiRequest(StickerApiRequest::BrowseCategoryIndex, listObject(offset, count),
+                              index));
+}
+
+void StickerApi::requestMostDownloadedStickerPackage(int offset, int count)
+{
+    requestStickerPackage(StickerApiRequest::BrowseDownloads, offset, count);
+}
+
+void StickerApi::requestMostStarredStickerPackage(int offset, int count)
+{
+    requestStickerPackage(StickerApiRequest::BrowseStar, offset, count);
+}
+
+void StickerApi::requestNewestStickersPackage(int offset, int count)
+{
+    requestStickerPackage(StickerApiRequest::BrowseDate, offset, count);
+}
+
 void StickerApi::requestViewPackage(const QString& id)
 {
     request(StickerApiRequest(StickerApiRequest::PackageView, sessionObject(), id));
+}
+
+void StickerApi::requestPackageDownload(const QString& id)
+{
+    request(StickerApiRequest(StickerApiRequest::PackageDownload, sessionObject(), id));
+}
+
+void StickerApi::requestSetStarsForPackage(const QString& id, int stars)
+{
+    QJsonObject object = sessionObject();
+    object.insert("Stars", QString::number(stars));
+    request(StickerApiRequest(StickerApiRequest::PackageStars, object, id));
 }
 
 void StickerApi::requestGetBanners()
@@ -275,6 +318,13 @@ void StickerApi::handleSuccess(const QJsonObject& reply)
     case StickerApiRequest::Authentication:
         decomposeSession(reply);
         break;
+    case StickerApiRequest::Categories: {
+        QHash<QString, StickerCategory> byId;
+        for (const StickerCategory& category : readList<StickerCategory>(reply.value("Categories")))
+            byId.insert(category.getId(), category);
+        emit categories(byId.values());
+        break;
+    }
     case StickerApiRequest::BrowseFree:
     case StickerApiRequest::BrowseDownloads:
     case StickerApiRequest::BrowseStar:
@@ -289,14 +339,22 @@ void StickerApi::handleSuccess(const QJsonObject& reply)
             emit viewPackageInfo(info);
         break;
     }
+    case StickerApiRequest::PackageDownload: {
+        QHash<StickerResolution::Resolution, QString> links;
+        const QJsonObject data = reply.value("PackageData").toObject();
+        for (auto it = data.constBegin(); it != data.constEnd(); ++it)
+            links.insert(StickerResolution::toResolution(it.key()), it.value().toString());
+        emit stickerPackageLinks(reply.value("PackageID").toString(), links);
+        break;
+    }
+    case StickerApiRequest::PackageStars:
+        emit starsSet(reply.value("PackageID").toString(),
+                      reply.value("Stars").toString().toInt(nullptr, 10));
+        break;
     case StickerApiRequest::Banner:
         emit bannersReady(readList<StickerBanner>(reply.value("Banners")));
         break;
-    case StickerApiRequest::Categories:
-    case StickerApiRequest::PackageDownload:
-    case StickerApiRequest::PackageStars:
     case StickerApiRequest::NoRequest:
-        // Nothing asks for these.
         break;
     }
 }

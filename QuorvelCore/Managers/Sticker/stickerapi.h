@@ -36,10 +36,19 @@ public:
     ~StickerApi() override;
 
     void requestStickerUrl(const StickerMessage& message);
+    void requestCategories();
     void requestStickerPackage(StickerApiRequest::RequestType type, int offset, int count);
     void requestFreeStickersPackage(int offset, int count);
+    void requestMostDownloadedStickerPackage(int offset, int count);
+    void requestMostStarredStickerPackage(int offset, int count);
+    void requestNewestStickersPackage(int offset, int count);
     void requestViewPackage(const QString& id);
+    void requestPackageDownload(const QString& id);
+    void requestSetStarsForPackage(const QString& id, int stars);
     void requestGetBanners();
+    void requestBrowseCategoryIndex(const QString& index, int offset, int count);
+    // Asks for a new session key ahead of the requests that wait for it.
+    void requestNewSession();
 
     QString getSessionKey() const { return sessionKey; }
     void setSessionKey(const QString& value) { sessionKey = value; }
@@ -51,9 +60,13 @@ public:
 
 signals:
     void urlReady(const StickerUrl& url);
+    void categories(const QList<StickerCategory>& cats);
     void stickerPackages(StickerApiRequest::RequestType type, const QList<StickerPackage>& packages,
                          const QString& index);
     void viewPackageInfo(const StickerPackageInfo& info);
+    void stickerPackageLinks(const QString& packageId,
+                             const QHash<StickerResolution::Resolution, QString>& links);
+    void starsSet(const QString& packageId, int stars);
     void bannersReady(const QList<StickerBanner>& banners);
 
 public slots:

@@ -19,6 +19,9 @@ public:
     bool setDataFromJson(const QJsonObject& object);
 
     QString getId() const { return id; }
+    QString getName() const { return name; }
+    QString getDescription() const { return description; }
+    QString getThumbnail() const { return thumbnail; }
 
 private:
     QString id;

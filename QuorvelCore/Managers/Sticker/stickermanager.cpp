@@ -31,7 +31,14 @@ void StickerManager::deleteInstance()
 StickerManager::StickerManager() : store(QStringLiteral("stickerManagerDataBase"))
 {
     qRegisterMetaType<StickerUrl>();
+    qRegisterMetaType<StickerApiRequest::RequestType>();
+    qRegisterMetaType<QList<StickerBanner>>();
+    qRegisterMetaType<QList<StickerPackage>>();
+    qRegisterMetaType<StickerPackageInfo>();
     connect(&api, &StickerApi::urlReady, this, &StickerManager::urlReady);
+    connect(&api, &StickerApi::stickerPackages, this, &StickerManager::stickerPackages);
+    connect(&api, &StickerApi::bannersReady, this, &StickerManager::bannersReady);
+    connect(&api, &StickerApi::viewPackageInfo, this, &StickerManager::packageInfoReady);
 }
 
 QString StickerManager::cacheKey(const StickerMessage& message)
@@ -71,4 +78,14 @@ void StickerManager::urlReady(const StickerUrl& sUrl)
     if (!sUrl.getUrls().isEmpty())
         store.put(cacheKey(sUrl.getStickerMessage()), sUrl.getUrlsJsonObject());
     emit stickerUrlReady(sUrl);
+}
+
+void StickerManager::stickerPackages(StickerApiRequest::RequestType type,
+                                     const QList<StickerPackage>& packages, const QString& index)
+{
+    Q_UNUSED(index)
+    if (type == StickerApiRequest::BrowseDownloads)
+        emit mostDownloadedPackagesReady(packages);
+    else if (type == StickerApiRequest::BrowseDate)
+        emit newStickerPackagesReady(packages);
 }

@@ -1,7 +1,7 @@
 #include "Managers/XMPP/messageextension.h"
 
+#include "Managers/XMPP/mucextention.h"
 #include "Managers/XMPP/quorvelxmppmessage.h"
-#include "Managers/XMPP/roomdispatch.h"
 #include "foundation/simpleqtlogger.h"
 #include "model/groupnoticekind.h"
 
@@ -62,7 +62,7 @@ MessageExtension::RoomMessage MessageExtension::bindRoomAuthor(const QString& oc
         message->setUserId(QString());
         return RoomMessage::Replayed;
     }
-    RoomDispatch::Occupant sender;
+    MUCExtention::Occupant sender;
     const QString realAddress = rooms->occupant(occupant, &sender) ? sender.account : QString();
     const QString author = QXmppUtils::jidToUser(realAddress);
     const QString nick = QXmppUtils::jidToResource(occupant);

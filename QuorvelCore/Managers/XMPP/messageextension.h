@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QXmppClientExtension.h>
 
-class RoomDispatch;
+class MUCExtention;
 
 // Turns every incoming message stanza of our form into a Message. Stanzas it
 // cannot read (receipts, error bounces, plain room traffic) are left to the
@@ -27,7 +27,7 @@ public:
 
     bool handleStanza(const QDomElement& element) override;
     // The rooms whose occupants tell the authors of room messages.
-    void setRooms(RoomDispatch* dispatch) { rooms = dispatch; }
+    void setRooms(MUCExtention* dispatch) { rooms = dispatch; }
 
 signals:
     void ReceiveQuorvelMessage(Message rcv);
@@ -50,7 +50,7 @@ private:
     // a hint.
     RoomMessage bindRoomAuthor(const QString& occupant, bool delayed, Message* message);
 
-    QPointer<RoomDispatch> rooms;
+    QPointer<MUCExtention> rooms;
 };
 
 #endif // MESSAGEEXTENSION_H

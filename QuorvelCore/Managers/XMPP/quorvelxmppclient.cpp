@@ -3,8 +3,8 @@
 #include "Managers/XMPP/channelaccountpresence.h"
 #include "Managers/XMPP/countingsocket.h"
 #include "Managers/XMPP/messageextension.h"
+#include "Managers/XMPP/mucextention.h"
 #include "Managers/XMPP/quorvelxmppmessage.h"
-#include "Managers/XMPP/roomdispatch.h"
 #include "Managers/XMPP/stanzacounter.h"
 #include "Managers/XMPP/streammanagementextention.h"
 #include "Managers/XMPP/streamreadgate.h"
@@ -120,12 +120,12 @@ QuorvelXMPPClient::QuorvelXMPPClient(QObject* parent) : QXmppClient(parent)
 
     // Right after the counter: a room's presences go to their room and no
     // further.
-    rooms = new RoomDispatch;
+    rooms = new MUCExtention;
     insertExtension(1, rooms);
     messageExtension->setRooms(rooms);
-    connect(rooms, &RoomDispatch::entered, this,
+    connect(rooms, &MUCExtention::entered, this,
             [this](const QString& address) { emit roomEntered(QXmppUtils::jidToUser(address)); });
-    connect(rooms, &RoomDispatch::recordComplete, this,
+    connect(rooms, &MUCExtention::recordComplete, this,
             [this](const QString& address, qint64 since) {
                 emit roomRecordComplete(QXmppUtils::jidToUser(address), since);
             });

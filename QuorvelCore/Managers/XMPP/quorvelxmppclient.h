@@ -15,7 +15,7 @@ class MessageExtension;
 class QXmppIq;
 class QXmppMessageReceiptManager;
 class QXmppPresence;
-class RoomDispatch;
+class MUCExtention;
 class StanzaCounter;
 class StreamManagementExtention;
 
@@ -60,7 +60,7 @@ public:
     void addRoom(const QString& roomId);
     void leaveRoom(const QString& roomId);
     QString getCompleteRoomId(const QString& roomId);
-    RoomDispatch* roomDispatch() { return rooms; }
+    MUCExtention* mucExtention() { return rooms; }
 
     MessageExtension* QuorvelManageMessage();
 
@@ -149,7 +149,7 @@ private:
     StreamManagementExtention* streamManagement = nullptr;
     MessageExtension* messageExtension = nullptr;
     QXmppMessageReceiptManager* receiptManager = nullptr;
-    RoomDispatch* rooms = nullptr;
+    MUCExtention* rooms = nullptr;
 
     Message lastSentMessage;
     Message convertedMessage;

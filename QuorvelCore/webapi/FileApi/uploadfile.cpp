@@ -344,6 +344,7 @@ void UploadFile::cancelUpload(const UploadRequest& request)
     currentRequest.clear();
     ++generation;
     releaseNetwork();
+    emit uploadCanceled(request.getFilePath());
 }
 
 void UploadFile::uploadSuccess(const QString& fileId, const QString& fileUrl,

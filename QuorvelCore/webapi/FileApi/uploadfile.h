@@ -20,8 +20,8 @@ class QNetworkAccessManager;
 // Uploads one file at a time to the file host: first asks whether the host
 // already keeps a file with the same SHA-1 ("file_exists/"), and only when it
 // does not, posts the file as a multipart form ("upload_file" or
-// "upload_static_file"). Ends every request with exactly one UploadDone or
-// UploadFailed, or silently when it is cancelled. A request that neither sends
+// "upload_static_file"). Ends every request with exactly one UploadDone,
+// UploadFailed or (on cancel) uploadCanceled. A request that neither sends
 // nor receives for stallTimeout() fails, as does an answer longer than
 // kMaxAnswerBytes or one in an encoding that was not asked for: a held or
 // endless answer never keeps the uploads waiting behind it.
@@ -60,6 +60,7 @@ signals:
     void UploadDone(const QString& filePath, const QString& fileId, const QString& fileURL,
                     const QString& thumbnailURL);
     void UploadProgress(const QString& filePath, qlonglong size, qlonglong total);
+    void uploadCanceled(const QString& filePath);
 
 private slots:
     void existFinished(QNetworkReply* reply);

@@ -191,12 +191,14 @@ void UploadManager::cancelUpload(const QString& filePath)
     if (!currentRequest.isEmpty() && currentRequest.getFilePath() == filePath) {
         worker->cancelUpload(currentRequest);
         currentRequest.clear();
+        emit uploadCanceled(filePath);
         startNextUpload();
         return;
     }
     for (int i = 0; i < queue.size(); ++i) {
         if (queue.at(i).getFilePath() == filePath) {
             queue.removeAt(i);
+            emit uploadCanceled(filePath);
             return;
         }
     }

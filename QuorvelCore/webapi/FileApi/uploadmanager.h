@@ -58,6 +58,9 @@ signals:
     void uploadDone(const QString& filePath, const QString& fileId, const QString& fileURL,
                     const QString& thumbnailURL);
     void showToastMessage(const QString& msg);
+    // A cancel took the upload of the file out, running or queued; nothing
+    // else is told of it.
+    void uploadCanceled(const QString& filePath);
 
 private:
     explicit UploadManager(QObject* parent = nullptr);

@@ -324,6 +324,7 @@ void ProcedureHandler::replyReady(QByteArray reply)
                               "TIMEDOUT... rolling back!"));
         return;
     }
+    emit replyPack(indented(reply));
 
     const Procedure procedure = currentPair.getProcedure();
     QJsonParseError parseError;

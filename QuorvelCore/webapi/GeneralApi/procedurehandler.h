@@ -92,6 +92,7 @@ public:
 signals:
     void result(Procedure pro, int res);
     void requestPack(QString request);
+    void replyPack(QString reply);
     void replyReport(Procedure procedure, QJsonObject managerInput);
     // A procedure kept until answered failed and is asked again in msecs.
     void askedAgainLater(Procedure procedure, int msecs);

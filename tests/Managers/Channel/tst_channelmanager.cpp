@@ -211,6 +211,7 @@ private slots:
     void postRefusedForGoodLeavesTheOutbox();
     void historyShortOfTheNumber();
     void archivePageAnswersOnlyItsChannel();
+    void newestPostOfABackgroundFetchIsRelayed();
     void postOnALatePageReachesTheShownChat();
     void postBetweenTwoPagesReachesTheRequest();
     void failedFetchReleasesTheRequest_data();
@@ -809,6 +810,25 @@ void TestChannelManager::historyShortOfTheNumber()
     QCOMPARE(idsOf(third.getMsgs()), QStringList({"news-25", "news-24", "news-23"}));
     // History does not count as unread.
     QCOMPARE(h.channel("news").getInfoWLastMsg().getUnreadCount(), 0);
+}
+
+void TestChannelManager::newestPostOfABackgroundFetchIsRelayed()
+{
+    Harness h(stack.get());
+    QVERIFY(stack->addChannel("relay", Owner, "1"));
+    QVERIFY(!stack->post("relay", Owner, "older").isEmpty());
+    QVERIFY(!stack->post("relay", Owner, "newest").isEmpty());
+    QSignalSpy relayed(&h.manager, &ChannelManager::channelLastLastMsg);
+    // Joining fetches the channel's posts in the background; once they are
+    // stored, its newest one is told.
+    h.join("relay");
+    QTRY_COMPARE(h.channel("relay").getNumberOfMessages(), 2);
+    QTRY_COMPARE(relayed.size(), 1);
+    QCOMPARE(relayed.first().first().value<Message>().getMessageId(), QStringLiteral("relay-2"));
+    // A fetch that brings nothing new tells nothing.
+    h.manager.answerHistory(MessageRequest("relay", "", 5, MessageBase::MsgMajorType_ChannelChat));
+    h.settle();
+    QCOMPARE(relayed.size(), 1);
 }
 
 void TestChannelManager::archivePageAnswersOnlyItsChannel()

@@ -27,6 +27,7 @@ private slots:
     void copiesShareTheStoreAndKeepMembers();
     void membersFromJson();
     void storeOpensWhenFirstNeededAndTracksTheNewest();
+    void editAndTakeOverLastMessage();
     void stanzas_data();
     void stanzas();
     void replyEncodingAndSkippedElements();
@@ -68,6 +69,35 @@ void TestGroup::copiesShareTheStoreAndKeepMembers()
     Group survivor(*temporary);
     delete temporary;
     QVERIFY(survivor.getMessage("m1", &stored));
+}
+
+void TestGroup::editAndTakeOverLastMessage()
+{
+    Group group = filledGroup();
+    bool last = false;
+    QVERIFY(group.insertMessage(groupMessage(G, "m1", 100, "u1"), &last));
+
+    // An edit replaces the stored text and marks the message edited; a
+    // message that is not stored is not made up.
+    QVERIFY(group.editMessage("m1", "changed"));
+    Message stored;
+    QVERIFY(group.getMessage("m1", &stored));
+    QCOMPARE(stored.getMessageBody(), QStringLiteral("changed"));
+    QVERIFY(stored.getEdited());
+    QVERIFY(!group.editMessage("absent", "x"));
+    QVERIFY(!group.getMessage("absent", &stored));
+
+    // A fresh copy of the group's details takes over the last message and
+    // the unread count of the kept ones, nothing else.
+    GroupInfo kept = group.getInfo();
+    kept.setUnreadCount(7);
+    Group fresh(groupJson(G));
+    fresh.setLastMessageAndUnreadCount(kept);
+    QCOMPARE(fresh.getInfo().getUnreadCount(), 7);
+    QCOMPARE(fresh.getInfo().getLastMessage().getMessageId(), QStringLiteral("m1"));
+    QCOMPARE(fresh.getInfo().getName(), group.getInfo().getName());
+    fresh.setLastMessage(groupMessage(G, "m2", 200, "u2"));
+    QCOMPARE(fresh.getInfo().getLastMessage().getMessageId(), QStringLiteral("m2"));
 }
 
 void TestGroup::membersFromJson()

@@ -2,6 +2,7 @@
 // service: batching, cancelling, confirmation, restarts, per-chat answers and
 // oversized chats. The timers are shortened; nothing waits a minute.
 #include "Managers/Like/likemanager.h"
+#include "Managers/Like/viewmanager.h"
 #include "foundation/database.h"
 #include "localprocedures.h"
 #include "localservice.h"
@@ -82,6 +83,7 @@ private slots:
     void countsReadFromTheReply_data();
     void countsReadFromTheReply();
     void serviceCountsLikesPerUser();
+    void viewsAreCollectedAndNeverSent();
 
 private:
     QList<FakeRequest> waitForRequests(const QString& path, int count, int timeoutMs = 15000);
@@ -331,3 +333,23 @@ void TestLikes::serviceCountsLikesPerUser()
 
 QTEST_MAIN(TestLikes)
 #include "tst_likes.moc"
+
+void TestLikes::viewsAreCollectedAndNeverSent()
+{
+    service.clearRequests();
+    ViewManager views;
+    QVERIFY(views.isTimerActive());
+    QCOMPARE(views.timerInterval(), ViewManager::kInterval);
+    views.addView(QStringLiteral("m1"));
+    views.addView(QStringList{"m2", "m1"});
+    QCOMPARE(views.getViews(), (QStringList{"m1", "m2", "m1"}));
+
+    // Set up again, the timer still ticks every interval; its slot sends
+    // nothing anywhere and keeps what was collected.
+    views.setup();
+    QVERIFY(views.isTimerActive());
+    QCOMPARE(views.timerInterval(), ViewManager::kInterval);
+    views.sendViews();
+    QCOMPARE(views.getViews().size(), 3);
+    QVERIFY(service.requests().isEmpty());
+}

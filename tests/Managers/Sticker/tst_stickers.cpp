@@ -4,13 +4,13 @@
 // host; and the package list model.
 #include "Managers/Sticker/stickerapi.h"
 #include "Managers/Sticker/stickermanager.h"
+#include "Managers/Sticker/stickerpackagelistmodel.h"
 #include "fakeprocedures.h"
 #include "fakewebservice.h"
 #include "foundation/database.h"
 #include "localservice.h"
 #include "model/globalconstants.h"
 #include "stickercatalogue.h"
-#include "stickerpackagelistmodel.h"
 #include "testcertificates.h"
 
 #include <QAbstractItemModelTester>
@@ -78,6 +78,8 @@ private slots:
     void cacheKeepsStickersApart();
     void emptyAnswerIsNotCached();
     void packageListModel();
+    void marketRequestsAndAnswers();
+    void managerRelaysTheMarket();
     void localStickerService();
 
 private:
@@ -478,6 +480,132 @@ void TestStickers::localStickerService()
     QVERIFY(picture.loadFromData(reply->readAll(), "PNG"));
     QCOMPARE(picture.size(), QSize(192, 192));
     reply->deleteLater();
+}
+
+void TestStickers::marketRequestsAndAnswers()
+{
+    service.setHandler("browse/index/", [](const FakeRequest&) {
+        const auto category = [](const QString& id, const QString& name) {
+            return QJsonObject{
+                {"ID", id}, {"Name", name}, {"Description", "d"}, {"Thumbnail", "t"}};
+        };
+        // A later category of the same id takes the place of the earlier.
+        return FakeReply::json(
+            {{"ResultCode", 200},
+             {"Categories", QJsonArray{category("c1", "first"), category("c2", "second"),
+                                       category("c1", "again")}}});
+    });
+    service.setHandler("browse/index/love/", [](const FakeRequest&) {
+        return FakeReply::json({{"ResultCode", 200}, {"Packages", QJsonArray{package("p9")}}});
+    });
+    service.setHandler("packages/download/pk/", [](const FakeRequest&) {
+        return FakeReply::json({{"ResultCode", 200},
+                                {"PackageID", "pk"},
+                                {"PackageData", QJsonObject{{"xxhdpi", "https://x.test/xx.zip"},
+                                                            {"mdpi", "https://x.test/m.zip"}}}});
+    });
+    service.setHandler("packages/stars/pk/", [](const FakeRequest& request) {
+        return FakeReply::json({{"ResultCode", 200},
+                                {"PackageID", "pk"},
+                                {"Stars", request.json().value("Stars").toString()}});
+    });
+
+    StickerApi api;
+    QList<QList<StickerCategory>> categories;
+    QHash<QString, QHash<StickerResolution::Resolution, QString>> links;
+    QList<QPair<QString, int>> stars;
+    QList<QPair<int, QList<StickerPackage>>> lists;
+    connect(&api, &StickerApi::categories, this,
+            [&](const QList<StickerCategory>& list) { categories << list; });
+    connect(&api, &StickerApi::stickerPackageLinks, this,
+            [&](const QString& id, const QHash<StickerResolution::Resolution, QString>& l) {
+                links.insert(id, l);
+            });
+    connect(&api, &StickerApi::starsSet, this,
+            [&](const QString& id, int count) { stars << qMakePair(id, count); });
+    connect(&api, &StickerApi::stickerPackages, this,
+            [&](StickerApiRequest::RequestType type, const QList<StickerPackage>& list,
+                const QString&) { lists << qMakePair(int(type), list); });
+
+    api.requestCategories();
+    api.requestMostDownloadedStickerPackage(0, 10);
+    api.requestMostStarredStickerPackage(10, 20);
+    api.requestNewestStickersPackage(5, 5);
+    api.requestBrowseCategoryIndex("love", 0, 3);
+    api.requestPackageDownload("pk");
+    api.requestSetStarsForPackage("pk", 4);
+    QTRY_COMPARE_WITH_TIMEOUT(stars.size(), 1, 10000);
+
+    QStringList paths = requestPaths();
+    paths.removeAll("authentication/");
+    QCOMPARE(paths,
+             QStringList({"browse/index/", "browse/Downloads", "browse/Star/", "browse/Date/",
+                          "browse/index/love/", "packages/download/pk/", "packages/stars/pk/"}));
+    const QJsonObject starred = service.requestsFor("browse/Star/").first().json();
+    QCOMPARE(starred.value("Offset").toInt(), 10);
+    QCOMPARE(starred.value("Count").toInt(), 20);
+    QCOMPARE(service.requestsFor("packages/stars/pk/").first().json().value("Stars").toString(),
+             QString("4"));
+
+    QCOMPARE(categories.size(), 1);
+    QCOMPARE(categories.first().size(), 2);
+    for (const StickerCategory& category : categories.first()) {
+        if (category.getId() == "c1")
+            QCOMPARE(category.getName(), QString("again"));
+    }
+    QCOMPARE(lists.size(), 4);
+    QCOMPARE(lists.at(0).first, int(StickerApiRequest::BrowseDownloads));
+    QCOMPARE(lists.at(3).first, int(StickerApiRequest::BrowseCategoryIndex));
+    QCOMPARE(lists.at(3).second.first().getId(), QString("p9"));
+    QCOMPARE(links.value("pk").value(StickerResolution::xxhdpi), QString("https://x.test/xx.zip"));
+    QCOMPARE(links.value("pk").value(StickerResolution::mdpi), QString("https://x.test/m.zip"));
+    QCOMPARE(stars.first(), qMakePair(QString("pk"), 4));
+}
+
+void TestStickers::managerRelaysTheMarket()
+{
+    service.setHandler("browse/Downloads", [](const FakeRequest&) {
+        return FakeReply::json({{"ResultCode", 200}, {"Packages", QJsonArray{package("most")}}});
+    });
+    service.setHandler("browse/Date/", [](const FakeRequest&) {
+        return FakeReply::json({{"ResultCode", 200}, {"Packages", QJsonArray{package("new")}}});
+    });
+    service.setHandler("packages/view/pk/", [](const FakeRequest&) {
+        QJsonObject info = package("pk");
+        info.insert("ResultCode", 200);
+        info.insert("Author", "me");
+        info.insert("CategoryID", "c");
+        info.insert("DateAdded", "2026-01-02 03:04:05");
+        info.insert("Description", "d");
+        info.insert(
+            "Stars",
+            QJsonObject{{"One", "1"}, {"Two", "2"}, {"Three", "3"}, {"Four", "4"}, {"Five", "5"}});
+        info.insert("StarMean", 3.5);
+        info.insert("StickersThumbnail", "st");
+        return FakeReply::json(info);
+    });
+    StickerManager* manager = StickerManager::getInstance();
+    QSignalSpy most(manager, &StickerManager::mostDownloadedPackagesReady);
+    QSignalSpy newest(manager, &StickerManager::newStickerPackagesReady);
+    QSignalSpy info(manager, &StickerManager::packageInfoReady);
+    QSignalSpy banners(manager, &StickerManager::bannersReady);
+
+    // Lists of other kinds are asked for but not relayed.
+    manager->startFreeStickers(0, 5);
+    manager->startMostStarredStickers(0, 5);
+    manager->startMostDownloadedStickers(0, 5);
+    manager->startNewestStickers(0, 5);
+    manager->startViewPackage("pk");
+    manager->startGetBanners();
+    QTRY_COMPARE_WITH_TIMEOUT(banners.size(), 1, 10000);
+    QCOMPARE(most.size(), 1);
+    QCOMPARE(most.first().first().value<QList<StickerPackage>>().first().getId(), QString("most"));
+    QCOMPARE(newest.size(), 1);
+    QCOMPARE(newest.first().first().value<QList<StickerPackage>>().first().getId(), QString("new"));
+    QCOMPARE(info.size(), 1);
+    QCOMPARE(info.first().first().value<StickerPackageInfo>().getId(), QString("pk"));
+    QVERIFY(requestPaths().contains("browse/Free/"));
+    QVERIFY(requestPaths().contains("browse/Star/"));
 }
 
 QTEST_MAIN(TestStickers)

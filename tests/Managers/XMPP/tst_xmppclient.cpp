@@ -5,6 +5,7 @@
 
 #include "../../webapi/capturedlog.h"
 #include "Managers/XMPP/quorvelxmppclient.h"
+#include "Managers/XMPP/quorvelxmppclientextension.h"
 #include "Managers/XMPP/streammanagementextention.h"
 #include "xmppclientfixture.h"
 
@@ -44,6 +45,7 @@ private slots:
     void untrustedCertificateIsRefused();
     void inFlightRulesWithoutServer();
     void oneToOneRoundTripConfirmedOnce();
+    void emptyExtensionLeavesStanzasToTheOthers();
     void countersMatchTheServer_data();
     void countersMatchTheServer();
     void countersMatchTheServerOnEveryNewStream();
@@ -184,6 +186,27 @@ void XmppClientTest::oneToOneRoundTripConfirmedOnce()
              QStringLiteral("second-1"));
     QCOMPARE(other.value(QStringLiteral("CUSTOM_KEY")).toString(), QStringLiteral("custom value"));
     QCOMPARE(other.value(QStringLiteral("COUNT")).toString(), QStringLiteral("42"));
+}
+
+void XmppClientTest::emptyExtensionLeavesStanzasToTheOthers()
+{
+    ClientPtr alice = login(QStringLiteral("alice"));
+    QVERIFY(alice);
+    ClientPtr bob = login(QStringLiteral("bob"));
+    QVERIFY(bob);
+    // First in line: every stanza passes it and reaches the extensions after.
+    auto* empty = new QuorvelXMPPClientExtension;
+    bob->insertExtension(0, empty);
+    QDomDocument document;
+    QVERIFY(document.setContent(QStringLiteral("<message to='bob'><body>x</body></message>")));
+    QVERIFY(!empty->handleStanza(document.documentElement()));
+
+    QSignalSpy sent(alice.get(), &QuorvelXMPPClient::messageSent);
+    QSignalSpy received(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
+    Message m = textMessage(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("past"));
+    QVERIFY(alice->SendMessage(&m));
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(countWithId(received, m.getMessageId()), 1, 5000);
 }
 
 void XmppClientTest::countersMatchTheServer_data()

@@ -4,7 +4,7 @@
 // claims about the room, a flood of occupants and a room's replay of all
 // said since the last catch-up.
 
-#include "Managers/XMPP/roomdispatch.h"
+#include "Managers/XMPP/mucextention.h"
 #include "Managers/XMPP/streammanagementextention.h"
 #include "xmppclientfixture.h"
 
@@ -25,13 +25,13 @@ namespace {
 
 bool inRoom(QuorvelXMPPClient* client, const QString& address)
 {
-    return client->roomDispatch()->isJoined(address);
+    return client->mucExtention()->isJoined(address);
 }
 
 // Whether the room shows the occupant (its nick name) to the client.
 bool shows(QuorvelXMPPClient* client, const QString& address, const QString& nick)
 {
-    return client->roomDispatch()->occupants(address).contains(nick);
+    return client->mucExtention()->occupants(address).contains(nick);
 }
 
 // Counts the error presences the room at address sends the client.
@@ -155,7 +155,7 @@ void XmppRoomsTest::roomJoinUseAndLeave()
     QCOMPARE(roomMessage.getMessageBody(), QStringLiteral("hello room"));
 
     alice->leaveRoom(QStringLiteral("room1"));
-    QVERIFY(!alice->roomDispatch()->isKnown(address));
+    QVERIFY(!alice->mucExtention()->isKnown(address));
     QTRY_VERIFY(!shows(bob.get(), address, aliceNick));
 
     // A reconnect does not bring the left room back.
@@ -198,8 +198,8 @@ void XmppRoomsTest::roomAuthorIsTheOccupantsAccount()
     nickChange.setTo(spoofed);
     carol->sendPacket(nickChange);
     QTRY_VERIFY(shows(alice.get(), address, QStringLiteral("bob@localhost")));
-    RoomDispatch::Occupant shown;
-    QVERIFY(alice->roomDispatch()->occupant(spoofed, &shown));
+    MUCExtention::Occupant shown;
+    QVERIFY(alice->mucExtention()->occupant(spoofed, &shown));
     QVERIFY(shown.account.startsWith(QLatin1String("carol@localhost")));
     // Under Bob's nick name her message is dropped: neither Bob's nor hers.
     Message forged(MessageBase::MsgMajorType_GroupChat, QStringLiteral("carol"),
@@ -238,7 +238,7 @@ void XmppRoomsTest::roomEntriesGoInOneWriteAndAreCounted()
     alice->setRooms(ids);
     QCOMPARE(entryWrites, 1);
     QCOMPARE(alice->getSentStanzaCount(), before + 20);
-    QTRY_COMPARE_WITH_TIMEOUT(alice->roomDispatch()->joinedCount(), 20, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(alice->mucExtention()->joinedCount(), 20, 10000);
     // Asked again while the entries are answered, nothing goes twice.
     alice->setRooms(ids);
     QCOMPARE(entryWrites, 1);
@@ -252,15 +252,15 @@ void XmppRoomsTest::roomEntriesGoInOneWriteAndAreCounted()
     // A new stream enters them all again, in one write.
     alice->disconnectFromServer();
     QTRY_COMPARE(alice->state(), QXmppClient::DisconnectedState);
-    QTRY_COMPARE(alice->roomDispatch()->joinedCount(), 0);
+    QTRY_COMPARE(alice->mucExtention()->joinedCount(), 0);
     entryWrites = 0;
     alice->connectToServer(server->clientConfiguration("alice", "many"),
                            QXmppPresence(QXmppPresence::Available));
-    QTRY_COMPARE_WITH_TIMEOUT(alice->roomDispatch()->joinedCount(), 20, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(alice->mucExtention()->joinedCount(), 20, 10000);
     QCOMPARE(entryWrites, 1);
     for (const QString& id : qAsConst(ids))
         alice->leaveRoom(id);
-    QCOMPARE(alice->roomDispatch()->rooms().size(), 0);
+    QCOMPARE(alice->mucExtention()->rooms().size(), 0);
 }
 
 void XmppRoomsTest::roomThatPutsTheUserOutForAnErrorIsEnteredAgain()
@@ -273,7 +273,7 @@ void XmppRoomsTest::roomThatPutsTheUserOutForAnErrorIsEnteredAgain()
     ClientPtr alice = login(QStringLiteral("alice"), QStringLiteral("bounced"));
     QVERIFY(alice);
     const QString address = QStringLiteral("bounced@conference.localhost");
-    QSignalSpy entered(alice->roomDispatch(), &RoomDispatch::entered);
+    QSignalSpy entered(alice->mucExtention(), &MUCExtention::entered);
     alice->setRooms({QStringLiteral("bounced")});
     QTRY_COMPARE_WITH_TIMEOUT(entered.count(), 1, 10000);
     QXmppMessage bounce;
@@ -298,7 +298,7 @@ void XmppRoomsTest::membersWordOfTheRoomIsNotBelieved()
     QVERIFY(carol);
     const QString address = QStringLiteral("word@conference.localhost");
     QVERIFY(openWithMember(alice.get(), carol.get(), QStringLiteral("word")));
-    QSignalSpy marks(alice->roomDispatch(), &RoomDispatch::recordComplete);
+    QSignalSpy marks(alice->mucExtention(), &MUCExtention::recordComplete);
     const QString keeper = QStringLiteral("groupkeeper@localhost");
     auto roomsWord = [](const QString& jid, int status) {
         QXmppElement item;
@@ -325,8 +325,8 @@ void XmppRoomsTest::membersWordOfTheRoomIsNotBelieved()
     asKeeper.setExtensions({roomsWord(keeper + QStringLiteral("/keeper"), 100), record});
     carol->sendPacket(asKeeper);
     QTRY_VERIFY(shows(alice.get(), address, keeper));
-    RoomDispatch::Occupant shown;
-    QVERIFY(alice->roomDispatch()->occupant(address + QLatin1Char('/') + keeper, &shown));
+    MUCExtention::Occupant shown;
+    QVERIFY(alice->mucExtention()->occupant(address + QLatin1Char('/') + keeper, &shown));
     QVERIFY(shown.account.startsWith(QLatin1String("carol@localhost")));
     QCOMPARE(shown.affiliation, QXmppMucItem::MemberAffiliation);
     QXmppPresence leaving(QXmppPresence::Unavailable);
@@ -366,11 +366,11 @@ void XmppRoomsTest::occupantsFloodLeavesNothingBehind()
         carol->sendPacket(back);
     }
     QTRY_VERIFY_WITH_TIMEOUT(shows(alice.get(), address, QStringLiteral("again299")), 20000);
-    QCOMPARE(alice->roomDispatch()->occupants(address).size(), 2);
+    QCOMPARE(alice->mucExtention()->occupants(address).size(), 2);
     QXmppPresence gone(QXmppPresence::Unavailable);
     gone.setTo(address + QStringLiteral("/again299"));
     carol->sendPacket(gone);
-    QTRY_COMPARE(alice->roomDispatch()->occupants(address),
+    QTRY_COMPARE(alice->mucExtention()->occupants(address),
                  QStringList{QStringLiteral("alice@localhost")});
     QVERIFY(inRoom(alice.get(), address));
     alice->leaveRoom(QStringLiteral("flood"));

@@ -1,7 +1,7 @@
 #include "foundation/desktopopener.h"
 #include "foundation/filereader.h"
+#include "foundation/logger.h"
 #include "foundation/pttplayer.h"
-#include "logger.h"
 
 #include <QDir>
 #include <QElapsedTimer>

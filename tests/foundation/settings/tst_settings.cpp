@@ -1,4 +1,5 @@
-#include "filing.h"
+#include "foundation/filing.h"
+#include "foundation/jsonvaluetostring.h"
 #include "model/globalconstants.h"
 #include "model/mainsettings.h"
 #include "signedinsettings.h"

@@ -1,6 +1,7 @@
 #include "../logcapture.h"
 #include "Managers/Chat/chatwidgetdata.h"
 #include "foundation/abstractmanager.h"
+#include "foundation/queue.h"
 #include "model/channellookup.h"
 #include "model/grouplookup.h"
 #include "model/messagepair.h"
@@ -51,6 +52,14 @@ Message textMessage(const QString& id, const QString& replyTo = QString())
     message.setReplyOnMessageId(replyTo);
     return message;
 }
+
+class Job : public Queueable
+{
+public:
+    explicit Job(int* deleted) : deleted(deleted) {}
+    ~Job() override { ++*deleted; }
+    int* deleted;
+};
 } // namespace
 
 class TestChatListValues : public QObject
@@ -72,6 +81,9 @@ private slots:
 
     void messagePair();
     void notificationMessage();
+
+    void queue();
+    void queueTimeout();
 
     void valuesCrossThreads();
 };
@@ -295,7 +307,7 @@ void TestChatListValues::messagePair()
 
     pair.getReplyMessagePointer()->setMessageBody("filled in place");
     MessagePair copy;
-    copy = pair;
+    copy.fromPair(pair);
     QCOMPARE(copy.getReplyMessage().getMessageBody(), QString("filled in place"));
     QCOMPARE(copy.getMessage().getMessageId(), QString("m2"));
 
@@ -333,6 +345,55 @@ void TestChatListValues::notificationMessage()
     notification.clear();
     QVERIFY(notification.isEmpty());
     QVERIFY(notification.getTitle().isEmpty() && notification.getAvThUrl().isEmpty());
+}
+
+void TestChatListValues::queue()
+{
+    int deleted = 0;
+    {
+        Queue queue;
+        QSignalSpy next(&queue, &Queue::nextItem);
+        // Finishing with nothing current does nothing.
+        queue.currentItemTaskFinished();
+        QCOMPARE(next.count(), 0);
+
+        Job* first = new Job(&deleted);
+        Job* second = new Job(&deleted);
+        queue.enqueue(first);
+        queue.enqueue(second);
+        queue.enqueue(new Job(&deleted));
+        QCOMPARE(next.count(), 1);
+        QCOMPARE(next.at(0).at(0).value<Queueable*>(), static_cast<Queueable*>(first));
+        QCOMPARE(queue.count(), 3);
+
+        queue.currentItemTaskFinished();
+        QCOMPARE(deleted, 1);
+        QCOMPARE(next.count(), 2);
+        QCOMPARE(queue.getCurrentItem(), static_cast<Queueable*>(second));
+    }
+    // The queue owns what it still holds.
+    QCOMPARE(deleted, 3);
+}
+
+void TestChatListValues::queueTimeout()
+{
+    int deleted = 0;
+    Queue queue;
+    queue.setTimeout(20);
+    QSignalSpy timedOut(&queue, &Queue::currentItemTimedOut);
+    queue.enqueue(new Job(&deleted));
+    QVERIFY(timedOut.wait(1000));
+    QCOMPARE(timedOut.count(), 1);
+
+    // A job finished is deleted; the next one gets a time-out of its own.
+    queue.currentItemTaskFinished();
+    QCOMPARE(deleted, 1);
+    QCOMPARE(queue.count(), 0);
+    queue.enqueue(new Job(&deleted));
+    QVERIFY(timedOut.wait(1000));
+    QCOMPARE(timedOut.count(), 2);
+    queue.currentItemTaskFinished();
+    QCOMPARE(deleted, 2);
 }
 
 namespace {

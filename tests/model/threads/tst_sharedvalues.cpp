@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,7 +63,21 @@ int main()
                 GlobalConstants::setHashMethod(i % 2 ? QStringLiteral("SHA256")
                                                      : QStringLiteral("SHA1"));
                 GlobalConstants::setAppVersion(QStringLiteral("1.%1.%2").arg(i % 10).arg(i));
-                GlobalConstants::setMainSettings(settings(i));
+                if (i % 4 < 2) {
+                    GlobalConstants::setMainSettings(settings(i));
+                } else {
+                    // The settings screen's way: the shared object written
+                    // in place under its handle. (Moved in: a text copied in
+                    // goes through the Qt library's own assignment, which
+                    // this build cannot watch.) The old value is let go
+                    // after the handle.
+                    MainSettings value = settings(i);
+                    const GlobalConstants::MainSettingsRef shared =
+                        GlobalConstants::getMainSettingsRef();
+                    shared->setInterfaceScaleFactor(value.getInterfaceScaleFactor());
+                    shared->setNotificationsEnabled(value.getNotificationsEnabled());
+                    *shared = std::move(value);
+                }
             }
         });
     }
@@ -80,6 +95,8 @@ int main()
                     GlobalConstants::getMinorVersion() < 0)
                     ++torn;
                 if (!consistent(GlobalConstants::getMainSettings()))
+                    ++torn;
+                if (!consistent(*GlobalConstants::getMainSettingsRef()))
                     ++torn;
                 GlobalConstants::getHashMethod();
             }

@@ -518,15 +518,20 @@ void TestUploads::cancelCurrentAndQueued()
     UploadManager* manager = UploadManager::getInstance();
     QSignalSpy done(manager, &UploadManager::uploadDone);
     QSignalSpy failed(manager, &UploadManager::uploadFailed);
+    QSignalSpy canceled(manager, &UploadManager::uploadCanceled);
     manager->uploadFileMessages({first, second, third});
     QVERIFY(service.waitForRequests(1));
 
     manager->cancelUpload(dir.filePath("unknown.txt"));
     QCOMPARE(manager->queuedCount(), 2);
+    QCOMPARE(canceled.size(), 0);
     manager->cancelUpload(third);
     QCOMPARE(manager->queuedCount(), 1);
     manager->cancelUpload(first);
     QCOMPARE(manager->getCurrentRequest().getFilePath(), second);
+    QCOMPARE(canceled.size(), 2);
+    QCOMPARE(canceled.at(0).first().toString(), third);
+    QCOMPARE(canceled.at(1).first().toString(), first);
 
     QVERIFY(done.wait(5000));
     QTest::qWait(1800); // past the cancelled check's answer
