@@ -15,7 +15,7 @@ int main(int argc, char* argv[])
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     QCoreApplication::setOrganizationName(QStringLiteral("Quorvel"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorvel Desktop"));
-    SingleApplication app(argc, argv, false, SingleApplication::PerUser, 100);
+    SingleApplication app(argc, argv, false, SingleApplication::ProgramOptions, 100);
     initModule();
     // The catalogues, and with them the interface's direction, once for all.
     Catalogues::install();

@@ -59,7 +59,6 @@ ChatInputBar::ChatInputBar(QWidget* parent)
     connect(emojiBtn, &FlatButton::onClick, this, &ChatInputBar::emojiClicked);
     connect(pollBtn, &FlatButton::onClick, this, &ChatInputBar::pollClicked);
     connect(sendBtn, &FlatButton::onClick, this, &ChatInputBar::sendWanted);
-    connect(messageInput, &QTextEdit::textChanged, this, &ChatInputBar::textChanged);
     connect(messageInput, &CustomTextEdit::sendMessage, this, &ChatInputBar::sendWanted);
 
     // The bar's own background under the buttons and around the input: the

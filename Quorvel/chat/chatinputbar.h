@@ -29,6 +29,9 @@ public:
     void clearInput();
     // An emoji (or other tag) put in at the cursor.
     void addTag(const QString& tag);
+    // The input's text changed (its owner connects it): whether there is
+    // anything to send now, and the send button to show it.
+    void textChanged();
 
 signals:
     void attachClicked();
@@ -38,8 +41,6 @@ signals:
     void sendWanted();
 
 private:
-    void textChanged();
-
     CustomTextEdit* messageInput;
     FlatButton* attachBtn;
     FlatButton* pollBtn;

@@ -439,19 +439,106 @@ void ChatWidget::restyle(const QString& objectName)
 
 void ChatWidget::processMessage(const Message& message)
 {
-    if (kind == Channel)
-        L_DEBUG(QStringLiteral("ChatWidget::processChannelMessage |") +
-                QString::fromUtf8(QJsonDocument(message.toJson()).toJson(QJsonDocument::Compact)));
-    if (!acceptsChat(message.getChatId()))
-        return;
-    takeNewMessage(message);
+    switch (kind) {
+    case Chat:
+        processContactMessage(message);
+        break;
+    case Group:
+        processGroupMessage(message);
+        break;
+    case Channel:
+        processChannelMessage(message);
+        break;
+    default:
+        break;
+    }
 }
 
 void ChatWidget::processMessagePair(const MessagePair& pair)
 {
-    if (!acceptsChat(pair.getChatId()))
+    switch (kind) {
+    case Chat:
+        processContactMessagePair(pair);
+        break;
+    case Group:
+        processGroupMessagePair(pair);
+        break;
+    case Channel:
+        processChannelMessagePair(pair);
+        break;
+    default:
+        break;
+    }
+}
+
+void ChatWidget::processContactMessage(const Message& message)
+{
+    if (kind == Chat && acceptsChat(message.getChatId()))
+        takeNewMessage(message);
+}
+
+void ChatWidget::processContactMessagePair(const MessagePair& pair)
+{
+    if (kind == Chat && acceptsChat(pair.getChatId()))
+        takeNewMessage(pair.getMessage());
+}
+
+void ChatWidget::processGroupMessage(const Message& message)
+{
+    if (kind == Group && acceptsChat(message.getChatId()))
+        takeNewMessage(message);
+}
+
+void ChatWidget::processGroupMessagePair(const MessagePair& pair)
+{
+    if (kind == Group && acceptsChat(pair.getChatId()))
+        takeNewMessage(pair.getMessage());
+}
+
+void ChatWidget::processChannelMessage(const Message& message)
+{
+    if (kind != Channel)
         return;
-    takeNewMessage(pair.getMessage());
+    L_DEBUG(QStringLiteral("ChatWidget::processChannelMessage |") +
+            QString::fromUtf8(QJsonDocument(message.toJson()).toJson(QJsonDocument::Compact)));
+    if (acceptsChat(message.getChatId()))
+        takeNewMessage(message);
+}
+
+void ChatWidget::processChannelMessagePair(const MessagePair& pair)
+{
+    if (kind == Channel && acceptsChat(pair.getChatId()))
+        takeNewMessage(pair.getMessage());
+}
+
+void ChatWidget::setMessageState(const MessageState& state)
+{
+    if (chatWindow && acceptsChat(state.getChatId()))
+        chatWindow->setMessageState(state);
+}
+
+void ChatWidget::processMembers(const Members& members)
+{
+    if (chatWindow && (kind == Chat || kind == Group) && acceptsChat(members.getRequestId()))
+        chatWindow->setMembersProfiles(members);
+}
+
+void ChatWidget::processLVReply(const LVReply& reply)
+{
+    if (chatWindow && kind == Channel && acceptsChat(reply.getChatId()))
+        chatWindow->setLikeViews(reply);
+}
+
+void ChatWidget::processChannelMembersReply(const ChannelMembersReply& reply)
+{
+    if (chatWindow && kind == Channel && acceptsChat(reply.getReq().getChannelId()))
+        chatWindow->setChannelMembersReply(reply);
+}
+
+void ChatWidget::setLastSeen(const QString& number, const QDateTime& time, bool online)
+{
+    if (chatWindow && kind == Chat && acceptsChat(number))
+        chatWindow->setContactLastSeen(number, time, online);
 }
 
 void ChatWidget::takeNewMessage(const Message& shown)

@@ -4,11 +4,15 @@
 #include "Managers/Chat/chatrecipient.h"
 #include "chat/chatrowface.h"
 #include "model/channelinfo.h"
+#include "model/channelmembersreply.h"
 #include "model/groupinfo.h"
 #include "model/groupinfomembers.h"
+#include "model/lvreply.h"
+#include "model/members.h"
 #include "model/message.h"
 #include "model/messagepair.h"
 #include "model/messagereply.h"
+#include "model/messagestate.h"
 
 #include <QImage>
 #include <QPointer>
@@ -64,11 +68,29 @@ public:
     void closeChatWindow();
 
     // Answers for this chat: what the row shows of them (last message,
-    // unread count), whether or not the chat is open.
+    // unread count), whether or not the chat is open. A new message goes by
+    // the row's kind to processContactMessage, processGroupMessage or
+    // processChannelMessage (a pair likewise); each takes only a message of
+    // its own kind of row and chat.
     void processMessage(const Message& message);
     void processMessagePair(const MessagePair& pair);
+    void processContactMessage(const Message& message);
+    void processContactMessagePair(const MessagePair& pair);
+    void processGroupMessage(const Message& message);
+    void processGroupMessagePair(const MessagePair& pair);
+    void processChannelMessage(const Message& message);
+    void processChannelMessagePair(const MessagePair& pair);
     void processMessageReply(const MessageReply& reply);
+    // A message of the chat becomes the row's last one when it is the same
+    // message again or a later one.
     void updateLastMessage(const Message& message);
+    void setLastMessage(const Message& message) { updateLastMessage(message); }
+    // Answers the row passes on to its chat's open window, if it has one.
+    void setMessageState(const MessageState& state);
+    void processMembers(const Members& members);
+    void processLVReply(const LVReply& reply);
+    void processChannelMembersReply(const ChannelMembersReply& reply);
+    void setLastSeen(const QString& number, const QDateTime& time, bool online);
     void refreshLastMessage();
     void processGroupInfoMembers(const GroupInfoMembers& members);
 

@@ -73,7 +73,8 @@ ChatWindow::ChatWindow(QWidget* parent)
     connect(editingWidget, &ChatInputBar::attachClicked, this, &ChatWindow::attachBtnClicked);
     connect(editingWidget, &ChatInputBar::emojiClicked, this, &ChatWindow::emojiBtnClicked);
     connect(editingWidget, &ChatInputBar::pollClicked, this, &ChatWindow::pollBtnClicked);
-    connect(editingWidget, &ChatInputBar::sendWanted, this, &ChatWindow::sendRecordClicked);
+    connect(editingWidget, &ChatInputBar::sendWanted, this, &ChatWindow::sendMessage);
+    connect(editingWidget->input(), &QTextEdit::textChanged, this, &ChatWindow::textChanged);
 
     muteButton->setObjectName(QStringLiteral("ChatWindowMuteButton"));
     muteButton->setTextAlignment(Qt::AlignCenter);
@@ -408,9 +409,19 @@ void ChatWindow::hideChatWindow()
 
 void ChatWindow::sendRecordClicked()
 {
+    sendMessage();
+}
+
+void ChatWindow::sendMessage()
+{
     closeEmojiPicker();
     if (!editingWidget->isEmpty())
         getMessage();
+}
+
+void ChatWindow::textChanged()
+{
+    editingWidget->textChanged();
 }
 
 void ChatWindow::getMessage()

@@ -128,6 +128,10 @@ signals:
 public slots:
     void getMessage();
     void sendRecordClicked();
+    // The send button's click or the send key: sends what was typed.
+    void sendMessage();
+    // The input's text changed: the input bar shows whether it can be sent.
+    void textChanged();
     void selectSidePanelWidget();
     void muteClicked();
     void emojiBtnClicked();

@@ -21,6 +21,11 @@
 ChatWindowTitle::ChatWindowTitle(QWidget* parent)
     : QFrame(parent), titleLabel(new ElidedLabel(this)), subtitleLabel(new ElidedLabel(this))
 {
+    setupView();
+}
+
+void ChatWindowTitle::setupView()
+{
     setFixedHeight(scaleValue(50));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);

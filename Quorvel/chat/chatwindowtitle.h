@@ -39,6 +39,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The bar's layout, labels and shadow, made once by the constructor.
+    void setupView();
     // The contact's lower line: when he was last seen and his number.
     void showContactLine();
 

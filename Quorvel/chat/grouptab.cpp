@@ -237,3 +237,15 @@ void GroupTab::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     emit showSimpleChatWindow(selected ? selected->getChatWindow() : nullptr);
 }
+
+void GroupTab::processMembers(const Members& members)
+{
+    if (ChatWidget* widget = rows.value(members.getRequestId()))
+        widget->processMembers(members);
+}
+
+void GroupTab::setMessageState(const MessageState& state)
+{
+    if (ChatWidget* widget = rows.value(state.getChatId()))
+        widget->setMessageState(state);
+}

@@ -4,9 +4,11 @@
 #include "Managers/Contact/contact.h"
 #include "model/groupinfo.h"
 #include "model/groupinfomembers.h"
+#include "model/members.h"
 #include "model/message.h"
 #include "model/messagepair.h"
 #include "model/messagereply.h"
+#include "model/messagestate.h"
 
 #include <QMap>
 #include <QPointer>
@@ -43,6 +45,9 @@ public:
     void processMessageReply(const QString& chatId, const MessageReply& reply);
     void processGroupInfoMembers(const GroupInfoMembers& members);
     void processMessage(const Message& message);
+    // Answers for a group's open window, through its row.
+    void processMembers(const Members& members);
+    void setMessageState(const MessageState& state);
     void filterChats(const QString& text);
     int getTotalUnreadCount() const;
     // Opens the group's window as a click on its row does; false when the

@@ -9,8 +9,8 @@ WaitingSpinnerWidget* BusySpinner::make(QWidget* parent)
     spinner->setCornerRoundness(15.0);
     spinner->setTrailFade(70.0);
     spinner->setLineCount(12);
-    spinner->setRingRadius(10);
-    spinner->setBarLength(10);
+    spinner->setRadiusA(10);
+    spinner->setRadiusB(10);
     spinner->setLineThickness(5);
     spinner->setTurnsPerSecond(1.0);
     spinner->setLineColor(QColor(81, 4, 71, 255));

@@ -329,17 +329,20 @@ void ChannelProfileAdmin::AckForWarningReceive()
 
 void ChannelProfileAdmin::AddManagerPressed()
 {
-    openPicker(SelectManagers);
+    emit needSelectContacts(channel.getId(), SelectContacts::SelectManagers, QStringList());
+    openPicker(SelectContacts::SelectManagers);
 }
 
 void ChannelProfileAdmin::addMemberPressed()
 {
-    openPicker(SelectMembers);
+    emit needSelectContacts(channel.getId(), SelectContacts::SelectMembers, QStringList());
+    openPicker(SelectContacts::SelectMembers);
 }
 
 void ChannelProfileAdmin::deleteMemberPressed()
 {
-    openPicker(SelectRemoval);
+    emit needSelectContacts(channel.getId(), SelectContacts::SelectRemoval, QStringList());
+    openPicker(SelectContacts::SelectRemoval);
 }
 
 QStringList ChannelProfileAdmin::knownNumbers() const
@@ -362,7 +365,7 @@ void ChannelProfileAdmin::openPicker(SelectType kind)
     purpose = kind;
     QList<Contact> offered;
     // Followers first, as the address book knows them when it does.
-    if (kind != SelectMembers) {
+    if (kind != SelectContacts::SelectMembers) {
         for (const ChannelMemberProfile& follower : qAsConst(followers)) {
             const QString number =
                 follower.getMemberId().isEmpty() ? follower.getUserName() : follower.getMemberId();
@@ -375,13 +378,14 @@ void ChannelProfileAdmin::openPicker(SelectType kind)
             offered << person;
         }
     }
-    if (kind != SelectRemoval)
+    if (kind != SelectContacts::SelectRemoval)
         offered << ContactSelect::without(AddressBook::getInstance()->contacts(), knownNumbers());
     static const char* const titles[] = {QT_TR_NOOP("_PickManagers"), QT_TR_NOOP("_PickNewMembers"),
                                          QT_TR_NOOP("_PickMembersToRemove")};
     picker->setTitle(tr(titles[kind]));
-    picker->setConfirmText(kind == SelectRemoval ? tr("_Remove") : QString());
-    picker->setEmptyText(kind == SelectRemoval ? tr("_NoFollowerToRemove") : QString());
+    picker->setConfirmText(kind == SelectContacts::SelectRemoval ? tr("_Remove") : QString());
+    picker->setEmptyText(kind == SelectContacts::SelectRemoval ? tr("_NoFollowerToRemove")
+                                                               : QString());
     picker->setContacts(offered);
     PopupManager::showWindow(picker, true);
 }
@@ -400,7 +404,7 @@ QString ChannelProfileAdmin::userNameOf(const Contact& contact) const
 
 void ChannelProfileAdmin::contactsChosen(QList<Contact> contacts)
 {
-    if (purpose == SelectRemoval) {
+    if (purpose == SelectContacts::SelectRemoval) {
         pendingMember.clear();
         for (const Contact& contact : contacts)
             pendingRemovals << userNameOf(contact);
@@ -412,11 +416,12 @@ void ChannelProfileAdmin::contactsChosen(QList<Contact> contacts)
         bool follows = false;
         for (const ChannelMemberProfile& follower : qAsConst(followers))
             follows = follows || follower.getUserName() == user;
-        if (purpose == SelectManagers && follows)
+        if (purpose == SelectContacts::SelectManagers && follows)
             sendMemberChange(CMD_ChannelChangeMemberRole, user, ChannelRole::ADMIN);
         else
             sendMemberChange(CMD_ChannelAddMember, user,
-                             purpose == SelectManagers ? ChannelRole::ADMIN : ChannelRole::MEMBER);
+                             purpose == SelectContacts::SelectManagers ? ChannelRole::ADMIN
+                                                                       : ChannelRole::MEMBER);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "model/channelmembersreply.h"
 #include "widgets/elidedlabel.h"
 #include "widgets/popupwarning.h"
+#include "widgets/selectcontacts.h"
 
 #include <QMap>
 #include <QVariant>
@@ -35,13 +36,7 @@ class ChannelProfileAdmin : public QWidget
 {
     Q_OBJECT
 public:
-    enum SelectType
-    {
-        SelectManagers = 0,
-        SelectMembers = 1,
-        SelectRemoval = 2
-    };
-    Q_ENUM(SelectType)
+    using SelectType = SelectContacts::SelectType;
 
     // How many followers one page of the service brings for the picker.
     static const int followerPage = 200;
@@ -76,6 +71,8 @@ public:
 
 signals:
     void command(Command cm, QVariant var);
+    void needSelectContacts(QString srcID, SelectContacts::SelectType command,
+                            QStringList SelectedContact);
 
 public slots:
     void backButtonPressed();
@@ -117,7 +114,7 @@ private:
     QStringList pendingRemovals;
     QList<ChannelMemberProfile> followers;
     ChannelMemberProfile ownerProfile;
-    SelectType purpose = SelectMembers;
+    SelectType purpose = SelectContacts::SelectMembers;
     ContactSelect* picker = nullptr;
     QMap<QString, ChannelManagerWidget*> managers;
     EditChannel* editor;

@@ -93,6 +93,11 @@ void ChannelProfileNormal::showProfile()
     slider->open();
 }
 
+void ChannelProfileNormal::slideIn()
+{
+    slider->slideIn();
+}
+
 void ChannelProfileNormal::slideOut()
 {
     slider->slideOut();

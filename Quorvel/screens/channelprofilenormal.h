@@ -25,7 +25,9 @@ public:
     explicit ChannelProfileNormal(QWidget* parent = nullptr);
 
     void setChannelInfo(ChannelInfo info);
+    ChannelInfo getChannelInfo() const { return channel; }
     void showProfile();
+    void slideIn();
     void slideOut();
     // The channel's face, right-aligned: the avatar at the right margin and
     // the given lines beside it from the top. Returns where the next row
@@ -47,6 +49,7 @@ public:
     Label* avatarLabel() const { return avatar; }
     CheckBox* muteSwitch() const { return mute; }
     FlatButton* leaveLink() const { return leave; }
+    IconButton* backButton() const { return back; }
 
 signals:
     void command(Command cm, QVariant var);

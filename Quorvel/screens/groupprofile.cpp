@@ -255,6 +255,11 @@ void GroupProfile::showProfile()
     slider->open();
 }
 
+void GroupProfile::slideIn()
+{
+    slider->slideIn();
+}
+
 void GroupProfile::slideOut()
 {
     slider->slideOut();

@@ -41,11 +41,13 @@ public:
     void updateGroupInfo(const GroupInfo& group);
     void setGroupInfoMembers(const GroupInfoMembers& members);
     void showProfile();
+    void slideIn();
     void slideOut();
     // Uploads the picture as the group's new one; the dialog's answer in
     // the program, a test's file in tests.
     void changePicture(const QString& path);
 
+    GroupInfo getGroupInfo() const { return group; }
     QList<ChatMember*> managerRows() const;
     QList<ChatMember*> memberRows() const;
     QLabel* nameLabel() const { return name; }

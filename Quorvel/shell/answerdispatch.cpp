@@ -130,10 +130,10 @@ void addConversationRows(QHash<int, AnswerDispatch::Handler>& t)
         });
     }
     t.insert(CMD_ChannelGetMembers, [](W& w, const QVariant& v) {
-        w.getChatRouter()->takeChannelMembers(v.value<ChannelMembersReply>());
+        w.getSidePanel()->processChannelMembersReply(v.value<ChannelMembersReply>());
     });
     t.insert(CMD_LikeGet,
-             [](W& w, const QVariant& v) { w.getChatRouter()->takeLikeViews(v.value<LVReply>()); });
+             [](W& w, const QVariant& v) { w.getSidePanel()->processLVReply(v.value<LVReply>()); });
 }
 
 QHash<int, AnswerDispatch::Handler> buildTable()
@@ -162,7 +162,9 @@ QHash<int, AnswerDispatch::Handler> buildTable()
     t.insert(CMD_GetContacts, [](W& w, const QVariant& v) {
         w.getSidePanel()->setContactList(v.value<QHash<QString, Contact>>());
     });
-    t.insert(CMD_ChatsData, [](W&, const QVariant&) {});
+    t.insert(CMD_ChatsData, [](W& w, const QVariant& v) {
+        w.getSidePanel()->setChatsData(v.value<QList<ChatWidgetData>>());
+    });
     t.insert(CMD_GetChatRecipients, [](W& w, const QVariant& v) {
         const QList<ChatRecipient> recipients = v.value<QList<ChatRecipient>>();
         w.getSidePanel()->setChatRecipients(recipients);
@@ -205,10 +207,10 @@ QHash<int, AnswerDispatch::Handler> buildTable()
         });
     }
     t.insert(CMD_MessageStateChange, [](W& w, const QVariant& v) {
-        w.getChatRouter()->takeMessageState(v.value<MessageState>());
+        w.getSidePanel()->setMessageState(v.value<MessageState>());
     });
     t.insert(CMD_RunMembers,
-             [](W& w, const QVariant& v) { w.getChatRouter()->takeMembers(v.value<Members>()); });
+             [](W& w, const QVariant& v) { w.getSidePanel()->processMembers(v.value<Members>()); });
     t.insert(CMD_GroupGetData, [](W& w, const QVariant& v) {
         const GroupInfo info = v.value<GroupInfo>();
         w.getSidePanel()->addGroup(info);
@@ -237,7 +239,7 @@ QHash<int, AnswerDispatch::Handler> buildTable()
         });
     }
     t.insert(CMD_GroupLastMessageChanged, [](W& w, const QVariant& v) {
-        w.getSidePanel()->processGroupLastMessage(v.value<Message>());
+        w.getSidePanel()->setGroupLastMessage(v.value<Message>());
     });
     t.insert(CMD_DeleteChat, [](W& w, const QVariant& v) {
         w.getContentPanel()->forgetChatById(v.toString());
@@ -267,7 +269,7 @@ QHash<int, AnswerDispatch::Handler> buildTable()
         book->record(answer.getNumber(), answer.getSeconds(), answer.isOnline());
         const LastSeenBook::Seen seen = book->seen(answer.getNumber());
         w.getContactProfile()->setLastSeen(answer.getNumber(), seen.time, seen.online);
-        w.getChatRouter()->takeLastSeen(answer.getNumber(), seen.time, seen.online);
+        w.getSidePanel()->setLastSeen(answer.getNumber(), seen.time, seen.online);
     });
     // The new group's id: its data is asked for, and the group tab shows it
     // with its window open.

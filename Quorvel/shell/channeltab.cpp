@@ -164,3 +164,21 @@ ChatWidget* ChannelTab::selectedRow() const
 {
     return selected;
 }
+
+void ChannelTab::processLVReply(const LVReply& reply)
+{
+    if (ChatWidget* widget = rows.value(reply.getChatId()))
+        widget->processLVReply(reply);
+}
+
+void ChannelTab::processChannelMembersReply(const ChannelMembersReply& reply)
+{
+    if (ChatWidget* widget = rows.value(reply.getReq().getChannelId()))
+        widget->processChannelMembersReply(reply);
+}
+
+void ChannelTab::setMessageState(const MessageState& state)
+{
+    if (ChatWidget* widget = rows.value(state.getChatId()))
+        widget->setMessageState(state);
+}

@@ -2,9 +2,12 @@
 #define CHANNELTAB_H
 
 #include "model/channelinfo.h"
+#include "model/channelmembersreply.h"
+#include "model/lvreply.h"
 #include "model/message.h"
 #include "model/messagepair.h"
 #include "model/messagereply.h"
+#include "model/messagestate.h"
 #include "widgets/customscrollarea.h"
 
 #include <QMap>
@@ -38,6 +41,10 @@ public:
     // The channel's last message changed: the row moves to its place in time.
     void setLastMessage(const Message& message);
     void processMessageReply(const MessageReply& reply);
+    // Answers for a channel's open window, through its row.
+    void processLVReply(const LVReply& reply);
+    void processChannelMembersReply(const ChannelMembersReply& reply);
+    void setMessageState(const MessageState& state);
     // Sum over the rows; a muted channel counts 0.
     int getUnreadCount() const;
     void filterChats(const QString& str);

@@ -107,50 +107,11 @@ void ChatRouter::takeContact(const Contact& contact)
     }
 }
 
-void ChatRouter::takeMessageState(const MessageState& state)
-{
-    // The state names its chat id only: each window of the id looks for the
-    // message among its own.
-    for (MessageBase::MsgMajorType kind :
-         {MessageBase::MsgMajorType_SimpleChat, MessageBase::MsgMajorType_GroupChat,
-          MessageBase::MsgMajorType_ChannelChat}) {
-        if (ChatWindow* window = windowOf(state.getChatId(), {kind}))
-            window->setMessageState(state);
-    }
-}
-
-void ChatRouter::takeMembers(const Members& members)
-{
-    if (ChatWindow* window =
-            windowOf(members.getRequestId(),
-                     {MessageBase::MsgMajorType_SimpleChat, MessageBase::MsgMajorType_GroupChat}))
-        window->setMembersProfiles(members);
-}
-
 void ChatRouter::takeGroupInfoMembers(const GroupInfoMembers& members)
 {
     if (ChatWindow* window =
             windowOf(members.getInfo().getJid(), {MessageBase::MsgMajorType_GroupChat}))
         window->setGroupInfoMembers(members);
-}
-
-void ChatRouter::takeLastSeen(const QString& number, const QDateTime& time, bool online)
-{
-    if (ChatWindow* window = windowOf(number, {MessageBase::MsgMajorType_SimpleChat}))
-        window->setContactLastSeen(number, time, online);
-}
-
-void ChatRouter::takeLikeViews(const LVReply& reply)
-{
-    if (ChatWindow* window = windowOf(reply.getChatId(), {MessageBase::MsgMajorType_ChannelChat}))
-        window->setLikeViews(reply);
-}
-
-void ChatRouter::takeChannelMembers(const ChannelMembersReply& reply)
-{
-    if (ChatWindow* window =
-            windowOf(reply.getReq().getChannelId(), {MessageBase::MsgMajorType_ChannelChat}))
-        window->setChannelMembersReply(reply);
 }
 
 void ChatRouter::startDownloadsIfSettingsChanged()

@@ -4,17 +4,12 @@
 #include "Managers/Contact/contact.h"
 #include "Managers/command.h"
 #include "model/channelinfo.h"
-#include "model/channelmembersreply.h"
 #include "model/groupinfo.h"
 #include "model/groupinfomembers.h"
-#include "model/lvreply.h"
-#include "model/members.h"
 #include "model/message.h"
 #include "model/messagepair.h"
 #include "model/messagereply.h"
-#include "model/messagestate.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QPair>
@@ -25,9 +20,13 @@ class ChatWindow;
 
 // The one address of every open conversation: its window, held by its kind
 // (a one-to-one chat, a group, a channel) and its chat id, as a channel's id
-// may be any text, a person's number too. The core's answers meant for an open conversation go from
-// here straight to its window (the chat lists keep only what their rows show, from the same
-// answers), and every window's commands leave through the router's one gate.
+// may be any text, a person's number too. The core's history pages, new
+// messages and what a conversation is go from here straight to its window
+// (the chat lists keep only what their rows show, from the same answers);
+// answers that only feed an open window (a message's state, members' and
+// channel members' profiles, last seen, like counts) go through the side
+// panel's lists to the row of the chat, which hands them to its window.
+// Every window's commands leave through the router's one gate.
 // An answer for a chat with no open window is dropped here: a window made
 // later is set up from its row and asks for its history when it opens.
 class ChatRouter : public QObject
@@ -55,13 +54,7 @@ public:
     void takeChannelInfo(const ChannelInfo& info);
     // A contact, for the window of the one-to-one chat with him.
     void takeContact(const Contact& contact);
-    void takeMessageState(const MessageState& state);
-    void takeMembers(const Members& members);
     void takeGroupInfoMembers(const GroupInfoMembers& members);
-    // A contact's last seen, for the window of the one-to-one chat with him.
-    void takeLastSeen(const QString& number, const QDateTime& time, bool online);
-    void takeLikeViews(const LVReply& reply);
-    void takeChannelMembers(const ChannelMembersReply& reply);
     // The automatic-download settings changed: each open window starts the
     // downloads they now allow for what it shows.
     void startDownloadsIfSettingsChanged();

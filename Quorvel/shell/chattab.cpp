@@ -395,3 +395,24 @@ void ChatTab::showEvent(QShowEvent* event)
     place();
     emit showSimpleChatWindow(selected ? selected->getChatWindow() : nullptr);
 }
+
+void ChatTab::processMembers(const Members& members)
+{
+    const Entry* found = entry(members.getRequestId());
+    if (found && found->row)
+        found->row->processMembers(members);
+}
+
+void ChatTab::setLastSeen(const QString& number, const QDateTime& time, bool online)
+{
+    const Entry* found = entry(number);
+    if (found && found->row)
+        found->row->setLastSeen(number, time, online);
+}
+
+void ChatTab::setMessageState(const MessageState& state)
+{
+    const Entry* found = entry(state.getChatId());
+    if (found && found->row)
+        found->row->setMessageState(state);
+}

@@ -3,9 +3,11 @@
 
 #include "Managers/Chat/chatrecipient.h"
 #include "chat/chatwindow.h"
+#include "model/members.h"
 #include "model/message.h"
 #include "model/messagepair.h"
 #include "model/messagereply.h"
+#include "model/messagestate.h"
 #include "widgets/customscrollarea.h"
 
 #include <QDateTime>
@@ -41,6 +43,11 @@ public:
     void openChat(const QString& id);
     // Nothing of the chat is unread any more.
     void markRead(const QString& id);
+    // Answers for a chat's open window, through its row; a chat without a
+    // row has no window either.
+    void processMembers(const Members& members);
+    void setLastSeen(const QString& number, const QDateTime& time, bool online);
+    void setMessageState(const MessageState& state);
     void filterChats(const QString& str);
     // Every chat's count, with a row or not; a muted chat counts 0.
     int getUnreadCount() const;

@@ -4,6 +4,7 @@
 #include "foundation/numbertext.h"
 #include "foundation/simpleqtlogger.h"
 #include "model/browsecategoryresult.h"
+#include "model/globalconstants.h"
 #include "model/notificationmessage.h"
 #include "screens/addnewcontact.h"
 #include "screens/channelcategorypopup.h"
@@ -244,7 +245,18 @@ void MessengerMainWindow::notify(const NotificationMessage& n)
     if (open && open->getChatId() == n.getMessage().getChatId() && contentPanel->isVisible() &&
         isActiveWindow())
         return;
+    showNotification(n);
+}
+
+void MessengerMainWindow::showNotification(const NotificationMessage& n)
+{
     trayNotifier->showNotification(n);
+}
+
+QString MessengerMainWindow::messagePreviewText(const NotificationMessage& n)
+{
+    return TrayNotifier::previewText(
+        n, GlobalConstants::getMainSettings().getNotificationPreviewEnabled());
 }
 
 void MessengerMainWindow::stopAnswers(bool loggedOut)

@@ -84,6 +84,11 @@ public:
     UserLookupViewer* getUserLookupViewer() const { return userLookupViewer; }
     // An incoming message: a tray balloon unless its chat is open in front.
     void notify(const NotificationMessage& n);
+    // A tray balloon (or the window's own strip) for the notification.
+    void showNotification(const NotificationMessage& n);
+    // The balloon's text: what the message shows of itself, empty when the
+    // user switched previews off.
+    static QString messagePreviewText(const NotificationMessage& n);
     bool isAcceptingAnswers() const { return acceptingAnswers; }
     // Ends the answer dispatch for good: after a forced update, or when the
     // service signed the user out (then the user is told and may confirm).

@@ -356,9 +356,51 @@ void SidePanel::processGroupInfoMembers(const GroupInfoMembers& members)
     groupTab->processGroupInfoMembers(members);
 }
 
-void SidePanel::processGroupLastMessage(const Message& message)
+void SidePanel::setGroupLastMessage(const Message& message)
 {
     groupTab->processMessage(message);
+}
+
+void SidePanel::setChatsData(const QList<ChatWidgetData>& chats)
+{
+    Q_UNUSED(chats)
+}
+
+void SidePanel::processMembers(const Members& members)
+{
+    chatTab->processMembers(members);
+    groupTab->processMembers(members);
+}
+
+void SidePanel::setLastSeen(const QString& number, const QDateTime& time, bool online)
+{
+    chatTab->setLastSeen(number, time, online);
+}
+
+void SidePanel::processLVReply(const LVReply& reply)
+{
+    channelTab->processLVReply(reply);
+}
+
+void SidePanel::processChannelMembersReply(const ChannelMembersReply& reply)
+{
+    channelTab->processChannelMembersReply(reply);
+}
+
+void SidePanel::setMessageState(const MessageState& state)
+{
+    chatTab->setMessageState(state);
+    channelTab->setMessageState(state);
+    groupTab->setMessageState(state);
+}
+
+void SidePanel::groupCommandSniffer(Command command, const QVariant& payload)
+{
+    if (command != CMD_SendSeen)
+        return;
+    if (ChatWidget* row = groupTab->row(payload.toString()))
+        row->setUnreadCount(0);
+    refreshGroupBadge();
 }
 
 void SidePanel::refreshGroupBadge()
@@ -374,9 +416,7 @@ void SidePanel::markRead(MessageBase::MsgMajorType kind, const QString& chatId)
         refreshChatBadge();
         break;
     case MessageBase::MsgMajorType_GroupChat:
-        if (ChatWidget* row = groupTab->row(chatId))
-            row->setUnreadCount(0);
-        refreshGroupBadge();
+        groupCommandSniffer(CMD_SendSeen, chatId);
         break;
     case MessageBase::MsgMajorType_ChannelChat:
         if (ChatWidget* row = channelTab->row(chatId))

@@ -2,13 +2,19 @@
 #define SIDEPANEL_H
 
 #include "Managers/Chat/chatrecipient.h"
+#include "Managers/Chat/chatwidgetdata.h"
+#include "Managers/command.h"
 #include "chat/chatwindow.h"
 #include "model/channelinfo.h"
+#include "model/channelmembersreply.h"
 #include "model/groupinfo.h"
 #include "model/groupinfomembers.h"
+#include "model/lvreply.h"
+#include "model/members.h"
 #include "model/message.h"
 #include "model/messagepair.h"
 #include "model/messagereply.h"
+#include "model/messagestate.h"
 
 #include <QHash>
 #include <QVariant>
@@ -59,7 +65,20 @@ public:
     void setGroups(const QList<GroupInfo>& groups);
     void removeGroup(const QString& jid);
     void processGroupInfoMembers(const GroupInfoMembers& members);
-    void processGroupLastMessage(const Message& message);
+    // A group's last message changed in the core: its row takes it.
+    void setGroupLastMessage(const Message& message);
+    // The chat list as the core sends it whole: the rows come from the
+    // recipients' and groups' answers instead, so it is not used.
+    void setChatsData(const QList<ChatWidgetData>& chats);
+    // Answers for an open conversation, handed to its list's row, which
+    // passes them to its window: members' profiles (chats, then groups), a
+    // contact's last seen, like counts and members of a channel, and a sent
+    // message's state (chats, channels, then groups).
+    void processMembers(const Members& members);
+    void setLastSeen(const QString& number, const QDateTime& time, bool online);
+    void processLVReply(const LVReply& reply);
+    void processChannelMembersReply(const ChannelMembersReply& reply);
+    void setMessageState(const MessageState& state);
     // Shows the group tab with the group's window open, now or as soon as
     // the group is listed (a group the user has just made).
     void openGroupWhenListed(const QString& jid);
@@ -104,6 +123,9 @@ public slots:
     void showSearchResult(const QString& str);
     void chatTabSelected();
     void contactTabSelected();
+    // What the group list asks: a group seen clears its row's count and the
+    // group button's badge shows what is left unread.
+    void groupCommandSniffer(Command command, const QVariant& payload);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,7 @@
 #include "foundation/simpleqtlogger.h"
 #include "shell/singleapplication.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -76,10 +77,15 @@ QString SingleApplicationPrivate::deriveInstanceKey(int options)
 {
     // One program per data folder: a copy started from another path, or of
     // another version, would find the stores held (and must not act on
-    // settings it cannot read), so it greets the running one instead.
+    // settings it cannot read), so the program leaves both out and such a
+    // copy greets the running one instead.
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData("SingleApplication", 17);
     hash.addData(dataFolder().toUtf8());
+    if (!(options & SingleApplication::IgnoreVersion))
+        hash.addData(QCoreApplication::applicationVersion().toUtf8());
+    if (!(options & SingleApplication::IgnorePath))
+        hash.addData(QCoreApplication::applicationFilePath().toLower().toUtf8());
     if (options & SingleApplication::PerUser)
         hash.addData(accountName());
     return QString::fromLatin1(hash.result().toBase64())
@@ -211,11 +217,28 @@ void SingleApplicationPrivate::onPeerConnected()
         delete peer;
         return;
     }
-    // Whatever a peer sends after its greeting, nothing acts on: it is read
-    // and dropped so that it never piles up.
-    connect(peer, &QLocalSocket::aboutToClose, peer, &QObject::deleteLater);
-    connect(peer, &QLocalSocket::readyRead, peer, [peer]() { peer->readAll(); });
+    QDataStream stream(number);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    quint32 peerNumber = 0;
+    stream >> peerNumber;
+    connect(peer, &QLocalSocket::aboutToClose, this,
+            [this, peer, peerNumber]() { onPeerClosed(peer, peerNumber); });
+    connect(peer, &QLocalSocket::readyRead, this,
+            [this, peer, peerNumber]() { onPeerData(peer, peerNumber); });
     if (type[0] == NewInstance || (options & SingleApplication::NotifyOnSecondary))
         emit app->instanceStarted();
-    peer->readAll();
+    if (peer->bytesAvailable() > 0)
+        onPeerData(peer, peerNumber);
+}
+
+void SingleApplicationPrivate::onPeerData(QLocalSocket* peer, quint32 number)
+{
+    emit app->receivedMessage(number, peer->readAll());
+}
+
+void SingleApplicationPrivate::onPeerClosed(QLocalSocket* peer, quint32 number)
+{
+    if (peer->bytesAvailable() > 0)
+        emit app->receivedMessage(number, peer->readAll());
+    peer->deleteLater();
 }

@@ -41,6 +41,8 @@ private slots:
 private:
     void startPrimary(bool reset);
     bool announceToPrimary(int timeout, char type);
+    void onPeerData(QLocalSocket* peer, quint32 number);
+    void onPeerClosed(QLocalSocket* peer, quint32 number);
 
     QSharedMemory* memory = nullptr;
     SingleApplication* app = nullptr;

@@ -26,6 +26,10 @@ public:
     void setBarLength(int length);
     void setLineThickness(int thickness);
     void setRingRadius(int radius);
+    // The two radial lengths of a bar, as the screens set them: where it
+    // starts (the ring's radius) and how far it reaches out from there.
+    void setRadiusA(int radius) { setRingRadius(radius); }
+    void setRadiusB(int radius) { setBarLength(radius); }
 
     int getLineCount() const { return lineCount; }
     double getTurnsPerSecond() const { return turnsPerSecond; }

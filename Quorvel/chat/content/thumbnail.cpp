@@ -49,6 +49,11 @@ Thumbnail::Thumbnail(QWidget* parent, bool isUploading)
     connect(&previewDecoder, &QFutureWatcher<QImage>::finished, this, &Thumbnail::previewDecoded);
 }
 
+bool Thumbnail::isDecoding() const
+{
+    return decoder.isRunning();
+}
+
 QString Thumbnail::statusText() const
 {
     return status->getText();
@@ -578,4 +583,62 @@ void Thumbnail::showStickerUnavailable()
 bool Thumbnail::showsStickerUnavailable() const
 {
     return kind == StickerKind && !image->text().isEmpty();
+}
+
+// ---- profile pictures ----------------------------------------------------------
+
+void Thumbnail::setProfileImage(const QString& thumbnail, const QString& full)
+{
+    thumbnailUrl = thumbnail;
+    imageUrl = full;
+    uploading = false;
+    kind = ProfileKind;
+    progress->setState(5);
+    image->setFixedSize(kDefaultBox);
+    centreProgress();
+    progress->show();
+    progress->setValue(1);
+    progress->raise();
+    status->setText(QString());
+    layout->addWidget(image);
+    connect(file, &StaticFile::downloadingProgress, this, &Thumbnail::profileDownloadProgress,
+            Qt::UniqueConnection);
+    if (file->fileExists(imageUrl, QString(), StaticFile::AvatarThumbnails)) {
+        connect(file, &StaticFile::imageReady, this, &Thumbnail::profileImageReady,
+                Qt::UniqueConnection);
+        file->setUrl(imageUrl, StaticFile::LocalFirst, StaticFile::AvatarThumbnails, true);
+    } else {
+        connect(file, &StaticFile::imageReady, this, &Thumbnail::profileThumbnailImageReady,
+                Qt::UniqueConnection);
+        file->setUrl(thumbnailUrl, StaticFile::LocalFirst, StaticFile::AvatarThumbnails, true);
+    }
+}
+
+void Thumbnail::profileThumbnailImageReady(const QImage& img)
+{
+    image->setFixedSize(img.size());
+    adjustSize();
+    centreProgress();
+    image->setPixmap(QPixmap::fromImage(img));
+    emit resized(this);
+    disconnect(file, &StaticFile::imageReady, this, &Thumbnail::profileThumbnailImageReady);
+    connect(file, &StaticFile::imageReady, this, &Thumbnail::profileImageReady,
+            Qt::UniqueConnection);
+    file->setUrl(imageUrl, StaticFile::LocalFirst, StaticFile::AvatarThumbnails, true);
+}
+
+void Thumbnail::profileImageReady(const QImage& img)
+{
+    image->setFixedSize(img.size());
+    progress->setValue(100);
+    progress->hide();
+    adjustSize();
+    image->setPixmap(QPixmap::fromImage(img));
+    disconnect(file, &StaticFile::imageReady, this, &Thumbnail::profileImageReady);
+    emit resized(this);
+}
+
+void Thumbnail::profileDownloadProgress(qlonglong downloaded, qlonglong total)
+{
+    progress->setValue(TransferProgress::percent(downloaded, total));
 }

@@ -42,8 +42,10 @@ public:
     // The host a retried upload goes to: attachments or static files (a
     // channel's). Set before setFileMessage on a widget that uploads.
     void setUploadMode(UploadMode mode) { uploadMode = mode; }
+    UploadMode getUploadMode() const { return uploadMode; }
     void setFileMessage(const FileMessage& message);
     void setStickerMessage(const StickerMessage& message);
+    void setProfileImage(const QString& thumbnailUrl, const QString& imageUrl);
     void startAutoDownload();
 
     FileMessage getFileMessage() const { return fileMessage; }
@@ -54,6 +56,8 @@ public:
     QLabel* imageLabel() const { return image; }
     QMovie* movie() const { return gif; }
     StaticFile* downloader() const { return file; }
+    // True while a full picture is being decoded.
+    bool isDecoding() const;
     // A sticker that could not be resolved or downloaded shows a box saying so.
     bool showsStickerUnavailable() const;
 
@@ -62,15 +66,19 @@ signals:
     void sendMessage(const FileMessage& fMsg);
     void setFilePath(const FileMessage& message);
     void showOnViewer(const QString& filepath);
+    void resized(QWidget* thisWidget);
     void cancelUpload(const QString& filePath);
     void uploadFileMessage(const QString& filePath, UploadMode mode);
     // A full picture has been decoded and shown.
     void fullImageShown();
 
 public slots:
+    void profileThumbnailImageReady(const QImage& img);
+    void profileImageReady(const QImage& img);
     void downloadFinishedThumbnail(const QImage& img);
     void downloadFinishedFile(const QByteArray& content);
     void downloadProgress(qlonglong downloaded, qlonglong total);
+    void profileDownloadProgress(qlonglong downloaded, qlonglong total);
     void downloadFailed();
     void stickerUrlReady(const StickerUrl& url);
     void progressCircleStartDownload();

@@ -192,6 +192,8 @@ private slots:
         info.setAvThumbnail(wide);
         panel.setChannelInfo(info);
         panel.showProfile();
+        QCOMPARE(panel.getChannelInfo().getId(), QStringLiteral("hikers"));
+        QCOMPARE(panel.getChannelInfo().getName(), QStringLiteral("<b>Hikers</b>"));
         QCOMPARE(panel.nameLabel()->text(), QStringLiteral("<b>Hikers</b>"));
         QCOMPARE(panel.nameLabel()->textFormat(), Qt::PlainText);
         QCOMPARE(panel.idLabel()->text(), QStringLiteral("@hikers"));
@@ -574,8 +576,17 @@ private slots:
                  QRect(0, ProfileHeader::height, panel.width(), TitleShadow::depth()));
 
         ContactSelect* picker = panel.contactPicker();
+        QList<QPair<QString, SelectContacts::SelectType>> asked;
+        connect(&panel, &ChannelProfileAdmin::needSelectContacts,
+                [&asked](const QString& id, SelectContacts::SelectType kind, const QStringList&) {
+                    asked << qMakePair(id, kind);
+                });
         click(panel.addMemberButton());
         QTRY_VERIFY(picker->isVisible());
+        // The selection asked for names the channel and what it is for.
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().second, SelectContacts::SelectMembers);
+        QVERIFY(!asked.first().first.isEmpty());
         QVERIFY(picker->geometry().intersects(shadow->geometry()));
         QTRY_COMPARE(popupPixelsDrawnOver(host, picker), 0);
         tick(picker, "111");

@@ -242,6 +242,21 @@ private slots:
         QVERIFY(editor.isHidden());
     }
 
+    // The panel slides in from the left to its place, and out again; its
+    // details are what it was given last.
+    void profileSlidesInAndOut()
+    {
+        GroupProfile profile(host);
+        profile.setGroupInfo(group(GroupRole::MEMBER));
+        QCOMPARE(profile.getGroupInfo().getJid(), QStringLiteral("room-1@groups.local"));
+        profile.setGeometry(0, 0, host->width(), host->height());
+        profile.show();
+        profile.slideIn();
+        QTRY_COMPARE(profile.x(), 0);
+        profile.slideOut();
+        QTRY_VERIFY(profile.x() < 0 || profile.isHidden());
+    }
+
     void profileRowsFollowEachAnswer()
     {
         GroupProfile profile(host);

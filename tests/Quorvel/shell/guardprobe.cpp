@@ -1,5 +1,7 @@
 // A program that holds the single-instance guard: prints "primary" once it
-// runs, "raised" each time a later start greets it, and ends when its input
+// runs (with "key <instance key>"), "raised" each time a later start greets
+// it, "message <number> <bytes>" for what a greeted peer sends after its
+// greeting, and ends when its input
 // closes. The input line "restart" restarts it through the shell's restart,
 // "restart-missing" tries the same with a program file that does not exist.
 // With GUARD_PROBE_LOG set, each process also appends "primary <pid> <args>"
@@ -9,6 +11,7 @@
 // input; a restarted copy runs until it is killed.
 #include "shell/programrestart.h"
 #include "shell/singleapplication.h"
+#include "shell/singleapplicationprivate.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -38,9 +41,17 @@ int main(int argc, char* argv[])
     // A restarted copy writes into the first one's output pipe, which may be
     // closed by then.
     std::signal(SIGPIPE, SIG_IGN);
-    SingleApplication app(argc, argv, false, SingleApplication::PerUser, 100);
+    SingleApplication app(argc, argv, false, SingleApplication::ProgramOptions, 100);
     report("primary " + QCoreApplication::arguments().mid(1).join(QLatin1Char('|')).toUtf8());
+    // To the test's pipe only: the log tells processes apart by their lines.
+    std::printf("key %s\n", qPrintable(SingleApplicationPrivate::deriveInstanceKey(
+                                SingleApplication::ProgramOptions)));
+    std::fflush(stdout);
     QObject::connect(&app, &SingleApplication::instanceStarted, []() { report("raised"); });
+    QObject::connect(&app, &SingleApplication::receivedMessage,
+                     [](uint number, const QByteArray& message) {
+                         report("message " + QByteArray::number(number) + ' ' + message);
+                     });
     // A restarted copy inherits the first one's input, which the test closes
     // once the first process ended: only the process the test started itself
     // follows its input.

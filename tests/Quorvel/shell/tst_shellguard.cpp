@@ -1,8 +1,10 @@
 // The single-instance guard across real processes, restarts that hand it on,
 // its greeting bytes, and the log file at start-up.
 #include "shell/logsetup.h"
+#include "shell/singleapplication.h"
 #include "shell/singleapplicationprivate.h"
 
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -60,7 +62,53 @@ private:
         probe->waitForFinished(5000);
     }
 
+    // The rest of the first line that begins with the word, or empty at the
+    // end of the probe or its time.
+    static QByteArray lineAfter(QProcess* probe, const QByteArray& word, QByteArray* seen)
+    {
+        for (int i = 0; i < 300; ++i) {
+            *seen += probe->readAllStandardOutput();
+            for (const QByteArray& l : seen->split('\n')) {
+                if (l.startsWith(word + ' ') && seen->contains(l + '\n'))
+                    return l.mid(word.size() + 1);
+            }
+            if (probe->state() == QProcess::NotRunning)
+                return QByteArray();
+            probe->waitForReadyRead(100);
+        }
+        return QByteArray();
+    }
+
 private slots:
+    // What a greeted peer sends after its greeting reaches the running
+    // program with the peer's number; one that does not greet properly is
+    // dropped unheard.
+    void greetedPeerMessageReachesTheFirst()
+    {
+        QProcess* first = startProbe();
+        QByteArray seen;
+        const QString key = QString::fromLatin1(lineAfter(first, "key", &seen));
+        QCOMPARE(key.size(), 44);
+
+        QLocalSocket stranger;
+        stranger.connectToServer(key);
+        QVERIFY(stranger.waitForConnected(5000));
+        stranger.write(QByteArray(44, 'A') + "Nxxxx" + "unheard");
+        stranger.flush();
+        QTRY_VERIFY(stranger.state() == QLocalSocket::UnconnectedState);
+
+        QLocalSocket peer;
+        peer.connectToServer(key);
+        QVERIFY(peer.waitForConnected(5000));
+        peer.write(SingleApplicationPrivate::greeting(key, 'N', 7) + "hello");
+        peer.flush();
+        QCOMPARE(lineAfter(first, "message", &seen), QByteArray("7 hello"));
+        QVERIFY(!seen.contains("unheard"));
+        QVERIFY(hasLine(seen, "raised"));
+        peer.disconnectFromServer();
+        stopProbe(first);
+    }
+
     void secondStartExitsAndRaisesTheFirst()
     {
         QProcess* first = startProbe();
@@ -215,7 +263,8 @@ private slots:
 
     void keyIsBase64WithoutSlashesAndNamesTheDataFolder()
     {
-        const QString key = SingleApplicationPrivate::deriveInstanceKey(1);
+        const int program = SingleApplication::ProgramOptions;
+        const QString key = SingleApplicationPrivate::deriveInstanceKey(program);
         QCOMPARE(key.size(), 44);
         QVERIFY(!key.contains(QLatin1Char('/')));
         // Another data folder is another guard; the program's path is not
@@ -223,10 +272,40 @@ private slots:
         QTemporaryDir other;
         const QByteArray previous = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", other.path().toLocal8Bit());
-        const QString elsewhere = SingleApplicationPrivate::deriveInstanceKey(1);
+        const QString elsewhere = SingleApplicationPrivate::deriveInstanceKey(program);
         qputenv("XDG_DATA_HOME", previous);
         QVERIFY(key != elsewhere);
-        QCOMPARE(SingleApplicationPrivate::deriveInstanceKey(1), key);
+        QCOMPARE(SingleApplicationPrivate::deriveInstanceKey(program), key);
+    }
+
+    // The version, the program's path and the user's account each make
+    // another key unless left out; the program's own key ignores the first
+    // two, so another version or copy finds the running one.
+    void keyOptions()
+    {
+        using S = SingleApplication;
+        const QString before = QCoreApplication::applicationVersion();
+        const int all = S::PerUser;
+        const QString withVersion = SingleApplicationPrivate::deriveInstanceKey(all);
+        const QString program = SingleApplicationPrivate::deriveInstanceKey(S::ProgramOptions);
+        const QString noPath = SingleApplicationPrivate::deriveInstanceKey(all | S::IgnorePath);
+        QCoreApplication::setApplicationVersion(before + QStringLiteral(".1"));
+        QVERIFY(SingleApplicationPrivate::deriveInstanceKey(all) != withVersion);
+        QVERIFY(SingleApplicationPrivate::deriveInstanceKey(all | S::IgnorePath) != noPath);
+        QCOMPARE(SingleApplicationPrivate::deriveInstanceKey(S::ProgramOptions), program);
+        QCoreApplication::setApplicationVersion(before);
+        QCOMPARE(SingleApplicationPrivate::deriveInstanceKey(all), withVersion);
+        // Each option is one ingredient: no two sets give the same key.
+        QCoreApplication::setApplicationVersion(QStringLiteral("9.9.9"));
+        QSet<QString> keys;
+        for (int options : {0, 1, 8, 16, 9, 17, 24, 25})
+            keys.insert(SingleApplicationPrivate::deriveInstanceKey(options));
+        QCoreApplication::setApplicationVersion(before);
+        QCOMPARE(keys.size(), 8);
+        // NotifyOnSecondary says how instances talk, not which they are.
+        QCOMPARE(
+            SingleApplicationPrivate::deriveInstanceKey(S::ProgramOptions | S::NotifyOnSecondary),
+            program);
     }
 };
 

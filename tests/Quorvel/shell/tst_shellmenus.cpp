@@ -960,6 +960,11 @@ private slots:
             n.getMessageRef()->setFileMessage(file);
         }
         QCOMPARE(TrayNotifier::previewText(n, previews), text);
+        // The main window's balloon follows the user's preference as the
+        // settings screen leaves it in the shared settings.
+        GlobalConstants::getMainSettingsRef()->setNotificationPreviewEnabled(previews);
+        QCOMPARE(MessengerMainWindow::messagePreviewText(n), text);
+        GlobalConstants::getMainSettingsRef()->setNotificationPreviewEnabled(true);
     }
 };
 

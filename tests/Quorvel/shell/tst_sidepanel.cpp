@@ -11,6 +11,7 @@
 #include "screens/contactwidget.h"
 #include "shell/channellookupviewer.h"
 #include "shell/channeltab.h"
+#include "shell/channelwidget.h"
 #include "shell/chattab.h"
 #include "shell/contacttab.h"
 #include "shell/contentpanel.h"
@@ -928,6 +929,110 @@ private slots:
         QCOMPARE(window.getSidePanel()->getChatTab()->row(number), row);
         QCOMPARE(row->nameText(), stranger.getNickName());
         QCOMPARE(chat->title()->titleText(), stranger.getNickName());
+    }
+
+    // The answers meant for an open conversation go from the side panel to
+    // the row of its chat and from there to its window; a chat whose row
+    // has no window gets none made for it.
+    void answersReachOpenWindowsThroughTheirRows()
+    {
+        SidePanel panel;
+        panel.resize(360, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        panel.setChatRecipients({recipient(1), recipient(2)});
+        panel.setChannels({channel("news", 1000)});
+        const QString open = recipient(1).getContact().getNumber();
+        const QString closed = recipient(2).getContact().getNumber();
+        ChatWindow* window = nullptr;
+        connect(&panel, &SidePanel::showChatWindow, [&window](ChatWindow* w) { window = w; });
+        click(panel.getChatTab()->row(open));
+        QVERIFY(window);
+
+        const QString before = window->title()->subtitleText();
+        panel.setLastSeen(open, QDateTime::currentDateTime(), true);
+        QVERIFY(window->title()->subtitleText() != before);
+        panel.setLastSeen(closed, QDateTime::currentDateTime(), true);
+        panel.processMembers(Members());
+        panel.setMessageState(MessageState(closed, "m1", MessageBase::MsgState_Seen));
+        panel.processLVReply(LVReply(LVRequest("news", {"m1"})));
+        ChannelMembersReply members;
+        panel.processChannelMembersReply(members);
+        QVERIFY(!panel.getChatTab()->row(closed)->hasChatWindow());
+        QVERIFY(!panel.getChannelTab()->row("news")->hasChatWindow());
+    }
+
+    // The channel row of the older list: its look by the last message, the
+    // seen count and the mute switch as commands, selection and its window.
+    void channelWidgetRow()
+    {
+        ChannelWidget row;
+        ChannelInfo info =
+            channel("c9", QDateTime(QDate(2026, 3, 1), QTime(9, 5)).toMSecsSinceEpoch());
+        Message last = info.getLastMessage();
+        last.setMinorType(MessageBase::MsgMinorType_File);
+        FileMessage file;
+        file.setFileType(FileMessage::MsgFileType_PushToTalk);
+        last.setFileMessage(file);
+        info.setLastMessage(last);
+        row.setChannelInfo(info);
+        QCOMPARE(row.nameText(), QStringLiteral("Channel c9"));
+        QCOMPARE(row.previewText(), QStringLiteral("Audio"));
+        QVERIFY(!row.timeText().isEmpty());
+        last.setMinorType(MessageBase::MsgMinorType_Text);
+        QCOMPARE(ChannelWidget::previewOf(last), QString());
+        last.setMinorType(MessageBase::MsgMinorType_Poll);
+        QCOMPARE(ChannelWidget::previewOf(last), QStringLiteral("Poll"));
+
+        QList<QPair<Command, QVariant>> sent;
+        connect(&row, qOverload<Command, QVariant>(&ChannelWidget::command),
+                [&sent](Command c, const QVariant& v) { sent << qMakePair(c, v); });
+        row.SetSeenCount(0);
+        QCOMPARE(row.getChannelInfo().getUnreadCount(), 0);
+        row.muteClicked(true);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0).first, CMD_SendSeen);
+        QCOMPARE(sent.at(0).second.toString(), QStringLiteral("c9"));
+        QCOMPARE(sent.at(1).first, CMD_ChannelUpdateMute);
+        QVERIFY(sent.at(1).second.value<ChannelInfo>().getMute());
+
+        ChatWindow window;
+        row.setChatWindow(&window);
+        ChatWindow* clicked = nullptr;
+        QList<ChannelInfo> chosen;
+        connect(&row, &ChannelWidget::clicked, [&clicked](ChatWindow* w) { clicked = w; });
+        connect(&row, &ChannelWidget::channelWidgetClicked,
+                [&chosen](const ChannelInfo& c) { chosen << c; });
+        row.resize(300, 60);
+        row.show();
+        click(&row);
+        QCOMPARE(clicked, &window);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(row.objectName(), QStringLiteral("ChannelWidgetSelected"));
+        row.deselect();
+        QCOMPARE(row.objectName(), QStringLiteral("ChannelWidgetNormal"));
+    }
+
+    // A group read clears its row's count; the group button then counts
+    // what is left unread. Other commands are not its business.
+    void groupSeenClearsItsCount()
+    {
+        SidePanel panel;
+        GroupInfo first;
+        first.setJid("g1");
+        first.setName("First");
+        first.setUnreadCount(3);
+        GroupInfo second = first;
+        second.setJid("g2");
+        second.setUnreadCount(2);
+        panel.setGroups({first, second});
+        panel.groupCommandSniffer(CMD_SendSeen, QVariant(QStringLiteral("g1")));
+        QCOMPARE(panel.getGroupTab()->row("g1")->unreadBadgeVisible(), false);
+        QCOMPARE(panel.getGroupButton()->getUnreadCount(), 2);
+        panel.groupCommandSniffer(CMD_GetGroupMessages, QVariant(QStringLiteral("g2")));
+        QCOMPARE(panel.getGroupButton()->getUnreadCount(), 2);
+        panel.markRead(MessageBase::MsgMajorType_GroupChat, "g2");
+        QCOMPARE(panel.getGroupButton()->getUnreadCount(), 0);
     }
 };
 

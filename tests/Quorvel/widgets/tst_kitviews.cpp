@@ -3,7 +3,6 @@
 
 #include "foundation/htmlmanager.h"
 #include "kittestsupport.h"
-#include "mainwindow.h"
 #include "model/profile.h"
 #include "widgets/avatardownloader.h"
 #include "widgets/avatarviewer.h"
@@ -11,6 +10,7 @@
 #include "widgets/elidedlabel.h"
 #include "widgets/htmlcontainer.h"
 #include "widgets/iconbutton.h"
+#include "widgets/mainwindow.h"
 #include "widgets/progresscircle.h"
 #include "widgets/roundpixmap.h"
 #include "widgets/searchbar.h"

@@ -2,10 +2,10 @@
 // labels, the hint line edit, the spinner, buttons, check boxes, radio buttons
 // and the unread badge.
 
-#include "checkboxgroup.h"
 #include "kittestsupport.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/checkbox.h"
+#include "widgets/checkboxgroup.h"
 #include "widgets/customlineedit.h"
 #include "widgets/doublestatebutton.h"
 #include "widgets/flatbutton.h"
@@ -591,6 +591,13 @@ void TestKitWidgets::spinnerRules()
     QCOMPARE(spinner.interval(), interval);
     spinner.setRingRadius(20);
     spinner.setBarLength(5);
+    QCOMPARE(spinner.size(), QSize(50, 50));
+    // The same two lengths under the names the screens use.
+    spinner.setRadiusA(10);
+    spinner.setRadiusB(10);
+    QCOMPARE(spinner.size(), QSize(40, 40));
+    spinner.setRadiusA(20);
+    spinner.setRadiusB(5);
     QCOMPARE(spinner.size(), QSize(50, 50));
     parent.show();
     spinner.start();

@@ -95,6 +95,7 @@ private slots:
     void pictureDecodesUprightAtShownSize();
 
     void imageDownloadsOnClickAndOpensInViewer();
+    void profilePictureShowsThumbnailThenFull();
     void imageDownloadsBySetting_data();
     void imageDownloadsBySetting();
     void pictureAtItsPreviewAddressIsKeptOnce_data();
@@ -331,6 +332,24 @@ void TestContentWidgets::pictureDecodesUprightAtShownSize()
 }
 
 // ---- pictures, video, GIF ------------------------------------------------------
+
+void TestContentWidgets::profilePictureShowsThumbnailThenFull()
+{
+    host->addFile("avatar-th", encoded(halves(32, 32, Qt::green, Qt::green), "PNG"));
+    host->addFile("avatar", encoded(halves(200, 100, Qt::red, Qt::blue), "PNG"));
+    Thumbnail thumbnail(nullptr, false);
+    QSignalSpy resized(&thumbnail, &Thumbnail::resized);
+    thumbnail.setProfileImage(host->fileUrl("avatar-th"), host->fileUrl("avatar"));
+    thumbnail.show();
+    // The small picture first, then the full one in its place.
+    QTRY_VERIFY_WITH_TIMEOUT(resized.size() >= 2, 10000);
+    const QImage picture = thumbnail.imageLabel()->pixmap()->toImage();
+    QCOMPARE(picture.size(), QSize(200, 100));
+    QVERIFY(nearly(picture.pixel(20, 50), Qt::red));
+    QVERIFY(nearly(picture.pixel(180, 50), Qt::blue));
+    QCOMPARE(thumbnail.progressCircle()->value(), 100);
+    QVERIFY(thumbnail.progressCircle()->isHidden());
+}
 
 void TestContentWidgets::imageDownloadsOnClickAndOpensInViewer()
 {
