@@ -408,6 +408,8 @@ void TestLocalService::guessingCodesGetsNowhere()
 
     // Past the wait the number signs up again; until then even the right code
     // is not looked at.
+    // The counts are in the store: a restart forgets none of them.
+    QVERIFY(f.restart());
     const QJsonObject waitingBody = ServiceTestClient::registerBody(person);
     const Answer refused = client->sendJson("register/", waitingBody);
     QCOMPARE(refused.code(), 429);
