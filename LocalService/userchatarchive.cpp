@@ -72,9 +72,14 @@ bool UserChatArchive::record(const QDomElement& copy, qint64 nowMs)
         else
             fields.insert(lang, body.text());
     }
-    if (bodies == 0 || fields.value(QStringLiteral("MAJOR_TYPE")).toString() == "CONTROL_MESSAGE")
-        return true;
     const QString pair = conversation(from, to);
+    if (fields.value(QStringLiteral("MAJOR_TYPE")).toString() == "CONTROL_MESSAGE") {
+        if (fields.value(QStringLiteral("MINOR_TYPE")).toString() == "EDIT_MESSAGE")
+            applyEdit(pair, from, fields);
+        return true;
+    }
+    if (bodies == 0)
+        return true;
     const QString place = pair + QLatin1Char('/') + id;
     if (store->contains(kPlaces, place))
         return true;
@@ -91,6 +96,22 @@ bool UserChatArchive::record(const QDomElement& copy, qint64 nowMs)
                            {"S", "NORMAL"},
                            {"MS", "1"}};
     return store->apply({{kMessages, key, kept}, {kPlaces, place, key}});
+}
+
+void UserChatArchive::applyEdit(const QString& pair, const QString& author,
+                                const QJsonObject& fields)
+{
+    const QString id = fields.value(QStringLiteral("SECONDARY_MESSAGE_ID")).toString();
+    if (id.isEmpty() || id.size() > kMaxIdSize)
+        return;
+    const QString key = store->value(kPlaces, pair + QLatin1Char('/') + id).toString();
+    QJsonObject kept = key.isEmpty() ? QJsonObject() : store->value(kMessages, key).toObject();
+    // Only its own author edits a message.
+    if (kept.isEmpty() || kept.value("F").toString() != author + QLatin1Char('@') + domain)
+        return;
+    kept.insert("B", fields.value(QStringLiteral("EDITED_TEXT")).toString());
+    kept.insert("S", "EDITED");
+    store->setValue(kMessages, key, kept);
 }
 
 QJsonArray UserChatArchive::page(const QString& user, const QString& peer, const QString& beforeId,

@@ -2,6 +2,7 @@
 #define USERCHATARCHIVE_H
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 
 class QDomElement;
@@ -14,7 +15,8 @@ class ServiceStore;
 // another's; the sender is the address the server routed the message from.
 // Each message is one record of the store, written (and synced) as it comes,
 // in the order it came; a page is read back from the record before a given
-// message. Control messages (seen, edits) are not history and are not kept.
+// message. Control messages are not history and are not kept; an edit by a
+// message's author changes the kept message's text and marks it edited.
 class UserChatArchive
 {
 public:
@@ -33,6 +35,8 @@ public:
 
 private:
     static QString conversation(const QString& a, const QString& b);
+    // An edit of a kept message of the conversation, by the message's author.
+    void applyEdit(const QString& pair, const QString& author, const QJsonObject& fields);
 
     ServiceStore* store;
     QString domain;

@@ -256,7 +256,8 @@ void TestServiceChatClients::oneToOneHistoryKeptInOrder()
     // after some were sent to it; the keeper keeps them as they pass, and a
     // page of the archive, as a second computer asks for it, holds all 200 in
     // the order they were sent, each read by the program's archive reader
-    // with its sender as the chat server routed it. What is not one-to-one
+    // with its sender as the chat server routed it, and edited only by its
+    // own author. What is not one-to-one
     // history is not kept: control messages, the channel account's pushes,
     // and a copy a client forges.
     QTemporaryDir folder;
@@ -277,13 +278,16 @@ void TestServiceChatClients::oneToOneHistoryKeptInOrder()
     ada.connectToServer(prosody->clientConfiguration("ada", "desk"));
     QTRY_VERIFY_WITH_TIMEOUT(ada.isConnected(), 15000);
     const auto send = [&](QXmppClient& from, const QString& to, const QString& id,
-                          const QString& major) {
+                          const QString& major,
+                          const QList<std::pair<QString, QString>>& more =
+                              QList<std::pair<QString, QString>>()) {
         QXmppMessage message(QString(), to + "@" + prosody->domain(), "text " + id);
         message.setId(id);
         message.setType(QXmppMessage::Chat);
         QXmppElementList fields;
-        for (const auto& [key, value] :
-             {std::pair<QString, QString>{"MAJOR_TYPE", major}, {"MINOR_TYPE", "TEXT"}}) {
+        QList<std::pair<QString, QString>> all{{"MAJOR_TYPE", major}};
+        all << (more.isEmpty() ? QList<std::pair<QString, QString>>{{"MINOR_TYPE", "TEXT"}} : more);
+        for (const auto& [key, value] : all) {
             QXmppElement field;
             field.setTagName("body");
             field.setAttribute("xml:lang", key);
@@ -344,6 +348,25 @@ void TestServiceChatClients::oneToOneHistoryKeptInOrder()
     QTRY_COMPARE_WITH_TIMEOUT(keptIds().size(), 200, 30000);
     QCOMPARE(kept, sent);
 
+    // Ada edits her first message; Bo's try to edit her second changes nothing.
+    const auto editOf = [](const QString& id, const QString& text) {
+        return QList<std::pair<QString, QString>>{
+            {"MINOR_TYPE", "EDIT_MESSAGE"}, {"SECONDARY_MESSAGE_ID", id}, {"EDITED_TEXT", text}};
+    };
+    QVERIFY(send(bo, "ada", "edit-2", "CONTROL_MESSAGE", editOf(sent.at(1), "bo was here")));
+    // Kept after his edit was looked at.
+    sent << QStringLiteral("des_bo_200_abcd");
+    QVERIFY(send(bo, "ada", sent.last(), "SIMPLE_CHAT"));
+    QTRY_COMPARE_WITH_TIMEOUT(keptIds().size(), 201, 15000);
+    QVERIFY(send(ada, "bo", "edit-1", "CONTROL_MESSAGE", editOf(sent.at(0), "better words")));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        archive.page("ada", "bo", sent.at(1), 1).first().toObject().value("B").toString(),
+        QStringLiteral("better words"), 15000);
+    QCOMPARE(archive.page("ada", "bo", sent.at(1), 1).first().toObject().value("S").toString(),
+             QStringLiteral("EDITED"));
+    QCOMPARE(archive.page("ada", "bo", sent.at(2), 1).first().toObject().value("B").toString(),
+             "text " + sent.at(1));
+
     // Paged as the program asks: 200 at a time from the newest, then the
     // page before the oldest it has; either side sees the same conversation.
     QList<Message> read;
@@ -361,10 +384,11 @@ void TestServiceChatClients::oneToOneHistoryKeptInOrder()
         read = messages + read;
         before = messages.first().getMessageId();
     }
-    QCOMPARE(read.size(), 200);
+    QCOMPARE(read.size(), sent.size());
     for (int i = 0; i < read.size(); ++i) {
         QCOMPARE(read.at(i).getMessageId(), sent.at(i));
-        QCOMPARE(read.at(i).getMessageBody(), "text " + sent.at(i));
+        QCOMPARE(read.at(i).getMessageBody(), i == 0 ? "better words" : "text " + sent.at(i));
+        QCOMPARE(read.at(i).getEdited(), i == 0);
         QCOMPARE(read.at(i).getUserId(), sent.at(i).section('_', 1, 1));
         QCOMPARE(read.at(i).getMajorType(), MessageBase::MsgMajorType_SimpleChat);
     }
