@@ -67,7 +67,11 @@ ChatHistory::ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject*
         flushArrivals();
         return messageBoard->bubble(messageBoard->messageIds().value(index));
     };
+    // Each of these puts what waits on the board first: a place counted
+    // before an older page's rest went in would be taken among bubbles
+    // moved down by it, and the keys would skip the bubbles that came.
     bubbles.indexOf = [this](QWidget* bubble) {
+        flushArrivals();
         return messageBoard->messageIds().indexOf(
             static_cast<ChatMessageWidget*>(bubble)->getMessageId());
     };
@@ -481,10 +485,14 @@ void ChatHistory::placeArrivals()
 {
     if (arrivals.isEmpty())
         return;
-    // Many close behind the last ones: a flood. A few messages in quick
-    // succession leave the board as it was.
-    const bool flood = arrivals.size() >= floodLimit && sinceArrivals.isValid() &&
-                       sinceArrivals.elapsed() < 2 * arrivalPace;
+    // Many close behind the last ones: a flood. So are the arrivals of a
+    // burst that has gone on for as many, each lot come while the last was
+    // still held back by the pace (a burst spread over many turns). A few
+    // messages in quick succession leave the board as it was.
+    const bool close = sinceArrivals.isValid() && sinceArrivals.elapsed() < 2 * arrivalPace;
+    burstSize = heldBack && close ? burstSize + arrivals.size() : arrivals.size();
+    heldBack = false;
+    const bool flood = close && burstSize >= floodLimit;
     sinceArrivals.start();
     QList<ArrivalQueue::Arrival> dropped;
     QList<ArrivalQueue::Arrival> built;
@@ -565,6 +573,11 @@ ChatMessageWidget* ChatHistory::anchorBubble() const
                                                                             : nullptr;
 }
 
+bool ChatHistory::atRest() const
+{
+    return olderLeft.isEmpty() && arrivals.isEmpty() && !turnEnd->isActive();
+}
+
 void ChatHistory::endTurnSoon()
 {
     if (!turnEnd->isActive())
@@ -576,6 +589,7 @@ void ChatHistory::endOfTurn()
     // Messages that come close behind the last ones wait for more: a flood
     // becomes bubbles for what the board keeps of it, a few times a second.
     if (!arrivals.isEmpty() && sinceArrivals.isValid() && sinceArrivals.elapsed() < arrivalPace) {
+        heldBack = true;
         turnEnd->start(int(arrivalPace - sinceArrivals.elapsed()));
         return;
     }

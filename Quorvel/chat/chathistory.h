@@ -103,6 +103,13 @@ public:
     void flushArrivals();
     // An older page is still going onto the board, a few bubbles a turn.
     bool pageGoingIn() const { return !olderLeft.isEmpty(); }
+    // Arrivals wait to be placed on the board (at the end of this turn, or
+    // of the burst's next step).
+    bool arrivalsWaiting() const { return !arrivals.isEmpty(); }
+    // Nothing done so far has more to come on the board by itself: no older
+    // page going in, no arrivals waiting, no end of a turn to come. (A page
+    // asked of the core may still be on its way.)
+    bool atRest() const;
     // Of the arrivals while the board is trimmed around a bubble (the view is
     // up the board, or a hidden window keeps its first unseen message), those
     // it has room for; the newer others wait below it.
@@ -208,6 +215,10 @@ private:
     ArrivalQueue arrivals;
     // Since the arrivals last went on the board.
     QElapsedTimer sinceArrivals;
+    // Arrivals came while the last ones were held back by the pace: the
+    // burst goes on. burstSize counts its arrivals so far.
+    bool heldBack = false;
+    int burstSize = 0;
     // The board may no longer fill the view: a flood kept only what was
     // judged to fill it. Looked at when the turn ends.
     bool shortCheck = false;

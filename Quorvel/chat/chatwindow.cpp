@@ -564,7 +564,10 @@ void ChatWindow::noteNewMessage(const Message& msg, bool added)
     if (!own)
         history->noteUnseen(msg.getMessageId());
     seenOwed = true;
-    sendSeenIfActive();
+    // One that waits to be placed is looked at once placed, with all that
+    // came meanwhile: a burst owes one seen a placement, not one a message.
+    if (!history->arrivalsWaiting())
+        sendSeenIfActive();
     history->endTurnSoon();
 }
 

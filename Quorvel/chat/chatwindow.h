@@ -114,6 +114,9 @@ public:
     QStringList boardMessageIds() const;
     // An older page is still going onto the board, a few bubbles a turn.
     bool pageGoingIn() const { return history->pageGoingIn(); }
+    // The board has nothing more to do by itself for what came or was done
+    // so far (pages asked of the core aside).
+    bool boardAtRest() const { return history->atRest(); }
     QList<ChatMessageContainer*> containers() const;
     bool likeViewTimerActive() const;
 

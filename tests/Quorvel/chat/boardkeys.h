@@ -48,16 +48,42 @@ inline QString markedId(ChatWindow* window)
     return row ? row->getMessageId() : QString();
 }
 
+// What a key (or anything else done to the window) set going is over: the
+// pages asked of the core's stand-in have come and gone onto the board, and
+// the board has nothing more to do by itself. Runs the event loop at least
+// once.
+inline bool boardSettled(ChatWindow* window, int ms = 5000)
+{
+    QCoreApplication::processEvents();
+    const bool settled = runUntil(
+        [window] {
+            const HistoryStub* core = HistoryStub::of(window);
+            return (!core || !core->answering()) && window->boardAtRest();
+        },
+        ms);
+    // The bubbles it dropped are gone too.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return settled;
+}
+
 // Presses key on the board until the mark stays where it is for a few
-// presses in a row (each given time for the page it may ask for); returns
-// the messages marked, in order, the first one included.
+// presses in a row (each waiting until the mark moves or what the key set
+// going, a page it asked for, is over); returns the messages marked, in
+// order, the first one included.
 inline QStringList walk(ChatWindow* window, Qt::Key key, const QString& until, int presses)
 {
     QWidget* board = window->scrollArea();
     QStringList went{markedId(window)};
     for (int still = 0, i = 0; still < 3 && went.last() != until && i < presses; ++i) {
         QTest::keyClick(board, key);
-        runUntil([&] { return markedId(window) != went.last(); }, 400);
+        QCoreApplication::processEvents();
+        runUntil(
+            [&] {
+                const HistoryStub* core = HistoryStub::of(window);
+                return markedId(window) != went.last() ||
+                       ((!core || !core->answering()) && window->boardAtRest());
+            },
+            5000);
         if (markedId(window) != went.last()) {
             went << markedId(window);
             still = 0;
@@ -65,6 +91,7 @@ inline QStringList walk(ChatWindow* window, Qt::Key key, const QString& until, i
             ++still;
         }
     }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return went;
 }
 
@@ -123,8 +150,7 @@ inline bool upFromTheNewest(OpenedChat& opened, int missing)
                    opened.bar->value() == opened.bar->maximum();
         }))
         return false;
-    QTest::qWait(100);
-    if (!tabToBoard(opened.window))
+    if (!boardSettled(opened.window) || !tabToBoard(opened.window))
         return false;
     QWidget* board = opened.window->scrollArea();
     const int lastKept = opened.chat.size() - 1 - missing;
@@ -134,9 +160,13 @@ inline bool upFromTheNewest(OpenedChat& opened, int missing)
     for (int i = 0; i < 200 && lastShown() > lastKept; ++i) {
         const QString top = opened.window->boardMessageIds().first();
         QTest::keyClick(board, Qt::Key_Home);
-        runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
+        QCoreApplication::processEvents();
+        runUntil([&] {
+            return opened.window->boardMessageIds().first() != top ||
+                   (!opened.core.answering() && opened.window->boardAtRest());
+        });
     }
-    QTest::qWait(300);
+    boardSettled(opened.window);
     return lastShown() <= lastKept;
 }
 

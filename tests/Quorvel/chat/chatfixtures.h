@@ -8,8 +8,10 @@
 #include "model/messagerequest.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -24,7 +26,14 @@ public:
         : window(window), history(history)
     {
         connect(window, &ChatWindow::command, this, &HistoryStub::command);
+        serving().insert(window, this);
     }
+    ~HistoryStub() override { serving().remove(window); }
+
+    // The stand-in that answers this window, if any.
+    static HistoryStub* of(const ChatWindow* window) { return serving().value(window); }
+    // Answers are on their way to the window (held ones wait for the test).
+    bool answering() const { return inFlight > 0; }
 
     QList<MessageRequest> requests;
     // A message the core stores now and hands to the window, as a reply to
@@ -79,7 +88,12 @@ private slots:
             return;
         }
         const MessageReply reply = answerFor(request);
-        QTimer::singleShot(0, window, [w = window, reply] { w->chatMessageResponse(reply); });
+        ++inFlight;
+        QTimer::singleShot(0, window, [self = QPointer<HistoryStub>(this), w = window, reply] {
+            if (self)
+                --self->inFlight;
+            w->chatMessageResponse(reply);
+        });
     }
 
 private:
@@ -112,9 +126,16 @@ private:
         return reply;
     }
 
+    static QHash<const ChatWindow*, HistoryStub*>& serving()
+    {
+        static QHash<const ChatWindow*, HistoryStub*> stubs;
+        return stubs;
+    }
+
     ChatWindow* window;
     QList<Message> history;
     QList<MessageRequest> held;
+    int inFlight = 0;
 };
 
 // Messages of one chat, one a minute from a fixed local moment, alternating

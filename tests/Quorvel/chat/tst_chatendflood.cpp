@@ -451,7 +451,11 @@ private slots:
              i < 60 && opened.chat.indexOf(opened.window->boardMessageIds().first()) > stop; ++i) {
             const QString top = opened.window->boardMessageIds().first();
             QTest::keyClick(opened.window->scrollArea(), Qt::Key_Home);
-            runUntil([&] { return opened.window->boardMessageIds().first() != top; }, 400);
+            QCoreApplication::processEvents();
+            runUntil([&] {
+                return opened.window->boardMessageIds().first() != top ||
+                       (!opened.core.answering() && opened.window->boardAtRest());
+            });
             QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                      qPrintable(QStringLiteral("up %1: ").arg(i) +
                                 boardFault(opened.window, opened.chat)));
