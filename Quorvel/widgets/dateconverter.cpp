@@ -95,9 +95,24 @@ QString DateConverter::clockTime(const QDateTime& time)
     return CountText::digits(time.toString(QStringLiteral("hh:mm")));
 }
 
+namespace {
+std::function<QDateTime()>& shownClock()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+} // namespace
+
 QDateTime DateConverter::now()
 {
+    if (shownClock())
+        return shownClock()();
     return QDateTime::fromSecsSinceEpoch(DateTime::getDateTime());
+}
+
+void DateConverter::setClock(std::function<QDateTime()> clock)
+{
+    shownClock() = std::move(clock);
 }
 
 QString DateConverter::chatListTime(const QDateTime& time) const

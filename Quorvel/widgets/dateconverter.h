@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 // Points in time as the texts the screens show: list times, last-seen lines
 // and day headings, with dates in the Jalali calendar. Every word is a
 // translation key of this class's context; every digit is written as counts
@@ -38,7 +40,11 @@ public:
 
     QString translate(const char* key) const;
 
+    // The moment every "how long ago" of the screens is measured from: the
+    // program's clock, or the one set (an empty one sets the program's
+    // clock back).
     static QDateTime now();
+    static void setClock(std::function<QDateTime()> clock);
 };
 
 #endif // DATECONVERTER_H

@@ -26,7 +26,7 @@ void LastSeenBook::record(const QString& number, const QDateTime& time, bool onl
     if (number.isEmpty())
         return;
     Entry& entry = entries[number];
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = DateConverter::now().toUTC();
     if (online && connected) {
         entry.seen = Seen{QDateTime(), true, true};
         entry.lastOnline = now;
@@ -47,7 +47,7 @@ void LastSeenBook::setConnected(bool value)
     if (connected == value)
         return;
     connected = value;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = DateConverter::now().toUTC();
     QStringList touched;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (!value && it->seen.online) {

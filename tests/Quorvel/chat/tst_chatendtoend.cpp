@@ -699,8 +699,13 @@ void TestChatEndToEnd::lastSeenShowsWhenTheChatOpens()
                               qPrintable(chatWindow()->title()->subtitleText()), 10000);
     stack->saveShot(QStringLiteral("chat-e2e-quit-last-seen.png"));
 
-    // Gone for over a minute, he was last seen when he left.
-    QTest::qWait(65000);
+    // Gone for over a minute, he was last seen when he left: the program's
+    // clock moves on by the minute instead of the test waiting it out.
+    DateConverter::setClock([] { return QDateTime::currentDateTime().addSecs(65); });
+    struct ClockBack
+    {
+        ~ClockBack() { DateConverter::setClock({}); }
+    } clockBack;
     const int answered = stack->answers().answers.size();
     openChat(kPhoneC);
     openChat(kPhoneB);
