@@ -30,6 +30,7 @@
 #include "shell/traynotifier.h"
 #include "shell/userlookupviewer.h"
 #include "shell/userprofile.h"
+#include "widgets/caretrest.h"
 #include "widgets/interfacescale.h"
 #include "widgets/overlaystack.h"
 #include "widgets/popupmanager.h"
@@ -151,6 +152,9 @@ MessengerMainWindow::MessengerMainWindow(QWidget* parent) : QWidget(parent)
     // The window opens with the keyboard in the chat list's search, not on
     // the first control of the top bar that Qt would pick by itself.
     sidePanel->getSearchBar()->getInput()->setFocus(Qt::OtherFocusReason);
+    // Its caret, like any field's, rests a few seconds after the last key:
+    // an open window nobody uses wakes nobody up.
+    caretRest = new CaretRest(this);
 
     SPopup::setMainWindow(this);
     PopupManager::setMainWindow(this);

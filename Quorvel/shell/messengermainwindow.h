@@ -24,6 +24,7 @@ class ContentPanel;
 class CreateGroup;
 class DiskFullNotice;
 class StoreNotice;
+class CaretRest;
 class FailureToast;
 class GroupLookupViewer;
 class NotificationMessage;
@@ -141,6 +142,8 @@ private:
     FailureToast* failureToast;
     DiskFullNotice* diskFullNotice;
     StoreNotice* storeNotice;
+    // The caret stops blinking while nobody types.
+    CaretRest* caretRest;
     ChannelLookupViewer* channelLookupViewer;
     // Kept for group and user links; look-up answers are only logged so far.
     GroupLookupViewer* groupLookupViewer;

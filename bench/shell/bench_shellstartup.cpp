@@ -17,8 +17,18 @@
 // the differences from one chat are what the other 999 and 4,999 chats cost
 // the start-up, beside the start with one chat as their baseline.
 //
+//
+// Idle (--idle): the program with 100 chats, its main window shown and
+// active with the keyboard in the search as it opens, left alone once the
+// chats are in and it has settled; the process's wake-ups (voluntary
+// context switches), its involuntary ones and its processor time over the
+// measured stretch, per minute; beside it, in a fresh process on the same
+// display, a plain QLineEdit with the keyboard in an active window, the
+// floor that every focused text field on this machine costs.
+//
 //   bench_shellstartup                  seed, then time the kinds of start
 //   bench_shellstartup --shot FILE      seed, start once, save the window
+//   bench_shellstartup --idle [SECONDS] seed, then idle wake-ups (default 60 s)
 #include "Managers/Chat/chatmanager.h"
 #include "Managers/Contact/contactmanager.h"
 #include "Managers/manager.h"
@@ -37,12 +47,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <QWindow>
+
+#include <sys/resource.h>
 
 #include <ctime>
 
@@ -55,6 +68,7 @@
 namespace {
 const int kChats = 1000;
 const int kManyChats = 5000;
+const int kIdleChats = 100;
 const QString kCode = QStringLiteral("13579");
 QString partner(int i)
 {
@@ -175,6 +189,89 @@ int runProgram(int argc, char* argv[], const QString& serviceFolder, int chatCou
     return code;
 }
 
+// Context switches and processor time of this whole process so far.
+struct Activity
+{
+    double wakeups = 0;
+    double preempted = 0;
+    double cpu = 0;
+};
+
+Activity activityNow()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    Activity now;
+    now.wakeups = double(usage.ru_nvcsw);
+    now.preempted = double(usage.ru_nivcsw);
+    now.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return now;
+}
+
+// Leaves the event loop alone for seconds (it sleeps until something wakes
+// it) and prints "idle <wake-ups> <involuntary> <cpu s>" per minute.
+void printIdle(int seconds)
+{
+    const Activity before = activityNow();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const Activity after = activityNow();
+    const double perMinute = 60.0 / double(seconds);
+    std::printf("idle %.1f %.1f %.4f\n", (after.wakeups - before.wakeups) * perMinute,
+                (after.preempted - before.preempted) * perMinute,
+                (after.cpu - before.cpu) * perMinute);
+}
+
+// The floor: a plain field with the keyboard in an active window.
+int runIdleBare(int argc, char* argv[], int seconds)
+{
+    QApplication app(argc, argv);
+    QLineEdit field;
+    field.resize(300, 40);
+    field.show();
+    field.activateWindow();
+    field.setFocus(Qt::OtherFocusReason);
+    waitUntil([&] { return field.isActiveWindow() && field.hasFocus(); }, 10000);
+    // The same settling as the program gets.
+    QEventLoop settle;
+    QTimer::singleShot(10000, &settle, &QEventLoop::quit);
+    settle.exec();
+    std::printf("active %d\n", field.isActiveWindow() && field.hasFocus() ? 1 : 0);
+    printIdle(seconds);
+    return 0;
+}
+
+// The program, its window active with the keyboard where it opens.
+int runIdleProgram(int argc, char* argv[], const QString& serviceFolder, int chatCount, int seconds)
+{
+    ProgramRun run(argc, argv, serviceFolder);
+    MessengerMainWindow* window = run.found() ? run.signedInWindow("program") : nullptr;
+    if (!window)
+        return 1;
+    window->activateWindow();
+    if (!waitUntil(
+            [&] {
+                return window->isActiveWindow() &&
+                       window->getSidePanel()->getChatButton()->getUnreadCount() >= chatCount;
+            },
+            120000)) {
+        std::fprintf(stderr, "program: not active with its chats\n");
+        return 1;
+    }
+    // What start-up set going (the connection, the pictures) is over.
+    QEventLoop settle;
+    QTimer::singleShot(10000, &settle, &QEventLoop::quit);
+    settle.exec();
+    const QWidget* focused = QApplication::focusWidget();
+    std::printf("active %d %s\n", window->isActiveWindow() ? 1 : 0,
+                focused ? focused->metaObject()->className() : "none");
+    printIdle(seconds);
+    run.desktop().aboutToQuit();
+    return 0;
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -208,8 +305,16 @@ int main(int argc, char* argv[])
         return runProgram(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
                           argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString());
 
+    if (argc > 2 && std::strcmp(argv[1], "--idle-bare") == 0)
+        return runIdleBare(argc, argv, std::atoi(argv[2]));
+    if (argc > 4 && std::strcmp(argv[1], "--idle-program") == 0)
+        return runIdleProgram(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
+                              std::atoi(argv[4]));
+
     QCoreApplication app(argc, argv);
     printLoadAverage("start");
+    const bool idle = argc > 1 && std::strcmp(argv[1], "--idle") == 0;
+    const int idleSeconds = idle && argc > 2 ? qMax(10, std::atoi(argv[2])) : 60;
     QString shot;
     if (argc > 2 && std::strcmp(argv[1], "--shot") == 0)
         shot = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
@@ -222,8 +327,9 @@ int main(int argc, char* argv[])
     const auto homeFor = [&](int chats) {
         return QDir(home.path()).filePath(QStringLiteral("chats%1").arg(chats));
     };
-    const QList<int> counts =
-        shot.isEmpty() ? QList<int>{kChats, 1, kManyChats} : QList<int>{kChats};
+    const QList<int> counts = idle             ? QList<int>{kIdleChats}
+                              : shot.isEmpty() ? QList<int>{kChats, 1, kManyChats}
+                                               : QList<int>{kChats};
     QString output;
     for (int chats : counts) {
         if (!runChild(homeFor(chats), {QStringLiteral("--seed"), service, QString::number(chats)},
@@ -232,6 +338,31 @@ int main(int argc, char* argv[])
             stack->stop();
             return 1;
         }
+    }
+    if (idle) {
+        QString bareOut;
+        const bool measured =
+            runChild(homeFor(kIdleChats),
+                     {QStringLiteral("--idle-program"), service, QString::number(kIdleChats),
+                      QString::number(idleSeconds)},
+                     &output) &&
+            runChild(homeFor(kIdleChats),
+                     {QStringLiteral("--idle-bare"), QString::number(idleSeconds)}, &bareOut);
+        stack->stop();
+        if (!measured) {
+            std::fprintf(stderr, "an idle run failed\n");
+            return 1;
+        }
+        std::printf("Idle with the window active and the keyboard in a text field, per minute "
+                    "over %d s (wake-ups = voluntary context switches; the local service is "
+                    "another process)\n",
+                    idleSeconds);
+        std::printf("  program (%d chats): %s\n", kIdleChats,
+                    qPrintable(output.split(QLatin1Char('\n')).join(QStringLiteral(" | "))));
+        std::printf("  plain QLineEdit:    %s\n",
+                    qPrintable(bareOut.split(QLatin1Char('\n')).join(QStringLiteral(" | "))));
+        printLoadAverage("end");
+        return 0;
     }
     if (!shot.isEmpty()) {
         const bool shown = runChild(

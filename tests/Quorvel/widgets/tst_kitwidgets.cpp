@@ -4,6 +4,7 @@
 
 #include "kittestsupport.h"
 #include "widgets/avatarviewer.h"
+#include "widgets/caretrest.h"
 #include "widgets/checkbox.h"
 #include "widgets/checkboxgroup.h"
 #include "widgets/customlineedit.h"
@@ -19,7 +20,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyleHints>
+#include <QTextEdit>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace KitTest;
@@ -61,6 +66,8 @@ private slots:
 
     void unreadBadge_data();
     void unreadBadge();
+
+    void caretRestsUntilTheNextUse();
 
 private:
     QPixmap checkedPicture, checkedDisabledPicture, uncheckedPicture, uncheckedDisabledPicture;
@@ -677,6 +684,77 @@ void TestKitWidgets::unreadBadge()
         if (count < 10)
             QCOMPARE(button.badgeLabel()->pos(), QPoint(20, 2));
     }
+}
+
+namespace {
+// Counts the timer events that reach a widget or the objects within it (a
+// field's caret blinking), watching the application.
+class TimerCounter : public QObject
+{
+public:
+    explicit TimerCounter(QWidget* widget) : widget(widget) { qApp->installEventFilter(this); }
+    int ticks = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer && (watched == widget || watched->parent() == widget))
+            ++ticks;
+        return false;
+    }
+
+private:
+    QWidget* widget;
+};
+} // namespace
+
+// The caret of the field with the keyboard stops blinking once nobody has
+// typed, clicked or moved the focus for a while, shown all the time; a key,
+// a click or Tab to another field makes it blink again, and it rests again
+// after the same while. Gone, the rest gives the blinking back.
+void TestKitWidgets::caretRestsUntilTheNextUse()
+{
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int platformFlash = hints->cursorFlashTime();
+    hints->setCursorFlashTime(200);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit;
+    auto* text = new QTextEdit;
+    layout->addWidget(field);
+    layout->addWidget(text);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus(Qt::OtherFocusReason);
+    TimerCounter blinks(field);
+    QTRY_VERIFY(blinks.ticks > 1);
+
+    auto* rest = new CaretRest;
+    rest->setRestAfter(300);
+    QTRY_VERIFY(rest->resting());
+    QCOMPARE(hints->cursorFlashTime(), 0);
+    blinks.ticks = 0;
+    QTest::qWait(400); // four periods of blinking
+    QCOMPARE(blinks.ticks, 0);
+
+    QTest::keyClick(field, Qt::Key_A);
+    QVERIFY(!rest->resting());
+    QCOMPARE(hints->cursorFlashTime(), 200);
+    QTRY_VERIFY(blinks.ticks > 1);
+    QTRY_VERIFY(rest->resting());
+
+    QTest::keyClick(field, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), text);
+    QVERIFY(!rest->resting());
+    QTRY_VERIFY(rest->resting());
+    QTest::mouseClick(field, Qt::LeftButton);
+    QVERIFY(!rest->resting());
+    QTRY_VERIFY(rest->resting());
+
+    delete rest;
+    QCOMPARE(hints->cursorFlashTime(), 200);
+    hints->setCursorFlashTime(platformFlash);
 }
 
 QTEST_MAIN(TestKitWidgets)
