@@ -2,7 +2,7 @@
 
 #include "servicestore.h"
 
-#include "foundation/simpleqtlogger.h"
+#include "servicelog.h"
 
 #include <algorithm>
 #include <limits>
@@ -48,8 +48,8 @@ bool ChannelPosts::placesReady() const
         return true;
     if (writePlaces())
         return true;
-    L_ERROR(QStringLiteral("ChannelPosts | cannot write where the posts stand: ") +
-            store->errorString());
+    SERVICE_ERROR(QStringLiteral("ChannelPosts | cannot write where the posts stand: ") +
+                  store->errorString());
     return false;
 }
 
@@ -85,7 +85,7 @@ bool ChannelPosts::writePlaces() const
             bool ok = false;
             const qint64 number = key.mid(cut + 1).toLongLong(&ok);
             if (cut < 0 || !ok) {
-                L_WARN(QStringLiteral("ChannelPosts | a post record of no channel: ") + key);
+                SERVICE_WARN(QStringLiteral("ChannelPosts | a post record of no channel: ") + key);
                 return;
             }
             const QJsonObject post = value.toObject();
@@ -140,7 +140,7 @@ bool ChannelPosts::writePlaces() const
     if (!flush(true))
         return false;
     if (!all.isEmpty())
-        L_NOTE(QStringLiteral("ChannelPosts | wrote where %1 posts stand").arg(all.size()));
+        SERVICE_INFO(QStringLiteral("ChannelPosts | wrote where %1 posts stand").arg(all.size()));
     return store->setValue(kForm, kPlacesWritten, true);
 }
 
@@ -152,20 +152,20 @@ bool ChannelPosts::walk(const QString& channel, qint64 from, bool forward,
     const QString key = from == std::numeric_limits<qint64>::max()
                             ? prefix + QLatin1Char('~')
                             : recordKey(channel, qMax<qint64>(0, from));
-    return store->walk(kPosts, prefix, key, forward,
-                       [&](const QString& found, const QJsonValue& value) {
-                           bool ok = false;
-                           const QString rest = found.mid(prefix.size());
-                           const qint64 number = rest.toLongLong(&ok);
-                           // A channel whose id goes on past a line break is another one.
-                           if (!ok || rest.contains(QLatin1Char('\n')))
-                               return true;
-                           if (!value.isObject())
-                               L_WARN(QStringLiteral("ChannelPosts | cannot read post %1 of %2")
-                                          .arg(number)
-                                          .arg(channel));
-                           return visit({number, value.toObject(), value.isObject()});
-                       });
+    return store->walk(
+        kPosts, prefix, key, forward, [&](const QString& found, const QJsonValue& value) {
+            bool ok = false;
+            const QString rest = found.mid(prefix.size());
+            const qint64 number = rest.toLongLong(&ok);
+            // A channel whose id goes on past a line break is another one.
+            if (!ok || rest.contains(QLatin1Char('\n')))
+                return true;
+            if (!value.isObject())
+                SERVICE_WARN(QStringLiteral("ChannelPosts | cannot read post %1 of %2")
+                                 .arg(number)
+                                 .arg(channel));
+            return visit({number, value.toObject(), value.isObject()});
+        });
 }
 
 bool ChannelPosts::nearest(const QString& channel, qint64 from, bool forward, Record* found,
@@ -302,7 +302,8 @@ bool ChannelPosts::takeOver()
         }
         if (!store->remove(kOldPosts, channel))
             return false;
-        L_NOTE(QStringLiteral("ChannelPosts | took over the posts of %1 as records").arg(channel));
+        SERVICE_INFO(
+            QStringLiteral("ChannelPosts | took over the posts of %1 as records").arg(channel));
     }
     return true;
 }

@@ -4,7 +4,7 @@
 #include "servicestanzas.h"
 #include "servicestore.h"
 
-#include "foundation/simpleqtlogger.h"
+#include "servicelog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,7 +77,7 @@ void ChannelPusher::push(const QString& follower, const QJsonObject& message)
 {
     const QString key = entryKey(nextEntry++);
     if (!store->setValue(kPushes, key, QJsonObject{{"To", follower}, {"Message", message}}))
-        L_ERROR(QStringLiteral("ChannelPusher | cannot keep a push for ") + follower);
+        SERVICE_ERROR(QStringLiteral("ChannelPusher | cannot keep a push for ") + follower);
     flush();
 }
 
@@ -120,7 +120,7 @@ void ChannelPusher::announceBack()
         back.setExtensions({ServiceStanzas::channelPushesMark()});
         client.sendPacket(back);
     }
-    L_INFO(QStringLiteral("ChannelPusher | back; told %1 followers").arg(told.size()));
+    SERVICE_INFO(QStringLiteral("ChannelPusher | back; told %1 followers").arg(told.size()));
 }
 
 void ChannelPusher::send(const QString& follower, const QJsonObject& message)

@@ -2,7 +2,7 @@
 
 #include "stanzasieve.h"
 
-#include "foundation/simpleqtlogger.h"
+#include "servicelog.h"
 
 #include <QDomElement>
 #include <QXmppClientExtension.h>
@@ -109,9 +109,9 @@ void ChatSessionGuard::onConnected()
     failures = 0;
     ++sessionCount;
     watchdogPing.clear();
-    L_INFO(QStringLiteral("ChatSessionGuard | %1 signed in (session %2)")
-               .arg(configuration.jidBare())
-               .arg(sessionCount));
+    SERVICE_INFO(QStringLiteral("ChatSessionGuard | %1 signed in (session %2)")
+                     .arg(configuration.jidBare())
+                     .arg(sessionCount));
     emit sessionStarted();
 }
 
@@ -166,8 +166,8 @@ void ChatSessionGuard::watch()
         return;
     case QXmppClient::ConnectingState:
         if (attemptStarted.isValid() && attemptStarted.hasExpired(3 * watchdog.interval())) {
-            L_WARN(QStringLiteral("ChatSessionGuard | %1: connecting takes too long, again")
-                       .arg(configuration.jidBare()));
+            SERVICE_WARN(QStringLiteral("ChatSessionGuard | %1: connecting takes too long, again")
+                             .arg(configuration.jidBare()));
             client->disconnectFromServer();
             scheduleReconnect();
         }
@@ -177,8 +177,8 @@ void ChatSessionGuard::watch()
     }
     if (!watchdogPing.isEmpty()) {
         if (watchdogPingSent.hasExpired(2 * watchdog.interval())) {
-            L_WARN(QStringLiteral("ChatSessionGuard | %1: the chat server stopped answering")
-                       .arg(configuration.jidBare()));
+            SERVICE_WARN(QStringLiteral("ChatSessionGuard | %1: the chat server stopped answering")
+                             .arg(configuration.jidBare()));
             client->disconnectFromServer();
         }
         return;

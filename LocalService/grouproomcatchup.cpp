@@ -3,7 +3,7 @@
 #include "grouproomkeeper.h"
 #include "localgroups.h"
 
-#include "foundation/simpleqtlogger.h"
+#include "servicelog.h"
 
 #include <QDateTime>
 #include <QDomElement>
@@ -107,9 +107,10 @@ bool GroupRoomCatchUp::recordArchived(const QDomElement& element)
         return true;
     if (author.isEmpty() || !groups->isMember(groupId, QXmppUtils::jidToUser(author)) ||
         QXmppUtils::jidToResource(from) != author) {
-        L_WARN(QStringLiteral("GroupRoomCatchUp | archived message of %1 without a member author "
-                              "under its own nick name")
-                   .arg(groupId));
+        SERVICE_WARN(
+            QStringLiteral("GroupRoomCatchUp | archived message of %1 without a member author "
+                           "under its own nick name")
+                .arg(groupId));
         return true;
     }
     groups->recordMessage(groupId, message.attribute(QStringLiteral("id")),

@@ -8,11 +8,11 @@
 #include "servicestanzas.h"
 #include "userchatarchive.h"
 
-#include "foundation/serviceconfig.h"
-#include "foundation/simpleqtlogger.h"
+#include "servicelog.h"
 
 #include <QDateTime>
 #include <QDomElement>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QUuid>
@@ -25,6 +25,25 @@
 #include <QXmppUtils.h>
 
 namespace {
+
+// The certificate authorities the file in QUORVEL_EXTRA_CA_FILE holds (none
+// without one), read once.
+QList<QSslCertificate> extraCaCertificates()
+{
+    static const QList<QSslCertificate> certificates = [] {
+        const QString path = qEnvironmentVariable("QUORVEL_EXTRA_CA_FILE").trimmed();
+        if (path.isEmpty())
+            return QList<QSslCertificate>();
+        const QList<QSslCertificate> read =
+            QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+        if (read.isEmpty())
+            SERVICE_ERROR(QStringLiteral("GroupRoomKeeper | no certificate read from "
+                                         "QUORVEL_EXTRA_CA_FILE: ") +
+                          path);
+        return read;
+    }();
+    return certificates;
+}
 const QLatin1String kXmlNamespace("http://www.w3.org/XML/1998/namespace");
 
 QString bodyLanguage(const QDomElement& body)
@@ -50,7 +69,7 @@ GroupRoomKeeper::GroupRoomKeeper(LocalService* service, QObject* parent)
     connect(guard, &ChatSessionGuard::sessionStarted, this, &GroupRoomKeeper::reenterRooms);
     connect(guard, &ChatSessionGuard::sessionStarted, this, &GroupRoomKeeper::connected);
     connect(&client, &QXmppClient::error, this, [](QXmppClient::Error error) {
-        L_WARN(QStringLiteral("GroupRoomKeeper | chat server error %1").arg(int(error)));
+        SERVICE_WARN(QStringLiteral("GroupRoomKeeper | chat server error %1").arg(int(error)));
     });
     connect(catchUp, &GroupRoomCatchUp::caughtUp, this, &GroupRoomKeeper::announceRecordComplete);
     connect(groups, &LocalGroups::groupCreated, this, &GroupRoomKeeper::openRoom);
@@ -83,11 +102,12 @@ void GroupRoomKeeper::connectToServer(const QString& host, int port, const QStri
     config.setResource(QStringLiteral("keeper"));
     config.setStreamSecurityMode(QXmppConfiguration::TLSRequired);
     // The stream's socket copied the TLS defaults when it was made; it gets
-    // the trusted authorities as they stand now.
-    ServiceConfig::installExtraCaCertificates();
+    // the trusted authorities as they stand now, with the extra ones.
+    const QList<QSslCertificate> trusted =
+        QSslConfiguration::defaultConfiguration().caCertificates() + extraCaCertificates();
     for (QSslSocket* socket : client.findChildren<QSslSocket*>()) {
         QSslConfiguration tls = socket->sslConfiguration();
-        tls.setCaCertificates(QSslConfiguration::defaultConfiguration().caCertificates());
+        tls.setCaCertificates(trusted);
         socket->setSslConfiguration(tls);
     }
     guard->start(config);
@@ -261,9 +281,9 @@ void GroupRoomKeeper::dropStrangers(QXmppMucRoom* open, const QString& id,
     }
     if (strangers.isEmpty() && demoted.isEmpty())
         return;
-    L_INFO(QStringLiteral("GroupRoomKeeper | %1 affiliations of %2 set back to the group's")
-               .arg(strangers.size() + demoted.size())
-               .arg(id));
+    SERVICE_INFO(QStringLiteral("GroupRoomKeeper | %1 affiliations of %2 set back to the group's")
+                     .arg(strangers.size() + demoted.size())
+                     .arg(id));
     for (const QString& jid : qAsConst(strangers))
         setAffiliation(open, jid, QXmppMucItem::NoAffiliation);
     for (const QString& jid : qAsConst(demoted))
@@ -433,8 +453,9 @@ bool GroupRoomKeeper::recordRoomMessage(const QDomElement& element)
     // Every program enters under its own address; a member under another
     // member's nick name is passing for that member.
     if (nick != author) {
-        L_WARN(QStringLiteral("GroupRoomKeeper | not kept: a message of %1 under the nick name %2")
-                   .arg(author, nick.left(80)));
+        SERVICE_WARN(
+            QStringLiteral("GroupRoomKeeper | not kept: a message of %1 under the nick name %2")
+                .arg(author, nick.left(80)));
         return false;
     }
     const QString stanza = memberStanza(author, roomJid, element);

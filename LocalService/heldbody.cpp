@@ -1,6 +1,6 @@
 #include "heldbody.h"
 
-#include "foundation/simpleqtlogger.h"
+#include "servicelog.h"
 
 #include <QTemporaryFile>
 
@@ -38,7 +38,7 @@ bool HeldBody::reserveDisk(qint64 bytes)
     }
     refusedForDisk = true;
     error = QStringLiteral("the service holds as many bodies on disk as it may");
-    L_WARN(QStringLiteral("HeldBody | ") + error);
+    SERVICE_WARN(QStringLiteral("HeldBody | ") + error);
     return false;
 }
 
@@ -49,7 +49,7 @@ bool HeldBody::spill()
     file = std::make_unique<QTemporaryFile>();
     if (!file->open() || file->write(memory) != memory.size()) {
         error = QStringLiteral("cannot hold the body in a temporary file: ") + file->errorString();
-        L_WARN(QStringLiteral("HeldBody | ") + error);
+        SERVICE_WARN(QStringLiteral("HeldBody | ") + error);
         return false;
     }
     memory = QByteArray();
@@ -82,7 +82,7 @@ bool HeldBody::append(const char* data, qint64 size)
         return false;
     if (file->write(data, size) != size) {
         error = QStringLiteral("cannot hold the body in a temporary file: ") + file->errorString();
-        L_WARN(QStringLiteral("HeldBody | ") + error);
+        SERVICE_WARN(QStringLiteral("HeldBody | ") + error);
         return false;
     }
     return true;

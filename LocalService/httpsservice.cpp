@@ -3,7 +3,7 @@
 #include "replywriter.h"
 #include "slotpolicy.h"
 
-#include "foundation/simpleqtlogger.h"
+#include "servicelog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "localservice.h"
 
 #include "channelposts.h"
-#include "foundation/simpleqtlogger.h"
 #include "localprocedures.h"
 #include "servicecrypto.h"
+#include "servicelog.h"
 #include "servicestore.h"
 
 #include <QDateTime>
@@ -41,14 +41,14 @@ void LocalService::logAnswer(const ServiceRequest& request, const ServiceReply& 
                          QStringLiteral(" /") + request.path + QStringLiteral(" -> ") +
                          QString::number(code);
     if (code == 200) {
-        L_INFO(line);
+        SERVICE_INFO(line);
         return;
     }
     const QString message = QJsonDocument::fromJson(reply.body)
                                 .object()
                                 .value(QStringLiteral("ResultMessage"))
                                 .toString();
-    L_WARN(line + QStringLiteral(" (") + message + QLatin1Char(')'));
+    SERVICE_WARN(line + QStringLiteral(" (") + message + QLatin1Char(')'));
 }
 
 void LocalService::handle(const QString& path, Handler handler)
@@ -121,8 +121,9 @@ ChannelPosts* LocalService::channelPosts()
     if (!posts)
         posts = std::make_unique<ChannelPosts>(state);
     if (!posts->takeOver())
-        L_ERROR(QStringLiteral("LocalService | cannot take over the posts of an older store: ") +
-                state->errorString());
+        SERVICE_ERROR(
+            QStringLiteral("LocalService | cannot take over the posts of an older store: ") +
+            state->errorString());
     return posts.get();
 }
 

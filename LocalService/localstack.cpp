@@ -5,7 +5,7 @@
 #include "servicestanzas.h"
 #include "stickercatalogue.h"
 
-#include "foundation/simpleqtlogger.h"
+#include "servicelog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -127,7 +127,7 @@ bool LocalStack::prepareCertificates()
     }
     QFile::setPermissions(QDir(folder).filePath(QStringLiteral("key.pem")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    L_NOTE(QStringLiteral("LocalStack | made a new certificate authority: %1").arg(caFile()));
+    SERVICE_INFO(QStringLiteral("LocalStack | made a new certificate authority: %1").arg(caFile()));
     return true;
 }
 
@@ -163,15 +163,16 @@ bool LocalStack::startChat()
             error = QStringLiteral("chat server: ") + chat.errorString();
             return false;
         }
-        L_WARN(QStringLiteral("LocalStack | port %1 was taken; choosing another").arg(config.port));
+        SERVICE_WARN(
+            QStringLiteral("LocalStack | port %1 was taken; choosing another").arg(config.port));
     }
     options.chatPort = config.port;
     service->settings().chatPort = options.chatPort;
     service->chatAccountCreator = [this](const QString& user, const QString& password) {
         if (chat.addUser(user, password))
             return true;
-        L_ERROR(QStringLiteral("LocalStack | cannot create the chat account of %1: %2")
-                    .arg(user, chat.errorString()));
+        SERVICE_ERROR(QStringLiteral("LocalStack | cannot create the chat account of %1: %2")
+                          .arg(user, chat.errorString()));
         return false;
     };
     // Channel messages reach the followers from the service's own account.
@@ -196,7 +197,7 @@ bool LocalStack::writeWatchers()
     const QStringList pairs = LocalProcedures::lastSeenWatchers(*service);
     if (writeFile(chat.config().watchersFile, (pairs.join(QLatin1Char('\n')) + '\n').toUtf8()))
         return true;
-    L_ERROR(QStringLiteral("LocalStack | cannot write %1").arg(chat.config().watchersFile));
+    SERVICE_ERROR(QStringLiteral("LocalStack | cannot write %1").arg(chat.config().watchersFile));
     return false;
 }
 
@@ -229,7 +230,7 @@ bool LocalStack::startKeeper()
     qputenv("QUORVEL_EXTRA_CA_FILE", QFile::encodeName(caFile()));
     keeper = std::make_unique<GroupRoomKeeper>(service.get());
     connect(keeper.get(), &GroupRoomKeeper::connected, this,
-            [] { L_NOTE(QStringLiteral("LocalStack | the room keeper is signed in")); });
+            [] { SERVICE_INFO(QStringLiteral("LocalStack | the room keeper is signed in")); });
     keeper->connectToServer(service->settings().chatHost, options.chatPort,
                             service->settings().chatDomain, kKeeperUser, password,
                             chat.config().mucDomain());
@@ -277,7 +278,8 @@ bool LocalStack::start()
     service->installProcedures();
     connect(service.get(), &LocalService::activationCodeIssued, this,
             [](const QString& phone, const QString& code) {
-                L_NOTE(QStringLiteral("LocalStack | activation code for %1: %2").arg(phone, code));
+                SERVICE_INFO(
+                    QStringLiteral("LocalStack | activation code for %1: %2").arg(phone, code));
             });
     if (options.withChat && (!startChat() || !startKeeper()))
         return false;
@@ -285,9 +287,9 @@ bool LocalStack::start()
         connect(&chatWatch, &QTimer::timeout, this, [this] {
             if (chat.isRunning())
                 return;
-            L_WARN(QStringLiteral("LocalStack | the chat server ended; starting it again"));
+            SERVICE_WARN(QStringLiteral("LocalStack | the chat server ended; starting it again"));
             if (!chat.start())
-                L_ERROR(QStringLiteral("LocalStack | chat server: ") + chat.errorString());
+                SERVICE_ERROR(QStringLiteral("LocalStack | chat server: ") + chat.errorString());
         });
         chatWatch.start(1000);
     }
@@ -305,10 +307,10 @@ bool LocalStack::start()
         error = QStringLiteral("cannot write client.env in %1").arg(options.folder);
         return false;
     }
-    L_NOTE(QStringLiteral("LocalStack | serving %1, chat server 127.0.0.1:%2, data in %3")
-               .arg(webUrl())
-               .arg(options.chatPort)
-               .arg(options.folder));
+    SERVICE_INFO(QStringLiteral("LocalStack | serving %1, chat server 127.0.0.1:%2, data in %3")
+                     .arg(webUrl())
+                     .arg(options.chatPort)
+                     .arg(options.folder));
     return true;
 }
 

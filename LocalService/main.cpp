@@ -1,7 +1,7 @@
 // quorvel-localservice: the stand-in for the messaging service on one machine.
 
-#include "foundation/simpleqtlogger.h"
 #include "localstack.h"
+#include "servicelog.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -41,13 +41,7 @@ void quitOnSignals(QCoreApplication* app)
 
 void startLogger()
 {
-    using simpleqtlogger::LogSinks;
-    LogSinks::ENABLE_LOG_SINK_FILE = false;
-    LogSinks::ENABLE_LOG_SINK_CONSOLE = true;
-    LogSinks::ENABLE_FUNCTION_STACK_TRACE = false;
-    LogSinks::ENABLE_LOG_LEVELS.logLevel_DEBUG = false;
-    LogSinks::ENABLE_LOG_LEVELS.logLevel_FUNCTION = false;
-    simpleqtlogger::SimpleQtLogger::createInstance(qApp);
+    qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{type} %{message}"));
 }
 
 } // namespace
@@ -92,13 +86,14 @@ int main(int argc, char* argv[])
     options.withChat = !parser.isSet(noChat);
     LocalStack stack(options);
     if (!stack.start()) {
-        L_ERROR(QStringLiteral("quorvel-localservice | cannot start: ") + stack.errorString());
+        SERVICE_ERROR(QStringLiteral("quorvel-localservice | cannot start: ") +
+                      stack.errorString());
         QCoreApplication::processEvents();
         return 1;
     }
     const int code = app.exec();
     stack.stop();
-    L_NOTE(QStringLiteral("quorvel-localservice | stopped"));
+    SERVICE_INFO(QStringLiteral("quorvel-localservice | stopped"));
     QCoreApplication::processEvents();
     return code;
 }

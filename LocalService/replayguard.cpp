@@ -1,6 +1,6 @@
 #include "replayguard.h"
 
-#include "foundation/simpleqtlogger.h"
+#include "servicelog.h"
 
 #include <QDateTime>
 #include <QSaveFile>
@@ -89,7 +89,7 @@ void ReplayGuard::append(const Entry& entry)
         return;
     }
     if (!file.isOpen() && !file.open(QIODevice::Append)) {
-        L_WARN(QStringLiteral("ReplayGuard | cannot append to ") + path);
+        SERVICE_WARN(QStringLiteral("ReplayGuard | cannot append to ") + path);
         return;
     }
     file.write(line(entry));
@@ -107,7 +107,7 @@ void ReplayGuard::rewrite()
         content += line(entry);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
-        L_WARN(QStringLiteral("ReplayGuard | cannot write ") + path);
+        SERVICE_WARN(QStringLiteral("ReplayGuard | cannot write ") + path);
     linesInFile = order.size();
     file.setFileName(path);
 }

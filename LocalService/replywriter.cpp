@@ -1,6 +1,6 @@
 #include "replywriter.h"
 
-#include "foundation/simpleqtlogger.h"
+#include "servicelog.h"
 
 #include <QFile>
 #include <QSslSocket>
@@ -40,8 +40,8 @@ bool ReplyWriter::write(QSslSocket* socket, QHash<QSslSocket*, ServiceConnection
         if (opened && length > 0)
             first = file->read(qMin(kStreamSlice, length));
         if (!opened || (length > 0 && first.isEmpty())) {
-            L_WARN(QStringLiteral("HttpsService | cannot read %1 to answer: %2")
-                       .arg(reply.bodyFile, file->errorString()));
+            SERVICE_WARN(QStringLiteral("HttpsService | cannot read %1 to answer: %2")
+                             .arg(reply.bodyFile, file->errorString()));
             return write(socket, connections,
                          statusReply(500, QStringLiteral("cannot read the file")),
                          lastOnConnection);
@@ -82,10 +82,10 @@ ReplyWriter::Streamed ReplyWriter::stream(QSslSocket* socket,
     while (it->streamLeft > 0 && unsent(socket) < kStreamAhead) {
         const QByteArray slice = it->streamed->read(qMin(kStreamSlice, it->streamLeft));
         if (slice.isEmpty()) {
-            L_WARN(QStringLiteral("HttpsService | %1 ended %2 bytes early while being sent: "
-                                  "connection closed")
-                       .arg(it->streamed->fileName())
-                       .arg(it->streamLeft));
+            SERVICE_WARN(QStringLiteral("HttpsService | %1 ended %2 bytes early while being sent: "
+                                        "connection closed")
+                             .arg(it->streamed->fileName())
+                             .arg(it->streamLeft));
             return Streamed::Broken;
         }
         it->streamLeft -= slice.size();

@@ -1,6 +1,6 @@
 #include "servicestore.h"
 
-#include "foundation/simpleqtlogger.h"
+#include "servicelog.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,7 +175,7 @@ bool ServiceStore::openDatabase(Database* base, bool create) const
 leveldb::DB* ServiceStore::postsDatabase() const
 {
     if (!posts.db && !openDatabase(&posts, true))
-        L_ERROR(QStringLiteral("ServiceStore | ") + error);
+        SERVICE_ERROR(QStringLiteral("ServiceStore | ") + error);
     return posts.db.get();
 }
 
@@ -273,7 +273,8 @@ bool ServiceStore::movePosts()
         [&](leveldb::WriteBatch* batch) { return write(&records, batch, true); });
     if (!removed)
         return false;
-    L_NOTE(QStringLiteral("ServiceStore | moved %1 post records to their own database").arg(moved));
+    SERVICE_INFO(
+        QStringLiteral("ServiceStore | moved %1 post records to their own database").arg(moved));
     return true;
 }
 
@@ -517,7 +518,8 @@ bool ServiceStore::walk(
         // Read when asked for, not at open: an unreadable one is told of and
         // given as such (its key still stands).
         if (value.isUndefined())
-            L_WARN(QStringLiteral("ServiceStore | an unreadable record in %1: %2").arg(area, key));
+            SERVICE_WARN(
+                QStringLiteral("ServiceStore | an unreadable record in %1: %2").arg(area, key));
         if (!visit(key, value))
             return true;
     }
@@ -525,7 +527,7 @@ bool ServiceStore::walk(
     if (!it->status().ok()) {
         error = QStringLiteral("cannot read %1: %2")
                     .arg(QDir(dir).filePath(posts.name), statusText(it->status()));
-        L_ERROR(QStringLiteral("ServiceStore | ") + error);
+        SERVICE_ERROR(QStringLiteral("ServiceStore | ") + error);
         return false;
     }
     return true;

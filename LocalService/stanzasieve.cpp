@@ -1,6 +1,6 @@
 #include "stanzasieve.h"
 
-#include "foundation/simpleqtlogger.h"
+#include "servicelog.h"
 
 #include <QDomDocument>
 #include <QSslSocket>
@@ -27,7 +27,8 @@ StanzaSieve::StanzaSieve(QXmppStream* value)
     const QMetaObject* streamType = stream->metaObject();
     readSlot = streamType->method(streamType->indexOfSlot("_q_socketReadyRead()"));
     if (!readSlot.isValid()) {
-        L_WARN(QStringLiteral("StanzaSieve | the stream reads its socket in a way not known here"));
+        SERVICE_WARN(
+            QStringLiteral("StanzaSieve | the stream reads its socket in a way not known here"));
         return;
     }
     // The stream reads only what the sieve hands it from now on.
@@ -260,10 +261,11 @@ void StanzaSieve::stanzaEnded(int end)
         while (nameEnd < stanza.size() && nameEnd < 40 && !isSpace(stanza.at(nameEnd)) &&
                stanza.at(nameEnd) != '>' && stanza.at(nameEnd) != '/')
             ++nameEnd;
-        L_WARN(QStringLiteral("StanzaSieve | a <%1> of %2 bytes from the chat server left out (%3)")
-                   .arg(QString::fromUtf8(stanza.mid(1, nameEnd - 1)).toHtmlEscaped())
-                   .arg(stanza.size())
-                   .arg(why));
+        SERVICE_WARN(
+            QStringLiteral("StanzaSieve | a <%1> of %2 bytes from the chat server left out (%3)")
+                .arg(QString::fromUtf8(stanza.mid(1, nameEnd - 1)).toHtmlEscaped())
+                .arg(stanza.size())
+                .arg(why));
     }
     passed = end;
     stanzaStart = -1;
@@ -305,8 +307,9 @@ void StanzaSieve::handOver()
 void StanzaSieve::drop(const QString& why)
 {
     broken = true;
-    L_WARN(QStringLiteral("StanzaSieve | the chat server's stream is broken (%1): connecting again")
-               .arg(why));
+    SERVICE_WARN(
+        QStringLiteral("StanzaSieve | the chat server's stream is broken (%1): connecting again")
+            .arg(why));
     if (!socket)
         return;
     // Dropped as a lost connection is, once the socket is out of its signal.

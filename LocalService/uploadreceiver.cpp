@@ -1,8 +1,8 @@
 #include "uploadreceiver.h"
 
-#include "foundation/simpleqtlogger.h"
 #include "localservice.h"
 #include "servicefiles.h"
+#include "servicelog.h"
 
 UploadReceiver::UploadReceiver(LocalService* service, const ServiceRequest& head)
     : service(service), form(MultipartForm::boundaryOf(head.header("content-type")))
@@ -39,8 +39,8 @@ bool UploadReceiver::open(Received* received, const MultipartForm::Part& head)
     received->sha1 = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha1);
     if (received->file->open())
         return true;
-    L_WARN(QStringLiteral("UploadReceiver | cannot make a temporary file: ") +
-           received->file->errorString());
+    SERVICE_WARN(QStringLiteral("UploadReceiver | cannot make a temporary file: ") +
+                 received->file->errorString());
     return refuse(LocalService::failure(500, QStringLiteral("cannot keep the file")));
 }
 
@@ -87,8 +87,8 @@ bool UploadReceiver::arrived(const char* data, qint64 size)
     received->size += size;
     if (received->file->write(data, size) == size)
         return true;
-    L_WARN(QStringLiteral("UploadReceiver | cannot write a temporary file: ") +
-           received->file->errorString());
+    SERVICE_WARN(QStringLiteral("UploadReceiver | cannot write a temporary file: ") +
+                 received->file->errorString());
     return refuse(LocalService::failure(500, QStringLiteral("cannot keep the file")));
 }
 
@@ -145,7 +145,7 @@ ServiceReply UploadReceiver::answer(const ServiceRequest&)
     }
     QByteArray content, thumbnailContent;
     if (!contentOf(&file, &content) || !contentOf(&thumbnail, &thumbnailContent)) {
-        L_WARN(QStringLiteral("UploadReceiver | cannot read a temporary file back"));
+        SERVICE_WARN(QStringLiteral("UploadReceiver | cannot read a temporary file back"));
         return LocalService::failure(500, QStringLiteral("cannot keep the file"));
     }
     if (content.isEmpty())

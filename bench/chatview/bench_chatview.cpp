@@ -14,7 +14,8 @@
 //   program's turns do); the same for a group of several senders, whose bubbles name their
 //   sender in the sender's colour; both again, three runs each, while four
 //   and then eight busy loops of this program keep other cores busy (the
-//   99th percentile of a frame's clock and processor time, with the load);
+//   99th percentile of a frame's processor time, the goal: at most 8 ms,
+//   beside that of its clock time, with the load);
 // - 1,000 chat-list rows, all built, taking a burst of 1,000 new messages
 //   queued as the core's answers come (each routed to its row, which updates
 //   and moves to the top) and one paint, beside reading those 1,000 messages
@@ -51,6 +52,10 @@
 #include <vector>
 
 namespace {
+
+// A paging frame's processor time, 99th percentile, under busy loops.
+const double kFrameCpuGoalMs = 8;
+
 const QString kMe = QStringLiteral("me");
 const qint64 kStart = 1600000000000LL;
 const qint64 kSpacing = 3 * 60 * 1000; // a message every three minutes
@@ -469,7 +474,9 @@ private:
 
 // The paging of the chat and of the group, three runs each, while this many
 // busy loops keep other cores busy: each run's 99th percentile of a frame's
-// clock time (the goal) and of its processor time, with the load.
+// processor time (the goal: what a frame costs the window's thread) beside
+// that of its clock time (which under busy loops is the scheduler's wait for
+// a processor as much as the frame's work), with the load.
 void benchPagingUnderLoad(Chat* chat, const QString& chatId, Chat* room, const QString& groupId,
                           int total, int loops)
 {
@@ -483,11 +490,15 @@ void benchPagingUnderLoad(Chat* chat, const QString& chatId, Chat* room, const Q
             benchPaging(chat, chatId, total, MessageBase::MsgMajorType_SimpleChat, "", false);
         const PagingRun two =
             benchPaging(room, groupId, total, MessageBase::MsgMajorType_GroupChat, "", false);
-        std::printf("%d busy loops, run %d (load %s): p99 of a paging frame: chat %.1f ms, "
-                    "group %.1f ms; processor time p99 %.1f / %.1f ms, median %.1f / %.1f ms\n",
-                    loops, round, load.constData(), quantile(one.frameMs, 0.99),
-                    quantile(two.frameMs, 0.99), quantile(one.frameCpuMs, 0.99),
-                    quantile(two.frameCpuMs, 0.99), median(one.frameCpuMs), median(two.frameCpuMs));
+        const double chatCpu = quantile(one.frameCpuMs, 0.99);
+        const double groupCpu = quantile(two.frameCpuMs, 0.99);
+        const bool above = chatCpu > kFrameCpuGoalMs || groupCpu > kFrameCpuGoalMs;
+        std::printf("%d busy loops, run %d (load %s): p99 of a paging frame's processor time: "
+                    "chat %.1f ms, group %.1f ms (goal: at most %.0f)%s; wall p99 %.1f / %.1f ms; "
+                    "processor time median %.1f / %.1f ms\n",
+                    loops, round, load.constData(), chatCpu, groupCpu, kFrameCpuGoalMs,
+                    above ? " [ABOVE THE GOAL]" : "", quantile(one.frameMs, 0.99),
+                    quantile(two.frameMs, 0.99), median(one.frameCpuMs), median(two.frameCpuMs));
     }
 }
 

@@ -6,7 +6,9 @@
 // server's and the local service's CPU time meanwhile); three runs, each a
 // fresh process on a fresh copy of the same stores, with the machine's load.
 // Beside it the same rooms entered by the chat library alone, on the
-// program's own account from the same process, for a ratio.
+// program's own account from the same process, on a thread of its own: that
+// thread's CPU time is the floor, and the chat server's CPU time over the
+// same span stands beside it (the floor's wall time is mostly the server's).
 //
 // The local service runs in this process with its chat server (prosody) and
 // room keeper, as it would be running for a user. The stores are made once:
@@ -38,12 +40,14 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <QXmppClient.h>
 #include <QXmppMucManager.h>
 
 #include <ctime>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -386,43 +390,91 @@ int runProgram(int argc, char* argv[], const QString& service, int count)
     desktop.aboutToQuit();
     const QString resource = QStringLiteral("bare%1").arg(QCoreApplication::applicationPid());
     configuration.setResource(resource);
-    QXmppClient bare;
+    // The bare client lives on a thread of its own: its figure is that
+    // thread's processor time, not the rest of the process's (the program's
+    // core and window winding down). The chat server's processor time over
+    // the same span is printed beside it: the wall time of entering the
+    // rooms is mostly the server's.
+    QThread bareThread;
+    bareThread.setObjectName(QStringLiteral("bare"));
+    bareThread.start();
+    auto* bare = new QXmppClient;
     auto* muc = new QXmppMucManager;
-    bare.addExtension(muc);
-    const double cpuBareStart = cpuSeconds();
+    bare->addExtension(muc);
+    bare->moveToThread(&bareThread);
+    // Runs work on the bare client's thread and waits for it.
+    const auto onBare = [bare](const std::function<void()>& work) {
+        QMetaObject::invokeMethod(bare, work, Qt::BlockingQueuedConnection);
+    };
+    clockid_t bareClock{};
+    bool bareClockKnown = false;
+    onBare([&] { bareClockKnown = pthread_getcpuclockid(pthread_self(), &bareClock) == 0; });
+    const auto bareCpu = [&] {
+        timespec spent{};
+        return bareClockKnown && clock_gettime(bareClock, &spent) == 0
+                   ? spent.tv_sec + spent.tv_nsec / 1e9
+                   : 0.0;
+    };
+    const double cpuBareStart = bareCpu();
+    const long long serverBareStart = ticksOfPid(chatServer);
     const double bareStart = monotonicMs();
-    bare.connectToServer(configuration);
-    if (!waitUntil([&] { return bare.isConnected(); }, 30000)) {
+    onBare([&] { bare->connectToServer(configuration); });
+    bool bareConnected = false;
+    if (!waitUntil(
+            [&] {
+                onBare([&] { bareConnected = bare->isConnected(); });
+                return bareConnected;
+            },
+            30000)) {
         std::fprintf(stderr, "bare: not signed in\n");
+        onBare([&] { delete bare; });
+        bareThread.quit();
+        bareThread.wait();
         return 1;
     }
-    for (const QString& jid : qAsConst(rooms)) {
-        QXmppMucRoom* room = muc->addRoom(jid);
-        room->setNickName(configuration.jidBare());
-        room->join();
-    }
+    onBare([&] {
+        for (const QString& jid : qAsConst(rooms)) {
+            QXmppMucRoom* room = muc->addRoom(jid);
+            room->setNickName(configuration.jidBare());
+            room->join();
+        }
+    });
     int bareIn = 0;
     const bool bareJoined = waitUntil(
         [&] {
-            bareIn = 0;
-            for (QXmppMucRoom* room : muc->rooms())
-                bareIn += room->isJoined() ? 1 : 0;
+            onBare([&] {
+                bareIn = 0;
+                for (QXmppMucRoom* room : muc->rooms())
+                    bareIn += room->isJoined() ? 1 : 0;
+            });
             return bareIn >= rooms.size();
         },
         60000);
     const double bareEnd = monotonicMs();
-    const double cpuBareEnd = cpuSeconds();
-    bare.disconnectFromServer();
+    const double cpuBareEnd = bareCpu();
+    const long long serverBareEnd = ticksOfPid(chatServer);
+    onBare([&] { bare->disconnectFromServer(); });
     // Gone from every room before the next start, which would see it there.
-    waitUntil([&] { return bare.state() == QXmppClient::DisconnectedState; }, 10000);
+    bool bareGone = false;
+    waitUntil(
+        [&] {
+            onBare([&] { bareGone = bare->state() == QXmppClient::DisconnectedState; });
+            return bareGone;
+        },
+        10000);
+    onBare([&] { delete bare; });
+    bareThread.quit();
+    bareThread.wait();
     // Printed as -1 when not every room let the bare client in.
     if (!bareJoined)
         std::fprintf(stderr, "bare: %d of %d rooms entered\n", bareIn, int(rooms.size()));
     std::printf("entered %.3f\npainted %.3f\nrooms %.3f\nmessages %.3f\nfinished %.3f\n"
-                "cpu %.4f\nservercpu %.3f\nservicecpu %.3f\nbare %.3f\nbarecpu %.4f\n",
+                "cpu %.4f\nservercpu %.3f\nservicecpu %.3f\nbare %.3f\nbarecpu %.4f\n"
+                "bareservercpu %.3f\n",
                 entered, painted, roomsAt, messagesAt, finished, cpuDone - cpuAtPaint, serverCpu,
                 serviceCpu, bareJoined ? bareEnd - bareStart : -1,
-                bareJoined ? cpuBareEnd - cpuBareStart : -1);
+                bareJoined ? cpuBareEnd - cpuBareStart : -1,
+                bareJoined ? (serverBareEnd - serverBareStart) / tick : -1);
     return 0;
 }
 
@@ -555,9 +607,9 @@ int main(int argc, char* argv[])
         QFile marker(made);
         marker.open(QIODevice::WriteOnly);
     }
-    std::printf("%-4s %10s %12s %14s %10s %12s %12s %12s %10s %14s  %s\n", "run", "window ms",
+    std::printf("%-4s %10s %12s %14s %10s %12s %12s %12s %10s %14s %16s  %s\n", "run", "window ms",
                 "rooms in ms", "messages ms", "work ms", "work CPU-s", "server CPU-s",
-                "service CPU-s", "bare ms", "bare CPU-s", "load");
+                "service CPU-s", "bare ms", "bare CPU-s", "server CPU-s (bare)", "load");
     // QUORVEL_BENCH_OTHER_CORE names a folder with another build of the core
     // library (an older one, say): each run then starts it too, on the same
     // stores, for a comparison on the same machine at the same moment.
@@ -596,14 +648,16 @@ int main(int argc, char* argv[])
             const double painted = f.value(QStringLiteral("painted"));
             const double work = f.value(QStringLiteral("finished")) - painted;
             works << work;
-            std::printf("%-4s %10.0f %12.0f %14.0f %10.0f %12.3f %12.2f %12.2f %10.0f %14.3f  %s\n",
-                        qPrintable(QString::number(run + 1) +
-                                   (libraries.isEmpty() ? QString() : QStringLiteral("o"))),
-                        painted - launched, f.value(QStringLiteral("rooms")) - painted,
-                        f.value(QStringLiteral("messages")) - painted, work,
-                        f.value(QStringLiteral("cpu")), f.value(QStringLiteral("servercpu")),
-                        f.value(QStringLiteral("servicecpu")), f.value(QStringLiteral("bare")),
-                        f.value(QStringLiteral("barecpu")), loadAverage().constData());
+            std::printf(
+                "%-4s %10.0f %12.0f %14.0f %10.0f %12.3f %12.2f %12.2f %10.0f %14.3f %16.2f  "
+                "%s\n",
+                qPrintable(QString::number(run + 1) +
+                           (libraries.isEmpty() ? QString() : QStringLiteral("o"))),
+                painted - launched, f.value(QStringLiteral("rooms")) - painted,
+                f.value(QStringLiteral("messages")) - painted, work, f.value(QStringLiteral("cpu")),
+                f.value(QStringLiteral("servercpu")), f.value(QStringLiteral("servicecpu")),
+                f.value(QStringLiteral("bare")), f.value(QStringLiteral("barecpu")),
+                f.value(QStringLiteral("bareservercpu")), loadAverage().constData());
             std::fflush(stdout);
         }
     }
@@ -611,8 +665,9 @@ int main(int argc, char* argv[])
     std::printf("(%d groups, %d missed messages each; window ms from the process's start; "
                 "the rest from the painted window; server: the chat server, service: the local "
                 "service with its room keeper, both over the work; bare: the same rooms entered by "
-                "the chat "
-                "library alone; rows marked o: the other core library)\nbackground work, median: "
+                "the chat library alone on a thread of its own, its ms mostly the chat server's "
+                "wait, its CPU-s that thread's alone, beside the chat server's CPU-s meanwhile; "
+                "rows marked o: the other core library)\nbackground work, median: "
                 "%.0f ms (goal: at most 3000)\n",
                 count, kMessagesPerGroup, works.at(works.size() / 2));
     printLoadAverage("end");

@@ -2,14 +2,16 @@
 #define CAPTUREDLOG_H
 
 #include "foundation/simpleqtlogger.h"
+#include "servicelog.h"
 #include "signallogger.h"
 
 #include <QObject>
 #include <QStringList>
 #include <QtGlobal>
 
-// Records every logger line (all levels, DEBUG included) and every Qt debug
-// stream message while it exists, so tests can check what reached the logs.
+// Records every logger line (all levels, DEBUG included), every line of a
+// local service running in the process and every Qt debug stream message
+// while it exists, so tests can check what reached the logs.
 class CapturedLog : public QObject
 {
 public:
@@ -21,8 +23,14 @@ public:
                    const QString&, const QString&, unsigned int) { lines().append(text); });
         previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
                                              const QString& text) { lines().append(text); });
+        ServiceLog::setListener(
+            [](ServiceLog::Level, const QString& text) { lines().append(text); });
     }
-    ~CapturedLog() override { qInstallMessageHandler(previous); }
+    ~CapturedLog() override
+    {
+        ServiceLog::setListener(ServiceLog::Listener());
+        qInstallMessageHandler(previous);
+    }
 
     static QStringList& lines()
     {

@@ -1,5 +1,6 @@
 #include "Managers/XMPP/messageextension.h"
 
+#include "Managers/XMPP/messagestanza.h"
 #include "Managers/XMPP/mucextention.h"
 #include "Managers/XMPP/quorvelxmppmessage.h"
 #include "foundation/simpleqtlogger.h"
@@ -9,43 +10,64 @@
 #include <QXmppUtils.h>
 
 namespace {
-const QLatin1String kDelayNamespace("urn:xmpp:delay");
-
-bool isDelayed(const QDomElement& element)
-{
-    for (QDomElement child = element.firstChildElement(QStringLiteral("delay")); !child.isNull();
-         child = child.nextSiblingElement(QStringLiteral("delay"))) {
-        if (child.namespaceURI() == kDelayNamespace)
-            return true;
-    }
-    return false;
-}
+const QLatin1String kClientNamespace("jabber:client");
 } // namespace
 
 bool MessageExtension::handleStanza(const QDomElement& element)
 {
-    if (element.tagName() != QLatin1String("message"))
+    // Where the stream's gate reads the messages, those that reach the
+    // stream are the ones it found not to be ours.
+    if (readsAtGate || element.tagName() != QLatin1String("message"))
         return false;
+    MessageStanza read;
     QuorvelXMPPMessage stanza;
-    if (!stanza.parseElement(element))
+    if (!MessageStanza::read(element, &read) || !stanza.parseStanza(read))
         return false;
+    handle(stanza, read.isDelayed());
+    return true;
+}
+
+bool MessageExtension::readStanza(const QByteArray& streamHeader, const QByteArray& text)
+{
+    MessageStanza read;
+    QuorvelXMPPMessage stanza;
+    if (!MessageStanza::read(text, &read, streamHeader) ||
+        read.namespaceUri() != kClientNamespace || !stanza.parseStanza(read))
+        return false;
+    taken = stanza;
+    takenDelayed = read.isDelayed();
+    hasTaken = true;
+    return true;
+}
+
+void MessageExtension::handleTaken()
+{
+    if (!hasTaken)
+        return;
+    hasTaken = false;
+    const QuorvelXMPPMessage stanza = taken;
+    taken = QuorvelXMPPMessage();
+    handle(stanza, takenDelayed);
+}
+
+void MessageExtension::handle(const QuorvelXMPPMessage& stanza, bool delayed)
+{
     Message message = stanza.getMessage();
     if (stanza.isFromRoom()) {
         // Taken here whatever the outcome, so nothing else acts on a room
         // message that is not tied to an account.
-        switch (bindRoomAuthor(stanza.from(), isDelayed(element), &message)) {
+        switch (bindRoomAuthor(stanza.from(), delayed, &message)) {
         case RoomMessage::Dropped:
-            return true;
+            return;
         case RoomMessage::Replayed:
         case RoomMessage::Hint:
             emit receivedRoomHistory(message);
-            return true;
+            return;
         case RoomMessage::Live:
             break;
         }
     }
     emit ReceiveQuorvelMessage(message);
-    return true;
 }
 
 MessageExtension::RoomMessage MessageExtension::bindRoomAuthor(const QString& occupant,

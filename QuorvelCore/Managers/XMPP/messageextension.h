@@ -1,6 +1,7 @@
 #ifndef MESSAGEEXTENSION_H
 #define MESSAGEEXTENSION_H
 
+#include "Managers/XMPP/quorvelxmppmessage.h"
 #include "foundation/quorvelcore_export.h"
 #include "model/message.h"
 
@@ -19,6 +20,10 @@ class MUCExtention;
 // details changed) said in a room by anyone but the room's owner, the
 // service's own room account: a member's word for it is a reason to ask the
 // service, never the news itself.
+//
+// Where the stream's gate is in place, the message stanzas are read there,
+// from the text it scanned (readStanza), and handled at their place in the
+// stream (handleTaken); the library then builds no document of them.
 class QUORVELCORE_EXPORT MessageExtension : public QXmppClientExtension
 {
     Q_OBJECT
@@ -26,6 +31,14 @@ public:
     MessageExtension() = default;
 
     bool handleStanza(const QDomElement& element) override;
+    // The messages are read at the stream's gate: handleStanza leaves the
+    // messages that reach it to the other extensions.
+    void setReadsAtGate(bool value) { readsAtGate = value; }
+    // Reads one message stanza that the gate scanned (inside the stream's
+    // header); true, and held until handleTaken(), when it is ours.
+    bool readStanza(const QByteArray& streamHeader, const QByteArray& text);
+    // Handles the stanza readStanza took last.
+    void handleTaken();
     // The rooms whose occupants tell the authors of room messages.
     void setRooms(MUCExtention* dispatch) { rooms = dispatch; }
 
@@ -49,8 +62,13 @@ private:
     // address. A group notice of an occupant that does not own the room is
     // a hint.
     RoomMessage bindRoomAuthor(const QString& occupant, bool delayed, Message* message);
+    void handle(const QuorvelXMPPMessage& stanza, bool delayed);
 
     QPointer<MUCExtention> rooms;
+    bool readsAtGate = false;
+    QuorvelXMPPMessage taken;
+    bool takenDelayed = false;
+    bool hasTaken = false;
 };
 
 #endif // MESSAGEEXTENSION_H

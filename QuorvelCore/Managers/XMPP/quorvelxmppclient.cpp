@@ -105,6 +105,18 @@ QuorvelXMPPClient::QuorvelXMPPClient(QObject* parent) : QXmppClient(parent)
 
     messageExtension = new MessageExtension;
     addExtension(messageExtension);
+    if (gate->isInPlace()) {
+        // Message stanzas are read once, from what the gate scanned; the
+        // library sees only those that are not ours.
+        messageExtension->setReadsAtGate(true);
+        gate->setMessageReader([this](const QByteArray& header, const QByteArray& stanza) {
+            return messageExtension->readStanza(header, stanza);
+        });
+        connect(gate, &StreamReadGate::messageTaken, this, [this] {
+            counter->countTaken();
+            messageExtension->handleTaken();
+        });
+    }
 
     receiptManager = new QXmppMessageReceiptManager;
     addExtension(receiptManager);

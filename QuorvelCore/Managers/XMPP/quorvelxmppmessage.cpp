@@ -1,5 +1,6 @@
 #include "Managers/XMPP/quorvelxmppmessage.h"
 
+#include "Managers/XMPP/messagestanza.h"
 #include "foundation/serviceconfig.h"
 #include "foundation/simpleqtlogger.h"
 #include "model/groupnoticekind.h"
@@ -11,19 +12,9 @@
 
 namespace {
 
-const char* const kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
-
 QString beforeAt(const QString& address)
 {
     return address.section(QLatin1Char('@'), 0, 0);
-}
-
-QString bodyLanguage(const QDomElement& body)
-{
-    QString lang = body.attributeNS(QLatin1String(kXmlNamespace), QStringLiteral("lang"));
-    if (lang.isEmpty())
-        lang = body.attribute(QStringLiteral("lang"));
-    return lang;
 }
 
 bool isRoomStanzaType(QXmppMessage::Type type)
@@ -31,12 +22,10 @@ bool isRoomStanzaType(QXmppMessage::Type type)
     return type == QXmppMessage::GroupChat;
 }
 
-// Body fields that would name the author or the conversation.
-bool isSenderField(const QString& lang)
-{
-    return lang == QLatin1String("FROM") || lang == QLatin1String("USER_ID") ||
-           lang == QLatin1String("CHANNEL_ID");
-}
+// Body fields that would name the author or the conversation: the stanza's
+// addresses give them ("FROM" first).
+const QStringList kAddressFields = {QStringLiteral("FROM"), QStringLiteral("USER_ID"),
+                                    QStringLiteral("CHANNEL_ID")};
 
 // A one-to-one stanza carries a one-to-one or a control message other than a
 // group notice, a room stanza a group or a control message; channel posts, the edits of channel
@@ -173,25 +162,34 @@ void QuorvelXMPPMessage::setMessageExtentions()
 
 bool QuorvelXMPPMessage::parseElement(const QDomElement& element)
 {
-    parse(element);
-    if (type() == QXmppMessage::Error)
+    MessageStanza stanza;
+    return MessageStanza::read(element, &stanza) && parseStanza(stanza);
+}
+
+bool QuorvelXMPPMessage::parseStanza(const MessageStanza& stanza)
+{
+    if (stanza.name() != QLatin1String("message") || stanza.isError())
         return false;
-    const QString sender = from();
+    setFrom(stanza.from());
+    setTo(stanza.to());
+    setId(stanza.id());
+    setType(stanza.isGroupChat() ? QXmppMessage::GroupChat : QXmppMessage::Chat);
+    const QString sender = stanza.from();
     // A room's stanza by its bare address only: a resource that looks like a
     // room address is still the sending account's.
     const bool roomMessage = isRoomAddress(sender);
     fromRoom = roomMessage;
-    if (roomMessage && type() != QXmppMessage::GroupChat) {
+    if (roomMessage && !stanza.isGroupChat()) {
         // Rooms carry our messages to everyone; private room messages are not ours.
-        L_DEBUG(QStringLiteral("QuorvelXMPPMessage::parseElement | not a room message: ") +
-                id().left(80));
+        L_DEBUG(QStringLiteral("QuorvelXMPPMessage::parseStanza | not a room message: ") +
+                stanza.id().left(80));
         return false;
     }
     if (!roomMessage && QXmppUtils::jidToDomain(sender) != chatDomain()) {
         // Accounts are ours only on our own domain.
-        L_WARN(QStringLiteral("QuorvelXMPPMessage::parseElement | refused a stanza from another "
+        L_WARN(QStringLiteral("QuorvelXMPPMessage::parseStanza | refused a stanza from another "
                               "domain, id ") +
-               id().left(80));
+               stanza.id().left(80));
         return false;
     }
     // The service stamps a channel post's channel and author itself.
@@ -201,7 +199,7 @@ bool QuorvelXMPPMessage::parseElement(const QDomElement& element)
 
     QJsonObject object;
     object.insert(QStringLiteral("FROM"), beforeAt(sender));
-    object.insert(QStringLiteral("MESSAGE_USERNAME"), beforeAt(to()));
+    object.insert(QStringLiteral("MESSAGE_USERNAME"), beforeAt(stanza.to()));
     if (!roomMessage) {
         object.insert(QStringLiteral("USER_ID"), QXmppUtils::jidToUser(sender));
     } else {
@@ -213,31 +211,19 @@ bool QuorvelXMPPMessage::parseElement(const QDomElement& element)
         object.insert(QStringLiteral("USER_ID"), beforeAt(nick));
     }
     message.setChatId(beforeAt(sender));
-    object.insert(QStringLiteral("MESSAGE_ID"), id());
-
-    for (QDomElement body = element.firstChildElement(QStringLiteral("body")); !body.isNull();
-         body = body.nextSiblingElement(QStringLiteral("body"))) {
-        const QString lang = bodyLanguage(body);
-        if (lang.isEmpty()) {
-            object.insert(QStringLiteral("MESSAGE_BODY"), body.text());
-        } else if (lang == QLatin1String("MESSAGE_ID")) {
-            object.insert(QStringLiteral("SECONDARY_MESSAGE_ID"), body.text());
-        } else if (isSenderField(lang) && !(fromChannels && lang != QLatin1String("FROM"))) {
-            // Who sent it and whose chat it is come from the server-stamped
-            // address only.
-            continue;
-        } else {
-            object.insert(lang, body.text());
-        }
-    }
+    object.insert(QStringLiteral("MESSAGE_ID"), stanza.id());
+    // Who sent it and whose chat it is come from the server-stamped address
+    // only (the service's channel account names the channel and author).
+    stanza.addBodyFields(&object,
+                         fromChannels ? QStringList(kAddressFields.first()) : kAddressFields);
     if (!isKindAllowed(object.value(QStringLiteral("MAJOR_TYPE")).toString(),
                        object.value(QStringLiteral("MINOR_TYPE")).toString(), roomMessage,
                        fromChannels)) {
-        L_WARN(QStringLiteral("QuorvelXMPPMessage::parseElement | refused a ") +
+        L_WARN(QStringLiteral("QuorvelXMPPMessage::parseStanza | refused a ") +
                (roomMessage ? QStringLiteral("room") : QStringLiteral("one-to-one")) +
                QStringLiteral(" stanza of kind ") +
                object.value(QStringLiteral("MAJOR_TYPE")).toString().left(40) +
-               QStringLiteral(", id ") + id().left(80));
+               QStringLiteral(", id ") + stanza.id().left(80));
         return false;
     }
     return message.fromJson(object);

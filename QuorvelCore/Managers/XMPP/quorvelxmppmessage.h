@@ -6,6 +6,7 @@
 
 #include <QXmppMessage.h>
 
+class MessageStanza;
 class QDomElement;
 
 // A message stanza built from a Message, or parsed into one. The message's
@@ -28,6 +29,8 @@ public:
     // element is not one of ours: no type keys, an error bounce, or a room
     // stanza without an occupant nick name.
     bool parseElement(const QDomElement& element);
+    // The same for a stanza read already.
+    bool parseStanza(const MessageStanza& stanza);
 
     static QXmppMessage::Type getMessageXmppType(const Message& message);
     // "user@domain" and "room@conference.domain".

@@ -17,7 +17,8 @@ class QXmppOutgoingClient;
 //   runs its own stream management;
 // - it counts the message, presence and iq stanzas received as the library
 //   hands them over (as the first extension it sees all of them), and the
-//   stand-ins of stanzas the stream's gate skipped, which it takes itself;
+//   stand-ins of stanzas the stream's gate skipped, which it takes itself,
+//   and the message stanzas the gate took (countTaken);
 // - the server's <a/> and <r/> never reach the library: the stream's gate
 //   reads them at their place in the stream and hands them here
 //   (offerStreamManagement), to be offered to the client's extensions with
@@ -35,6 +36,9 @@ public:
     // Writes data as it stands (stanzas in it are counted as sent).
     bool sendRaw(const QByteArray& data);
     void reset();
+    // A message stanza taken before the library saw it (read at the
+    // stream's gate) counts as received.
+    void countTaken() { ++received; }
     void resetReceived()
     {
         received = 0;

@@ -68,6 +68,7 @@ StreamReadGate::StreamReadGate(QXmppStream* value)
     connect(socket, &QAbstractSocket::disconnected, this, [this] {
         // What was not handed over belongs to a stream that is gone (why it
         // broke, if it did, stays to be read).
+        ++generation;
         scanner.restart();
         holdTimer.stop();
         gatherTimer.stop();
@@ -104,6 +105,7 @@ int StreamReadGate::incompleteTail(const QByteArray& data)
 
 void StreamReadGate::newStream()
 {
+    ++generation;
     scanner.restart();
     reason.clear();
     holdTimer.stop();
@@ -182,30 +184,53 @@ void StreamReadGate::handOver()
     if (!readSocket())
         return;
     const QPointer<StreamReadGate> self(this);
-    while (scanner.readyBytes() > 0) {
-        int part = scanner.readyBytes();
-        if (!scanner.marks().isEmpty()) {
-            const StreamScanner::Mark mark = scanner.marks().first();
-            if (mark.start > 0) {
-                part = mark.start;
-            } else {
-                QString tag;
-                QString h;
-                if (readStreamManagement(scanner.streamHeader(), scanner.output().left(mark.end),
-                                         &tag, &h)) {
-                    // Everything before it is handled: it is taken here.
-                    scanner.take(mark.end);
-                    emit streamManagementRead(tag, h);
-                    if (!self)
-                        return;
-                    continue;
-                }
-                part = mark.end; // not stream management's: the stream has it
-            }
+    const quint64 current = generation;
+    // Taken at once: the stanzas are handed on from this copy in order.
+    const QList<StreamScanner::Mark> marks = scanner.marks();
+    const QByteArray header = scanner.streamHeader();
+    const QByteArray ready = scanner.take(scanner.readyBytes());
+    // The first byte neither handed to the stream nor taken here.
+    int from = 0;
+    // Hands what lies before a taken element to the stream; false when
+    // nothing more may be handed on.
+    const auto passUpTo = [&](int end) {
+        const bool passed = pass(ready.mid(from, end - from));
+        from = end;
+        return passed && self && generation == current;
+    };
+    for (const StreamScanner::Mark& mark : marks) {
+        const QByteArray element =
+            QByteArray::fromRawData(ready.constData() + mark.start, mark.end - mark.start);
+        if (mark.kind == StreamScanner::Mark::Message) {
+            if (!readMessage || !readMessage(header, element))
+                continue; // not one the owner reads: the stream has it
+            if (!passUpTo(mark.start))
+                return;
+            from = mark.end;
+            handedOverAt.start();
+            handing = true;
+            emit messageTaken();
+            if (!self)
+                return;
+            handing = false;
+            if (generation != current || isBroken())
+                return;
+            continue;
         }
-        if (!pass(scanner.take(part)))
+        QString tag;
+        QString h;
+        if (!readStreamManagement(header, element, &tag, &h))
+            continue; // not stream management's: the stream has it
+        // Everything before it is handled: it is taken here.
+        if (!passUpTo(mark.start))
+            return;
+        from = mark.end;
+        emit streamManagementRead(tag, h);
+        if (!self || generation != current)
             return;
     }
+    if (!passUpTo(ready.size()))
+        return;
     // Anything that came in meanwhile is read on the next turn.
     if (socket && socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &StreamReadGate::socketReadyRead, Qt::QueuedConnection);

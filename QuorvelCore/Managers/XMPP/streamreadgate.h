@@ -41,6 +41,12 @@ class QXmppStream;
 // streamManagementRead() at their place in the stream, after every stanza
 // before them was handed to the stream.
 //
+// The message stanzas are offered to the owner's reader (setMessageReader)
+// as the scanner kept them, inside the stream's header: one the reader takes
+// never reaches the stream (which would build a document of it and hand it
+// to every extension), and messageTaken() tells the owner when its place in
+// the stream has come. One it does not take goes to the stream as before.
+//
 // The stream starts again at a new connection, when TLS starts, and when the
 // server opens a new stream after authentication (a "<?xml ...?>" or a
 // stream header where a stanza could begin).
@@ -65,12 +71,18 @@ public:
     // How many bytes at the end of data begin a UTF-8 character that is not
     // complete yet (0 to 3).
     static int incompleteTail(const QByteArray& data);
+    // Reads one message stanza (the stream's header gives its namespaces);
+    // true when the owner takes it.
+    using MessageReader = std::function<bool(const QByteArray& header, const QByteArray& stanza)>;
+    void setMessageReader(const MessageReader& reader) { readMessage = reader; }
     // Stanzas are gathered only while the test holds (never without one).
     void setGathers(const std::function<bool()>& test) { gathers = test; }
     // Whether the data held ends in a part of a character that may still
     // complete; after holdMs the gate stops waiting for it (and logs it).
     bool holding() const { return holdTimer.isActive(); }
     bool isBroken() const { return !reason.isEmpty(); }
+    // Whether the gate reads the stream's socket (it found one).
+    bool isInPlace() const { return !socket.isNull(); }
     // Why the stream was dropped ("" while it was not). It stays until a new
     // connection starts.
     QString brokenReason() const { return reason; }
@@ -78,6 +90,9 @@ public:
 signals:
     // The server's <a/> or <r/> in urn:xmpp:sm:3; h is null without one.
     void streamManagementRead(const QString& tag, const QString& h);
+    // The message the reader took last is due: every stanza before it was
+    // handed to the stream.
+    void messageTaken();
 
 private:
     void socketReadyRead();
@@ -99,6 +114,9 @@ private:
     QTimer gatherTimer;
     QElapsedTimer handedOverAt;
     std::function<bool()> gathers;
+    MessageReader readMessage;
+    // Counts the streams: what was taken from an earlier one is not handed on.
+    quint64 generation = 0;
     // The stream's slot that reads its socket.
     QMetaMethod readSlot;
     StreamScanner scanner;

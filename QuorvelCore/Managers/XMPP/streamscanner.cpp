@@ -233,7 +233,9 @@ void StreamScanner::stanzaDone(qint64 end)
         flush(endByte);
         const QByteArray local = stanzaName.mid(stanzaName.lastIndexOf(':') + 1);
         if (inStanza && (local == "a" || local == "r"))
-            markList.append({itemOutStart, out.size()});
+            markList.append({itemOutStart, out.size(), Mark::StreamManagement});
+        else if (inStanza && stanzaName == "message")
+            markList.append({itemOutStart, out.size(), Mark::Message});
     }
     inStanza = false;
     itemStart = -1;

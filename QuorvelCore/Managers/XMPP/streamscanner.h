@@ -28,8 +28,9 @@
 //   again; skips() tells of each one;
 // - a character reference above U+FFFF becomes the character's UTF-8 bytes,
 //   since the parser would cut it to 16 bits;
-// - the server's top-level <a/> and <r/> are marked (marks()), so the
-//   stream management can take them at their place in the stream.
+// - the server's top-level <a/> and <r/>, and every message stanza it
+//   keeps, are marked (marks()), so the stream management and the reader
+//   of messages can take them at their place in the stream.
 // The stream as a whole is broken (scan() false, brokenReason()) when it is
 // not well-formed where the scanner can tell, when a stanza being skipped
 // passes maxSkippedBytes (one that never ends) and when more than
@@ -62,12 +63,19 @@ public:
         qint64 bytes = 0;
         QString reason;
     };
-    // A top-level element named "a" or "r" (with or without a prefix), at
-    // [start, end) of output().
+    // A top-level element at [start, end) of output(): one named "a" or "r"
+    // (with or without a prefix), or a "message" (without one) that was
+    // kept.
     struct Mark
     {
+        enum Kind : quint8
+        {
+            StreamManagement,
+            Message
+        };
         int start = 0;
         int end = 0;
+        Kind kind = StreamManagement;
     };
 
     StreamScanner();

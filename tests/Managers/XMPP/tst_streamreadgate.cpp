@@ -137,6 +137,36 @@ public:
     bool ended = false;
 };
 
+// Notes the id of every message stanza that reaches the client's extensions
+// (that the library built a document of).
+class SeenMessages : public QXmppClientExtension
+{
+public:
+    bool handleStanza(const QDomElement& element) override
+    {
+        if (element.tagName() == QLatin1String("message"))
+            ids << element.attribute(QStringLiteral("id"));
+        return false;
+    }
+    QStringList ids;
+};
+
+// A message of ours from peer@chat.test (or another sender), with extra
+// elements after its fields.
+QByteArray ownMessage(const QString& id, const QString& body, const QString& extra = QString(),
+                      const QString& from = QStringLiteral("peer@chat.test/r"),
+                      const QString& type = QStringLiteral("chat"))
+{
+    return QStringLiteral("<message from='%1' to='me@chat.test' type='%2' id='%3'>"
+                          "<body>%4</body><body xml:lang='MAJOR_TYPE'>%5</body>"
+                          "<body xml:lang='MINOR_TYPE'>TEXT</body>%6</message>")
+        .arg(from, type, id, body,
+             type == QLatin1String("groupchat") ? QStringLiteral("GROUP_CHAT")
+                                                : QStringLiteral("SIMPLE_CHAT"),
+             extra)
+        .toUtf8();
+}
+
 } // namespace
 
 class StreamReadGateTest : public QObject
@@ -169,6 +199,8 @@ private slots:
     void clientOffersAnswersAndRequestsInPlace_data();
     void clientOffersAnswersAndRequestsInPlace();
     void skipBeforeSignInDrops();
+    void clientReadsItsMessagesAtTheGate_data();
+    void clientReadsItsMessagesAtTheGate();
 
 private:
     void connectStream();
@@ -991,6 +1023,97 @@ void StreamReadGateTest::skipBeforeSignInDrops()
     QVERIFY2(log.contains(QStringLiteral("the server's stream is broken (a stanza left out "
                                          "before sign-in)")),
              qPrintable(CapturedLog::lines().join(QLatin1Char('\n'))));
+}
+
+void StreamReadGateTest::clientReadsItsMessagesAtTheGate_data()
+{
+    // What arrives; the messages the client took as its own (id: body, user),
+    // the ids of the message stanzas the library saw, and what the counter
+    // offered of the server's <r/> with the received count there.
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QStringList>("library");
+    QTest::addColumn<QStringList>("offered");
+    const QByteArray r = "<r xmlns='urn:xmpp:sm:3'/>";
+    const QStringList none;
+    QTest::newRow("ours") << ownMessage("o1", "hi") + r << QStringList{"o1: hi, peer"} << none
+                          << QStringList{"r @1"};
+    QTest::newRow("ours among other stanzas, in order")
+        << "<presence from='x@chat.test/r'/>" + ownMessage("o1", "one") +
+               "<iq type='result' id='q1'/>" + ownMessage("o2", "two") + r +
+               ownMessage("o3", "three") + r
+        << QStringList{"o1: one, peer", "o2: two, peer", "o3: three, peer"} << none
+        << QStringList{"r @4", "r @5"};
+    QTest::newRow("a receipt is the library's")
+        << "<message from='peer@chat.test/r' id='rc'><received xmlns='urn:xmpp:receipts' "
+           "id='o1'/></message>" +
+               r
+        << none << QStringList{"rc"} << QStringList{"r @1"};
+    QTest::newRow("an error bounce is the library's")
+        << ownMessage("e1", "x", "<error type='cancel'/>", "peer@chat.test/r", "error") + r << none
+        << QStringList{"e1"} << QStringList{"r @1"};
+    QTest::newRow("another domain's is the library's")
+        << ownMessage("d1", "x", QString(), "peer@elsewhere.test/r") + r << none
+        << QStringList{"d1"} << QStringList{"r @1"};
+    QTest::newRow("plain text without fields is the library's")
+        << "<message from='peer@chat.test/r' type='chat' id='p1'><body>x</body></message>" + r
+        << none << QStringList{"p1"} << QStringList{"r @1"};
+    QTest::newRow("another namespace is not a client stanza")
+        << "<message xmlns='urn:other' from='peer@chat.test/r' type='chat' id='n1'>"
+           "<body>x</body><body xml:lang='MAJOR_TYPE'>SIMPLE_CHAT</body>"
+           "<body xml:lang='MINOR_TYPE'>TEXT</body></message>" +
+               r
+        << none << QStringList{"n1"} << QStringList{"r @0"};
+    QTest::newRow("bodies naming another sender count for nothing")
+        << ownMessage("h1", "hi",
+                      "<body xml:lang='USER_ID'>me</body><body xml:lang='FROM'>carol</body>") +
+               r
+        << QStringList{"h1: hi, peer"} << none << QStringList{"r @1"};
+    QTest::newRow("references, CDATA and a character above U+FFFF")
+        << ownMessage("c1", "a &amp;lt; &#x1F44B; <![CDATA[<b>]]>") + r
+        << QStringList{QStringLiteral("c1: a &lt; ") + QString::fromUcs4(U"\U0001F44B") +
+                       QStringLiteral(" <b>, peer")}
+        << none << QStringList{"r @1"};
+    QTest::newRow("another body namespace and nested bodies are not the text")
+        << ownMessage("b1", "hi", "<body xmlns='urn:other'>no</body><x><body>no</body></x>") + r
+        << QStringList{"b1: hi, peer"} << none << QStringList{"r @1"};
+    QTest::newRow("a room we are not in: taken and dropped")
+        << ownMessage("g1", "x", QString(), "g@conference.chat.test/peer@chat.test", "groupchat") +
+               r
+        << none << none << QStringList{"r @1"};
+}
+
+void StreamReadGateTest::clientReadsItsMessagesAtTheGate()
+{
+    // The chat client's own messages are read at the gate, once: the library
+    // never builds a document of them, and the counter counts them in their
+    // place. Every other message goes to the library as before.
+    QFETCH(QByteArray, chunk);
+    QFETCH(QStringList, taken);
+    QFETCH(QStringList, library);
+    QFETCH(QStringList, offered);
+    qputenv("QUORVEL_CHAT_DOMAIN", "chat.test");
+    QuorvelXMPPClient client;
+    auto* packets = new OfferedPackets(&client);
+    client.insertExtension(1, packets);
+    auto* seen = new SeenMessages;
+    client.insertExtension(1, seen);
+    QStringList got;
+    connect(&client, &QuorvelXMPPClient::receivedQuorvel, this, [&got](const Message& m) {
+        got << QStringLiteral("%1: %2, %3")
+                   .arg(m.getMessageId(), m.getMessageBody(), m.getUserId());
+    });
+    std::unique_ptr<QTcpSocket> serverSide = connectClient(&client);
+    QVERIFY(serverSide);
+    serverSide->write(kStreamHead);
+    serverSide->write(chunk);
+    serverSide->write("<message id='end'/>");
+    QTRY_VERIFY_WITH_TIMEOUT(packets->ended, 30000);
+    qunsetenv("QUORVEL_CHAT_DOMAIN");
+    QCOMPARE(got, taken);
+    seen->ids.removeAll(QStringLiteral("end"));
+    QCOMPARE(seen->ids, library);
+    QCOMPARE(packets->offered, offered);
 }
 
 QTEST_MAIN(StreamReadGateTest)

@@ -3,6 +3,7 @@
 #include "Managers/XMPP/roomrecordpresence.h"
 #include "corematches.h"
 #include "fakewebservice.h"
+#include "foundation/serviceconfig.h"
 #include "grouproomkeeper.h"
 #include "localservice.h"
 #include "prosodyserver.h"
@@ -31,6 +32,8 @@ bool GroupStack::start(const QStringList& accounts, QString* error)
         *error = QStringLiteral("no test CA");
         return false;
     }
+    // The raw clients of this process trust the test's authority as well.
+    ServiceConfig::installExtraCaCertificates();
     prosody.reset(new ProsodyServer());
     for (const QString& account : accounts + QStringList{kKeeper}) {
         if (!prosody->addUser(account, kPassword)) {
