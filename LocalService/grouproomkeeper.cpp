@@ -485,7 +485,7 @@ bool GroupRoomKeeper::recordChatCopy(const QDomElement& element)
         return false;
     if (!UserChatArchive(service->store(), chatDomain)
              .record(element, QDateTime::currentMSecsSinceEpoch()))
-        L_WARN(QStringLiteral("GroupRoomKeeper | a one-to-one message was not kept"));
+        SERVICE_WARN(QStringLiteral("GroupRoomKeeper | a one-to-one message was not kept"));
     return true;
 }
 
