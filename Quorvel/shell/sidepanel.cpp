@@ -1,10 +1,10 @@
 #include "shell/sidepanel.h"
 
 #include "chat/chatwidget.h"
-#include "chat/grouptab.h"
 #include "shell/channeltab.h"
 #include "shell/chattab.h"
 #include "shell/contacttab.h"
+#include "shell/grouptab.h"
 #include "widgets/addressbook.h"
 #include "widgets/focusring.h"
 #include "widgets/iconbuttonunreadcount.h"

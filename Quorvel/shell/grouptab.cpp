@@ -1,4 +1,4 @@
-#include "chat/grouptab.h"
+#include "shell/grouptab.h"
 
 #include "chat/chatroworder.h"
 #include "chat/chatwidget.h"
