@@ -169,6 +169,11 @@ QList<QLevelDBEvents::Notice> QLevelDB::unseenRepairs(const QString& folder)
     return notices;
 }
 
+bool QLevelDB::wasRepaired() const
+{
+    return m_repairedAtOpen || QLevelDBRepair::repairedOrMarked(m_filename);
+}
+
 void QLevelDB::repairSeen(const QString& filename)
 {
     QLevelDBRepair::unmark(filename);
@@ -211,6 +216,8 @@ QLevelDB::Status QLevelDB::open()
     }
     const bool wasResting = m_resting;
     const bool retried = m_retry->active();
+    if (!wasResting)
+        m_readRepairs = 0;
     m_opening = true;
     m_damageWhileOpening.clear();
     Status status = openFiles();
@@ -266,7 +273,10 @@ QLevelDB::Status QLevelDB::openFiles()
     QLevelDBTableEnv::raiseDescriptorLimit();
     m_repairedAtOpen = false;
     QString readError;
-    QString damage = QLevelDBRepair::findDamageWhileClosed(m_filename, options().env, &readError);
+    // After a write this process saw fail, the log may end in the half
+    // record of that write, which was never taken: not damage.
+    QString damage = QLevelDBRepair::findDamageWhileClosed(m_filename, options().env, &readError,
+                                                           !m_reopenBeforeWrite);
     if (!readError.isEmpty()) {
         // Its files cannot be read now: an error of the open, tried again.
         m_lastError = readError;
@@ -358,8 +368,13 @@ bool QLevelDB::repairWhileOpen(const QString& damage)
 
 void QLevelDB::repairAfterRead(const QString& damage) const
 {
-    if (!QLevelDBRepair::firstForReads(m_filename))
+    // A repair writes every table it finds damaged anew without what it
+    // cannot read, so damage a read meets after it is new damage, repaired
+    // and told as the first was; a store that keeps finding damage (a
+    // failing disk) stops being repaired until it is opened again.
+    if (m_readRepairs >= kReadRepairsPerOpen)
         return;
+    ++m_readRepairs;
     auto* self = const_cast<QLevelDB*>(this);
     self->flushBatch();
     self->repairWhileOpen(damage);

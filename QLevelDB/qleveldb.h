@@ -71,6 +71,10 @@ public:
     // Whether the last open found the database damaged and repaired it, or
     // it was repaired while open since.
     bool repairedAtOpen() const { return m_repairedAtOpen; }
+    // Whether the database was repaired by this process, or by an earlier
+    // one whose repair the person has not seen yet: a record its owner
+    // keeps count with may have come back older, or with holes.
+    bool wasRepaired() const;
     // Repairs of the databases in folder the person has not seen yet, also
     // those of a process that ended before it told them (a kill just after
     // a repair), each with its store's label.
@@ -236,7 +240,7 @@ private:
     // its owner checking what it relies on (afterOpen) before anything
     // else; true when it was repaired and is open.
     bool repairWhileOpen(const QString& damage);
-    // Damage a read met: repaired once for each database and process.
+    // Damage a read met: repaired, a few times at most for each open.
     void repairAfterRead(const QString& damage) const;
     void scheduleRetry();
     void stopRetrying();
@@ -266,6 +270,9 @@ private:
     bool m_reopenBeforeWrite = false;
     Status m_openStatus = NotFound;
     bool m_repairedAtOpen = false;
+    // Repairs of damage reads met since the database was opened.
+    mutable int m_readRepairs = 0;
+    static const int kReadRepairsPerOpen = 8;
     mutable Status m_readStatus = Ok;
     // While opening: damage a read meets is repaired once the open is done.
     bool m_opening = false;

@@ -50,14 +50,6 @@ void appendFixed32(QByteArray* out, quint32 value)
         out->append(char((value >> (8 * i)) & 0xff));
 }
 
-int popcount(quint32 value)
-{
-    int bits = 0;
-    for (; value; value &= value - 1)
-        ++bits;
-    return bits;
-}
-
 // The masked checksum LevelDB stores for a fragment.
 quint32 storedCrc(char type, const char* payload, int length)
 {
@@ -165,11 +157,6 @@ QLevelDBLogFile::Contents QLevelDBLogFile::parse(const QByteArray& bytes, bool k
     Assembler assembler(&contents, keepRecords);
     const int size = bytes.size();
     const char* data = bytes.constData();
-    auto mended = [&contents](const QString& what) {
-        contents.damaged = true;
-        if (contents.damage.isEmpty())
-            contents.damage = what;
-    };
     int pos = 0;
     while (pos < size) {
         const int blockEnd = (pos / kBlockSize + 1) * kBlockSize;
@@ -195,58 +182,24 @@ QLevelDBLogFile::Contents QLevelDBLogFile::parse(const QByteArray& bytes, bool k
         const int room = blockEnd - body;
         const bool fitsBlock = length <= room;
         const bool fitsFile = body + length <= size;
-        if (fitsBlock && fitsFile) {
-            const quint32 actual = storedCrc(type, data + body, length);
-            // One bit of the stored checksum changed: the record is whole.
-            if (actual == crc || popcount(actual ^ crc) == 1) {
-                if (actual != crc)
-                    mended(QStringLiteral("a damaged checksum"));
-                assembler.fragment(type, data + body, length);
-                pos = body + length;
-                continue;
-            }
-        }
-        // The header or the payload is damaged, or the record runs past the
-        // end of the file. A damaged length or type shows as the one length
-        // or type under which the checksum holds.
-        const int longest = std::min(room, size - body);
-        int found = -1;
-        char foundType = type;
-        quint32 running = ~crc32c(&type, 1);
-        const quint32* table = crcTable();
-        for (int n = 0; n <= longest; ++n) {
-            if (mask(~running) == crc) {
-                found = n;
-                break;
-            }
-            if (n < longest)
-                running = table[(running ^ uchar(data[body + n])) & 0xff] ^ (running >> 8);
-        }
-        if (found < 0 && fitsBlock && fitsFile) {
-            for (char other = kFullType; other <= kLastType; ++other) {
-                if (other != type && storedCrc(other, data + body, length) == crc) {
-                    found = length;
-                    foundType = other;
-                    break;
-                }
-            }
-        }
-        if (found >= 0) {
-            mended(QStringLiteral("a damaged record header"));
-            assembler.fragment(foundType, data + body, found);
-            pos = body + found;
+        // A fragment is taken only as it stands, when its stored checksum
+        // holds for its stored type and length: nothing near it is tried, as
+        // a header changed into another that checks would be taken wrongly.
+        if (fitsBlock && fitsFile && storedCrc(type, data + body, length) == crc) {
+            assembler.fragment(type, data + body, length);
+            pos = body + length;
             continue;
         }
         if (!fitsFile) {
-            // Past the end of the file and nothing checks: a write cut
-            // short, not damage.
+            // The record runs past the end of the file: a write cut short.
             contents.torn = true;
             break;
         }
         assembler.lose(
             QStringLiteral("a record whose checksum does not hold at offset %1").arg(pos));
         // Its length is taken as it is when it fits: the next header is
-        // checked like any other.
+        // checked like any other. One that does not fit its block loses the
+        // rest of the block.
         pos = fitsBlock ? body + length : blockEnd;
     }
     assembler.end();

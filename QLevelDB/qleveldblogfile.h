@@ -11,7 +11,8 @@
 // longer than a block cut into a first, middle and last fragment.
 // LevelDB's repair reads logs without their checksums, so a damaged record
 // would come out of it as a record with another value: the logs are read
-// here first and only the records whose checksums hold are kept.
+// here first and only the records whose checksums hold, exactly as stored
+// (type, length and payload), are kept.
 class QLevelDBLogFile
 {
 public:
@@ -21,10 +22,10 @@ public:
         QList<QByteArray> records;
         // Records were dropped because they do not check.
         bool lost = false;
-        // A damaged header was mended (its checksum shows the record whole),
-        // or records were lost: the file is not as it was written.
+        // Records were lost: the file is not as it was written.
         bool damaged = false;
-        // The file ends inside a record: a write cut short, not damage.
+        // The file ends inside a record: a write cut short (what a power cut
+        // or a failed write leaves), whose records are lost too.
         bool torn = false;
         // What was found, in words.
         QString damage;

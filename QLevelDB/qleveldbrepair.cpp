@@ -1,15 +1,18 @@
 #include "qleveldbrepair.h"
 
 #include "qleveldblogfile.h"
+#include "qleveldbtablesalvage.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
 
 #if defined(Q_OS_UNIX)
@@ -37,6 +40,19 @@ qint64 freeBytes(const QString& directory)
 #endif
 }
 
+QMutex& repairedMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+// The databases this process repaired.
+QSet<QString>& repairedStores()
+{
+    static QSet<QString> stores;
+    return stores;
+}
+
 // The manifest CURRENT names, empty when CURRENT cannot say.
 QString currentManifest(const QString& directory)
 {
@@ -52,16 +68,15 @@ QString currentManifest(const QString& directory)
 
 QString QLevelDBRepair::copyPath(const QString& directory)
 {
-    // The copy an earlier repair of the store kept, the newest where
-    // there are several, otherwise a new one named after the moment.
-    const QFileInfo store(directory);
-    const QString stem = store.fileName() + QStringLiteral(".damaged-");
-    const QStringList earlier = store.absoluteDir().entryList(
-        {stem + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    if (!earlier.isEmpty())
-        return store.absolutePath() + QLatin1Char('/') + earlier.last();
-    return directory + QStringLiteral(".damaged-") +
-           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    // Each damage keeps its own copy, named after the moment it was met;
+    // two in the same millisecond are told apart by a number.
+    const QString stem =
+        directory + QStringLiteral(".damaged-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+    QString path = stem;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QLatin1Char('-') + QString::number(n);
+    return path;
 }
 
 QString QLevelDBRepair::markerPath(const QString& directory)
@@ -69,7 +84,7 @@ QString QLevelDBRepair::markerPath(const QString& directory)
     return directory + kMarkerSuffix;
 }
 
-QString QLevelDBRepair::findDamage(const QString& directory, QString* readError)
+QString QLevelDBRepair::findDamage(const QString& directory, QString* readError, bool tornIsDamage)
 {
     QStringList files = QDir(directory).entryList({QStringLiteral("*.log")}, QDir::Files);
     for (QString& file : files)
@@ -83,12 +98,15 @@ QString QLevelDBRepair::findDamage(const QString& directory, QString* readError)
             return QString();
         if (contents.damaged)
             return QFileInfo(file).fileName() + QStringLiteral(": ") + contents.damage;
+        if (contents.torn && tornIsDamage)
+            return QFileInfo(file).fileName() +
+                   QStringLiteral(": cut short inside a record, whose end is lost");
     }
     return QString();
 }
 
 QString QLevelDBRepair::findDamageWhileClosed(const QString& directory, leveldb::Env* env,
-                                              QString* readError)
+                                              QString* readError, bool tornIsDamage)
 {
     if (!QFileInfo::exists(directory + QStringLiteral("/CURRENT")))
         return QString();
@@ -97,28 +115,16 @@ QString QLevelDBRepair::findDamageWhileClosed(const QString& directory, leveldb:
         QFile::encodeName(directory + QStringLiteral("/LOCK")).toStdString();
     if (!env->LockFile(lockFile, &lock).ok())
         return QString();
-    const QString damage = findDamage(directory, readError);
+    const QString damage = findDamage(directory, readError, tornIsDamage);
     env->UnlockFile(lock);
     return damage;
-}
-
-bool QLevelDBRepair::firstForReads(const QString& directory)
-{
-    static QMutex mutex;
-    static QSet<QString> repaired;
-    QMutexLocker lock(&mutex);
-    if (repaired.contains(directory))
-        return false;
-    repaired.insert(directory);
-    return true;
 }
 
 bool QLevelDBRepair::keepCopy(const QString& directory, QString* copyKept, QString* error,
                               bool* noRoom)
 {
-    // One copy for each store: a repair tried again, or later damage, adds
-    // the files the copy does not hold yet (LevelDB never reuses a file's
-    // name for other content; a log or manifest only grows).
+    // A copy of its own for each damage, so that two damages are never
+    // mixed in one folder.
     const QString copy = copyPath(directory);
     *copyKept = copy;
     if (!QDir().mkpath(copy)) {
@@ -126,14 +132,17 @@ bool QLevelDBRepair::keepCopy(const QString& directory, QString* copyKept, QStri
         *noRoom = freeBytes(QFileInfo(copy).absolutePath()) == 0;
         return false;
     }
+    // A copy not kept whole is not kept: a repair tried again makes its own.
+    bool kept = false;
+    const auto dropPartial = qScopeGuard([&kept, &copy] {
+        if (!kept)
+            QDir(copy).removeRecursively();
+    });
     qint64 needed = 0;
     QList<QFileInfo> toCopy;
     const QFileInfoList files = QDir(directory).entryInfoList(QDir::Files);
     for (const QFileInfo& file : files) {
         if (file.fileName() == QLatin1String("LOCK"))
-            continue;
-        const QFileInfo kept(copy + QLatin1Char('/') + file.fileName());
-        if (kept.exists() && (kept.size() >= file.size() || file.fileName() == "CURRENT"))
             continue;
         toCopy.append(file);
         needed += file.size();
@@ -157,6 +166,7 @@ bool QLevelDBRepair::keepCopy(const QString& directory, QString* copyKept, QStri
         QFile::remove(target);
         QFile::rename(partial, target);
     }
+    kept = true;
     return true;
 }
 
@@ -196,6 +206,12 @@ QLevelDBRepair::Outcome QLevelDBRepair::repair(const QString& directory, const Q
         outcome.error = damage + QStringLiteral("; its logs cannot be salvaged: ") + error;
         return outcome;
     }
+    // A table whose index cannot be read gives up the records of its intact
+    // data blocks instead of being dropped whole.
+    if (QLevelDBTableSalvage::salvageTables(directory, options, &error) < 0) {
+        outcome.error = damage + QStringLiteral("; its tables cannot be salvaged: ") + error;
+        return outcome;
+    }
     const leveldb::Status repaired =
         leveldb::RepairDB(QFile::encodeName(directory).toStdString(), options);
     if (!repaired.ok()) {
@@ -204,6 +220,8 @@ QLevelDBRepair::Outcome QLevelDBRepair::repair(const QString& directory, const Q
         return outcome;
     }
     outcome.repaired = true;
+    QMutexLocker lock(&repairedMutex());
+    repairedStores().insert(directory);
     return outcome;
 }
 
@@ -236,6 +254,16 @@ QList<QLevelDBRepair::Mark> QLevelDBRepair::marks(const QString& folder)
                       fields.value(QStringLiteral("name")).toString()});
     }
     return found;
+}
+
+bool QLevelDBRepair::repairedOrMarked(const QString& directory)
+{
+    {
+        QMutexLocker lock(&repairedMutex());
+        if (repairedStores().contains(directory))
+            return true;
+    }
+    return QFileInfo::exists(markerPath(directory));
 }
 
 void QLevelDBRepair::unmark(const QString& directory)

@@ -10,27 +10,27 @@ struct Options;
 } // namespace leveldb
 
 // Finding damage in a closed database's files and mending it: a copy of its
-// files is kept beside it first (one copy for each store, which later damage
-// adds its files to), its logs are salvaged with every checksum checked, and
-// LevelDB's repair rebuilds the rest. A marker file beside the store, written
-// before the repair and removed once the person has seen the notice, makes a
-// repair told also after a kill.
+// files is kept beside it first (a copy of its own for each damage), its logs are salvaged with
+// every checksum checked, and LevelDB's repair rebuilds the rest. A marker file beside the store,
+// written before the repair and removed once the person has seen the notice, makes a repair told
+// also after a kill.
 class QLevelDBRepair
 {
 public:
     // Damage in the database's logs or its current manifest that LevelDB's
     // open passes over (a damaged length at the end of a file reads as a
-    // write cut short); empty when none is found. *readError says why a
-    // file that is there cannot be read now.
-    static QString findDamage(const QString& directory, QString* readError);
+    // write cut short); empty when none is found. A file that ends inside a
+    // record (a power cut, a write cut short) loses that record: damage too
+    // unless tornIsDamage is off (after a write the process saw fail, whose
+    // record was never taken). *readError says why a file that is there
+    // cannot be read now.
+    static QString findDamage(const QString& directory, QString* readError,
+                              bool tornIsDamage = true);
 
     // The same for a database that is not open, looked for under its lock
     // so that another holder's files are left alone (nothing is found).
     static QString findDamageWhileClosed(const QString& directory, leveldb::Env* env,
-                                         QString* readError);
-    // Whether damage a read met in the database is the first of this
-    // process: it is repaired once.
-    static bool firstForReads(const QString& directory);
+                                         QString* readError, bool tornIsDamage = true);
 
     struct Outcome
     {
@@ -57,6 +57,9 @@ public:
         QString label;
     };
     static QList<Mark> marks(const QString& folder);
+    // Whether this process repaired the database, or a repair of it is
+    // still marked.
+    static bool repairedOrMarked(const QString& directory);
     static void unmark(const QString& directory);
 
     // Whether the disk holding the database's directory has room to open it

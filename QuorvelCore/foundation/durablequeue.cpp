@@ -3,6 +3,11 @@
 #include "foundation/database.h"
 #include "foundation/simpleqtlogger.h"
 
+namespace {
+// How far past the recorded end loading looks for entries.
+const qint64 kLookPastTail = 64;
+} // namespace
+
 DurableQueue::DurableQueue(DataBase* store, const QString& head, const QString& tail,
                            const QString& entryPrefix)
     : db(store), headKey(head), tailKey(tail), prefix(entryPrefix)
@@ -51,15 +56,28 @@ bool DurableQueue::load()
                     .arg(head));
         tail = head;
     }
+    // A repair can bring back an older tail (the block with the newest one
+    // dropped while an older table still holds an earlier one): the entries
+    // stored past it are the queue's, and are read on until a stretch of
+    // positions holds none.
     QList<Entry> read;
-    for (qint64 position = head; position < tail; ++position) {
+    qint64 end = tail;
+    for (qint64 position = head; position < tail || position < end + kLookPastTail; ++position) {
         QByteArray value;
         if (db->getUtf8(entryKey(position), &value)) {
+            end = qMax(end, position + 1);
             if (!pendingRemovals.contains(position))
                 read.append({position, value});
         } else if (unreadable(entryKey(position))) {
             return false;
         }
+    }
+    if (end > tail) {
+        L_ERROR(QStringLiteral("DurableQueue | %1 holds entries past its end (%2): it ends at %3")
+                    .arg(prefix)
+                    .arg(tail)
+                    .arg(end));
+        tail = end;
     }
     list = read;
     headPosition = head;
@@ -89,9 +107,31 @@ void DurableQueue::writeRemovals()
         write(db);
 }
 
+bool DurableQueue::passStoredEntries(int count)
+{
+    // Entries stored where the queue would write next (past a tail a repair
+    // brought back to an older value, beyond what loading looked at) are
+    // the queue's own: they are taken in and passed, never written over.
+    for (qint64 position = tailPosition; position < tailPosition + count; ++position) {
+        QByteArray value;
+        if (!db->getUtf8(entryKey(position), &value)) {
+            if (unreadable(entryKey(position)))
+                return false;
+            continue;
+        }
+        L_ERROR(QStringLiteral("DurableQueue | %1 holds an entry at %2, past its end: taken in")
+                    .arg(prefix)
+                    .arg(position));
+        if (!pendingRemovals.contains(position))
+            list.append({position, value});
+        tailPosition = position + 1;
+    }
+    return true;
+}
+
 qint64 DurableQueue::append(const QList<QByteArray>& values, const AlsoWrite& alsoWrite)
 {
-    if (!ensureOpen())
+    if (!ensureOpen() || !passStoredEntries(values.size()))
         return -1;
     db->beginBatch();
     writeRemovals();

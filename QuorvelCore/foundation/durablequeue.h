@@ -85,6 +85,9 @@ private:
     // written with them to the open batch.
     void writeRemovals();
     bool commit(const AlsoWrite& alsoWrite, bool keepOnFailure);
+    // Moves the tail past entries stored where the next count entries would
+    // go; false (and the queue closed) when one cannot be read.
+    bool passStoredEntries(int count);
     bool unreadable(const QString& what);
 
     DataBase* db;

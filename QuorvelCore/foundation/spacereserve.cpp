@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <qleveldb.h>
 
@@ -90,10 +91,14 @@ bool SpaceReserve::take()
             QStringLiteral("SpaceReserve | cannot make %1: %2").arg(filePath, file.errorString()));
         return false;
     }
-    // Written out, not a hole: the blocks must be the reserve's own.
-    const QByteArray chunk(int(kChunk), '\0');
+    // Written out, not a hole, and with bytes no file system can store in
+    // less room (zeros take none where the disk compresses or drops them):
+    // the blocks must be the reserve's own.
+    QByteArray chunk(int(kChunk), Qt::Uninitialized);
     for (qint64 written = held; written < bytes;) {
         const qint64 part = qMin(kChunk, bytes - written);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(chunk.data()),
+                                              int(kChunk / sizeof(quint32)));
         if (file.write(chunk.constData(), part) != part || !file.flush()) {
             file.close();
             QFile::remove(filePath);

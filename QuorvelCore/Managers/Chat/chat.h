@@ -194,9 +194,12 @@ private:
     // The message id at a position (empty for none); false when the
     // position cannot be read.
     bool positionId(int counter, QString* id) const;
-    // Moves *counter by step while the next position is stored; false (and
-    // the conversation closed) at one that cannot be read.
-    bool walkPast(int* counter, int step);
+    // Moves *counter by step to the last stored position before more than
+    // holes absent ones in a row; false (and the conversation closed) at
+    // one that cannot be read.
+    bool walkPast(int* counter, int step, int holes);
+    // Absent positions in a row a walk passes after a repair.
+    static const int kHolesPassedAfterRepair = 256;
     void closeUnreadable(int counter);
     void closeStore();
     bool loadMessage(int counter);

@@ -250,17 +250,21 @@ Chat::Position Chat::storedPosition(int counter, QString* id) const
     return isOpen() && lastReadStatus() == NotFound ? Position::Absent : Position::Unreadable;
 }
 
-bool Chat::walkPast(int* counter, int step)
+bool Chat::walkPast(int* counter, int step, int holes)
 {
-    for (;;) {
-        switch (storedPosition(*counter + step)) {
+    int missing = 0;
+    for (int next = *counter + step;; next += step) {
+        switch (storedPosition(next)) {
         case Position::Present:
-            *counter += step;
+            *counter = next;
+            missing = 0;
             break;
         case Position::Absent:
-            return true;
+            if (++missing > holes)
+                return true;
+            break;
         case Position::Unreadable:
-            closeUnreadable(*counter + step);
+            closeUnreadable(next);
             return false;
         }
     }
@@ -293,20 +297,37 @@ void Chat::findPositionsPastCounters()
     positionsUnreadable = false;
     const int storedMax = maxCounter;
     const int storedMin = minCounter;
+    // A repair drops records, and an older table may still hold an earlier
+    // counters record: positions it dropped read as absent, holes before
+    // the true ends. After a repair the walk looks past a stretch of holes,
+    // so that what lies beyond one is neither hidden nor written over.
+    const bool repaired = wasRepaired();
+    const int holes = repaired ? kHolesPassedAfterRepair : 0;
     if (isEmpty()) {
+        int top = 0;
+        int bottom = 1;
         switch (storedPosition(1)) {
         case Position::Absent:
-            return;
+            if (!repaired)
+                return;
+            if (!walkPast(&top, 1, holes) || !walkPast(&bottom, -1, holes))
+                return;
+            if (top == 0 && bottom == 1)
+                return;
+            // Position 1 is a hole in what is stored.
+            maxCounter = qMax(top, 1);
+            minCounter = qMin(bottom, 1);
+            break;
         case Position::Unreadable:
             closeUnreadable(1);
             return;
         case Position::Present:
+            maxCounter = 1;
+            minCounter = 1;
             break;
         }
-        maxCounter = 1;
-        minCounter = 1;
     }
-    if (!walkPast(&maxCounter, 1) || !walkPast(&minCounter, -1))
+    if (!walkPast(&maxCounter, 1, holes) || !walkPast(&minCounter, -1, holes))
         return;
     if (maxCounter == storedMax && minCounter == storedMin)
         return;
@@ -321,6 +342,11 @@ void Chat::findPositionsPastCounters()
                .arg(minCounter)
                .arg(maxCounter));
     // Written with the next placements or on closing, not here: the store
-    // may yet turn out to be another chat's.
+    // may yet turn out to be another chat's. After a repair they are written
+    // at once, so that a later start (after a kill, once the repair's notice
+    // was seen) does not walk from the older record again: they are this
+    // store's ends whoever it belongs to.
     unsavedPlacements = 1;
+    if (repaired)
+        saveChatData();
 }

@@ -210,7 +210,7 @@ private slots:
     void aRepairWhileOpenNeverLosesTheSeed();
     void aRecordOfAnotherShapeIsAFailedRead_data();
     void aRecordOfAnotherShapeIsAFailedRead();
-    void aRepairIsToldUntilSeenAndItsCopyKeptOnce();
+    void aRepairIsToldUntilSeenAndEachDamageKeepsItsCopy();
     void aStoreThatCannotOpenAgainIsToldWhyAndTriedAgain();
     void damageACompactionMeetsIsRepairedAndWritesGoOn();
     void anAddressBookThatCannotBeReadIsNeverWrittenOver_data();
@@ -420,8 +420,9 @@ void TestStoreFaults::damageIsFoundRepairedAndTold_data()
 
     QTest::newRow("one flipped byte in the log") << "flip" << true << 4;
     QTest::newRow("CURRENT names a missing manifest") << "manifest" << true << 5;
-    // A kill in the middle of the last write: not damage.
-    QTest::newRow("a torn last record") << "torn" << false << 4;
+    // A power cut in the middle of the last write: its record is lost, and
+    // that is told as any repair is.
+    QTest::newRow("a torn last record") << "torn" << true << 4;
 }
 
 void TestStoreFaults::damageIsFoundRepairedAndTold()
@@ -683,10 +684,11 @@ void TestStoreFaults::aRecordOfAnotherShapeIsAFailedRead()
     QCOMPARE(db.lastReadStatus(), QLevelDB::Corruption);
 }
 
-void TestStoreFaults::aRepairIsToldUntilSeenAndItsCopyKeptOnce()
+void TestStoreFaults::aRepairIsToldUntilSeenAndEachDamageKeepsItsCopy()
 {
     const QString name = QStringLiteral("told until seen");
     const QString dir = DataBase::pathForName(name);
+    QSet<QString> copies;
     for (int episode = 0; episode < 2; ++episode) {
         fillStore(name);
         const QString log = onlyFile(dir, QStringLiteral("*.log"));
@@ -695,13 +697,15 @@ void TestStoreFaults::aRepairIsToldUntilSeenAndItsCopyKeptOnce()
         DataBase db(name);
         QVERIFY(db.isOpen());
         QCOMPARE(repaired.count(), 1);
+        copies.insert(repaired.first().at(1).toString());
     }
-    // One copy for the store, however often it was repaired.
+    // A copy for each damage, never two damages mixed in one.
     const QStringList beside =
         QDir(QFileInfo(dir).absolutePath())
             .entryList({QFileInfo(dir).fileName() + QStringLiteral(".damaged*")},
                        QDir::Dirs | QDir::NoDotAndDotDot);
-    QCOMPARE(beside.size(), 1);
+    QCOMPARE(beside.size(), 2);
+    QCOMPARE(copies.size(), 2);
 
     // A later start (the process that repaired it killed before the notice
     // was shown) tells it again, by the store's name, until it is seen.

@@ -1,0 +1,505 @@
+// What a repair leaves, and what is written after it. A repair drops what it
+// cannot read; the records that count (a durable list's ends, a
+// conversation's positions) may then read as an older version an older table
+// still holds, or as holes. A bit is flipped at one offset of a store whose
+// older tables are still on disk, the store opened and read, and then written
+// to as the program does after a repair (entries appended, arrivals placed):
+// nothing read before the writes is written over, nothing past a hole is
+// hidden. Also: the log salvage takes exactly what checks, a damaged index
+// block costs only the records of damaged data blocks, and a second damage in
+// one run is repaired and told with a copy of its own.
+
+#include "Managers/Chat/chat.h"
+#include "foundation/database.h"
+#include "foundation/durablequeue.h"
+#include "storefiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <qleveldbevents.h>
+#include <qleveldblogfile.h>
+
+namespace {
+
+void removeStore(const QString& dir)
+{
+    QDir(dir).removeRecursively();
+    const QFileInfo store(dir);
+    for (const QString& copy : store.absoluteDir().entryList(
+             {store.fileName() + QStringLiteral(".damaged-*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+        QDir(store.absolutePath() + QLatin1Char('/') + copy).removeRecursively();
+    QFile::remove(dir + QStringLiteral(".repair"));
+}
+
+QStringList tablesOf(const QString& dir)
+{
+    return QDir(dir).entryList({QStringLiteral("*.ldb")}, QDir::Files, QDir::Name);
+}
+
+void flipBit(const QString& path, qint64 offset, int bit)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    char byte = 0;
+    QVERIFY(file.getChar(&byte));
+    QVERIFY(file.seek(offset));
+    QVERIFY(file.putChar(char(byte ^ (1 << bit))));
+}
+
+// Offsets spread over each table and the log of a store.
+QList<QPair<QString, qint64>> sweepOffsets(const QString& dir, int perFile)
+{
+    QList<QPair<QString, qint64>> offsets;
+    QStringList files = tablesOf(dir);
+    files += QDir(dir).entryList({QStringLiteral("*.log")}, QDir::Files);
+    for (const QString& file : qAsConst(files)) {
+        const qint64 size = QFileInfo(dir + QLatin1Char('/') + file).size();
+        for (int i = 0; i < perFile && size > 0; ++i)
+            offsets.append({file, (size * (2 * i + 1)) / (2 * perFile)});
+    }
+    return offsets;
+}
+
+QByteArray entryValue(int n)
+{
+    return "entry " + QByteArray::number(n) + ' ' + QByteArray(400 + n % 7, char('a' + n % 26));
+}
+
+Message arrival(const QString& id, qint64 time)
+{
+    Message message(MessageBase::MsgMajorType_SimpleChat, QStringLiteral("peer"),
+                    QStringLiteral("peer"),
+                    QStringLiteral("text of ") + id + QString(300, QLatin1Char('t')));
+    message.setMessageId(id);
+    message.setSendTimeInGMT(time);
+    message.setState(MessageBase::MsgState_Delivered);
+    return message;
+}
+
+// The one 300-record store whose table has many data blocks.
+const int kRecords = 300;
+QString recordKey(int i)
+{
+    return QStringLiteral("record %1").arg(i);
+}
+QString recordValue(int i)
+{
+    return QStringLiteral("value %1 ").arg(i) + QString(150, QLatin1Char('v'));
+}
+
+// Where a table's index block lies, read from its footer.
+QPair<qint64, qint64> indexBlockOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {-1, -1};
+    const QByteArray bytes = file.readAll();
+    const char* p = bytes.constData() + bytes.size() - 48;
+    auto varint = [&p] {
+        quint64 value = 0;
+        for (int shift = 0;; shift += 7) {
+            const quint64 byte = uchar(*p++);
+            value |= (byte & 0x7f) << shift;
+            if (!(byte & 0x80))
+                return value;
+        }
+    };
+    varint();
+    varint();
+    const qint64 offset = qint64(varint());
+    const qint64 size = qint64(varint());
+    return {offset, size};
+}
+
+} // namespace
+
+class TestStoreRepair : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void theLogSalvageTakesExactlyWhatChecks_data();
+    void theLogSalvageTakesExactlyWhatChecks();
+    void aDamagedIndexBlockLosesOnlyItsDamagedBlocks_data();
+    void aDamagedIndexBlockLosesOnlyItsDamagedBlocks();
+    void aSecondDamageIsRepairedAndToldWithItsOwnCopy();
+    void aQueueWrittenAfterARepairWritesOverNothing();
+    void aConversationWrittenAfterARepairHidesNothing();
+};
+
+void TestStoreRepair::initTestCase()
+{
+    QCoreApplication::setOrganizationName("Quorvel");
+    QCoreApplication::setApplicationName("Quorvel Desktop");
+}
+
+void TestStoreRepair::theLogSalvageTakesExactlyWhatChecks_data()
+{
+    // Every bit of the middle record's header and a few of its payload: the
+    // record is dropped, never taken under a checksum one bit off, another
+    // length or another type, and the records around it are kept.
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("bit");
+    const int header = 7 + 40;
+    for (int byte = 0; byte < 7; ++byte) {
+        for (int bit = 0; bit < 8; ++bit)
+            QTest::addRow("header byte %d bit %d", byte, bit) << header + byte << bit;
+    }
+    for (int byte : {7, 20, 7 + 39})
+        QTest::addRow("payload byte %d", byte) << header + byte << 3;
+}
+
+void TestStoreRepair::theLogSalvageTakesExactlyWhatChecks()
+{
+    QFETCH(int, offset);
+    QFETCH(int, bit);
+    const QList<QByteArray> records{QByteArray(40, 'a'), QByteArray(40, 'b'), QByteArray(40, 'c')};
+    QByteArray log = QLevelDBLogFile::format(records);
+    QCOMPARE(QLevelDBLogFile::parse(log).records, records);
+    log[offset] = char(log[offset] ^ (1 << bit));
+    const QLevelDBLogFile::Contents contents = QLevelDBLogFile::parse(log);
+    QVERIFY(!contents.records.contains(records.at(1)));
+    QVERIFY(contents.damaged || contents.torn);
+    QVERIFY(contents.records.contains(records.at(0)));
+    for (const QByteArray& record : contents.records)
+        QVERIFY(records.contains(record));
+}
+
+void TestStoreRepair::aDamagedIndexBlockLosesOnlyItsDamagedBlocks_data()
+{
+    QTest::addColumn<bool>("dataBlockToo");
+    QTest::newRow("the index block alone") << false;
+    QTest::newRow("the index block and the first data block") << true;
+}
+
+void TestStoreRepair::aDamagedIndexBlockLosesOnlyItsDamagedBlocks()
+{
+    QFETCH(bool, dataBlockToo);
+    const QString name = QStringLiteral("index damage %1").arg(dataBlockToo);
+    const QString dir = DataBase::pathForName(name);
+    removeStore(dir);
+    {
+        DataBase db(name);
+        QVERIFY(db.isOpen());
+    }
+    {
+        // The seed in a table of its own, the records in the next.
+        DataBase db(name);
+        for (int i = 0; i < kRecords; ++i)
+            QVERIFY(db.put(recordKey(i), recordValue(i)));
+    }
+    {
+        DataBase db(name);
+        QVERIFY(db.isOpen());
+    }
+    const QStringList tables = tablesOf(dir);
+    QCOMPARE(tables.size(), 2);
+    const QString table = dir + QLatin1Char('/') + tables.last();
+    const QPair<qint64, qint64> index = indexBlockOf(table);
+    QVERIFY(index.first > 4096 && index.second > 100);
+    // The index names many blocks.
+    flipBit(table, index.first + index.second / 2, 2);
+    if (dataBlockToo)
+        flipBit(table, 100, 5);
+
+    QSignalSpy repaired(QLevelDB::events(), &QLevelDBEvents::storeRepaired);
+    DataBase db(name);
+    QVERIFY(db.isOpen());
+    // The first read meets the damage and fails; the repair follows.
+    for (int i = 0; i < kRecords; ++i) {
+        QString value;
+        db.get(recordKey(i), &value);
+    }
+    QCOMPARE(repaired.count(), 1);
+    int exact = 0;
+    for (int i = 0; i < kRecords; ++i) {
+        QString value;
+        if (db.get(recordKey(i), &value)) {
+            QCOMPARE(value, recordValue(i));
+            ++exact;
+        }
+    }
+    if (dataBlockToo) {
+        // One data block of about 4 KiB: a few records, never the table.
+        QVERIFY2(exact >= kRecords - 40 && exact < kRecords, qPrintable(QString::number(exact)));
+    } else {
+        QCOMPARE(exact, kRecords);
+    }
+    QCOMPARE(repaired.count(), 1);
+    db.close();
+    DataBase again(name);
+    int second = 0;
+    for (int i = 0; i < kRecords; ++i) {
+        QString value;
+        second += again.get(recordKey(i), &value) && value == recordValue(i) ? 1 : 0;
+    }
+    QCOMPARE(second, exact);
+    again.close();
+    removeStore(dir);
+}
+
+void TestStoreRepair::aSecondDamageIsRepairedAndToldWithItsOwnCopy()
+{
+    const QString name = QStringLiteral("second damage");
+    const QString dir = DataBase::pathForName(name);
+    removeStore(dir);
+    {
+        DataBase db(name);
+        QVERIFY(db.isOpen());
+    }
+    for (const QString& prefix : {QStringLiteral("first "), QStringLiteral("second ")}) {
+        {
+            DataBase db(name);
+            for (int i = 0; i < 5; ++i)
+                QVERIFY(db.put(prefix + QString::number(i), recordValue(i)));
+        }
+        DataBase settled(name);
+        QVERIFY(settled.isOpen());
+    }
+    QStringList tables = tablesOf(dir);
+    QCOMPARE(tables.size(), 3);
+    const QString secondTable = tables.last();
+    flipBit(dir + QLatin1Char('/') + tables.at(1), 20, 1);
+
+    QSignalSpy repaired(QLevelDB::events(), &QLevelDBEvents::storeRepaired);
+    DataBase db(name);
+    QVERIFY(db.isOpen());
+    QString value;
+    QVERIFY(!db.get(QStringLiteral("first 0"), &value));
+    QCOMPARE(repaired.count(), 1);
+
+    // Later in the same run, another table (not read yet) is damaged.
+    QVERIFY(tablesOf(dir).contains(secondTable));
+    flipBit(dir + QLatin1Char('/') + secondTable, 20, 1);
+    QVERIFY(!db.get(QStringLiteral("second 1"), &value));
+    QCOMPARE(repaired.count(), 2);
+    const QString firstCopy = repaired.at(0).at(1).toString();
+    const QString secondCopy = repaired.at(1).at(1).toString();
+    QVERIFY(firstCopy != secondCopy);
+    QVERIFY(QFileInfo::exists(firstCopy + QStringLiteral("/CURRENT")));
+    QVERIFY(QFileInfo::exists(secondCopy + QStringLiteral("/CURRENT")));
+    // The second copy holds the store as the second damage found it.
+    QVERIFY(!QFileInfo::exists(firstCopy + QLatin1Char('/') + secondTable) ||
+            QFile(firstCopy + QLatin1Char('/') + secondTable).size() > 0);
+    QVERIFY(db.put(QStringLiteral("after"), QStringLiteral("both")));
+    QVERIFY(db.get(QStringLiteral("after"), &value));
+    db.close();
+    removeStore(dir);
+}
+
+void TestStoreRepair::aQueueWrittenAfterARepairWritesOverNothing()
+{
+    // Three runs of appends, each settled into a table of its own: the older
+    // tables hold older versions of the tail.
+    const QString source = QStringLiteral("queue sweep source");
+    const QString sourceDir = DataBase::pathForName(source);
+    removeStore(sourceDir);
+    int appended = 0;
+    for (int run = 0; run < 3; ++run) {
+        {
+            DataBase db(source);
+            DurableQueue queue(&db, QStringLiteral("head"), QStringLiteral("tail"),
+                               QStringLiteral("e"));
+            QVERIFY(queue.load());
+            for (int i = 0; i < 30; ++i)
+                QVERIFY(queue.append(entryValue(appended++)) >= 0);
+            if (run == 1)
+                QVERIFY(queue.removeFirst(5));
+        }
+        DataBase settled(source);
+    }
+    const QString pristine =
+        QFileInfo(sourceDir).absolutePath() + QStringLiteral("/queue-pristine");
+    QDir(pristine).removeRecursively();
+    copyStoreFiles(sourceDir, pristine);
+    QVERIFY(tablesOf(pristine).size() >= 2);
+
+    int repairs = 0;
+    const QList<QPair<QString, qint64>> offsets = sweepOffsets(pristine, 40);
+    for (const auto& at : offsets) {
+        const QString name = QStringLiteral("queue sweep");
+        const QString dir = DataBase::pathForName(name);
+        removeStore(dir);
+        copyStoreFiles(pristine, dir);
+        flipBit(dir + QLatin1Char('/') + at.first, at.second, int(at.second % 8));
+        QSignalSpy repaired(QLevelDB::events(), &QLevelDBEvents::storeRepaired);
+        {
+            DataBase db(name);
+            DurableQueue queue(&db, QStringLiteral("head"), QStringLiteral("tail"),
+                               QStringLiteral("e"));
+            // Each entry as it reads after the repair (reads meet the damage
+            // and the repair follows; then they read as the repair left them).
+            QHash<qint64, QByteArray> before;
+            for (int pass = 0; pass < 2; ++pass) {
+                before.clear();
+                for (qint64 p = 0; p < appended + 100; ++p) {
+                    QByteArray value;
+                    if (db.getUtf8(queue.entryKey(p), &value))
+                        before.insert(p, value);
+                }
+            }
+            for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+                QCOMPARE(it.value(), entryValue(int(it.key())));
+            if (!queue.load())
+                QVERIFY2(queue.load(), qPrintable(QStringLiteral("%1 @%2: %3")
+                                                      .arg(at.first)
+                                                      .arg(at.second)
+                                                      .arg(db.lastError())));
+            // Everything stored from the head on is in the list (an entry
+            // taken out whose removal the repair dropped may read again
+            // before it).
+            for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+                if (it.key() < queue.head())
+                    continue;
+                bool listed = false;
+                for (const DurableQueue::Entry& entry : queue.entries())
+                    listed = listed || entry.position == it.key();
+                QVERIFY2(listed, qPrintable(QStringLiteral("%1 @%2: entry %3 not listed")
+                                                .arg(at.first)
+                                                .arg(at.second)
+                                                .arg(it.key())));
+            }
+            QList<QByteArray> fresh;
+            for (int i = 0; i < 12; ++i)
+                fresh.append("after repair " + QByteArray::number(i));
+            for (const QByteArray& value : qAsConst(fresh))
+                QVERIFY(queue.append(value) >= 0);
+            for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+                QByteArray value;
+                QVERIFY(db.getUtf8(queue.entryKey(it.key()), &value));
+                QVERIFY2(value == it.value(),
+                         qPrintable(QStringLiteral("%1 @%2: entry %3 written over")
+                                        .arg(at.first)
+                                        .arg(at.second)
+                                        .arg(it.key())));
+            }
+        }
+        // The next start reads every entry once.
+        DataBase db(name);
+        DurableQueue queue(&db, QStringLiteral("head"), QStringLiteral("tail"),
+                           QStringLiteral("e"));
+        QVERIFY(queue.load());
+        int fresh = 0;
+        for (const DurableQueue::Entry& entry : queue.entries())
+            fresh += entry.value.startsWith("after repair ") ? 1 : 0;
+        QCOMPARE(fresh, 12);
+        repairs += repaired.isEmpty() ? 0 : 1;
+        db.close();
+        removeStore(dir);
+    }
+    qInfo("queue sweep: %d offsets, %d repaired", int(offsets.size()), repairs);
+    QVERIFY(repairs > 0);
+    QDir(pristine).removeRecursively();
+    removeStore(sourceDir);
+}
+
+void TestStoreRepair::aConversationWrittenAfterARepairHidesNothing()
+{
+    const QString peer = QStringLiteral("peer");
+    const QString sourceDir = DataBase::pathForName(Chat::storeName(peer));
+    removeStore(sourceDir);
+    int placed = 0;
+    for (int run = 0; run < 3; ++run) {
+        {
+            Chat chat;
+            chat.setChatId(peer, Chat::ChatMode_Stored);
+            QList<Message> batch;
+            for (int i = 0; i < 25; ++i, ++placed)
+                batch.append(arrival(QStringLiteral("m%1").arg(placed), 1000 + placed));
+            chat.addMessages(batch);
+            QCOMPARE(chat.getNumberOfMessages(), placed);
+        }
+        Chat settled;
+        settled.setChatId(peer, Chat::ChatMode_Stored);
+    }
+    const QString pristine = QFileInfo(sourceDir).absolutePath() + QStringLiteral("/chat-pristine");
+    QDir(pristine).removeRecursively();
+    copyStoreFiles(sourceDir, pristine);
+    QVERIFY(tablesOf(pristine).size() >= 2);
+
+    int repairs = 0;
+    const QList<QPair<QString, qint64>> offsets = sweepOffsets(pristine, 40);
+    for (const auto& at : offsets) {
+        const QString where = QStringLiteral("%1 @%2").arg(at.first).arg(at.second);
+        removeStore(sourceDir);
+        copyStoreFiles(pristine, sourceDir);
+        flipBit(sourceDir + QLatin1Char('/') + at.first, at.second, int(at.second % 8));
+        QSignalSpy repaired(QLevelDB::events(), &QLevelDBEvents::storeRepaired);
+        // Each position as it reads after the repair: the first reads meet
+        // the damage and the repair follows, as at a start.
+        QHash<int, QString> stored;
+        for (int pass = 0; pass < 2; ++pass) {
+            stored.clear();
+            DataBase raw(Chat::storeName(peer));
+            for (int counter = -5; counter < placed + 300; ++counter) {
+                QString id;
+                if (raw.get(QString::number(counter), &id) && !id.isEmpty())
+                    stored.insert(counter, id);
+            }
+        }
+        {
+            // Arrivals placed after the repair, newer than all.
+            Chat chat;
+            chat.setChatId(peer, Chat::ChatMode_Stored);
+            QList<Message> batch;
+            for (int i = 0; i < 8; ++i)
+                batch.append(arrival(QStringLiteral("new%1").arg(i), 5000 + i));
+            chat.addMessages(batch);
+            chat.addMessage(arrival(QStringLiteral("single"), 6000));
+        }
+        Chat chat;
+        chat.setChatId(peer, Chat::ChatMode_Stored);
+        QStringList atPositions;
+        for (int counter = chat.getMinCounter(); counter <= chat.getMaxCounter(); ++counter) {
+            Message message;
+            atPositions.append(chat.getMessage(counter, &message) ? message.getMessageId()
+                                                                  : QString());
+        }
+        // Every position that read is still there, holding the same message,
+        // within the history's ends; each arrival once.
+        for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+            const int index = it.key() - chat.getMinCounter();
+            QVERIFY2(index >= 0 && index < atPositions.size(),
+                     qPrintable(QStringLiteral("%1: position %2 (%3) hidden past %4..%5")
+                                    .arg(where)
+                                    .arg(it.key())
+                                    .arg(it.value())
+                                    .arg(chat.getMinCounter())
+                                    .arg(chat.getMaxCounter())));
+            QVERIFY2(atPositions.at(index) == it.value() || atPositions.at(index).isEmpty(),
+                     qPrintable(QStringLiteral("%1: position %2 held %3, now %4")
+                                    .arg(where)
+                                    .arg(it.key())
+                                    .arg(it.value(), atPositions.at(index))));
+        }
+        for (int i = 0; i < 8; ++i)
+            QVERIFY2(
+                atPositions.count(QStringLiteral("new%1").arg(i)) == 1,
+                qPrintable(where + QStringLiteral(": arrival %1 placed %2 times")
+                                       .arg(i)
+                                       .arg(atPositions.count(QStringLiteral("new%1").arg(i)))));
+        QCOMPARE(atPositions.count(QStringLiteral("single")), 1);
+        repairs += repaired.isEmpty() ? 0 : 1;
+        chat.close();
+    }
+    qInfo("conversation sweep: %d offsets, %d repaired", int(offsets.size()), repairs);
+    QVERIFY(repairs > 0);
+    QDir(pristine).removeRecursively();
+    removeStore(sourceDir);
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir memory(QStringLiteral("/dev/shm/quorvel-store-repair-XXXXXX"));
+    if (memory.isValid())
+        qputenv("XDG_DATA_HOME", QFile::encodeName(memory.path()));
+    QCoreApplication app(argc, argv);
+    TestStoreRepair test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_storerepair.moc"
