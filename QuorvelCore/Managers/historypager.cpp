@@ -4,9 +4,6 @@
 #include "foundation/simpleqtlogger.h"
 
 namespace {
-// The most messages a page made of a fetch's new messages holds.
-const int kNewPageLimit = 200;
-
 QString describe(const MessageRequest& request)
 {
     return QStringLiteral("%1 before '%2' in %3")
@@ -60,7 +57,7 @@ void HistoryPager::serve(const MessageRequest& request)
         answer(request, page);
         return;
     }
-    fetches.enqueue({request.getChatId(), before, true, false});
+    fetches.enqueue({request.getChatId(), before, true});
     current = request;
     answeredSize = -1;
     // What is stored now is shown at once; a page with nothing waits.
@@ -117,17 +114,17 @@ void HistoryPager::runNext()
 
 // ---- the archive ------------------------------------------------------------
 
-void HistoryPager::fetch(const QString& id, const QString& beforeId, bool forPage, bool answerNew)
+void HistoryPager::fetch(const QString& id, const QString& beforeId, bool forPage)
 {
     if (source->askArchive(id, beforeId))
-        fetches.enqueue({id, beforeId, forPage, answerNew});
+        fetches.enqueue({id, beforeId, forPage});
 }
 
-void HistoryPager::refresh(const QString& id, bool answerNew)
+void HistoryPager::refresh(const QString& id)
 {
     if (id.isEmpty() || isFetching(id))
         return;
-    fetch(id, QString(), false, answerNew);
+    fetch(id, QString(), false);
 }
 
 bool HistoryPager::isFetching(const QString& id) const
@@ -161,15 +158,10 @@ void HistoryPager::archiveAnswered(const QList<Message>& brought, int added)
         return;
     }
     const Fetch done = fetches.dequeue();
-    if (!done.forPage) {
-        if (done.answerNew && added > 0) {
-            const QList<Message> page = readPage(
-                MessageRequest(done.id, QString(), qMin(brought.size(), kNewPageLimit), kind));
-            if (!page.isEmpty())
-                answer(MessageRequest(done.id, QString(), page.size(), kind), page);
-        }
+    // What any other fetch brings the source announces itself, as it
+    // announces what comes live.
+    if (!done.forPage)
         return;
-    }
     if (current.isEmpty() || current.getChatId() != done.id) {
         runNext();
         return;

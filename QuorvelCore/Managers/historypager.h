@@ -47,9 +47,9 @@ public:
     // A window's request for a page.
     void request(const MessageRequest& request);
     // Fetches the conversation's newest messages into the store, unless a
-    // fetch of its archive is already on its way. With answerNew, messages
-    // the fetch adds to the store reach the windows as a newest page.
-    void refresh(const QString& id, bool answerNew = false);
+    // fetch of its archive is already on its way. The source announces
+    // what the fetch adds to the store.
+    void refresh(const QString& id);
     bool isFetching(const QString& id) const;
     // Whether a request of the conversation waits for the archive.
     bool isServing(const QString& id) const
@@ -78,7 +78,6 @@ private:
         QString id;
         QString beforeId;
         bool forPage = false;
-        bool answerNew = false;
     };
 
     void serve(const MessageRequest& request);
@@ -86,7 +85,7 @@ private:
     // The page the store holds for request; empty for an unknown conversation.
     QList<Message> readPage(const MessageRequest& request);
     void answer(const MessageRequest& request, const QList<Message>& page);
-    void fetch(const QString& id, const QString& beforeId, bool forPage, bool answerNew);
+    void fetch(const QString& id, const QString& beforeId, bool forPage);
     bool isKnown(const MessageRequest& request) const;
 
     Source* source;

@@ -501,6 +501,25 @@ void ChatManager::storeArchive(const QJsonObject& reply)
             (!chat || !chat->contains(message.getMessageId())))
             fresh.append(message);
     }
+    // A page's messages reach the GUI with the page. Any other fetch (the
+    // newest messages, asked while the chat is read) may bring a message
+    // before the chat server does, and the server's copy is then one already
+    // kept: each message new to the store is announced here, oldest first,
+    // or it would never be shown.
+    if (!pager.archiveInHandForPage()) {
+        int added = 0;
+        for (auto it = fresh.crbegin(); it != fresh.crend(); ++it) {
+            if (addMessagePair(*it))
+                ++added;
+        }
+        if (Chat* stored = openChat(chatId)) {
+            for (const Message& message : qAsConst(decoded))
+                stored->changeMessageState(message.getMessageId(), message.getState());
+            refreshSummary(chatId);
+        }
+        pager.archiveAnswered(decoded, added);
+        return;
+    }
     // A chat that is not stored yet starts with the newest that is accepted.
     while (!chat && !fresh.isEmpty()) {
         addMessage(fresh.takeFirst());
@@ -683,7 +702,7 @@ bool ChatManager::markSeen(const QString& id, SeenMessage* receipt)
         answer = true;
     }
     // The archive may hold what this device missed; one fetch at a time.
-    pager.refresh(id, true);
+    pager.refresh(id);
     return answer;
 }
 

@@ -17,12 +17,14 @@
 #include <QtTest>
 
 #include <memory>
+#include <signal.h>
 
 using namespace corematch;
 
 namespace {
 
 const QString kCode = QStringLiteral("97531");
+const int kCmdSendSeen = 43;
 const int kCmdGroupCreate = 51;
 const int kCmdGroupAdded = 54;
 
@@ -113,6 +115,7 @@ private slots:
     void groupRoomGoesOnAfterTheRestart();
     void killedServiceComesBack();
     void secondComputerGetsTheOneToOneHistory();
+    void archiveAheadOfTheChatServerIsShownOnce();
 
 private:
     bool startService();
@@ -666,6 +669,69 @@ void TestLocalStack::secondComputerGetsTheOneToOneHistory()
     for (int i = 0; i < 200; ++i)
         QVERIFY2(bodies.at(i).contains(written.at(i)), qPrintable(bodies.at(i)));
     second->stop();
+    for (User* user : {&a, &b})
+        user->core->stop();
+}
+
+void TestLocalStack::archiveAheadOfTheChatServerIsShownOnce()
+{
+    // Ada writes Bo while his program is off; the service keeps the messages
+    // and the chat server holds them for him. Bo's program comes back while
+    // the chat server does not answer and he reads the chat: the archive
+    // brings the messages first, and each is shown then; the chat server's
+    // copies that follow are not shown again.
+    for (User* user : {&a, &b}) {
+        QVERIFY(startCore(user));
+        QVERIFY2(user->core->waitFor(chatServerState(3), 60000) >= 0,
+                 qPrintable(failure(user->name + " did not reach the chat server")));
+    }
+    // Bo's program keeps the conversation.
+    const int known = b.core->lineCount();
+    a.core->send(kCmdSendMessage, textMessage(b.phone, QStringLiteral("before them")));
+    QVERIFY2(b.core->waitFor(pairWithBody(QStringLiteral("before them")), 60000, known) >= 0,
+             qPrintable(failure("B did not receive the first message")));
+    QVERIFY(b.core->stop());
+    const QStringList ahead{"ahead one", "ahead two", "ahead three"};
+    const int fromA = a.core->lineCount();
+    for (const QString& body : ahead)
+        a.core->send(kCmdSendMessage, textMessage(b.phone, body));
+    // The chat server took them all (and handed the service its copies).
+    for (const QString& body : ahead) {
+        const int added = a.core->waitFor(pairWithBody(body), 30000, fromA);
+        QVERIFY2(added >= 0, qPrintable(failure("A did not add " + body)));
+        const QString id = pairMessage(a.core->lines().at(added)).value("MESSAGE_ID").toString();
+        QVERIFY2(a.core->waitFor(stateChange(id, "sent"), 30000, added) > added,
+                 qPrintable(failure("A did not send " + body)));
+    }
+
+    QFile pidFile(root.filePath(QStringLiteral("stack/chat/server.pid")));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const pid_t chatServer = pid_t(pidFile.readAll().trimmed().toLongLong());
+    QVERIFY(chatServer > 0);
+    QVERIFY(::kill(chatServer, SIGSTOP) == 0);
+    QVERIFY(startCore(&b));
+    const bool loaded = b.core->waitFor(CoreProcess::event("loadingFinished"), 60000) >= 0;
+    // Reading the chat asks the archive for what this device missed, one
+    // fetch at a time: asked again until it brought the last message.
+    bool shown = false;
+    for (int tries = 0; loaded && !shown && tries < 30; ++tries) {
+        b.core->send(kCmdSendSeen, a.phone);
+        shown = b.core->waitFor(pairWithBody(ahead.last()), 1000) >= 0;
+    }
+    ::kill(chatServer, SIGCONT);
+    QVERIFY2(loaded, qPrintable(failure("B did not load")));
+    QVERIFY2(shown, qPrintable(failure("the archive's messages were not shown")));
+
+    // Once a message sent after them arrives, the chat server has handed
+    // over the ones it held.
+    QVERIFY2(b.core->waitFor(chatServerState(3), 60000) >= 0,
+             qPrintable(failure("B did not reach the chat server again")));
+    const int fromB = b.core->lineCount();
+    a.core->send(kCmdSendMessage, textMessage(b.phone, QStringLiteral("after them")));
+    QVERIFY2(b.core->waitFor(pairWithBody(QStringLiteral("after them")), 60000, fromB) >= 0,
+             qPrintable(failure("B did not receive the later message")));
+    for (const QString& body : ahead)
+        QCOMPARE(b.core->count(pairWithBody(body)), 1);
     for (User* user : {&a, &b})
         user->core->stop();
 }

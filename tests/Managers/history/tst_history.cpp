@@ -142,10 +142,14 @@ public:
                          [this](Command c, const QVariant& v) {
                              if (c == CMD_GetChatMessages)
                                  pages << v.value<MessageReply>();
+                             else if (c == CMD_MessagePairAdded)
+                                 announced << v.value<MessagePair>().getMessage().getMessageId();
                          });
         manager->startLoading();
     }
     void stopKeeper() override { manager.reset(); }
+    // The messages told to the windows as they came, in order.
+    QStringList announced;
     Message message(const QString& messageId, qint64 time) const override
     {
         Message message(MessageBase::MsgMajorType_SimpleChat, Peer, Peer, "text " + messageId);
@@ -557,10 +561,15 @@ void TestHistory::runningFetchIsNotAskedAgain()
     chat->manager->markSeen(Peer, &receipt);
     chat->manager->markSeen(Peer, &receipt);
     QCOMPARE(k->fetchedBefore.size(), 1);
-    // What the fetch brings that the store lacked reaches the window.
-    k->archive({k->message("m0", 1000), k->message("late", 2000)});
-    QCOMPARE(k->pages.size(), 1);
-    QCOMPARE(idsOf(k->pages.last().getMsgs()), (QStringList{"late", "m0"}));
+    // What the fetch brings that the store lacked reaches the window as it
+    // would have come from the chat server, once, oldest first; the server's
+    // own copy of it that follows is not told again.
+    const int told = chat->announced.size();
+    k->archive({k->message("late", 2000), k->message("m0", 1000), k->message("later", 3000)});
+    QCOMPARE(chat->announced.mid(told), (QStringList{"late", "later"}));
+    QVERIFY(k->pages.isEmpty());
+    QVERIFY(!chat->manager->addMessagePair(k->message("late", 2000)));
+    QCOMPARE(chat->announced.size(), told + 2);
     // Once it has ended, the next read asks again.
     chat->manager->markSeen(Peer, &receipt);
     QCOMPARE(k->fetchedBefore.size(), 2);
