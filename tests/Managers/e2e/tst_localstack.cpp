@@ -36,6 +36,18 @@ struct User
     std::unique_ptr<CoreProcess> core;
 };
 
+// A process stopped (SIGSTOP) goes on again when this goes, whatever failed.
+class HeldProcess
+{
+public:
+    explicit HeldProcess(pid_t pid) : pid(pid) {}
+    ~HeldProcess() { release(); }
+    void release() const { ::kill(pid, SIGCONT); }
+
+private:
+    pid_t pid;
+};
+
 // A contact as the GUI adds one: the number and the names the user typed.
 QJsonObject typedContact(const QString& number, const QString& firstName)
 {
@@ -675,33 +687,37 @@ void TestLocalStack::secondComputerGetsTheOneToOneHistory()
 
 void TestLocalStack::archiveAheadOfTheChatServerIsShownOnce()
 {
-    // Ada writes Bo while his program is off; the service keeps the messages
-    // and the chat server holds them for him. Bo's program comes back while
-    // the chat server does not answer and he reads the chat: the archive
+    // Cy writes Dee while her program is off; the service keeps the messages
+    // and the chat server holds them for her. Dee's program comes back while
+    // the chat server does not answer and she reads the chat: the archive
     // brings the messages first, and each is shown then; the chat server's
-    // copies that follow are not shown again.
-    for (User* user : {&a, &b}) {
+    // copies that follow are not shown again. (Two users of their own: Bo
+    // signed in on a second computer above.)
+    User writer{QStringLiteral("C"), QStringLiteral("491700000013"), QStringLiteral("Cy"), {}};
+    User reader{QStringLiteral("D"), QStringLiteral("491700000014"), QStringLiteral("Dee"), {}};
+    for (User* user : {&writer, &reader}) {
         QVERIFY(startCore(user));
         QVERIFY2(user->core->waitFor(chatServerState(3), 60000) >= 0,
                  qPrintable(failure(user->name + " did not reach the chat server")));
     }
-    // Bo's program keeps the conversation.
-    const int known = b.core->lineCount();
-    a.core->send(kCmdSendMessage, textMessage(b.phone, QStringLiteral("before them")));
-    QVERIFY2(b.core->waitFor(pairWithBody(QStringLiteral("before them")), 60000, known) >= 0,
-             qPrintable(failure("B did not receive the first message")));
-    QVERIFY(b.core->stop());
+    // Dee's program keeps the conversation.
+    const int known = reader.core->lineCount();
+    writer.core->send(kCmdSendMessage, textMessage(reader.phone, QStringLiteral("before them")));
+    QVERIFY2(reader.core->waitFor(pairWithBody(QStringLiteral("before them")), 60000, known) >= 0,
+             qPrintable(failure("D did not receive the first message")));
+    QVERIFY(reader.core->stop());
     const QStringList ahead{"ahead one", "ahead two", "ahead three"};
-    const int fromA = a.core->lineCount();
+    const int fromWriter = writer.core->lineCount();
     for (const QString& body : ahead)
-        a.core->send(kCmdSendMessage, textMessage(b.phone, body));
+        writer.core->send(kCmdSendMessage, textMessage(reader.phone, body));
     // The chat server took them all (and handed the service its copies).
     for (const QString& body : ahead) {
-        const int added = a.core->waitFor(pairWithBody(body), 30000, fromA);
-        QVERIFY2(added >= 0, qPrintable(failure("A did not add " + body)));
-        const QString id = pairMessage(a.core->lines().at(added)).value("MESSAGE_ID").toString();
-        QVERIFY2(a.core->waitFor(stateChange(id, "sent"), 30000, added) > added,
-                 qPrintable(failure("A did not send " + body)));
+        const int added = writer.core->waitFor(pairWithBody(body), 30000, fromWriter);
+        QVERIFY2(added >= 0, qPrintable(failure("C did not add " + body)));
+        const QString id =
+            pairMessage(writer.core->lines().at(added)).value("MESSAGE_ID").toString();
+        QVERIFY2(writer.core->waitFor(stateChange(id, "sent"), 30000, added) > added,
+                 qPrintable(failure("C did not send " + body)));
     }
 
     QFile pidFile(root.filePath(QStringLiteral("stack/chat/server.pid")));
@@ -709,30 +725,32 @@ void TestLocalStack::archiveAheadOfTheChatServerIsShownOnce()
     const pid_t chatServer = pid_t(pidFile.readAll().trimmed().toLongLong());
     QVERIFY(chatServer > 0);
     QVERIFY(::kill(chatServer, SIGSTOP) == 0);
-    QVERIFY(startCore(&b));
-    const bool loaded = b.core->waitFor(CoreProcess::event("loadingFinished"), 60000) >= 0;
+    const HeldProcess held(chatServer);
+    QVERIFY(startCore(&reader));
+    const bool loaded = reader.core->waitFor(CoreProcess::event("loadingFinished"), 60000) >= 0;
     // Reading the chat asks the archive for what this device missed, one
     // fetch at a time: asked again until it brought the last message.
     bool shown = false;
     for (int tries = 0; loaded && !shown && tries < 30; ++tries) {
-        b.core->send(kCmdSendSeen, a.phone);
-        shown = b.core->waitFor(pairWithBody(ahead.last()), 1000) >= 0;
+        reader.core->send(kCmdSendSeen, writer.phone);
+        shown = reader.core->waitFor(pairWithBody(ahead.last()), 1000) >= 0;
     }
-    ::kill(chatServer, SIGCONT);
-    QVERIFY2(loaded, qPrintable(failure("B did not load")));
+    held.release();
+    QVERIFY2(loaded, qPrintable(failure("D did not load")));
     QVERIFY2(shown, qPrintable(failure("the archive's messages were not shown")));
 
     // Once a message sent after them arrives, the chat server has handed
     // over the ones it held.
-    QVERIFY2(b.core->waitFor(chatServerState(3), 60000) >= 0,
-             qPrintable(failure("B did not reach the chat server again")));
-    const int fromB = b.core->lineCount();
-    a.core->send(kCmdSendMessage, textMessage(b.phone, QStringLiteral("after them")));
-    QVERIFY2(b.core->waitFor(pairWithBody(QStringLiteral("after them")), 60000, fromB) >= 0,
-             qPrintable(failure("B did not receive the later message")));
+    QVERIFY2(reader.core->waitFor(chatServerState(3), 60000) >= 0,
+             qPrintable(failure("D did not reach the chat server again")));
+    const int fromReader = reader.core->lineCount();
+    writer.core->send(kCmdSendMessage, textMessage(reader.phone, QStringLiteral("after them")));
+    QVERIFY2(reader.core->waitFor(pairWithBody(QStringLiteral("after them")), 60000, fromReader) >=
+                 0,
+             qPrintable(failure("D did not receive the later message")));
     for (const QString& body : ahead)
-        QCOMPARE(b.core->count(pairWithBody(body)), 1);
-    for (User* user : {&a, &b})
+        QCOMPARE(reader.core->count(pairWithBody(body)), 1);
+    for (User* user : {&writer, &reader})
         user->core->stop();
 }
 
