@@ -217,10 +217,12 @@ void StreamScanner::setBoundary()
 void StreamScanner::stanzaDone(qint64 end)
 {
     const char* const endByte = at(end);
-    if (inStanza && isCountedStanza(stanzaName))
+    // A prefix bound to the client namespace names the same stanza.
+    const QByteArray local = stanzaName.mid(stanzaName.lastIndexOf(':') + 1);
+    if (inStanza && isCountedStanza(local))
         ++counted;
     if (skipping) {
-        const QByteArray kind = isCountedStanza(stanzaName) ? stanzaName : QByteArray("other");
+        const QByteArray kind = isCountedStanza(local) ? local : QByteArray("other");
         out += "<skipped xmlns='";
         out += skippedNamespace;
         out += "' stanza='" + kind + "'/>";
@@ -231,10 +233,9 @@ void StreamScanner::stanzaDone(qint64 end)
         depth = 1;
     } else {
         flush(endByte);
-        const QByteArray local = stanzaName.mid(stanzaName.lastIndexOf(':') + 1);
         if (inStanza && (local == "a" || local == "r"))
             markList.append({itemOutStart, out.size(), Mark::StreamManagement});
-        else if (inStanza && stanzaName == "message")
+        else if (inStanza && local == "message")
             markList.append({itemOutStart, out.size(), Mark::Message});
     }
     inStanza = false;

@@ -63,9 +63,9 @@ public:
         qint64 bytes = 0;
         QString reason;
     };
-    // A top-level element at [start, end) of output(): one named "a" or "r"
-    // (with or without a prefix), or a "message" (without one) that was
-    // kept.
+    // A top-level element at [start, end) of output(): one named "a" or "r",
+    // or a "message" that was kept (each with or without a prefix: which
+    // namespace it is in is for the reader to tell).
     struct Mark
     {
         enum Kind : quint8

@@ -10,6 +10,7 @@
 // by the stream. Stanzas that come close together are read a few at a time.
 
 #include "../../webapi/capturedlog.h"
+#include "Managers/XMPP/mucextention.h"
 #include "Managers/XMPP/quorvelxmppclient.h"
 #include "Managers/XMPP/smpacket.h"
 #include "Managers/XMPP/streamreadgate.h"
@@ -679,6 +680,12 @@ void StreamReadGateTest::stanzasThatCannotBeTaken_data()
         {QStringLiteral("iq")});
     row("large element of another kind", "<stream:features>" + text + "</stream:features>",
         skipped("other"), {QStringLiteral("other")});
+    // A prefix bound to the client namespace names the same stanza, which
+    // the server counts.
+    row("prefixed iq nested too deep",
+        "<c:iq xmlns:c='jabber:client' type='result' id='q'>" + QByteArray("<x>").repeated(300) +
+            QByteArray("</x>").repeated(300) + "</c:iq>",
+        skipped("iq"), {QStringLiteral("iq")});
     row("depth 257", nestedStanza(257), skipped("message"), message);
     row("depth 100000", nestedStanza(100000), skipped("message"), message);
     row("two skipped in a row", stanzaOfSize(max + 1) + nestedStanza(300),
@@ -1077,6 +1084,40 @@ void StreamReadGateTest::clientReadsItsMessagesAtTheGate_data()
     QTest::newRow("another body namespace and nested bodies are not the text")
         << ownMessage("b1", "hi", "<body xmlns='urn:other'>no</body><x><body>no</body></x>") + r
         << QStringList{"b1: hi, peer"} << none << QStringList{"r @1"};
+    // A prefix bound to the client namespace names the same stanza: it is
+    // read as the library would have handed it over, not acknowledged unread.
+    QByteArray prefixed = ownMessage("x1", "hi");
+    prefixed.replace("<message ", "<c:message xmlns:c='jabber:client' ");
+    prefixed.replace("</message>", "</c:message>");
+    QTest::newRow("a prefixed message is ours too")
+        << prefixed + r << QStringList{"x1: hi, peer"} << none << QStringList{"r @1"};
+    QTest::newRow("the stream's prefix names no message")
+        << QByteArray("<stream:message from='peer@chat.test/r' type='chat' id='s1'>"
+                      "<body>x</body><body xml:lang='MAJOR_TYPE'>SIMPLE_CHAT</body>"
+                      "<body xml:lang='MINOR_TYPE'>TEXT</body></stream:message>") +
+               r
+        << none << QStringList{"s1"} << QStringList{"r @0"};
+    // h@conference is in the client's table of rooms: an occupant is known
+    // from the room's presence, which the library reads before the message
+    // that follows it.
+    const auto occupantPresence = [](const QString& nick, const QString& account) {
+        return QStringLiteral("<presence from='h@conference.chat.test/%1'><x "
+                              "xmlns='http://jabber.org/protocol/muc#user'><item jid='%2' "
+                              "affiliation='member' role='participant'/></x></presence>")
+            .arg(nick, account)
+            .toUtf8();
+    };
+    const QByteArray roomMessage =
+        ownMessage("m1", "x", QString(), "h@conference.chat.test/peer@chat.test", "groupchat");
+    QTest::newRow("a room's presence, then a message in it, in stream order")
+        << occupantPresence("peer@chat.test", "peer@chat.test/r") + roomMessage + r
+        << QStringList{"m1: x, peer"} << none << QStringList{"r @2"};
+    QTest::newRow("a message before its sender's presence is dropped")
+        << roomMessage + occupantPresence("peer@chat.test", "peer@chat.test/r") + r << none << none
+        << QStringList{"r @2"};
+    QTest::newRow("a nick name that is not the sender's address is dropped")
+        << occupantPresence("peer@chat.test", "mallory@chat.test/r") + roomMessage + r << none
+        << none << QStringList{"r @2"};
     QTest::newRow("a room we are not in: taken and dropped")
         << ownMessage("g1", "x", QString(), "g@conference.chat.test/peer@chat.test", "groupchat") +
                r
@@ -1098,6 +1139,7 @@ void StreamReadGateTest::clientReadsItsMessagesAtTheGate()
     client.insertExtension(1, packets);
     auto* seen = new SeenMessages;
     client.insertExtension(1, seen);
+    client.mucExtention()->addRooms({QStringLiteral("h@conference.chat.test")});
     QStringList got;
     connect(&client, &QuorvelXMPPClient::receivedQuorvel, this, [&got](const Message& m) {
         got << QStringLiteral("%1: %2, %3")
