@@ -1,5 +1,7 @@
 #include "foundation/queue.h"
 
+#include <QPointer>
+
 Queue::Queue(QObject* parent) : QObject(parent)
 {
     timer.setSingleShot(true);
@@ -46,10 +48,20 @@ void Queue::timeout()
 
 void Queue::startNext()
 {
-    if (items.isEmpty())
+    // A job may be finished by the very slot that is handed it: the loop below
+    // then hands out the next one, instead of one nested call per job.
+    if (handingOut)
         return;
-    current = items.takeFirst();
-    if (timeoutMs > 0)
-        timer.start(timeoutMs);
-    emit nextItem(current);
+    const QPointer<Queue> alive(this);
+    handingOut = true;
+    while (!current && !items.isEmpty()) {
+        current = items.takeFirst();
+        if (timeoutMs > 0)
+            timer.start(timeoutMs);
+        emit nextItem(current);
+        // A slot that deleted the queue leaves nothing to hand out.
+        if (!alive)
+            return;
+    }
+    handingOut = false;
 }

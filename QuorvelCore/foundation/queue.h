@@ -40,6 +40,7 @@ private:
     Queueable* current = nullptr;
     QTimer timer;
     int timeoutMs = 0;
+    bool handingOut = false;
 };
 
 #endif // QUEUE_H

@@ -8,10 +8,12 @@
 namespace {
 // The GUI and the core thread both read and write these values: every read
 // and write holds this lock, and readers get copies. A standard mutex, so
-// that a ThreadSanitizer build sees every hand-over.
-std::mutex& lock()
+// that a ThreadSanitizer build sees every hand-over; a recursive one, so that
+// a thread holding the preferences for an edit in place may still read or
+// write the other values (or the preferences as a copy) meanwhile.
+std::recursive_mutex& lock()
 {
-    static std::mutex mutex;
+    static std::recursive_mutex mutex;
     return mutex;
 }
 
@@ -32,7 +34,7 @@ Values& values()
 
 template <typename T> T read(const T Values::*field)
 {
-    const std::lock_guard<std::mutex> guard(lock());
+    const std::lock_guard<std::recursive_mutex> guard(lock());
     return values().*field;
 }
 
@@ -40,7 +42,7 @@ template <typename T> T read(const T Values::*field)
 // held, so the lock covers no allocation.
 template <typename T> void write(T Values::*field, T value)
 {
-    const std::lock_guard<std::mutex> guard(lock());
+    const std::lock_guard<std::recursive_mutex> guard(lock());
     std::swap(values().*field, value);
 }
 } // namespace
@@ -126,7 +128,8 @@ void GlobalConstants::setMainSettings(const MainSettings& value)
     write(&Values::settings, value);
 }
 
-GlobalConstants::MainSettingsRef::MainSettingsRef(std::mutex& mutex, MainSettings* settings)
+GlobalConstants::MainSettingsRef::MainSettingsRef(std::recursive_mutex& mutex,
+                                                  MainSettings* settings)
     : guard(mutex), settings(settings)
 {
 }

@@ -38,8 +38,9 @@ public:
     static void setMainSettings(const MainSettings& settings);
 
     // The shared preferences themselves, edited in place. The handle holds
-    // the lock of the shared values while it lives: keep it for one edit and
-    // read or write no other shared value meanwhile.
+    // the lock of the shared values while it lives, so the other thread waits
+    // for the edit: keep it for one edit. The holding thread itself may read
+    // and write the shared values meanwhile.
     class QUORVELCORE_EXPORT MainSettingsRef
     {
     public:
@@ -50,8 +51,8 @@ public:
 
     private:
         friend class GlobalConstants;
-        MainSettingsRef(std::mutex& mutex, MainSettings* settings);
-        std::unique_lock<std::mutex> guard;
+        MainSettingsRef(std::recursive_mutex& mutex, MainSettings* settings);
+        std::unique_lock<std::recursive_mutex> guard;
         MainSettings* settings;
     };
     static MainSettingsRef getMainSettingsRef();

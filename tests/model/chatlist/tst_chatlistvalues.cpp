@@ -84,6 +84,7 @@ private slots:
 
     void queue();
     void queueTimeout();
+    void queueJobsFinishedWhenHandedOut();
 
     void valuesCrossThreads();
 };
@@ -394,6 +395,50 @@ void TestChatListValues::queueTimeout()
     QCOMPARE(timedOut.count(), 2);
     queue.currentItemTaskFinished();
     QCOMPARE(deleted, 2);
+}
+
+void TestChatListValues::queueJobsFinishedWhenHandedOut()
+{
+    // A slot that finishes each job as it is handed out, with a long line of
+    // jobs waiting: all are handed out in order and deleted, without one
+    // nested call per job (which ran the stack out).
+    const int jobs = 300000;
+    int deleted = 0;
+    int handedOut = 0;
+    Queue queue;
+    Job* first = new Job(&deleted);
+    queue.enqueue(first);
+    for (int i = 1; i < jobs; ++i)
+        queue.enqueue(new Job(&deleted));
+    connect(&queue, &Queue::nextItem, &queue, [&](Queueable*) {
+        ++handedOut;
+        queue.currentItemTaskFinished();
+    });
+    queue.currentItemTaskFinished();
+    QCOMPARE(handedOut, jobs - 1);
+    QCOMPARE(deleted, jobs);
+    QCOMPARE(queue.count(), 0);
+
+    // A job added from the slot while the line is being handed out waits its
+    // turn, and the slot may delete the queue itself.
+    auto* owned = new Queue;
+    QList<int> order;
+    int added = 0;
+    connect(owned, &Queue::nextItem, owned, [&](Queueable*) {
+        order << handedOut++;
+        if (added++ == 0)
+            owned->enqueue(new Job(&deleted));
+        owned->currentItemTaskFinished();
+        if (order.size() == 3)
+            delete owned;
+    });
+    handedOut = 0;
+    deleted = 0;
+    owned->enqueue(new Job(&deleted));
+    QCOMPARE(order, QList<int>({0, 1}));
+    owned->enqueue(new Job(&deleted));
+    QCOMPARE(order, QList<int>({0, 1, 2}));
+    QCOMPARE(deleted, 3);
 }
 
 namespace {

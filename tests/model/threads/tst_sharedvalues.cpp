@@ -11,6 +11,7 @@
 #include "model/globalconstants.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 #include <utility>
@@ -109,7 +110,9 @@ int main()
     threads[3].join();
 
     int failed = 0;
-    const auto check = [&failed](bool ok, const char* what) {
+    int checked = 0;
+    const auto check = [&failed, &checked](bool ok, const char* what) {
+        ++checked;
         if (!ok) {
             std::fprintf(stderr, "FAIL: %s\n", what);
             ++failed;
@@ -120,6 +123,35 @@ int main()
               GlobalConstants::getToken() == token(kRounds - 2),
           "the last token written is kept");
     check(consistent(GlobalConstants::getMainSettings()), "the last settings written are kept");
-    std::printf("%d passed, %d failed\n", 3 - failed, failed);
+
+    // The thread holding the preferences for an edit in place reads and
+    // writes the other values meanwhile, as a settings screen that copies the
+    // version or the scale into its edit would: it must not lock itself out.
+    // Run aside, so that a thread locked out fails the check instead of
+    // hanging the run.
+    std::atomic<bool> edited{false};
+    std::thread editor([&edited] {
+        const GlobalConstants::MainSettingsRef shared = GlobalConstants::getMainSettingsRef();
+        shared->setInterfaceScaleFactor(
+            GlobalConstants::getMainSettings().getInterfaceScaleFactor());
+        GlobalConstants::setToken(GlobalConstants::getToken());
+        const MainSettings copy = settings(42);
+        GlobalConstants::setMainSettings(copy);
+        shared->setNotificationsEnabled(copy.getNotificationsEnabled());
+        edited = true;
+    });
+    for (int waited = 0; !edited && waited < 2000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool editDone = edited;
+    check(editDone, "the thread holding the preferences could read and write the other values");
+    if (editDone) {
+        editor.join();
+        check(consistent(GlobalConstants::getMainSettings()) &&
+                  GlobalConstants::getMainSettings().getInterfaceScaleFactor() == 142,
+              "the edit made under the handle is kept");
+    } else {
+        editor.detach();
+    }
+    std::printf("%d passed, %d failed\n", checked - failed, failed);
     return failed == 0 ? 0 : 1;
 }
