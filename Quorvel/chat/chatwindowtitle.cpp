@@ -3,17 +3,20 @@
 #include "Managers/Contact/contact.h"
 #include "model/channelinfo.h"
 #include "model/groupinfo.h"
+#include "widgets/accessiblebutton.h"
 #include "widgets/addressbook.h"
 #include "widgets/biditext.h"
 #include "widgets/counttext.h"
 #include "widgets/elidedlabel.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
+#include "widgets/keyboardreach.h"
 #include "widgets/phonetext.h"
 #include "widgets/titleshadow.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -51,6 +54,10 @@ void ChatWindowTitle::setupView()
     titleLabel->setFont(Fonts::getFont(baseFontSize));
     subtitleLabel->setFont(Fonts::getFont(baseFontSize));
 
+    // A door to the profile for the keyboard and for a screen reader too.
+    KeyboardReach::enable(this);
+    AccessibleButton::mark(this);
+
     // The shadow on what lies below; a graphics effect here would render
     // the title again whenever the board under its shadow repaints.
     if (parentWidget())
@@ -69,6 +76,7 @@ void ChatWindowTitle::setContact(const Contact& contact)
     if (contact.getIsMyContact())
         shownNumber = PhoneText::number(contact.getNumber());
     showContactLine();
+    nameForReaders();
 }
 
 void ChatWindowTitle::setLastSeen(const QString& number, const QString& text)
@@ -92,6 +100,17 @@ void ChatWindowTitle::showContactLine()
     if (!shownNumber.isEmpty())
         parts << shownNumber;
     subtitleLabel->setText(parts.join(QStringLiteral("  \u00b7  ")));
+    nameForReaders();
+}
+
+void ChatWindowTitle::nameForReaders()
+{
+    setAccessibleName(titleLabel->fullText());
+    QStringList about;
+    if (!subtitleLabel->fullText().isEmpty())
+        about << subtitleLabel->fullText();
+    about << tr("_OpenProfile");
+    setAccessibleDescription(about.join(QStringLiteral(" \u00b7 ")));
 }
 
 void ChatWindowTitle::setGroupInfo(const GroupInfo& info, bool countUnknown)
@@ -99,6 +118,7 @@ void ChatWindowTitle::setGroupInfo(const GroupInfo& info, bool countUnknown)
     contactNumber.clear();
     titleLabel->setText(BidiText::visibleControls(info.getName()));
     subtitleLabel->setText(countUnknown ? QString() : memberCountText(info.getMemberCount()));
+    nameForReaders();
 }
 
 void ChatWindowTitle::setChannelInfo(const ChannelInfo& info)
@@ -106,6 +126,7 @@ void ChatWindowTitle::setChannelInfo(const ChannelInfo& info)
     contactNumber.clear();
     titleLabel->setText(BidiText::visibleControls(info.getName()));
     subtitleLabel->setText(memberCountText(info.getMembersCount()));
+    nameForReaders();
 }
 
 QString ChatWindowTitle::memberCountText(qint64 count) const
@@ -141,4 +162,19 @@ void ChatWindowTitle::mouseReleaseEvent(QMouseEvent* event)
         return;
     emit clicked();
     QGuiApplication::restoreOverrideCursor();
+}
+
+void ChatWindowTitle::keyPressEvent(QKeyEvent* event)
+{
+    if (!KeyboardReach::presses(event)) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    emit clicked();
+}
+
+void ChatWindowTitle::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    KeyboardReach::paintRing(this);
 }

@@ -9,8 +9,10 @@ class GroupInfo;
 class ElidedLabel;
 
 // The header of a chat window: the conversation's name over a detail line
-// (a contact's number, a group's or channel's member count). A left click
-// opens the conversation's profile.
+// (a contact's number, a group's or channel's member count). A left click,
+// or Space or Return while it has the keyboard (Tab reaches it), opens the
+// conversation's profile; a screen reader reads it as a button named by the
+// conversation.
 class ChatWindowTitle : public QFrame
 {
     Q_OBJECT
@@ -37,12 +39,16 @@ protected:
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // The bar's layout, labels and shadow, made once by the constructor.
     void setupView();
     // The contact's lower line: when he was last seen and his number.
     void showContactLine();
+    // What a screen reader hears: the name, and the lower line after it.
+    void nameForReaders();
 
     ElidedLabel* titleLabel;
     ElidedLabel* subtitleLabel;

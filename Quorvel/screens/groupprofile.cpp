@@ -17,8 +17,10 @@
 #include "widgets/currentuser.h"
 #include "widgets/customscrollarea.h"
 #include "widgets/flatbutton.h"
+#include "widgets/focusfield.h"
 #include "widgets/groupnotice.h"
 #include "widgets/iconbutton.h"
+#include "widgets/overlaystack.h"
 #include "widgets/phonetext.h"
 #include "widgets/popupmanager.h"
 #include "widgets/stylesheetpaint.h"
@@ -477,6 +479,15 @@ void GroupProfile::removeRow(QVBoxLayout* list, const QString& userId)
 {
     for (ChatMember* row : rowsOf(list)) {
         if (row->getMemberId() == userId) {
+            // The keyboard, on the row or to come back to it, goes on to the
+            // row after it, the one before, or the add button.
+            const QList<ChatMember*> rows = rowsOf(list);
+            const int at = rows.indexOf(row);
+            QWidget* next = rows.value(at + 1, rows.value(at - 1));
+            if (!next || next == row)
+                next = addMember->isVisible() ? static_cast<QWidget*>(addMember)
+                                              : FocusField::first(this);
+            OverlayStack::instance()->rehome(row, next);
             list->removeWidget(row);
             // The row asked the question whose answer brought us here: it
             // goes once its own handler has returned.

@@ -60,6 +60,14 @@ void AccessibleButton::mark(QWidget* widget)
 {
     install();
     widget->setProperty(kPressable, true);
+    renew(widget);
+}
+
+void AccessibleButton::renew(QWidget* widget)
+{
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
 }
 
 void AccessibleButton::install()

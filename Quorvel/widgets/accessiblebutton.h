@@ -21,6 +21,11 @@ public:
     // as a button too, named by its accessible name; a screen reader's press
     // calls its invokable press(). Call before a screen reader first asks.
     static void mark(QWidget* widget);
+    // Qt makes a widget's interface as the widget gets its parent, while it
+    // is still being made (as its base class): one made so is dropped, so
+    // that the next ask goes through the factories. Call once the widget
+    // reads as it should (its class made, its marks set).
+    static void renew(QWidget* widget);
 };
 
 #endif // ACCESSIBLEBUTTON_H

@@ -1,6 +1,7 @@
 #include "widgets/accessiblecheck.h"
 
 #include "widgets/checkbox.h"
+#include "widgets/icontact.h"
 #include "widgets/radiobutton.h"
 
 namespace {
@@ -13,6 +14,8 @@ QAccessibleInterface* checkFactory(const QString& className, QObject* object)
         return new AccessibleCheck(widget, QAccessible::CheckBox);
     if (className == QLatin1String("RadioButton"))
         return new AccessibleCheck(widget, QAccessible::RadioButton);
+    if (className == QLatin1String("IContact"))
+        return new AccessibleCheck(widget, QAccessible::CheckBox);
     return nullptr;
 }
 
@@ -22,6 +25,8 @@ bool isChecked(const QWidget* box)
         return check->isChecked();
     if (const auto* radio = qobject_cast<const RadioButton*>(box))
         return radio->isSelected();
+    if (const auto* contact = qobject_cast<const IContact*>(box))
+        return contact->isSelected();
     return false;
 }
 } // namespace
@@ -52,6 +57,8 @@ void AccessibleCheck::doAction(const QString& actionName)
     }
     if (auto* check = qobject_cast<CheckBox*>(widget()))
         check->imageClicked();
+    else if (auto* contact = qobject_cast<IContact*>(widget()))
+        contact->avatarClick();
     else
         QMetaObject::invokeMethod(widget(), "_clicked");
 }

@@ -4,9 +4,9 @@
 #include <QAccessibleWidget>
 
 // How a screen reader sees the kit's check boxes and radio buttons (CheckBox,
-// RadioButton: a picture beside a caption): as a check box or a radio button
-// named by its caption, checkable, with its checked state, and a toggle
-// action that clicks it as the mouse does.
+// RadioButton: a picture beside a caption; a contact selector's row): as a check box or a radio
+// button named by its caption, checkable, with its checked state, and a toggle action that clicks
+// it as the mouse does.
 class AccessibleCheck : public QAccessibleWidget
 {
 public:

@@ -5,6 +5,7 @@
 #include "widgets/fonts.h"
 #include "widgets/icontact.h"
 #include "widgets/interfacescale.h"
+#include "widgets/rowkeys.h"
 #include "widgets/searchbar.h"
 #include "widgets/stylesheetpaint.h"
 
@@ -30,7 +31,7 @@ ContactSelect::ContactSelect(QWidget* parent)
     empty->setAlignment(Qt::AlignCenter);
     empty->setWordWrap(true);
     empty->hide();
-    auto* scroll = new QScrollArea(this);
+    scroll = new QScrollArea(this);
     auto* contents = new QWidget;
     list = new QVBoxLayout(contents);
     list->setAlignment(Qt::AlignTop);
@@ -38,6 +39,13 @@ ContactSelect::ContactSelect(QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(contents);
+    // By keys: the arrows mark a contact, Space (or Return) ticks or
+    // unticks it, as a click does.
+    scroll->setFocusPolicy(Qt::StrongFocus);
+    scroll->setAccessibleName(tr("_ContactList"));
+    RowKeys::Rows keyRows = RowKeys::layoutRows(list, "IContact");
+    keyRows.open = [](QWidget* row) { static_cast<IContact*>(row)->avatarClick(); };
+    new RowKeys(scroll, keyRows);
     auto* buttons = new QHBoxLayout;
     for (FlatButton* button : {invite, ignore}) {
         button->setObjectName(QStringLiteral("AddNewContactButton"));

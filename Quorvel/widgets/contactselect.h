@@ -10,6 +10,7 @@
 class FlatButton;
 class IContact;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 class SearchBar;
 
@@ -44,6 +45,8 @@ public:
     QList<IContact*> visibleRows() const;
     SearchBar* searchBar() const { return search; }
     QLabel* emptyNotice() const { return empty; }
+    // The list of contacts the arrows and Space work in.
+    QScrollArea* listArea() const { return scroll; }
     FlatButton* inviteButton() const { return invite; }
     FlatButton* ignoreButton() const { return ignore; }
 
@@ -75,6 +78,7 @@ private:
     QStringList selected;
     int limit = 0;
     int selectedCount = 0;
+    QScrollArea* scroll;
     QVBoxLayout* list;
     FlatButton* invite;
     FlatButton* ignore;

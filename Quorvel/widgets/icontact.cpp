@@ -1,6 +1,8 @@
 #include "widgets/icontact.h"
 #include "widgets/addressbook.h"
 
+#include "widgets/accessiblebutton.h"
+#include "widgets/accessiblecheck.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/elidedlabel.h"
 #include "widgets/fonts.h"
@@ -24,6 +26,9 @@ IContact::IContact(const Contact& value, QWidget* parent)
     name->setText(AddressBook::getInstance()->nameOf(value));
     // The avatar is what ticks the row: a screen reader names it by the person.
     avatar->setAccessibleName(value.getNameOrNumber());
+    // The row itself reads as a check box named by the person, ticked or not.
+    AccessibleCheck::install();
+    setAccessibleName(name->fullText());
     // Beside the avatar whatever script the name is in, as in the chat list;
     // a name longer than the row ends in "…".
     name->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
@@ -32,6 +37,7 @@ IContact::IContact(const Contact& value, QWidget* parent)
     layout->addWidget(avatar);
     layout->addWidget(name, 1);
     connect(avatar, &AvatarViewer::onClick, this, &IContact::avatarClick);
+    AccessibleButton::renew(this);
 }
 
 QString IContact::shownName() const
@@ -55,6 +61,7 @@ void IContact::avatarClick()
         emit select(id);
     else
         emit unSelect(id);
+    AccessibleCheck::changed(this);
 }
 
 void IContact::mousePressEvent(QMouseEvent* event)

@@ -92,6 +92,19 @@ void OverlayStack::track(QWidget* overlay, std::function<void()> escape)
         push(overlay, {});
 }
 
+void OverlayStack::rehome(QWidget* going, QWidget* to)
+{
+    if (!going)
+        return;
+    for (Entry& entry : entries) {
+        if (entry.home && (entry.home == going || going->isAncestorOf(entry.home)))
+            entry.home = to;
+    }
+    QWidget* focused = QApplication::focusWidget();
+    if (to && focused && (focused == going || going->isAncestorOf(focused)))
+        to->setFocus(Qt::OtherFocusReason);
+}
+
 QWidget* OverlayStack::top(const QWidget* window) const
 {
     for (int i = entries.size() - 1; i >= 0; --i) {

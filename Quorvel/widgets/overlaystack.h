@@ -33,6 +33,11 @@ public:
     // button, a question's No); it goes before any host's dismiss.
     void track(QWidget* overlay, std::function<void()> escape);
 
+    // The widget the keyboard was to go back to is going (a row removed by
+    // the question it asked): it goes to `to` instead, and now if it is on
+    // the going widget already.
+    void rehome(QWidget* going, QWidget* to);
+
     // The top overlay over window, or null.
     QWidget* top(const QWidget* window) const;
 

@@ -419,6 +419,13 @@
     </message>
 </context>
 <context>
+    <name>ChatWindowTitle</name>
+    <message>
+        <source>_OpenProfile</source>
+        <translation>Opens the profile</translation>
+    </message>
+</context>
+<context>
     <name>CountText</name>
     <message>
         <source>_Digits</source>
@@ -524,6 +531,10 @@
     <message>
         <source>_NoContactToChoose</source>
         <translation>Everyone you know is already here</translation>
+    </message>
+    <message>
+        <source>_ContactList</source>
+        <translation>Contacts</translation>
     </message>
 </context>
 <context>
@@ -1310,11 +1321,11 @@
     </message>
     <message>
         <source>_LogoutMessage</source>
-        <translation>Do you want to log out?</translation>
+        <translation>Do you want to log out? Logging out erases this computer's conversations and the "Quorvel Downloads" folder, with the files you saved there, from this computer.</translation>
     </message>
     <message>
         <source>_UserIsDeactive</source>
-        <translation>Your account was signed in on another device, or it was deactivated, so its session on this device has ended. Continue to sign out; you can then sign in again.</translation>
+        <translation>Your account was signed in on another device, or it was deactivated, so its session on this device has ended. Continue signs out and erases this computer's conversations and the "Quorvel Downloads" folder, with the files you saved there, from this computer; you can then sign in again.</translation>
     </message>
     <message>
         <source>_bilion</source>
@@ -1371,6 +1382,10 @@
     <message>
         <source>_NewGroup</source>
         <translation>New group</translation>
+    </message>
+    <message>
+        <source>_NewMessageHere</source>
+        <translation>New message here: %1</translation>
     </message>
 </context>
 <context>

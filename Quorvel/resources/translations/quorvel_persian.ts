@@ -419,6 +419,13 @@
     </message>
 </context>
 <context>
+    <name>ChatWindowTitle</name>
+    <message>
+        <source>_OpenProfile</source>
+        <translation>باز کردن نمایه</translation>
+    </message>
+</context>
+<context>
     <name>CountText</name>
     <message>
         <source>_Digits</source>
@@ -524,6 +531,10 @@
     <message>
         <source>_NoContactToChoose</source>
         <translation>همه‌ی مخاطبان شما اینجا هستند</translation>
+    </message>
+    <message>
+        <source>_ContactList</source>
+        <translation>فهرست مخاطبین</translation>
     </message>
 </context>
 <context>
@@ -1310,11 +1321,11 @@
     </message>
     <message>
         <source>_LogoutMessage</source>
-        <translation>آیا می‌خواهید از حساب خود خارج شوید؟</translation>
+        <translation>آیا می‌خواهید از حساب خود خارج شوید؟ با خروج، گفتگوهای این رایانه و پوشه «Quorvel Downloads» با پرونده‌هایی که در آن ذخیره کرده‌اید از این رایانه پاک می‌شوند.</translation>
     </message>
     <message>
         <source>_UserIsDeactive</source>
-        <translation>با حساب کاربری شما در دستگاه دیگری وارد شده‌اند یا حساب غیرفعال شده است، پس نشست این دستگاه پایان یافته است. با «ادامه» از برنامه خارج می‌شوید و می‌توانید دوباره وارد شوید.</translation>
+        <translation>با حساب کاربری شما در دستگاه دیگری وارد شده‌اند یا حساب غیرفعال شده است، پس نشست این دستگاه پایان یافته است. با «ادامه» از برنامه خارج می‌شوید و گفتگوهای این رایانه و پوشه «Quorvel Downloads» با پرونده‌هایی که در آن ذخیره کرده‌اید از این رایانه پاک می‌شوند؛ سپس می‌توانید دوباره وارد شوید.</translation>
     </message>
     <message>
         <source>_bilion</source>
@@ -1371,6 +1382,10 @@
     <message>
         <source>_NewGroup</source>
         <translation>گروه جدید</translation>
+    </message>
+    <message>
+        <source>_NewMessageHere</source>
+        <translation>پیام تازه در همین گفتگو: %1</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,7 @@
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
+#include "chat/chatwindowtitle.h"
 #include "chat/content/emojibutton.h"
 #include "chat/content/emojiwidget.h"
 #include "chat/customtextedit.h"
@@ -25,6 +26,7 @@
 #include "screens/channelcategorypopup.h"
 #include "screens/channelcategorywidget.h"
 #include "screens/creategroup.h"
+#include "screens/groupprofile.h"
 #include "shell/channeltab.h"
 #include "shell/chattab.h"
 #include "shell/contacttab.h"
@@ -33,11 +35,15 @@
 #include "shell/sidepanel.h"
 #include "shell/slidingmenu.h"
 #include "shell/topmenu.h"
+#include "widgets/chatmember.h"
+#include "widgets/contactselect.h"
 #include "widgets/customlineedit.h"
 #include "widgets/customscrollarea.h"
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
 #include "widgets/iconbuttonunreadcount.h"
+#include "widgets/icontact.h"
+#include "widgets/popupwarning.h"
 #include "widgets/radiobutton.h"
 #include "widgets/rowkeys.h"
 #include "widgets/searchbar.h"
@@ -106,6 +112,7 @@ private slots:
     void replyAndEditThroughTheBubblesMenu();
     void emojiPickerFromItsButton();
     void makeAGroup();
+    void addAndRemoveAMemberThenLeaveTheGroup();
     void followAChannelFromTheDirectoryAndVote();
 
 private:
@@ -529,6 +536,87 @@ void TestKeyboardDay::makeAGroup()
     QTRY_VERIFY2_WITH_TIMEOUT(chatWindow() && chatWindow()->getChatType() ==
                                                   MessageBase::MsgMajorType_GroupChat,
                               qPrintable(failure("the group's chat did not open")), 30000);
+    QCOMPARE(mouse.seen, 0);
+}
+
+void TestKeyboardDay::addAndRemoveAMemberThenLeaveTheGroup()
+{
+    QVERIFY(chatWindow() && chatWindow()->getChatType() == MessageBase::MsgMajorType_GroupChat);
+    const QString groupId = chatWindow()->getChatId();
+    // The header is a door: Tab reaches it, Return opens the group's panel
+    // with the keyboard in it.
+    ChatWindowTitle* title = chatWindow()->title();
+    QVERIFY2(tabTo(title, true), qPrintable(visited.join(QLatin1Char(' '))));
+    shot(QStringLiteral("keys-chat-header.png"));
+    press(Qt::Key_Return);
+    GroupProfile* profile = nullptr;
+    QTRY_VERIFY((profile = chatWindow()->groupPanel()) && profile->isVisible());
+    QTRY_VERIFY(profile->isAncestorOf(QApplication::focusWidget()));
+
+    // Bo picked by keys: the arrows mark him in the picker's list, Space
+    // ticks him, «دعوت» takes him.
+    QTRY_VERIFY_WITH_TIMEOUT(profile->addMemberButton()->isVisible(), 30000);
+    QVERIFY2(tabTo(profile->addMemberButton()), qPrintable(visited.join(QLatin1Char(' '))));
+    press(Qt::Key_Space);
+    ContactSelect* picker = profile->contactPicker();
+    QTRY_VERIFY(picker && picker->isVisible());
+    QTRY_VERIFY(picker->isAncestorOf(QApplication::focusWidget()));
+    QVERIFY(!picker->inviteButton()->isEnabled());
+    QVERIFY2(tabTo(picker->listArea()), qPrintable(visited.join(QLatin1Char(' '))));
+    IContact* bo = picker->row(kPeer);
+    QVERIFY(bo);
+    const int at = picker->visibleRows().indexOf(bo);
+    QVERIFY(at >= 0);
+    press(Qt::Key_Home);
+    for (int i = 0; i < at; ++i)
+        press(Qt::Key_Down);
+    press(Qt::Key_Space);
+    QVERIFY(bo->isSelected());
+    QVERIFY(picker->inviteButton()->isEnabled());
+    shot(QStringLiteral("keys-member-picker.png"));
+    // Space again unticks, and once more ticks.
+    press(Qt::Key_Space);
+    QVERIFY(!bo->isSelected());
+    QVERIFY(!picker->inviteButton()->isEnabled());
+    press(Qt::Key_Space);
+    QVERIFY(tabTo(picker->inviteButton()));
+    const int from = peer->lineCount();
+    press(Qt::Key_Space);
+    QTRY_VERIFY(picker->isHidden());
+    QVERIFY2(peer->waitFor(groupAnswer(CMD_GroupAdded, groupId), 30000, from) >= 0,
+             qPrintable(failure("Bo does not see the group")));
+    QTRY_VERIFY_WITH_TIMEOUT(profile->memberRows().size() == 1, 30000);
+    // The keyboard is back on the button the picker came from.
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(profile->addMemberButton()));
+
+    // His row by Tab, Delete asks, «بله» removes him: the keyboard goes on
+    // in the panel, never to the window behind it.
+    ChatMember* row = profile->memberRows().first();
+    QVERIFY2(tabTo(row), qPrintable(visited.join(QLatin1Char(' '))));
+    press(Qt::Key_Delete);
+    PopUpWarning* question = PopUpWarning::getInstance();
+    QTRY_VERIFY(question->isVisible());
+    QVERIFY(tabTo(question->yesButton()));
+    press(Qt::Key_Space);
+    QTRY_VERIFY(question->isHidden());
+    QTRY_VERIFY(profile->memberRows().isEmpty());
+    QTRY_VERIFY2(profile->isAncestorOf(QApplication::focusWidget()),
+                 QApplication::focusWidget()
+                     ? QApplication::focusWidget()->metaObject()->className()
+                     : "nothing has the keyboard");
+    shot(QStringLiteral("keys-member-removed.png"));
+
+    // The group left by its link and «بله».
+    QVERIFY2(tabTo(profile->leaveLink()), qPrintable(visited.join(QLatin1Char(' '))));
+    press(Qt::Key_Space);
+    QTRY_VERIFY(question->isVisible());
+    QVERIFY(tabTo(question->yesButton()));
+    press(Qt::Key_Space);
+    QTRY_VERIFY(question->isHidden());
+    QTRY_VERIFY2_WITH_TIMEOUT(!chatWindow() || !chatWindow()->isVisible() ||
+                                  chatWindow()->getChatId() != groupId,
+                              qPrintable(failure("the group was not left")), 30000);
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->isVisible());
     QCOMPARE(mouse.seen, 0);
 }
 
