@@ -1,6 +1,7 @@
 #include "shell/connectionstatuswidget.h"
 
 #include "foundation/simpleqtlogger.h"
+#include "widgets/announcer.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
 #include "widgets/lastseenbook.h"
@@ -38,6 +39,8 @@ ConnectionStatusWidget::ConnectionStatusWidget() : label(new QLabel(this))
     label->setAlignment(Qt::AlignCenter);
     label->setFont(Fonts::getFont(baseFontSize));
     layout->addWidget(label);
+    // A screen reader hears the connection lost and coming back.
+    Announcer::markAlert(this);
     hide();
 }
 
@@ -54,9 +57,13 @@ void ConnectionStatusWidget::xmppStateChanged(ConnectionState state)
         static const char* const keys[] = {QT_TR_NOOP("_loading"), QT_TR_NOOP("_disconnected"),
                                            QT_TR_NOOP("_connecting"), nullptr,
                                            QT_TR_NOOP("_tryingAgain")};
+        // The words first: showing tells them to a screen reader, and a
+        // change while shown is told again.
+        label->setText(tr(keys[state]));
+        if (isVisible())
+            Announcer::tell(this);
         show();
         raise();
-        label->setText(tr(keys[state]));
         adjustPosition();
         if (state == Disconnected)
             emit disconnected();

@@ -30,6 +30,8 @@
 #include "shell/traynotifier.h"
 #include "shell/userlookupviewer.h"
 #include "shell/userprofile.h"
+#include "widgets/announcer.h"
+#include "widgets/biditext.h"
 #include "widgets/caretrest.h"
 #include "widgets/interfacescale.h"
 #include "widgets/overlaystack.h"
@@ -247,8 +249,13 @@ void MessengerMainWindow::notify(const NotificationMessage& n)
     L_DEBUG(QStringLiteral("MessengerMainWindow::commandResponse | CMD_Notification | ") +
             (open ? open->getChatId() : QStringLiteral("none")));
     if (open && open->getChatId() == n.getMessage().getChatId() && contentPanel->isVisible() &&
-        isActiveWindow())
+        isActiveWindow()) {
+        // Seen by whoever looks at the board; a screen reader is told.
+        Announcer::announce(this, tr("_NewMessageHere")
+                                      .arg(BidiText::confinedControls(
+                                          TrayNotifier::previewText(n, true).simplified())));
         return;
+    }
     showNotification(n);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/storenotice.h"
 
 #include "widgets/addressbook.h"
+#include "widgets/announcer.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
 #include "widgets/phonetext.h"
@@ -23,6 +24,7 @@ StoreNotice::StoreNotice(QWidget* parent) : QLabel(parent)
     setContentsMargins(scaleValue(12), scaleValue(6), scaleValue(12), scaleValue(6));
     setStyleSheet(QStringLiteral("QLabel#StoreNotice { background: #fff4e0; color: #7a4300; "
                                  "border-bottom: 1px solid #e6c48f; }"));
+    Announcer::markAlert(this);
     hide();
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/formerrorline.h"
 
+#include "widgets/announcer.h"
 #include <QLabel>
 
 void FormErrorLine::setUp(QLabel* line)
@@ -11,5 +12,7 @@ void FormErrorLine::setUp(QLabel* line)
     QSizePolicy policy = line->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
     line->setSizePolicy(policy);
+    // A refusal is heard as it shows.
+    Announcer::markAlert(line);
     line->hide();
 }

@@ -1,5 +1,6 @@
 #include "widgets/notificationmanager.h"
 
+#include "widgets/announcer.h"
 #include "widgets/counttext.h"
 #include "widgets/notificationwidget.h"
 
@@ -16,6 +17,8 @@ NotificationManager::NotificationManager(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(notification);
+    // Each notification shown is heard by a screen reader.
+    Announcer::markAlert(notification);
     setGraphicsEffect(effect);
     hide();
     clock.start();
@@ -79,6 +82,7 @@ void NotificationManager::showNotification()
         startEnter();
     else if (state == Showing)
         QTimer::singleShot(1000, this, &NotificationManager::showNotification);
+    Announcer::tell(notification);
 }
 
 void NotificationManager::startEnter()

@@ -1,6 +1,7 @@
 #include "widgets/toastmessage.h"
 
 #include "foundation/simpleqtlogger.h"
+#include "widgets/announcer.h"
 #include "widgets/fonts.h"
 #include "widgets/stylesheetpaint.h"
 
@@ -20,6 +21,7 @@ ToastMessage::ToastMessage()
       animation(new QPropertyAnimation(effect, "opacity", this))
 {
     frame->setObjectName(QStringLiteral("ToastFrame"));
+    Announcer::markAlert(this);
     frame->setFrameStyle(0);
     frame->setStyleSheet(QStringLiteral(
         "QFrame#ToastFrame{background-color: rgba(0,0,0,70%); border-radius: 5px;}"));
@@ -118,6 +120,8 @@ void ToastMessage::showMessage(const QString& text)
 
     raise();
     show();
+    // Heard as it comes, also when it replaces one still shown.
+    Announcer::tell(this);
     hideTimer->start(2000);
 }
 

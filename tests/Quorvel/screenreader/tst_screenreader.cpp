@@ -21,6 +21,7 @@
 #include "chat/replymessagewidget.h"
 #include "chatserver.h"
 #include "corematches.h"
+#include "screens/addnewcontact.h"
 #include "screens/channelprofileadmin.h"
 #include "screens/contactprofile.h"
 #include "screens/createchannel.h"
@@ -28,6 +29,7 @@
 #include "screens/groupprofile.h"
 #include "shell/channeltab.h"
 #include "shell/chattab.h"
+#include "shell/connectionstatuswidget.h"
 #include "shell/entermobilenumber.h"
 #include "shell/intro.h"
 #include "shell/menuitem.h"
@@ -118,6 +120,83 @@ QString shown(const char* context, const char* key)
     return QCoreApplication::translate(context, key);
 }
 
+// What a screen reader hears from the program, as a pyatspi script heard it.
+class Listener
+{
+public:
+    ~Listener()
+    {
+        script.closeWriteChannel();
+        if (!script.waitForFinished(5000)) {
+            script.kill();
+            script.waitForFinished(5000);
+        }
+    }
+
+    bool start()
+    {
+        script.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(ATSPI_EVENTS_SCRIPT),
+                      QString::number(QCoreApplication::applicationPid())});
+        return QTest::qWaitFor(
+                   [this] {
+                       take();
+                       return ready || script.state() == QProcess::NotRunning;
+                   },
+                   60000) &&
+               ready;
+    }
+
+    // Waits for an event whose source has that role and whose name holds
+    // the words; false when none came in time.
+    bool heard(const QString& role, const QString& words, int timeout = 30000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                take();
+                for (const QJsonObject& event : qAsConst(events)) {
+                    if (event.value(QLatin1String("role")).toString() == role &&
+                        event.value(QLatin1String("name")).toString().contains(words))
+                        return true;
+                }
+                return false;
+            },
+            timeout);
+    }
+
+    QString all()
+    {
+        take();
+        // The alerts heard, the last first (a failure's message is short).
+        QStringList lines;
+        for (const QJsonObject& event : qAsConst(events)) {
+            if (event.value(QLatin1String("role")).toString() == QLatin1String("alert"))
+                lines.prepend(
+                    QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact)));
+        }
+        qWarning().noquote() << "alerts heard:\n" + lines.join(QLatin1Char('\n'));
+        return QStringLiteral("%1 events, %2 alerts; ").arg(events.size()).arg(lines.size()) +
+               lines.mid(0, 3).join(QLatin1Char('\n')) +
+               QString::fromUtf8(script.readAllStandardError());
+    }
+
+private:
+    void take()
+    {
+        while (script.canReadLine()) {
+            const QJsonObject o = QJsonDocument::fromJson(script.readLine()).object();
+            if (o.value(QLatin1String("ready")).toBool())
+                ready = true;
+            else if (!o.isEmpty())
+                events << o;
+        }
+    }
+
+    QProcess script;
+    QList<QJsonObject> events;
+    bool ready = false;
+};
+
 } // namespace
 
 // Fails the test function with what is unnamed in the widget's area.
@@ -143,6 +222,7 @@ private slots:
     void profileAndEmojiPickerAreNamed();
     void groupChatAndItsPanelsAreNamed();
     void pollFormIsNamed();
+    void changesAreTold();
 
 private:
     // The program's tree as the script reads it now; empty, with the
@@ -627,6 +707,59 @@ void TestScreenReader::pollFormIsNamed()
     QTRY_VERIFY((panel = chatWindow()->adminPanel()) && panel->isVisible() && panel->x() == 0);
     shot(window, QStringLiteral("screenreader-channel-panel.png"));
     EXPECT_NAMED(panel, "the channel's panel");
+}
+
+void TestScreenReader::changesAreTold()
+{
+    QVERIFY(stack && window && chatWindow());
+    Listener listener;
+    QVERIFY2(listener.start(), qPrintable(listener.all()));
+
+    // A message to a conversation that is not open: the window's notice
+    // strip tells it.
+    QVERIFY(chatWindow()->getChatId() != kPeer);
+    const QString elsewhere = QStringLiteral("while you were reading");
+    int from = peer->lineCount();
+    peer->send(kCmdSendMessage, textMessage(kUser, elsewhere));
+    QVERIFY2(peer->waitFor(pairWithBody(elsewhere), 30000, from) >= 0,
+             qPrintable(stack->failure("the peer did not send")));
+    QVERIFY2(listener.heard(QStringLiteral("alert"), elsewhere), qPrintable(listener.all()));
+
+    // One to the conversation open before the person: told as well.
+    ChatWidget* row = window->getSidePanel()->getChatTab()->row(kPeer);
+    click(window->getSidePanel()->getChatButton());
+    QTRY_VERIFY(row->isVisible());
+    click(row);
+    QTRY_VERIFY(chatWindow()->getChatId() == kPeer && chatWindow()->isVisible());
+    window->activateWindow();
+    QTRY_VERIFY(window->isActiveWindow());
+    const QString here = QStringLiteral("right here");
+    from = peer->lineCount();
+    peer->send(kCmdSendMessage, textMessage(kUser, here));
+    QVERIFY2(peer->waitFor(pairWithBody(here), 30000, from) >= 0,
+             qPrintable(stack->failure("the peer did not send")));
+    QVERIFY2(listener.heard(QStringLiteral("alert"), here), qPrintable(listener.all()));
+
+    // A form that refuses what was typed says why, aloud.
+    QVERIFY(chooseFromMenu("AddNewContact"));
+    AddNewContact* form = window->getAddNewContact();
+    QTRY_VERIFY(form->isVisible());
+    click(form->createButton());
+    QTRY_VERIFY(form->errorLabel()->isVisible());
+    QVERIFY2(listener.heard(QStringLiteral("alert"), form->errorLabel()->text()),
+             qPrintable(listener.all()));
+    shot(window, QStringLiteral("screenreader-form-refused.png"));
+    QTest::keyClick(form, Qt::Key_Escape);
+    QTRY_VERIFY(form->isHidden());
+
+    // The connection lost: «در انتظار شبکه...» is heard.
+    QVERIFY(stack->stopService());
+    ConnectionStatusWidget* status = ConnectionStatusWidget::getInstance();
+    QTRY_VERIFY_WITH_TIMEOUT(status->isVisible(), 60000);
+    QVERIFY2(listener.heard(QStringLiteral("alert"),
+                            shown("ConnectionStatusWidget", "_disconnected"), 60000),
+             qPrintable(listener.all()));
+    shot(window, QStringLiteral("screenreader-connection-lost.png"));
 }
 
 QTEST_MAIN(TestScreenReader)
