@@ -254,6 +254,11 @@ private:
     // Per group, the user's own changes of its details whose room notice has
     // not come yet.
     QHash<QString, int> ownDetailChanges;
+    // The user's own removals of members (group, member), oldest first:
+    // those asked and not refused whose room notice has not come yet, and
+    // those whose answer has not come yet.
+    QList<QPair<QString, QString>> ownRemovals;
+    QList<QPair<QString, QString>> removalsAsked;
     PendingReplies<QString> pendingLeaves;
     qint64 lastGroupStamp = 0;
     bool loading = false;

@@ -51,6 +51,11 @@ bool GroupManager::isOwnNotice(const Message& message)
     case MessageBase::MsgMinorType_GroupJoin:
         return !getUserName().isEmpty() &&
                message.getGroupJoinMessage().getAddedBy() == getUserName();
+    case MessageBase::MsgMinorType_GroupRemove:
+        // Names no author either: it is the user's own while his removal of
+        // that member is in flight or just answered.
+        return ownRemovals.removeOne(
+            {message.getChatId(), message.getGroupRemoveMessage().getRemovedUserId()});
     case MessageBase::MsgMinorType_GroupChangeMetadata: {
         // The notice names no author: it is the user's own while a change of
         // his to that group's details is in flight or just answered.

@@ -83,6 +83,8 @@ void GroupManager::startGroupRemoveMember(const QString& id, const QString& user
     QHash<QString, QJsonValue> inputs = groupInput(id);
     inputs.insert(kMemberUserName, userId);
     pendingMemberRemovals.append(id);
+    ownRemovals.append({id, userId});
+    removalsAsked.append({id, userId});
     emit start(PROC_GroupRemoveMember, inputs);
 }
 
@@ -199,6 +201,8 @@ void GroupManager::processReply(Procedure procedure, const QJsonObject& reply)
         refreshAnswered(&pendingMemberAdds);
         break;
     case PROC_GroupRemoveMember:
+        if (!removalsAsked.isEmpty())
+            removalsAsked.removeFirst();
         refreshAnswered(&pendingMemberRemovals);
         break;
     case PROC_GroupChangeRole:
@@ -252,6 +256,9 @@ void GroupManager::result(Procedure procedure, int resultCode)
         pendingMemberAdds.release(resultCode);
         break;
     case PROC_GroupRemoveMember:
+        // Refused: no notice of it will come.
+        if (!removalsAsked.isEmpty())
+            ownRemovals.removeOne(removalsAsked.takeFirst());
         pendingMemberRemovals.release(resultCode);
         break;
     case PROC_GroupChangeRole:

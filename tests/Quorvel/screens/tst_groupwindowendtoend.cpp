@@ -403,6 +403,10 @@ void TestGroupWindowEndToEnd::removedMemberLeavesTheLists()
     QTRY_COMPARE_WITH_TIMEOUT(groupRow->lastMessageText(),
                               WindowPeerStack::noticeText("_NoticeRemoved", QStringLiteral("Cy")),
                               30000);
+    // What A did himself is no news to him, though the profile covers the
+    // board: the row shows the notice and counts nothing unread.
+    QCOMPARE(groupRow->getUnreadCount(), 0);
+    QVERIFY(!groupRow->unreadBadgeVisible());
     QTest::qWait(400); // the slide
     QVERIFY(stack->saveShot(QStringLiteral("group-e2e-removed.png")));
 
@@ -473,6 +477,17 @@ void TestGroupWindowEndToEnd::readNoticeStaysReadAfterARestart()
     QCOMPARE(groupRow->getUnreadCount(), 0);
     QVERIFY(!groupRow->unreadBadgeVisible());
     QVERIFY(stack->saveShot(QStringLiteral("group-e2e-read-after-restart.png")));
+
+    // And after a second start: the owner's own removal notice, kept on
+    // the board, is still read.
+    QVERIFY2(stack->restartWindow(), qPrintable(failure("the program did not start again")));
+    window = stack->window();
+    click(window->getSidePanel()->getGroupButton());
+    QTRY_VERIFY_WITH_TIMEOUT(window->getSidePanel()->getGroupTab()->row(groupId), 30000);
+    groupRow = window->getSidePanel()->getGroupTab()->row(groupId);
+    QTRY_VERIFY(groupRow->isVisible());
+    QCOMPARE(groupRow->getUnreadCount(), 0);
+    QVERIFY(!groupRow->unreadBadgeVisible());
 }
 
 void TestGroupWindowEndToEnd::strangerIsNamedAlikeAfterARestart()
