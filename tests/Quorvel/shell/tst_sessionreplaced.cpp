@@ -116,6 +116,9 @@ private slots:
         const QString words = notice->messageLabel()->text();
         QCOMPARE(words, QCoreApplication::translate("MessengerMainWindow", "_UserIsDeactive"));
         QVERIFY(words.contains(QString::fromUtf8("دستگاه دیگری")));
+        // And what «ادامه» erases on this computer.
+        QVERIFY(words.contains(QString::fromUtf8("گفتگوهای این رایانه")));
+        QVERIFY(words.contains(QStringLiteral("«Quorvel Downloads»")));
         QVERIFY(notice->continueButton()->isVisible());
         QVERIFY(!notice->noButton()->isVisible());
         QTest::qWait(400); // the fade-in
