@@ -512,6 +512,17 @@ void ChatMessageWidget::setSenderLabel(const QString& name)
     // by the user id instead of an empty line.
     senderLabel->setName(PhoneText::nameOr(name, message.getUserId()),
                          userColor(message.getUserId()));
+    nameAvatar();
+}
+
+void ChatMessageWidget::nameAvatar()
+{
+    // Says whose picture it is, once the sender is known.
+    if (!avatarButton)
+        return;
+    const QString who = senderText();
+    avatarButton->setAccessibleName(who.isEmpty() ? tr("_SenderPicture")
+                                                  : tr("_SenderPictureOf").arg(who));
 }
 
 void ChatMessageWidget::setReplySenderName(const QString& name)
@@ -526,8 +537,8 @@ void ChatMessageWidget::setAvatar(const QPixmap& avatar)
         return;
     if (!avatarButton) {
         avatarButton = new IconButton(scaleSize(QSize(30, 30)), this);
-        avatarButton->setAccessibleName(tr("_SenderPicture"));
         avatarColumn->addWidget(avatarButton);
+        nameAvatar();
     }
     avatarButton->setIconPixmap(avatar);
     avatarButton->show();

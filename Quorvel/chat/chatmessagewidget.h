@@ -140,6 +140,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The sender picture's name for a screen reader: whose it is.
+    void nameAvatar();
     void setUp();
     void createSenderLabel();
     void setReplyMessage(bool hasReply, const Message& replied);

@@ -3,6 +3,8 @@
 #include "chat/chatwindow.h"
 #include "chat/messagesummary.h"
 #include "foundation/simpleqtlogger.h"
+#include "widgets/accessiblebutton.h"
+#include "widgets/accessiblelist.h"
 #include "widgets/addressbook.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/biditext.h"
@@ -33,6 +35,9 @@ ChatWidget::ChatWidget(QWidget* parent)
     connect(avatarPicture, &LazyAvatar::downloaded, this, &ChatWidget::avatarDownloadFinished);
     connect(AddressBook::getInstance(), &AddressBook::changed, this, &ChatWidget::showNamesAgain);
     restyle(QStringLiteral("ChatWidgetNormal"));
+    // Read as a row of its list (its class is known only now).
+    AccessibleList::install();
+    AccessibleButton::renew(this);
 }
 
 ChatWidget::~ChatWidget()

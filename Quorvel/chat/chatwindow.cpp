@@ -90,6 +90,7 @@ ChatWindow::ChatWindow(QWidget* parent)
     connect(subject, &ChatSubject::createPoll, this, &ChatWindow::createPoll);
 
     connect(windowTitle, &ChatWindowTitle::clicked, this, &ChatWindow::showProfile);
+    scroll->setAccessibleName(tr("_Board"));
     // A panel or popup that covered the board went away: what the person
     // sees now may be the newest message.
     connect(OverlayStack::instance(), &OverlayStack::uncovered, this, &ChatWindow::sendSeenIfActive,

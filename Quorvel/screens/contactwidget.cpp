@@ -1,6 +1,8 @@
 #include "screens/contactwidget.h"
 
 #include "foundation/simpleqtlogger.h"
+#include "widgets/accessiblebutton.h"
+#include "widgets/accessiblelist.h"
 #include "widgets/addressbook.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/elidedlabel.h"
@@ -47,6 +49,9 @@ ContactWidget::ContactWidget(QWidget* parent)
     connect(avatar, &AvatarViewer::avatarDownloadFinished, this,
             &ContactWidget::avatarDownloadFinished);
     restyle(QStringLiteral("ContactWidgetNormal"));
+    // Read as a row of its list (its class is known only now).
+    AccessibleList::install();
+    AccessibleButton::renew(this);
 }
 
 void ContactWidget::setContact(const Contact& value)

@@ -1,5 +1,6 @@
 #include "shell/menuitem.h"
 
+#include "widgets/accessiblebutton.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
 #include "widgets/keyboardreach.h"
@@ -35,6 +36,8 @@ MenuItem::MenuItem(const QString& label, const QString& iconPath, const QString&
     text.setText(label);
     setAccessibleName(label);
     KeyboardReach::enable(this);
+    // A screen reader reads it as a button and presses it.
+    AccessibleButton::mark(this);
     layout->addSpacerItem(new QSpacerItem(10, 1, QSizePolicy::Fixed, QSizePolicy::Fixed));
     layout->addWidget(&icon);
     layout->addSpacerItem(new QSpacerItem(10, 1, QSizePolicy::Fixed, QSizePolicy::Fixed));
@@ -57,6 +60,12 @@ void MenuItem::mousePressEvent(QMouseEvent* event)
 {
     if (kind == Action)
         emit menuClicked(id, event);
+}
+
+void MenuItem::press()
+{
+    if (kind == Action)
+        emit menuClicked(id, nullptr);
 }
 
 void MenuItem::keyPressEvent(QKeyEvent* event)

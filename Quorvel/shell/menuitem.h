@@ -26,6 +26,8 @@ public:
 
     int getKind() const { return kind; }
     QString getId() const { return id; }
+    // Chooses the action, as a click does (a screen reader's press).
+    Q_INVOKABLE void press();
 
 signals:
     void menuClicked(QString id, QMouseEvent* event);

@@ -60,6 +60,9 @@ MessengerMainWindow::MessengerMainWindow(QWidget* parent) : QWidget(parent)
     loadStyleSheet(this);
     NumberText::setTierTexts(QString(), tr("_thousand"), tr("_milion"), tr("_bilion"));
     setMinimumSize(800, 600);
+    // Named for a screen reader, and on the desktop's task bar.
+    setWindowTitle(tr("_MainWindowName"));
+    setAccessibleName(tr("_MainWindowName"));
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         resize(int(area.width() * 0.9), int(area.height() * 0.9));

@@ -5,6 +5,7 @@
 #include "shell/chattab.h"
 #include "shell/contacttab.h"
 #include "shell/grouptab.h"
+#include "widgets/accessiblebutton.h"
 #include "widgets/addressbook.h"
 #include "widgets/focusring.h"
 #include "widgets/iconbuttonunreadcount.h"
@@ -64,6 +65,7 @@ SidePanel::SidePanel(QWidget* parent)
         button->setContentsMargins(0, 5, 0, 5);
         button->setObjectName(button == chatButton ? QStringLiteral("TabButtonSelected")
                                                    : QStringLiteral("TabButtonUnSelected"));
+        AccessibleButton::setSelected(button, button == chatButton);
         buttonRow->addWidget(button);
     }
     layout->addLayout(buttonRow);
@@ -90,8 +92,11 @@ SidePanel::SidePanel(QWidget* parent)
         auto* list = qobject_cast<QAbstractScrollArea*>(entry.list);
         if (!list)
             list = entry.list->findChild<QAbstractScrollArea*>();
-        if (list)
+        if (list) {
             FocusRing::attach(list);
+            // The list is named as its tab is.
+            list->setAccessibleName(entry.button->accessibleName());
+        }
     }
     layout->addWidget(chatTab);
     layout->addWidget(groupTab);
@@ -141,6 +146,7 @@ void SidePanel::switchTo(Tab tab)
         entry.button->setIconAtIconSize(chosen ? entry.selectedIcon : entry.icon);
         entry.button->setObjectName(chosen ? QStringLiteral("TabButtonSelected")
                                            : QStringLiteral("TabButtonUnSelected"));
+        AccessibleButton::setSelected(entry.button, chosen);
         entry.button->setStyleSheet(QString());
         entry.list->setVisible(chosen);
     }

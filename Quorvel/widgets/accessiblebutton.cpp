@@ -1,9 +1,22 @@
 #include "widgets/accessiblebutton.h"
 
+#include "widgets/doublestatebutton.h"
+
 #include <QLabel>
 
 namespace {
 const char* const kPressable = "quorvelPressable";
+const char* const kSelected = "quorvelSelected";
+
+bool isTab(const QWidget* widget)
+{
+    return widget->inherits("IconButtonUnreadCount");
+}
+
+const DoubleStateButton* toggleOf(const QWidget* widget)
+{
+    return qobject_cast<const DoubleStateButton*>(widget);
+}
 
 QAccessibleInterface* buttonFactory(const QString& className, QObject* object)
 {
@@ -20,6 +33,38 @@ QAccessibleInterface* buttonFactory(const QString& className, QObject* object)
 
 AccessibleButton::AccessibleButton(QWidget* button) : QAccessibleWidget(button, QAccessible::Button)
 {
+}
+
+QAccessible::Role AccessibleButton::role() const
+{
+    if (isTab(widget()))
+        return QAccessible::PageTab;
+    return QAccessible::Button;
+}
+
+QAccessible::State AccessibleButton::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    if (isTab(widget())) {
+        state.selectable = true;
+        state.selected = widget()->property(kSelected).toBool();
+    } else if (const DoubleStateButton* toggle = toggleOf(widget())) {
+        state.checkable = true;
+        state.checked = toggle->getState();
+        state.pressed = state.checked;
+    }
+    return state;
+}
+
+int AccessibleButton::childCount() const
+{
+    // A tab's badge is told in its description.
+    return isTab(widget()) ? 0 : QAccessibleWidget::childCount();
+}
+
+QAccessibleInterface* AccessibleButton::child(int index) const
+{
+    return isTab(widget()) ? nullptr : QAccessibleWidget::child(index);
 }
 
 QString AccessibleButton::text(QAccessible::Text t) const
@@ -54,6 +99,28 @@ void AccessibleButton::doAction(const QString& actionName)
         return;
     }
     QAccessibleWidget::doAction(actionName);
+}
+
+void AccessibleButton::setSelected(QWidget* tab, bool selected)
+{
+    if (tab->property(kSelected).toBool() == selected && tab->property(kSelected).isValid())
+        return;
+    tab->setProperty(kSelected, selected);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(tab, QAccessible::Selection);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void AccessibleButton::toggled(QWidget* button)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State change;
+    change.checked = true;
+    change.pressed = true;
+    QAccessibleStateChangeEvent event(button, change);
+    QAccessible::updateAccessibility(&event);
 }
 
 void AccessibleButton::mark(QWidget* widget)

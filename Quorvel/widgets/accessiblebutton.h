@@ -5,12 +5,19 @@
 
 // How a screen reader sees the kit's text, icon and two-state buttons
 // (FlatButton, IconButton, DoubleStateButton: labels that click): as buttons named by their
-// accessible name or, failing that, their text, with a press action that clicks them.
+// accessible name or, failing that, their text, with a press action that clicks them. A
+// two-state button is a toggle button, pressed while its state is on; a tab button (an
+// IconButtonUnreadCount) is a page tab, selected while its tab is shown, its unread count
+// in its description rather than in a label of its own.
 class AccessibleButton : public QAccessibleWidget
 {
 public:
     explicit AccessibleButton(QWidget* button);
 
+    QAccessible::Role role() const override;
+    QAccessible::State state() const override;
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
     QString text(QAccessible::Text t) const override;
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
@@ -26,6 +33,10 @@ public:
     // that the next ask goes through the factories. Call once the widget
     // reads as it should (its class made, its marks set).
     static void renew(QWidget* widget);
+    // A tab button is selected or not; a screen reader is told of a change.
+    static void setSelected(QWidget* tab, bool selected);
+    // A two-state button's state changed: a screen reader is told.
+    static void toggled(QWidget* button);
 };
 
 #endif // ACCESSIBLEBUTTON_H

@@ -2,6 +2,7 @@
 
 #include "widgets/accessiblebutton.h"
 #include "widgets/accessibledecoration.h"
+#include "widgets/accessiblelist.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/dateconverter.h"
 #include "widgets/fonts.h"
@@ -62,6 +63,9 @@ ChatMember::ChatMember(QWidget* parent)
     connect(deleteAction, &QAction::triggered, this, &ChatMember::deleteClicked);
     connect(deleteLabel, &Label::clicked, this, &ChatMember::deleteClicked);
     connect(profileAction, &QAction::triggered, this, &ChatMember::SeeProfieClicked);
+    // Read as a row of its list (its class is known only now).
+    AccessibleList::install();
+    AccessibleButton::renew(this);
 }
 
 void ChatMember::setMemberId(const QString& id)

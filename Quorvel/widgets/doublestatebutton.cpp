@@ -35,8 +35,11 @@ void DoubleStateButton::showState()
 
 void DoubleStateButton::setState(bool value)
 {
+    const bool changed = state != value;
     state = value;
     showState();
+    if (changed)
+        AccessibleButton::toggled(this);
 }
 
 void DoubleStateButton::mouseReleaseEvent(QMouseEvent* event)
@@ -50,6 +53,7 @@ void DoubleStateButton::press()
 {
     state = !state;
     showState();
+    AccessibleButton::toggled(this);
     emit clicked(state);
 }
 

@@ -24,6 +24,9 @@ void IconButtonUnreadCount::setUnreadCount(int value)
 {
     // A negative count is not a count: it shows as none.
     count = qMax(value, 0);
+    // Read with the tab's name, not as a label of its own.
+    setAccessibleDescription(count == 0 ? QString()
+                                        : tr("_UnreadCount").arg(CountText::number(count)));
     if (count == 0) {
         badge.setText(QStringLiteral("0"));
         badge.hide();

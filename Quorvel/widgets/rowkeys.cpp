@@ -1,5 +1,6 @@
 #include "widgets/rowkeys.h"
 
+#include "widgets/accessiblelist.h"
 #include "widgets/customscrollarea.h"
 #include "widgets/keyboardreach.h"
 
@@ -52,6 +53,8 @@ RowKeys::Rows RowKeys::layoutRows(QLayout* layout, const char* rowClass,
 
 RowKeys::RowKeys(QScrollArea* list, Rows rows) : QObject(list), list(list), rows(std::move(rows))
 {
+    // A screen reader reads it as a list of rows.
+    AccessibleList::markList(list);
     list->installEventFilter(this);
     if (auto* area = qobject_cast<CustomScrollArea*>(list)) {
         area->setTabStep([this](bool next) { return tabFrom(next); });

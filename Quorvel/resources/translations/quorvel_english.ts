@@ -321,6 +321,10 @@
         <source>_TickSeen</source>
         <translation>Seen</translation>
     </message>
+    <message>
+        <source>_SenderPictureOf</source>
+        <translation>Picture of %1</translation>
+    </message>
 </context>
 <context>
     <name>ChatTab</name>
@@ -416,6 +420,10 @@
     <message>
         <source>_selectFiles</source>
         <translation>Select files</translation>
+    </message>
+    <message>
+        <source>_Board</source>
+        <translation>Messages</translation>
     </message>
 </context>
 <context>
@@ -828,6 +836,13 @@
     <message>
         <source>_JustNow</source>
         <translation>just now</translation>
+    </message>
+</context>
+<context>
+    <name>IconButtonUnreadCount</name>
+    <message>
+        <source>_UnreadCount</source>
+        <translation>%1 unread</translation>
     </message>
 </context>
 <context>
@@ -1386,6 +1401,10 @@
     <message>
         <source>_NewMessageHere</source>
         <translation>New message here: %1</translation>
+    </message>
+    <message>
+        <source>_MainWindowName</source>
+        <translation>Quorvel</translation>
     </message>
 </context>
 <context>

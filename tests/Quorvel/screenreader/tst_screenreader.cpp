@@ -223,6 +223,7 @@ private slots:
     void groupChatAndItsPanelsAreNamed();
     void pollFormIsNamed();
     void changesAreTold();
+    void rolesAndStatesAreTold();
 
 private:
     // The program's tree as the script reads it now; empty, with the
@@ -707,6 +708,85 @@ void TestScreenReader::pollFormIsNamed()
     QTRY_VERIFY((panel = chatWindow()->adminPanel()) && panel->isVisible() && panel->x() == 0);
     shot(window, QStringLiteral("screenreader-channel-panel.png"));
     EXPECT_NAMED(panel, "the channel's panel");
+}
+
+void TestScreenReader::rolesAndStatesAreTold()
+{
+    QVERIFY(stack && window);
+    SidePanel* side = window->getSidePanel();
+    click(side->getChatButton());
+    ChatWidget* row = side->getChatTab()->row(kPeer);
+    QTRY_VERIFY(row && row->isVisible());
+    QList<Node> nodes;
+    QVERIFY(read(&nodes));
+    const auto at = [&nodes](const QWidget* widget, const QString& role) -> Node {
+        for (const Node& node : within(nodes, onScreen(widget))) {
+            if (node.rect == onScreen(widget) && node.role == role)
+                return node;
+        }
+        return Node();
+    };
+
+    // The main window has a name.
+    bool windowNamed = false;
+    QStringList tops;
+    for (const Node& node : nodes) {
+        if (node.path.count(QLatin1Char('/')) == 0) {
+            tops << describe(node);
+            windowNamed = windowNamed || (node.rect == onScreen(window) && !node.name.isEmpty());
+        }
+    }
+    QVERIFY2(windowNamed, qPrintable(tops.join(QLatin1Char('\n'))));
+
+    // The tabs are page tabs, the one shown selected, an unread count in
+    // the description rather than a label of its own.
+    int selected = 0;
+    for (IconButtonUnreadCount* tab : {side->getChatButton(), side->getGroupButton(),
+                                       side->getChannelButton(), side->getContactButton()}) {
+        const Node node = at(tab, QStringLiteral("page tab"));
+        QVERIFY2(!node.role.isEmpty() && !node.name.isEmpty(),
+                 qPrintable(QStringLiteral("no named page tab at %1").arg(tab->accessibleName())));
+        if (node.states.contains(QLatin1String("selected"))) {
+            ++selected;
+            QCOMPARE(node.name, side->getChatButton()->accessibleName());
+        }
+        for (const Node& inside : within(nodes, onScreen(tab)))
+            QVERIFY2(inside.role != QLatin1String("label"), qPrintable(describe(inside)));
+    }
+    QCOMPARE(selected, 1);
+
+    // The chat list is a named list of named rows.
+    const Node list = at(side->getChatTab(), QStringLiteral("list"));
+    QVERIFY2(!list.name.isEmpty(), qPrintable(describe(list)));
+    const Node item = at(row, QStringLiteral("list item"));
+    QVERIFY2(!item.name.isEmpty(), qPrintable(describe(item)));
+
+    // The side menu's entries are buttons with names.
+    click(window->getTopMenu()->getMenuButton());
+    SlidingMenu* menu = window->getSlidingMenu();
+    QTRY_VERIFY(menu->isVisible());
+    // Once it has slid in whole.
+    const auto inWindow = [this, menu] {
+        for (MenuItem* entry : menu->findChildren<MenuItem*>()) {
+            if (entry->isVisible() && !onScreen(window).contains(onScreen(entry)))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY(inWindow());
+    QTest::qWait(400); // the slide's last steps
+    QVERIFY(read(&nodes));
+    int entries = 0;
+    for (MenuItem* entry : menu->findChildren<MenuItem*>()) {
+        if (entry->getKind() != MenuItem::Action || !entry->isVisible())
+            continue;
+        const Node node = at(entry, QStringLiteral("push button"));
+        QVERIFY2(!node.name.isEmpty(), qPrintable(entry->getId()));
+        ++entries;
+    }
+    QVERIFY(entries > 3);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
 }
 
 void TestScreenReader::changesAreTold()

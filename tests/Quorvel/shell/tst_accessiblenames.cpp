@@ -130,7 +130,10 @@ QStringList faults(const QList<QWidget*>& roots, int* controls)
                 out << "no name: " + describe(w);
             else if ((qobject_cast<FlatButton*>(w) || qobject_cast<IconButton*>(w) ||
                       qobject_cast<DoubleStateButton*>(w) || qobject_cast<ProgressCircle*>(w)) &&
-                     a->role() != QAccessible::Button)
+                     a->role() != QAccessible::Button &&
+                     // A tab's button is a page tab.
+                     !(qobject_cast<IconButtonUnreadCount*>(w) &&
+                       a->role() == QAccessible::PageTab))
                 out << "not a button: " + describe(w);
         }
     }
