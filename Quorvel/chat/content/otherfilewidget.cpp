@@ -82,6 +82,9 @@ void OtherFileWidget::setFileMessage(const FileMessage& message, bool byMe)
     // A tooltip takes markup for markup: the name goes in as escaped text of
     // a paragraph, so it reads exactly as written ("Tom & Jerry", "<b>").
     name->setToolTip(Qt::convertFromPlainText(fileName));
+    // A screen reader reads the whole name as the plain text it is, not
+    // the tooltip's markup.
+    name->setAccessibleDescription(fileName);
     adjustSize();
     setSide(byMe);
     if (!uploading) {

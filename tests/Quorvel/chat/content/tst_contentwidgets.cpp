@@ -28,6 +28,7 @@
 #include "widgets/progresscircle.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
@@ -779,6 +780,10 @@ void TestContentWidgets::fileNameToolTipReadsAsWritten()
     QCOMPARE(shown, seen);
     QVERIFY(!shown.contains(QChar(0x202E)));
     QToolTip::hideText();
+    // A screen reader reads the same words as its description, not markup.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(name);
+    QVERIFY(read);
+    QCOMPARE(read->text(QAccessible::Description), seen);
 }
 
 // ---- uploads ---------------------------------------------------------------------
