@@ -1,6 +1,8 @@
 #ifndef STANZASIEVE_H
 #define STANZASIEVE_H
 
+#include "streamscanner.h"
+
 #include <QByteArray>
 #include <QMetaMethod>
 #include <QObject>
@@ -18,77 +20,39 @@ class QXmppStream;
 // everything that follows, forever: one stanza the chat server took from a
 // member (its parser judges names and characters differently) and relayed
 // would leave the client deaf to every later stanza while its connection
-// stays up. The sieve reads the socket itself, finds where each top-level
-// stanza ends, and hands the stream only whole stanzas its parser can read:
-// one it cannot (a name or character it refuses, elements nested deeper than
-// maxDepth, more than maxAttributes attributes) is left out with a log line,
-// and the stream goes on. A stream that is broken as a whole (a stanza over
-// maxStanzaBytes, which the chat server never relays, markup out of place),
-// or a part the parser still could not read, ends the connection as if it
-// were lost: the client's session guard connects again and what was said
-// meanwhile is read back from the chat server's archives.
+// stays up. The sieve reads the socket itself through the stream scanner the
+// program reads its own stream with, with the same bounds (StanzaBounds), and
+// hands the stream only what ends between stanzas: a stanza the parser
+// cannot take (too large, nested too deep, too many attributes, a name or a
+// character it refuses) is skipped as it streams, with one log line, and
+// stands as a small element of the scanner's own namespace that nothing
+// reads; the connection stays. A stream that is broken as a whole (markup
+// out of place, a stanza that never ends), or a part the parser still could
+// not read, ends the connection as if it were lost: the client's session
+// guard connects again and what was said meanwhile is read back from the chat
+// server's archives.
 class StanzaSieve : public QObject
 {
     Q_OBJECT
 public:
-    static const int maxStanzaBytes = 1 << 20;
-    static const int maxDepth = 64;
-    static const int maxAttributes = 2048;
-
     // Takes over the reading of the stream's socket (its child); the sieve
     // lives as long as the stream.
     explicit StanzaSieve(QXmppStream* stream);
 
-    // Whether the parser the stream uses reads the stanza inside the stream
-    // header; the reason when it does not.
-    static bool readable(const QByteArray& header, const QByteArray& stanza, QString* why);
+    // Stanzas skipped since the sieve was made.
+    int skipped() const { return skippedCount; }
 
 private:
-    enum State
-    {
-        Content,
-        Markup,
-        StartTag,
-        EndTag,
-        Quoted,
-        Comment,
-        CData,
-        Instruction
-    };
-
     void socketReadyRead();
-    // Scans the bytes held from `at` on; false once the stream is broken.
-    bool scan();
-    bool tagEnded(int end);
-    void stanzaEnded(int end);
-    void passUpTo(int end);
-    void handOver();
+    void handOver(const QByteArray& part);
     void drop(const QString& why);
     void restart();
 
     QPointer<QXmppStream> stream;
     QPointer<QSslSocket> socket;
     QMetaMethod readSlot;
-
-    QByteArray held;
-    // What the stream gets next.
-    QByteArray ready;
-    // The start of the current stream as the server sent it.
-    QByteArray header;
-    int at = 0;
-    // Bytes of `held` before this are dealt with.
-    int passed = 0;
-    State state = Content;
-    State quotedIn = StartTag;
-    char quote = 0;
-    int markupStart = 0;
-    QByteArray name;
-    bool nameDone = false;
-    char lastInTag = 0;
-    int depth = 0;
-    int stanzaStart = -1;
-    int stanzaDepth = 0;
-    int attributes = 0;
+    StreamScanner scanner;
+    int skippedCount = 0;
     bool broken = false;
     bool handing = false;
     bool parsed = false;

@@ -11,8 +11,8 @@
 #include "messagereads.h"
 
 #include "Managers/Group/groupstanzareader.h"
-#include "Managers/XMPP/streamscanner.h"
 #include "Managers/XMPP/xmppmanager.h"
+#include "streamscanner.h"
 
 #include <QDomDocument>
 #include <QDomElement>

@@ -38,5 +38,13 @@ if [ -d "$service" ] &&
   printf 'the local service borrows the program'"'"'s code:\n%s\n' "$hits" >&2
   status=1
 fi
+# The stream scanner under both carries no code of either.
+scanner="$core/../XmlStream"
+if [ -d "$scanner" ] &&
+  hits=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"(foundation|model|webapi|Managers)/" \
+    "$scanner" --include='*.h' --include='*.cpp'); then
+  printf 'the stream scanner borrows code of its users:\n%s\n' "$hits" >&2
+  status=1
+fi
 [ $status -eq 0 ] && echo "layers: no upward include under $core nor $gui"
 exit $status

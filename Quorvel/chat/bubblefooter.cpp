@@ -153,9 +153,20 @@ QString BubbleFooter::failureText(const Message& message)
     if (!notSentFor(message))
         return QString();
     // The bubble's words.
-    return message.getSendFailure() == MessageBase::SendFailure_NoSpace
-               ? QCoreApplication::translate("ChatMessageWidget", "_NotSentNoDiskSpace")
-               : QCoreApplication::translate("ChatMessageWidget", "_NotSentRefused");
+    switch (message.getSendFailure()) {
+    case MessageBase::SendFailure_NoSpace:
+        return QCoreApplication::translate("ChatMessageWidget", "_NotSentNoDiskSpace");
+    case MessageBase::SendFailure_TooLarge:
+        return QCoreApplication::translate("ChatMessageWidget", "_NotSentTooLarge");
+    case MessageBase::SendFailure_Unreachable:
+        return QCoreApplication::translate("ChatMessageWidget", "_NotSentUnreachable");
+    case MessageBase::SendFailure_NotAllowed:
+        return QCoreApplication::translate("ChatMessageWidget", "_NotSentNotAllowed");
+    case MessageBase::SendFailure_TooFast:
+        return QCoreApplication::translate("ChatMessageWidget", "_NotSentTooFast");
+    default:
+        return QCoreApplication::translate("ChatMessageWidget", "_NotSentRefused");
+    }
 }
 
 void BubbleFooter::updateFailureNote(const Message& message, int side)

@@ -19,6 +19,7 @@
 #include "foundation/simpleqtlogger.h"
 #include "model/likepair.h"
 #include "model/lvrequest.h"
+#include "model/messagebreaker.h"
 #include "model/messagerequest.h"
 #include "widgets/addressbook.h"
 #include "widgets/avatardownloader.h"
@@ -29,6 +30,7 @@
 #include "widgets/interfacescale.h"
 #include "widgets/overlaystack.h"
 #include "widgets/stylesheetpaint.h"
+#include "widgets/toastmessage.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -439,6 +441,12 @@ void ChatWindow::getMessage()
         replyWidget->hide();
     }
     if (editWidget->isVisibleTo(this)) {
+        if (!MessageBreaker::fitsOneMessage(text)) {
+            // An edit replaces one message's text: the person shortens it,
+            // nothing typed is lost.
+            ToastMessage::getInstance()->showToastMessage("_EditTooLong");
+            return;
+        }
         L_DEBUG(QStringLiteral("ChatWindow::getMessage() | EDIT: ") +
                 MessageBase::toString(chatType) + QStringLiteral(" group: ") +
                 MessageBase::toString(chatType == MessageBase::MsgMajorType_GroupChat));

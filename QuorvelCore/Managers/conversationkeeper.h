@@ -55,7 +55,7 @@ public:
     {
         return !self.isEmpty() && message.getUserId() == self &&
                message.getState() == MessageBase::MsgState_NotSent &&
-               message.getSendFailure() != MessageBase::SendFailure_Refused;
+               !MessageBase::isFinal(message.getSendFailure());
     }
     // Sends a stored own message through this keeper's own path.
     virtual Posting postOwnMessage(const Message& message)

@@ -178,7 +178,7 @@ void Manager::markOwnMessage(ConversationKeeper* keeper, const Message& msg,
     keeper->markNotSent(msg.getChatId(), msg.getMessageId(), why);
     // Not sent for a reason that can pass: found again at the next start
     // wherever it stands; on its way (or refused for good): no longer.
-    if (why == MessageBase::SendFailure_None || why == MessageBase::SendFailure_Refused)
+    if (why == MessageBase::SendFailure_None || MessageBase::isFinal(why))
         unsentIndex.remove(msg.getMessageId());
     else
         unsentIndex.add(msg);
@@ -438,6 +438,19 @@ void Manager::messageDelivered(const QString& jid, const QString& mid)
         respondMessageStateChange(jid, mid, MessageBase::MsgState_Delivered);
 }
 
+void Manager::messageRefused(Message msg, int failure)
+{
+    const MessageBase::SendFailure why = MessageBase::isFinal(MessageBase::SendFailure(failure))
+                                             ? MessageBase::SendFailure(failure)
+                                             : MessageBase::SendFailure_Refused;
+    L_WARN(QStringLiteral("Manager::messageRefused | %1 not sent (%2)")
+               .arg(msg.getMessageId())
+               .arg(int(why)));
+    ConversationKeeper* keeper = msg.isControlMessage() ? nullptr : keeperOf(msg.getMajorType());
+    if (keeper)
+        markOwnMessage(keeper, msg, why);
+}
+
 void Manager::respondSendSeen(const QString& chatId, MessageBase::MsgMajorType kind)
 {
     // The asks of one turn of the event loop become one per conversation,
@@ -488,6 +501,14 @@ void Manager::respondMessageEdited(const QVariant& value)
 {
     Message message = value.value<Message>();
     L_DEBUG(QStringLiteral("Manager::respondMessageEdited | ") + message.getMessageId());
+    // An edit replaces one message's text: one longer than a message is
+    // refused with the reason, never broken into edits of its own.
+    if (!MessageBreaker::fitsOneMessage(message.getEditMessage().getEditedText())) {
+        L_WARN(QStringLiteral("Manager::respondMessageEdited | an edit of %1 characters refused")
+                   .arg(message.getEditMessage().getEditedText().size()));
+        answer(CMD_ToastMessage, QStringLiteral("_EditTooLong"));
+        return;
+    }
     xmppManager->sendMessage(&message);
 }
 

@@ -435,7 +435,7 @@ void Message::setState(const QJsonObject& object)
 void Message::setSendFailure(const QJsonObject& object)
 {
     const int value = object.value(SendFailureReason).toInt(-1);
-    sendFailure = value == SendFailure_NoSpace || value == SendFailure_Refused
+    sendFailure = value >= SendFailure_NoSpace && value <= SendFailure_TooFast
                       ? MessageBase::SendFailure(value)
                       : SendFailure_None;
 }

@@ -80,8 +80,24 @@ public:
         // it goes out once it can be.
         SendFailure_NoSpace = 1,
         // The service refused it for good; it is not sent again.
-        SendFailure_Refused = 2
+        SendFailure_Refused = 2,
+        // Too large for the chat server to take; it is not sent again.
+        SendFailure_TooLarge = 3,
+        // The chat server answered that the recipient cannot take it now
+        // (unknown, gone, or his offline storage full).
+        SendFailure_Unreachable = 4,
+        // The chat server answered that it may not go there (blocked, not
+        // allowed, not a member).
+        SendFailure_NotAllowed = 5,
+        // The chat server answered that too much was sent in a short time.
+        SendFailure_TooFast = 6
     };
+    // Whether the failure is an answer for good: the message is not sent
+    // again by itself.
+    static bool isFinal(SendFailure failure)
+    {
+        return failure != SendFailure_None && failure != SendFailure_NoSpace;
+    }
 
     static const QHash<MsgMajorType, QString>& getMsgMajorTypes();
     static const QHash<MsgMinorType, QString>& getMsgMinorTypes();

@@ -14,6 +14,9 @@ class QUORVELCORE_EXPORT MessageBreaker
 {
 public:
     static QList<Message> breakBigMessage(const Message& message);
+    // Whether a text goes as one message, unbroken (an edited text must:
+    // an edit replaces one message's text).
+    static bool fitsOneMessage(const QString& text) { return !needToBeBroken(text); }
 
 private:
     static bool needToBeBroken(const QString& text);

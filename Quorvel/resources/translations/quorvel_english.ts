@@ -274,6 +274,22 @@
         <translation>Not sent: the service refused it.</translation>
     </message>
     <message>
+        <source>_NotSentTooLarge</source>
+        <translation>Not sent: it is too large for the chat server. Shorten it and send it again.</translation>
+    </message>
+    <message>
+        <source>_NotSentUnreachable</source>
+        <translation>Not sent: the chat server says the recipient cannot take messages now.</translation>
+    </message>
+    <message>
+        <source>_NotSentNotAllowed</source>
+        <translation>Not sent: the chat server does not let it go to this recipient.</translation>
+    </message>
+    <message>
+        <source>_NotSentTooFast</source>
+        <translation>Not sent: too many messages in a short time. Send it again in a moment.</translation>
+    </message>
+    <message>
         <source>_CopySelectedText</source>
         <translation>Copy Selection</translation>
     </message>
@@ -1646,6 +1662,10 @@
 </context>
 <context>
     <name>ToastMessage</name>
+    <message>
+        <source>_EditTooLong</source>
+        <translation>The edited text is too long: an edit holds at most one message. Shorten it and send the edit again.</translation>
+    </message>
     <message>
         <source>_ErrorNetwork</source>
         <translation>Network error, please try again</translation>

@@ -274,6 +274,22 @@
         <translation>ارسال نشد: سرویس آن را نپذیرفت.</translation>
     </message>
     <message>
+        <source>_NotSentTooLarge</source>
+        <translation>ارسال نشد: برای سرور گفتگو بیش از حد بزرگ است. آن را کوتاه‌تر کنید و دوباره بفرستید.</translation>
+    </message>
+    <message>
+        <source>_NotSentUnreachable</source>
+        <translation>ارسال نشد: سرور گفتگو می‌گوید گیرنده اکنون نمی‌تواند پیام بگیرد.</translation>
+    </message>
+    <message>
+        <source>_NotSentNotAllowed</source>
+        <translation>ارسال نشد: سرور گفتگو اجازه نمی‌دهد این پیام به این گیرنده برسد.</translation>
+    </message>
+    <message>
+        <source>_NotSentTooFast</source>
+        <translation>ارسال نشد: پیام‌های زیادی در زمان کوتاهی فرستاده شد. کمی بعد دوباره بفرستید.</translation>
+    </message>
+    <message>
         <source>_CopySelectedText</source>
         <translation>کپی متن انتخاب‌شده</translation>
     </message>
@@ -1646,6 +1662,10 @@
 </context>
 <context>
     <name>ToastMessage</name>
+    <message>
+        <source>_EditTooLong</source>
+        <translation>متن ویرایش‌شده بیش از حد بلند است: ویرایش حداکثر یک پیام را در بر می‌گیرد. آن را کوتاه‌تر کنید و دوباره بفرستید.</translation>
+    </message>
     <message>
         <source>_ErrorNetwork</source>
         <translation>خطای شبکه، لطفاً دوباره تلاش کنید</translation>

@@ -1,6 +1,7 @@
 #include "Managers/XMPP/countingsocket.h"
 
 #include "foundation/simpleqtlogger.h"
+#include "stanzabounds.h"
 
 #include <QXmppClient.h>
 #include <QXmppOutgoingClient.h>
@@ -77,6 +78,14 @@ CountingSocket* CountingSocket::install(QXmppOutgoingClient* stream, QXmppClient
 
 qint64 CountingSocket::writeData(const char* data, qint64 size)
 {
+    // Every write is one stanza (or a smaller piece of the stream): one the
+    // server would end the stream for is not written at all.
+    if (size > StanzaBounds::writtenStanzaBytes) {
+        L_ERROR(QStringLiteral("CountingSocket | a write of %1 bytes is larger than the chat "
+                               "server takes; not written")
+                    .arg(size));
+        return -1;
+    }
     const qint64 written = QSslSocket::writeData(data, size);
     if (written <= 0 || scanner.isBroken())
         return written;

@@ -1,8 +1,8 @@
 #ifndef COUNTINGSOCKET_H
 #define COUNTINGSOCKET_H
 
-#include "Managers/XMPP/streamscanner.h"
 #include "foundation/quorvelcore_export.h"
+#include "streamscanner.h"
 
 #include <QSslSocket>
 
@@ -14,7 +14,10 @@ class QXmppOutgoingClient;
 // and counts the message, presence and iq stanzas written: the stream
 // management compares that count with the one the server gives for them.
 // Library writes, raw writes and batches are counted alike, as the server
-// counts them.
+// counts them. It is also where every stanza the client writes is held
+// under the chat server's input limit: a write larger than
+// StanzaBounds::writtenStanzaBytes is refused, so that nothing of the
+// client's ends its own stream.
 //
 // QXmpp makes the stream's socket itself; install() puts a counting socket
 // in its place before the stream first connects.

@@ -6,19 +6,23 @@
 #include "Managers/XMPP/mucextention.h"
 #include "Managers/XMPP/quorvelxmppmessage.h"
 #include "Managers/XMPP/stanzacounter.h"
+#include "Managers/XMPP/stanzarefusal.h"
 #include "Managers/XMPP/streammanagementextention.h"
 #include "Managers/XMPP/streamreadgate.h"
 #include "foundation/datetime.h"
 #include "foundation/htmlmanager.h"
 #include "foundation/serviceconfig.h"
 #include "foundation/simpleqtlogger.h"
+#include "stanzabounds.h"
 
 #include <QDomElement>
 #include <QSignalBlocker>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QXmlStreamWriter>
 #include <QXmppElement.h>
 #include <QXmppIq.h>
+#include <QXmppMessage.h>
 #include <QXmppMessageReceiptManager.h>
 #include <QXmppOutgoingClient.h>
 #include <QXmppPresence.h>
@@ -128,6 +132,7 @@ QuorvelXMPPClient::QuorvelXMPPClient(QObject* parent) : QXmppClient(parent)
     connect(QuorvelManageMessage(), &MessageExtension::receivedRoomHistory, this,
             &QuorvelXMPPClient::_receivedRoomHistory);
     connect(this, &QXmppClient::iqReceived, this, &QuorvelXMPPClient::receivedIq);
+    connect(this, &QXmppClient::messageReceived, this, &QuorvelXMPPClient::receivedMessage);
     connect(this, &QXmppClient::presenceReceived, this, &QuorvelXMPPClient::presenceReceivedSlot);
 
     // Right after the counter: a room's presences go to their room and no
@@ -315,6 +320,17 @@ void QuorvelXMPPClient::sendNow()
     }
     convertedMessage.setSendTimeInGMT(lastSentMessage.getSendTimeInGMT());
     const QuorvelXMPPMessage stanza(convertedMessage, configuration().resource());
+    if (!fitsServer(stanza)) {
+        // The server would end the stream for it, on every try: it is an
+        // answer now, and the next message goes.
+        L_WARN(QStringLiteral("QuorvelXMPPClient::sendNow | %1 is larger than the chat server "
+                              "takes; not sent")
+                   .arg(lastSentMessage.getMessageId()));
+        const Message refused = lastSentMessage;
+        clearLastSentMessage();
+        emit messageRefused(refused, MessageBase::SendFailure_TooLarge);
+        return;
+    }
     counterBefore = lastServerCount;
     lastPacketIsMessage = true;
     if (!sendPacket(stanza)) {
@@ -330,6 +346,14 @@ void QuorvelXMPPClient::sendNow()
         return;
     }
     sendRequest();
+}
+
+bool QuorvelXMPPClient::fitsServer(const QXmppStanza& stanza)
+{
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
+    stanza.toXml(&writer);
+    return bytes.size() <= StanzaBounds::writtenStanzaBytes;
 }
 
 void QuorvelXMPPClient::lastMessageSent()
@@ -469,6 +493,31 @@ void QuorvelXMPPClient::receivedDelivery(const QString& jid, const QString& id)
     if (lastSentMessage.isValid() && !id.isEmpty() && lastSentMessage.getMessageId() == id)
         lastMessageSent();
     emit delivery(jid, id);
+}
+
+void QuorvelXMPPClient::receivedMessage(const QXmppMessage& message)
+{
+    // Only an answer of the server about one of our ids is taken: an error
+    // without an id names nothing of ours.
+    if (message.type() != QXmppMessage::Error || message.id().isEmpty())
+        return;
+    const QXmppStanza::Error error = message.error();
+    const int failure = StanzaRefusal::reasonOf(error);
+    if (lastSentMessage.isValid() && message.id() == lastSentMessage.getMessageId()) {
+        if (!StanzaRefusal::concerns(lastSentMessage, message.from(), configuration().domain())) {
+            L_WARN(QStringLiteral("QuorvelXMPPClient::receivedMessage | an error about %1 from "
+                                  "%2, where it did not go, is not taken")
+                       .arg(message.id(), message.from().left(120)));
+            return;
+        }
+        L_WARN(QStringLiteral("QuorvelXMPPClient::receivedMessage | %1 refused (%2)")
+                   .arg(message.id(), StanzaRefusal::describe(error)));
+        const Message refused = lastSentMessage;
+        clearLastSentMessage();
+        emit messageRefused(refused, failure);
+        return;
+    }
+    emit stanzaRefused(QXmppUtils::jidToBareJid(message.from()), message.id(), failure);
 }
 
 void QuorvelXMPPClient::receivedIq(const QXmppIq& iq)

@@ -13,6 +13,7 @@
 
 class MessageExtension;
 class QXmppIq;
+class QXmppMessage;
 class QXmppMessageReceiptManager;
 class QXmppPresence;
 class MUCExtention;
@@ -85,6 +86,13 @@ public:
 
 signals:
     void messageSent(Message msg);
+    // The chat server answered that the message in flight will not be
+    // passed on (failure: a MessageBase::SendFailure); it is no longer in
+    // flight and never reported as sent.
+    void messageRefused(Message msg, int failure);
+    // The same answer about a message no longer in flight, from that
+    // address (bare): whoever holds the id decides whether it counts.
+    void stanzaRefused(QString from, QString id, int failure);
     void receivedQuorvel(Message tmp);
     // A message of a room's replayed history (its author unknown).
     void receivedRoomHistory(Message message);
@@ -127,6 +135,7 @@ private slots:
     void _receivedQuorvel(const Message& m);
     void _receivedRoomHistory(const Message& m);
     void receivedDelivery(const QString& jid, const QString& id);
+    void receivedMessage(const QXmppMessage& message);
     void receivedIq(const QXmppIq& iq);
     void presenceReceivedSlot(const QXmppPresence& presence);
 
@@ -138,6 +147,8 @@ private:
     void sendRequest();
     int retryInterval() const;
     static void replaceEmojiCodes(Message* m);
+    // Whether the chat server takes the stanza (StanzaBounds).
+    static bool fitsServer(const QXmppStanza& stanza);
     void requestBlockList();
     QString ownAddress();
     QString userAddress(const QString& userId);

@@ -2,8 +2,8 @@
 
 #include "Managers/XMPP/countingsocket.h"
 #include "Managers/XMPP/smpacket.h"
-#include "Managers/XMPP/streamscanner.h"
 #include "foundation/simpleqtlogger.h"
+#include "streamscanner.h"
 
 #include <QDomDocument>
 #include <QDomElement>

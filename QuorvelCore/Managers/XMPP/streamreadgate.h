@@ -1,8 +1,8 @@
 #ifndef STREAMREADGATE_H
 #define STREAMREADGATE_H
 
-#include "Managers/XMPP/streamscanner.h"
 #include "foundation/quorvelcore_export.h"
+#include "streamscanner.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -24,6 +24,7 @@ const int kLongestDiskProbeMs = 30000;
 
 void XMPPManager::newMessage(const Message& msg)
 {
+    noteArrival(msg);
     // Held on the server with the message that could not be stored before
     // it: taken on a later stream, in order.
     if (client.arrivalsHeld())

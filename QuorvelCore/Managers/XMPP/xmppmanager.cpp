@@ -84,6 +84,9 @@ void XMPPManager::startLoading()
     connect(&client, &QuorvelXMPPClient::delivery, this, &XMPPManager::delivery);
     connect(&client, &QuorvelXMPPClient::receivedBlock, this, &XMPPManager::receivedBlock);
     connect(&client, &QuorvelXMPPClient::messageSent, this, &XMPPManager::messageSentSLOT);
+    connect(&client, &QuorvelXMPPClient::messageRefused, this, &XMPPManager::messageRefusedSLOT);
+    connect(&client, &QuorvelXMPPClient::stanzaRefused, this, &XMPPManager::stanzaRefused);
+    connect(&client, &QuorvelXMPPClient::lastSeen, this, &XMPPManager::contactSeen);
     connect(&reconnectTimer, &QTimer::timeout, this, &XMPPManager::reconnect);
     connect(&client, &QXmppClient::stateChanged, this, &XMPPManager::_chatServerStateChanged);
     client.setLogger(nullptr);
@@ -402,6 +405,7 @@ void XMPPManager::chatClientConnected()
     sendCurrentMessageOrQueue();
     sendOwedReceipts();
     lastTimeConnected = DateTime::getDateTimeInMSecs();
+    connectedAt = QDateTime::currentMSecsSinceEpoch();
     emit xmppChatClientConnected(lastTimeConnected);
     db.put(QLatin1String(kLastConnectedKey), lastTimeConnected);
 }
@@ -423,6 +427,10 @@ void XMPPManager::logMessage(QXmppLogger::MessageType type, const QString& text)
 void XMPPManager::delivery(const QString& jid, const QString& id)
 {
     const QString user = jid.contains(QLatin1Char('@')) ? jid.section(QLatin1Char('@'), 0, 0) : jid;
+    // Only the recipient confirms a message: a receipt of anyone else for
+    // its id confirms nothing.
+    unconfirmed.confirm(user, {id});
+    peerActive(user);
     emit messageDelivered(user, id);
 }
 
@@ -447,6 +455,7 @@ void XMPPManager::readStore()
         lastTimeConnected = 0;
     loadQueue();
     loadOwedReceipts();
+    unconfirmed.load();
     // A list that cannot be read now is tried again with the replays.
     if (!parked.load() || !parked.isEmpty())
         scheduleReplay();

@@ -4,6 +4,7 @@
 #include "Managers/XMPP/owedreceipts.h"
 #include "Managers/XMPP/parkedarrivals.h"
 #include "Managers/XMPP/quorvelxmppclient.h"
+#include "Managers/XMPP/unconfirmedmessages.h"
 #include "Managers/arrivalsaside.h"
 #include "foundation/abstractmanager.h"
 #include "foundation/database.h"
@@ -43,8 +44,13 @@
 // receipts and the arrivals kept aside are durable queues: one that cannot
 // be read waits, and nothing in it is written over or passed.
 //
+// A one-to-one message the server took stays in the connection's care
+// until its recipient confirms it (UnconfirmedMessages); a refusal of the
+// server is an answer too: the message leaves the outbox not sent.
+//
 // The servers and reconnection are in xmppmanager.cpp, the outbox and the
-// receipts in xmppoutbox.cpp, the arrivals not kept in xmpparrivals.cpp.
+// receipts in xmppoutbox.cpp, the arrivals not kept in xmpparrivals.cpp, the
+// recipients' confirmations in xmppconfirmations.cpp.
 class QUORVELCORE_EXPORT XMPPManager : public AbstractManager, public ArrivalsAside
 {
     Q_OBJECT
@@ -78,6 +84,13 @@ public:
 
     // The ids in the outbox: the one in flight first, then the queue.
     QStringList outboxIds() const;
+    // The one-to-one messages the server took whose recipient has not
+    // confirmed them yet, oldest first.
+    QStringList unconfirmedIds() const { return unconfirmed.ids(); }
+    // How long after its recipient was seen active an unconfirmed message
+    // goes again (doubled for each further try).
+    static const int kConfirmWaitMs = 15000;
+    void setConfirmWait(int msecs) { confirmWaitMs = msecs; }
     // The message ids whose receipts the server has not taken yet.
     QStringList owedReceiptIds() const;
     // Called while incommingMessage is being handled: the message could not
@@ -131,6 +144,9 @@ signals:
     void channelAccountBack();
     void messageSent(Message msg);
     void messageDelivered(QString jid, QString id);
+    // The chat server will not pass the message on (failure: a
+    // MessageBase::SendFailure); it has left the outbox.
+    void messageRefused(Message msg, int failure);
     void userBlocked();
     void xmppChatClientConnected(qlonglong time);
     void chatServerStateChanged(QXmppClient::State state);
@@ -154,6 +170,9 @@ private slots:
     void delivery(const QString& jid, const QString& id);
     void receivedBlock();
     void messageSentSLOT(const Message& msg);
+    void messageRefusedSLOT(const Message& msg, int failure);
+    void stanzaRefused(const QString& from, const QString& id, int failure);
+    void contactSeen(const QString& userId, int seconds, bool online);
     void logMessage(QXmppLogger::MessageType type, const QString& text);
     void _chatServerStateChanged(QXmppClient::State state);
 
@@ -174,6 +193,17 @@ private:
     void sendQueue(const QString& confirmedId = QString());
     void sendCurrentMessageOrQueue();
     void sendDelivery(const Message& msg);
+    // A message of the user's the server took: one-to-one ones wait for
+    // their recipient's confirmation.
+    void awaitConfirmation(const Message& msg);
+    // What an arrival tells of the user's own messages: its sender is
+    // active, and a seen confirms the messages it names.
+    void noteArrival(const Message& msg);
+    // The contact was seen active: his unconfirmed messages are looked at
+    // once the wait is over.
+    void peerActive(const QString& userId);
+    // Sends the contact's unconfirmed messages that are due again.
+    void resendUnconfirmed(const QString& userId);
     void sendOwedReceipts();
     void receiptsCounted(uint count);
     void loadOwedReceipts();
@@ -239,6 +269,13 @@ private:
     QHash<QString, QByteArray> queuedJson;
     bool queueKnown = false;
     OwedReceipts owed{&db};
+    UnconfirmedMessages unconfirmed{&db};
+    int confirmWaitMs = kConfirmWaitMs;
+    // Contacts whose unconfirmed messages are to be looked at.
+    QSet<QString> confirmChecks;
+    // When the current stream came up: the presences the server hands out
+    // at once tell of no contact coming back.
+    qint64 connectedAt = 0;
     // Receipts from this index on are not written on the current stream.
     int firstUnsentReceipt = 0;
     // Keeps the receipts owed meanwhile together, then writes them.

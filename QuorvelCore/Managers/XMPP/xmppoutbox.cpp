@@ -188,8 +188,20 @@ void XMPPManager::messageSentSLOT(const Message& msg)
 {
     const bool seen = msg.getMajorType() == MessageBase::MsgMajorType_ControlMessage &&
                       msg.getMinorType() == MessageBase::MsgMinorType_Seen;
+    awaitConfirmation(msg);
     if (!seen)
         emit messageSent(msg);
+    if (currentId == msg.getMessageId())
+        currentId.clear();
+    sendQueue(msg.getMessageId());
+}
+
+void XMPPManager::messageRefusedSLOT(const Message& msg, int failure)
+{
+    // An answer too: the message leaves the outbox, and the next one goes.
+    L_WARN(QStringLiteral("XMPPManager::messageRefusedSLOT | %1 refused, not sent again")
+               .arg(msg.getMessageId()));
+    emit messageRefused(msg, failure);
     if (currentId == msg.getMessageId())
         currentId.clear();
     sendQueue(msg.getMessageId());

@@ -5,6 +5,7 @@
 // every connection the library had made to that one.
 
 #include "Managers/XMPP/countingsocket.h"
+#include "stanzabounds.h"
 
 #include <QHostAddress>
 #include <QSignalSpy>
@@ -37,6 +38,7 @@ private slots:
     void countsAsTheServerCounts();
     void everyCutCountsOnce();
     void newConnectionCountsAfresh();
+    void writeLargerThanTheServerTakesIsRefused();
     void libraryWiringIsKept();
 
 private:
@@ -107,11 +109,14 @@ void CountingSocketTest::countsAsTheServerCounts_data()
                                  .toUtf8(),
                              " <message><body>\u00e9</body></message>\r\n"}
         << 2;
-    QTest::newRow("a stanza past the kept-stanza limit counts once")
-        << QList<QByteArray>{kHeader,
-                             "<message><body>" + QByteArray(StreamScanner::maxStanzaBytes, 'x'),
-                             QByteArray(1000, 'y') + "</body></message><presence/>"}
-        << 2;
+    // Written in pieces each under the server's limit (one write is never
+    // larger).
+    QList<QByteArray> pieces{kHeader, "<message><body>"};
+    const int piece = StanzaBounds::writtenStanzaBytes / 2;
+    for (int written = 0; written <= StreamScanner::maxStanzaBytes; written += piece)
+        pieces.append(QByteArray(piece, 'x'));
+    pieces.append(QByteArray(1000, 'y') + "</body></message><presence/>");
+    QTest::newRow("a stanza past the kept-stanza limit counts once") << pieces << 2;
     QByteArray attributes;
     for (int i = 0; i < StreamScanner::maxElementAttributes + 1; ++i)
         attributes += " a" + QByteArray::number(i) + "='1'";
@@ -178,6 +183,29 @@ void CountingSocketTest::newConnectionCountsAfresh()
     QVERIFY(connectSocket());
     socket->write(kHeader + "<presence/>");
     QCOMPARE(socket->stanzasWritten(), quint64(3));
+}
+
+void CountingSocketTest::writeLargerThanTheServerTakesIsRefused()
+{
+    const QByteArray header = "<stream:stream xmlns='jabber:client' "
+                              "xmlns:stream='http://etherx.jabber.org/streams'>";
+    QCOMPARE(socket->write(header), qint64(header.size()));
+    const QByteArray open = "<message><body>";
+    const QByteArray close = "</body></message>";
+    const int room = StanzaBounds::writtenStanzaBytes - open.size() - close.size();
+    const QByteArray largest = open + QByteArray(room, 'x') + close;
+    const QByteArray over = open + QByteArray(room + 1, 'x') + close;
+    // Refused whole: nothing of it reaches the server, nothing is counted,
+    // and the stream goes on.
+    QCOMPARE(socket->write(over), qint64(-1));
+    QCOMPARE(socket->stanzasWritten(), quint64(0));
+    QCOMPARE(socket->write(largest), qint64(largest.size()));
+    QCOMPARE(socket->write("<presence/>"), qint64(11));
+    QCOMPARE(socket->stanzasWritten(), quint64(2));
+    QVERIFY(socket->flush() || socket->bytesToWrite() == 0);
+    QByteArray received;
+    QTRY_VERIFY((received += peer->readAll()).endsWith("<presence/>"));
+    QCOMPARE(received, header + largest + "<presence/>");
 }
 
 void CountingSocketTest::libraryWiringIsKept()

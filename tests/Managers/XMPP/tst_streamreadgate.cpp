@@ -14,7 +14,7 @@
 #include "Managers/XMPP/quorvelxmppclient.h"
 #include "Managers/XMPP/smpacket.h"
 #include "Managers/XMPP/streamreadgate.h"
-#include "Managers/XMPP/streamscanner.h"
+#include "streamscanner.h"
 
 #include <QDomElement>
 #include <QElapsedTimer>

@@ -560,13 +560,22 @@ void XmppClientTest::blockingKeepsEveryBlockedUser()
     QSignalSpy blocked(alice.get(), &QuorvelXMPPClient::receivedBlock);
     QSignalSpy incoming(alice.get(), &QuorvelXMPPClient::receivedQuorvel);
 
+    // How many times alice got the message; a blocked sender's is refused
+    // by the server (kRefused), which the sender is told and takes as its
+    // answer.
+    const int kRefused = -2;
     auto sendAndCount = [&](QuorvelXMPPClient* from, const QString& name) {
         QSignalSpy sent(from, &QuorvelXMPPClient::messageSent);
+        QSignalSpy refused(from, &QuorvelXMPPClient::messageRefused);
         Message m = textMessage(name, QStringLiteral("alice"), QStringLiteral("knock"));
-        if (!from->SendMessage(&m) || !(sent.wait(8000) || sent.count() == 1))
+        if (!from->SendMessage(&m) ||
+            !QTest::qWaitFor([&] { return sent.count() + refused.count() > 0; }, 8000))
             return -1;
         QTest::qWait(700);
-        return countWithId(incoming, m.getMessageId());
+        const int got = countWithId(incoming, m.getMessageId());
+        if (refused.count() == 1 && sent.isEmpty() && got == 0)
+            return kRefused;
+        return got;
     };
 
     QCOMPARE(sendAndCount(bob.get(), QStringLiteral("bob")), 1);
@@ -574,20 +583,20 @@ void XmppClientTest::blockingKeepsEveryBlockedUser()
     alice->sendBlockUser(QStringLiteral("bob"), true);
     QTRY_COMPARE(blocked.count(), 1);
     QTest::qWait(300);
-    QCOMPARE(sendAndCount(bob.get(), QStringLiteral("bob")), 0);
+    QCOMPARE(sendAndCount(bob.get(), QStringLiteral("bob")), kRefused);
 
     alice->sendBlockUser(QStringLiteral("carol"), true);
     QTRY_COMPARE(blocked.count(), 2);
     QTest::qWait(300);
     QCOMPARE(alice->getBlockedUsers(), QStringList({"bob", "carol"}));
-    QCOMPARE(sendAndCount(bob.get(), QStringLiteral("bob")), 0);
-    QCOMPARE(sendAndCount(carol.get(), QStringLiteral("carol")), 0);
+    QCOMPARE(sendAndCount(bob.get(), QStringLiteral("bob")), kRefused);
+    QCOMPARE(sendAndCount(carol.get(), QStringLiteral("carol")), kRefused);
 
     alice->sendBlockUser(QStringLiteral("bob"), false);
     QTRY_COMPARE(blocked.count(), 3);
     QTest::qWait(300);
     QCOMPARE(sendAndCount(bob.get(), QStringLiteral("bob")), 1);
-    QCOMPARE(sendAndCount(carol.get(), QStringLiteral("carol")), 0);
+    QCOMPARE(sendAndCount(carol.get(), QStringLiteral("carol")), kRefused);
 
     // A new session learns the list from the server and keeps it whole.
     alice.reset();

@@ -11,12 +11,12 @@
 
 #include "../../webapi/capturedlog.h"
 #include "Managers/XMPP/quorvelxmppclient.h"
-#include "Managers/XMPP/streamscanner.h"
 #include "Managers/XMPP/xmppmanager.h"
 #include "foundation/database.h"
 #include "model/globalconstants.h"
 #include "prosodyserver.h"
 #include "residentmemory.h"
+#include "streamscanner.h"
 #include "testcertificates.h"
 
 #include <QDir>

@@ -74,6 +74,7 @@ private slots:
     void keeperRecordsEveryLaterMessage_data();
     void keeperRecordsEveryLaterMessage();
     void keeperCutOffCatchesUpOnce();
+    void keeperTakesATextRelayedManyTimesItsSize();
 
 private:
     QString failure(const QString& what) const { return stack.failure(what, {&a, &c}); }
@@ -356,6 +357,52 @@ void TestGroupKeeperHostile::keeperCutOffCatchesUpOnce()
         QCOMPARE(recorded(groupId, QStringLiteral("after the odd stanza %1").arg(row)), 1);
     const QString caughtUp = catchUpReaches({"while the keeper was away", "without an id"});
     QVERIFY2(caughtUp.isEmpty(), qPrintable(caughtUp));
+}
+
+void TestGroupKeeperHostile::keeperTakesATextRelayedManyTimesItsSize()
+{
+    // Apostrophes the chat server takes as they are and relays escaped, six
+    // bytes each: over a megabyte for a text the server took. The keeper
+    // reads it within the same bounds the program reads its stream with,
+    // records it and stays on its stream: no new session meets it again in
+    // the room's history, nothing is skipped, and the texts after it are
+    // recorded once.
+    const int sessions = stack.keeper->session()->sessions();
+    const int skippedBefore = stack.keeper->session()->stanzaSieve()->skipped();
+    const QString apostrophes(200000, QLatin1Char('\''));
+    {
+        RawClient member(stack.clientConfiguration(b, "raw"));
+        QVERIFY(member.isConnected());
+        QVERIFY2(member.enter(roomJid(groupId), stack.prosody->jid(b)), "B did not enter");
+        sendRaw(&member, QByteArray(roomMessage(QByteArray()))
+                             .replace("%ROOM%", roomJid(groupId).toUtf8())
+                             .replace("%ID%", "apostrophes")
+                             .replace("%TEXT%", apostrophes.toUtf8()));
+        bool answered = false;
+        QObject::connect(&member.client, &QXmppClient::iqReceived,
+                         [&answered](const QXmppIq& iq) { answered |= iq.id() == "said"; });
+        sendRaw(&member, "<iq type='get' id='said'><ping xmlns='urn:xmpp:ping'/></iq>");
+        QElapsedTimer timer;
+        timer.start();
+        while (member.isConnected() && !answered && timer.elapsed() < 30000)
+            QTest::qWait(20);
+        QVERIFY2(answered, "the chat server did not take B's text");
+    }
+    const QStringList after = {"first after the apostrophes", "second after the apostrophes",
+                               "third after the apostrophes"};
+    for (const QString& text : after)
+        stack.say(&a, groupId, text);
+    const QString missed =
+        waitRecordedOnce({{groupId, after.at(0)}, {groupId, after.at(1)}, {groupId, after.at(2)}});
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    // A while longer: a keeper that dropped its stream for the text would
+    // have entered the room again and met it in its history by now.
+    QTest::qWait(3000);
+    QCOMPARE(stack.keeper->session()->sessions(), sessions);
+    QCOMPARE(stack.keeper->session()->stanzaSieve()->skipped(), skippedBefore);
+    QCOMPARE(recorded(groupId, apostrophes), 1);
+    for (const QString& text : after)
+        QCOMPARE(recorded(groupId, text), 1);
 }
 
 QTEST_GUILESS_MAIN(TestGroupKeeperHostile)

@@ -13,7 +13,7 @@
 #include "prosodyserver.h"
 #include "rawclient.h"
 
-#include "Managers/XMPP/streamscanner.h"
+#include "streamscanner.h"
 
 #include <QDirIterator>
 #include <QJsonArray>

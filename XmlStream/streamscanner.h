@@ -1,8 +1,8 @@
 #ifndef STREAMSCANNER_H
 #define STREAMSCANNER_H
 
-#include "Managers/XMPP/characterreference.h"
-#include "foundation/quorvelcore_export.h"
+#include "characterreference.h"
+#include "stanzabounds.h"
 
 #include <QByteArray>
 #include <QList>
@@ -35,26 +35,26 @@
 // not well-formed where the scanner can tell, when a stanza being skipped
 // passes maxSkippedBytes (one that never ends) and when more than
 // maxBytesWithoutStanza come while no stanza ends.
-class QUORVELCORE_EXPORT StreamScanner
+class StreamScanner
 {
 public:
     // One stanza, from its "<" to its last ">", that is kept.
-    static const int maxStanzaBytes = 4 << 20;
+    static const int maxStanzaBytes = StanzaBounds::readStanzaBytes;
     // One stanza that is skipped.
-    static const int maxSkippedBytes = 32 << 20;
+    static const int maxSkippedBytes = StanzaBounds::skippedStanzaBytes;
     // Elements open inside each other within a stanza, the stanza counted.
-    static const int maxDepth = 256;
+    static const int maxDepth = StanzaBounds::depth;
     // The stream's parser compares each attribute of an element with every
     // one before it (a cost that grows with the square of the count), and
     // pays at each element for every namespace declared around it.
     // Attributes of one element, namespace declarations counted.
-    static const int maxElementAttributes = 64;
+    static const int maxElementAttributes = StanzaBounds::elementAttributes;
     // Namespace declarations ("xmlns", "xmlns:...") in force at an element
     // of a stanza: its own and those of the stanza's elements around it.
-    static const int maxDeclarationsInScope = 16;
+    static const int maxDeclarationsInScope = StanzaBounds::declarationsInScope;
     // What may arrive while no stanza ends (white space, comments, the
     // stream header).
-    static const int maxBytesWithoutStanza = 8 << 20;
+    static const int maxBytesWithoutStanza = StanzaBounds::bytesWithoutStanza;
     static const char* const skippedNamespace;
 
     struct Skip

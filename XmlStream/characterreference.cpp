@@ -1,4 +1,4 @@
-#include "Managers/XMPP/characterreference.h"
+#include "characterreference.h"
 
 namespace {
 

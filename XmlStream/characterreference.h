@@ -1,8 +1,6 @@
 #ifndef CHARACTERREFERENCE_H
 #define CHARACTERREFERENCE_H
 
-#include "foundation/quorvelcore_export.h"
-
 #include <QByteArray>
 
 // One reference of a document's text or attribute value ("&...;"), read a
@@ -11,7 +9,7 @@
 // hold), and what the parser is to get for it. A reference above U+FFFF is
 // given as the character's UTF-8 bytes, since Qt 5's DOM reader cuts such a
 // reference to 16 bits; any other is given as it came.
-class QUORVELCORE_EXPORT CharacterReference
+class CharacterReference
 {
 public:
     // The "&" was read.

@@ -1,4 +1,4 @@
-#include "Managers/XMPP/streamscanner.h"
+#include "streamscanner.h"
 
 #include <QString>
 

@@ -1,0 +1,427 @@
+// What answers one of the user's messages, against a real prosody on
+// loopback: the chat server refusing it (it is not sent, with a reason, and
+// the next one goes), a stanza larger than the server takes (never written,
+// before and after a restart, and the stream stays up), and the recipient's
+// confirmation (a message the server took waits for it, goes again with the
+// same id once the recipient was seen active, a bounded number of times, and
+// not for the user's own reconnects).
+
+#include "Managers/XMPP/quorvelxmppclient.h"
+#include "Managers/XMPP/quorvelxmppmessage.h"
+#include "Managers/XMPP/stanzarefusal.h"
+#include "Managers/XMPP/xmppmanager.h"
+#include "foundation/database.h"
+#include "model/globalconstants.h"
+#include "model/seenmessage.h"
+#include "prosodyserver.h"
+#include "stanzabounds.h"
+#include "testcertificates.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+#include <QXmppMessage.h>
+#include <QXmppPresence.h>
+
+#include <memory>
+
+namespace {
+
+using ClientPtr = std::unique_ptr<QuorvelXMPPClient>;
+
+QJsonObject serverEntry(const QString& host, int port, const QString& user)
+{
+    return QJsonObject{{"ServerAddress", host},
+                       {"PortNo", QString::number(port)},
+                       {"Hostname", "localhost"},
+                       {"Username", user},
+                       {"Password", QStringLiteral("pw-") + user},
+                       {"Application", "chat"}};
+}
+
+Message textTo(const QString& peer, const QString& body)
+{
+    return Message(MessageBase::MsgMajorType_SimpleChat, QString(), peer, body);
+}
+
+Message editOf(const QString& peer, const QString& messageId, const QString& text)
+{
+    Message original = textTo(peer, QStringLiteral("before"));
+    original.setMessageId(messageId);
+    Message edit;
+    edit.setEditMessage(original, text);
+    edit.setChatId(peer);
+    return edit;
+}
+
+QStringList idsOf(const QSignalSpy& spy)
+{
+    QStringList ids;
+    for (const QList<QVariant>& call : spy)
+        ids.append(call.at(0).value<Message>().getMessageId());
+    return ids;
+}
+
+int count(const QStringList& ids, const QString& id)
+{
+    return int(ids.count(id));
+}
+
+} // namespace
+
+class XmppConfirmationsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<XMPPManager> newManager(bool connect = true);
+    // Bob as a bare client: he confirms nothing unless told to.
+    ClientPtr loginBob(const QString& resource = QStringLiteral("desktopqt_bob"));
+    void sendReceipt(QuorvelXMPPClient* from, const QString& id);
+
+    std::unique_ptr<ProsodyServer> server;
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void refusalConcernsOnlyWhereTheMessageWent_data();
+    void refusalConcernsOnlyWhereTheMessageWent();
+    void refusalReasons_data();
+    void refusalReasons();
+    void refusedMessageIsNotSentAndTheNextGoes();
+    void stanzaOverTheServersLimitIsNeverWritten();
+    void oversizedEditInTheOutboxAtStartLeavesIt();
+    void unconfirmedMessageGoesAgainWhenThePeerIsActive();
+    void seenConfirmsAndOwnReconnectSendsNothingAgain();
+};
+
+void XmppConfirmationsTest::initTestCase()
+{
+    qputenv("QUORVEL_CHAT_DOMAIN", "localhost");
+    GlobalConstants::setUserName(QStringLiteral("bob"));
+    if (!ProsodyServer::isAvailable())
+        return; // the cases without a server still run
+    QVERIFY(!TestCertificates::trustSharedCa().isEmpty());
+    server = std::make_unique<ProsodyServer>();
+    QVERIFY2(server->addUser("alice", "pw-alice"), qPrintable(server->errorString()));
+    QVERIFY2(server->addUser("bob", "pw-bob"), qPrintable(server->errorString()));
+    QVERIFY2(server->start(), qPrintable(server->errorString()));
+}
+
+void XmppConfirmationsTest::init()
+{
+    const QByteArray name = QTest::currentTestFunction();
+    if (!server && !name.startsWith("refusal"))
+        QSKIP("prosody is not installed");
+    QDir(DataBase::pathForName(QStringLiteral("xmppManagerDBname"))).removeRecursively();
+}
+
+void XmppConfirmationsTest::cleanupTestCase()
+{
+    if (server)
+        server->stop();
+}
+
+std::unique_ptr<XMPPManager> XmppConfirmationsTest::newManager(bool connect)
+{
+    auto manager = std::make_unique<XMPPManager>();
+    manager->setUserIdentity(UserIdentityPtr::create(QStringLiteral("alice")));
+    manager->startLoading();
+    const QJsonObject entry = serverEntry(server->host(), server->port(), "alice");
+    XMPPManager* raw = manager.get();
+    QObject::connect(
+        raw, &XMPPManager::start, raw,
+        [raw, entry](Procedure procedure, QHash<QString, QJsonValue>) {
+            if (procedure == PROC_Salam)
+                raw->processReply(PROC_Salam, QJsonObject{{"Servers", QJsonArray{entry}}});
+        },
+        Qt::QueuedConnection);
+    if (connect) {
+        manager->onInitialize();
+        if (!QTest::qWaitFor(
+                [raw] {
+                    return raw->getState() == QXmppClient::ConnectedState &&
+                           raw->getClient()->streamManagementEnabled();
+                },
+                10000))
+            return nullptr;
+    }
+    return manager;
+}
+
+ClientPtr XmppConfirmationsTest::loginBob(const QString& resource)
+{
+    auto bob = std::make_unique<QuorvelXMPPClient>();
+    bob->connectToServer(server->clientConfiguration("bob", resource),
+                         QXmppPresence(QXmppPresence::Available));
+    QuorvelXMPPClient* raw = bob.get();
+    if (!QTest::qWaitFor([raw] { return raw->isAuthenticated() && raw->isConnected(); }, 10000))
+        return nullptr;
+    return bob;
+}
+
+void XmppConfirmationsTest::sendReceipt(QuorvelXMPPClient* from, const QString& id)
+{
+    QXmppMessage receipt;
+    receipt.setTo(QStringLiteral("alice@localhost"));
+    receipt.setReceiptId(id);
+    from->sendPacket(receipt);
+}
+
+void XmppConfirmationsTest::refusalConcernsOnlyWhereTheMessageWent_data()
+{
+    QTest::addColumn<int>("major");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("concerns");
+    const int chat = MessageBase::MsgMajorType_SimpleChat;
+    const int group = MessageBase::MsgMajorType_GroupChat;
+    QTest::newRow("the recipient") << chat << "bob@localhost" << true;
+    QTest::newRow("the recipient's session") << chat << "bob@localhost/desktopqt_x" << true;
+    QTest::newRow("the server") << chat << "localhost" << true;
+    QTest::newRow("no sender: the server") << chat << "" << true;
+    QTest::newRow("someone else") << chat << "carol@localhost" << false;
+    QTest::newRow("another server") << chat << "elsewhere.example" << false;
+    QTest::newRow("the room") << group << "bob@conference.localhost" << true;
+    QTest::newRow("an occupant of the room") << group << "bob@conference.localhost/carol" << true;
+    QTest::newRow("the account named like the room") << group << "bob@localhost" << false;
+}
+
+void XmppConfirmationsTest::refusalConcernsOnlyWhereTheMessageWent()
+{
+    QFETCH(int, major);
+    QFETCH(QString, from);
+    QFETCH(bool, concerns);
+    Message message(MessageBase::MsgMajorType(major), QStringLiteral("alice"),
+                    QStringLiteral("bob"), QStringLiteral("hi"));
+    message.generateMessageId();
+    QCOMPARE(StanzaRefusal::concerns(message, from, QStringLiteral("localhost")), concerns);
+}
+
+void XmppConfirmationsTest::refusalReasons_data()
+{
+    using E = QXmppStanza::Error;
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("condition");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("offline storage full") << int(E::Cancel) << int(E::ResourceConstraint) << ""
+                                          << int(MessageBase::SendFailure_Unreachable);
+    QTest::newRow("no such account") << int(E::Cancel) << int(E::ServiceUnavailable) << ""
+                                     << int(MessageBase::SendFailure_Unreachable);
+    QTest::newRow("blocked") << int(E::Cancel) << int(E::NotAcceptable) << ""
+                             << int(MessageBase::SendFailure_Refused);
+    QTest::newRow("not allowed") << int(E::Cancel) << int(E::Forbidden) << ""
+                                 << int(MessageBase::SendFailure_NotAllowed);
+    QTest::newRow("rate limited") << int(E::Wait) << int(E::PolicyViolation) << ""
+                                  << int(MessageBase::SendFailure_TooFast);
+    QTest::newRow("too large") << int(E::Modify) << int(E::PolicyViolation) << "Stanza too large"
+                               << int(MessageBase::SendFailure_TooLarge);
+    QTest::newRow("bad request") << int(E::Modify) << int(E::BadRequest) << ""
+                                 << int(MessageBase::SendFailure_Refused);
+}
+
+void XmppConfirmationsTest::refusalReasons()
+{
+    QFETCH(int, type);
+    QFETCH(int, condition);
+    QFETCH(QString, text);
+    QFETCH(int, failure);
+    const QXmppStanza::Error error(QXmppStanza::Error::Type(type),
+                                   QXmppStanza::Error::Condition(condition), text);
+    QCOMPARE(int(StanzaRefusal::reasonOf(error)), failure);
+    QVERIFY(MessageBase::isFinal(StanzaRefusal::reasonOf(error)));
+}
+
+// A message to an account the server does not have is refused by the server
+// itself: an answer, not sent, and the next message goes at once.
+void XmppConfirmationsTest::refusedMessageIsNotSentAndTheNextGoes()
+{
+    auto alice = newManager();
+    QVERIFY(alice);
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    QSignalSpy sent(alice.get(), &XMPPManager::messageSent);
+    QSignalSpy refused(alice.get(), &XMPPManager::messageRefused);
+    QSignalSpy atBob(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
+
+    Message lost = textTo(QStringLiteral("nobody"), QStringLiteral("to no one"));
+    Message next = textTo(QStringLiteral("bob"), QStringLiteral("after the refusal"));
+    QVERIFY(alice->sendMessage(&lost));
+    QVERIFY(alice->sendMessage(&next));
+    QVERIFY(refused.wait(5000) || refused.count() == 1);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.at(0).at(0).value<Message>().getMessageId(), lost.getMessageId());
+    QCOMPARE(refused.at(0).at(1).toInt(), int(MessageBase::SendFailure_Unreachable));
+    QTRY_COMPARE_WITH_TIMEOUT(idsOf(atBob), QStringList{next.getMessageId()}, 5000);
+    QTRY_COMPARE(idsOf(sent), QStringList{next.getMessageId()});
+    // Never written again, never waited for.
+    QTest::qWait(2500);
+    QCOMPARE(refused.count(), 1);
+    QVERIFY(!idsOf(sent).contains(lost.getMessageId()));
+    QVERIFY(alice->outboxIds().isEmpty());
+    QCOMPARE(alice->unconfirmedIds(), QStringList{next.getMessageId()});
+}
+
+// An edit larger than the server takes would end the stream on every try:
+// refused before it is written, and what follows goes on the same stream.
+void XmppConfirmationsTest::stanzaOverTheServersLimitIsNeverWritten()
+{
+    auto alice = newManager();
+    QVERIFY(alice);
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    QSignalSpy refused(alice.get(), &XMPPManager::messageRefused);
+    QSignalSpy atBob(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
+    QSignalSpy disconnected(alice->getClient(), &QXmppClient::disconnected);
+
+    Message edit = editOf("bob", "m-1", QString(300000, QLatin1Char('e')));
+    Message fits = editOf("bob", "m-2", QString(StanzaBounds::writtenStanzaBytes / 2, 'f'));
+    Message text = textTo(QStringLiteral("bob"), QStringLiteral("after the long edit"));
+    QVERIFY(alice->sendMessage(&edit));
+    QVERIFY(alice->sendMessage(&fits));
+    QVERIFY(alice->sendMessage(&text));
+    QTRY_COMPARE_WITH_TIMEOUT(idsOf(atBob), QStringList({fits.getMessageId(), text.getMessageId()}),
+                              5000);
+    QCOMPARE(idsOf(refused), QStringList{edit.getMessageId()});
+    QCOMPARE(refused.at(0).at(1).toInt(), int(MessageBase::SendFailure_TooLarge));
+    QCOMPARE(disconnected.count(), 0);
+
+    // Nothing else the client writes gets past the bound either: a presence
+    // with a status as long is not written, and the stream stays.
+    QXmppPresence presence(QXmppPresence::Available);
+    presence.setStatusText(QString(StanzaBounds::writtenStanzaBytes, 's'));
+    QVERIFY(!alice->getClient()->sendPacket(presence));
+    Message last = textTo(QStringLiteral("bob"), QStringLiteral("after the long status"));
+    QVERIFY(alice->sendMessage(&last));
+    QTRY_COMPARE_WITH_TIMEOUT(atBob.count(), 3, 5000);
+    QCOMPARE(disconnected.count(), 0);
+}
+
+// Left in the outbox by an earlier version (or any other road), the edit is
+// met at the next start: it leaves the outbox and the text behind it goes.
+void XmppConfirmationsTest::oversizedEditInTheOutboxAtStartLeavesIt()
+{
+    Message edit = editOf("bob", "m-3", QString(300000, QLatin1Char('e')));
+    Message text = textTo(QStringLiteral("bob"), QStringLiteral("behind the long edit"));
+    {
+        auto offline = newManager(false);
+        QVERIFY(offline->sendMessage(&edit));
+        QVERIFY(offline->sendMessage(&text));
+        QCOMPARE(offline->outboxIds(), QStringList({edit.getMessageId(), text.getMessageId()}));
+    }
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    QSignalSpy atBob(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
+    auto alice = newManager(false);
+    QSignalSpy refused(alice.get(), &XMPPManager::messageRefused);
+    alice->onInitialize();
+    QTRY_COMPARE_WITH_TIMEOUT(idsOf(atBob), QStringList{text.getMessageId()}, 10000);
+    QCOMPARE(idsOf(refused), QStringList{edit.getMessageId()});
+    QVERIFY(alice->outboxIds().isEmpty());
+}
+
+// Bob's client takes the message but never confirms it (as a session that
+// ends before it could). Once he is seen active again (he writes) and still
+// has not confirmed it after the wait, it goes again with the same id; a
+// receipt ends the waiting, and without one it goes a bounded number of
+// times however active he is.
+void XmppConfirmationsTest::unconfirmedMessageGoesAgainWhenThePeerIsActive()
+{
+    auto alice = newManager();
+    QVERIFY(alice);
+    alice->setConfirmWait(300);
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    QSignalSpy atBob(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
+    QSignalSpy delivered(alice.get(), &XMPPManager::messageDelivered);
+
+    Message first = textTo(QStringLiteral("bob"), QStringLiteral("first"));
+    Message second = textTo(QStringLiteral("bob"), QStringLiteral("second"));
+    QVERIFY(alice->sendMessage(&first));
+    QVERIFY(alice->sendMessage(&second));
+    QTRY_COMPARE_WITH_TIMEOUT(atBob.count(), 2, 5000);
+    QTRY_COMPARE(alice->unconfirmedIds(),
+                 QStringList({first.getMessageId(), second.getMessageId()}));
+    // Nobody active: nothing goes again.
+    QTest::qWait(800);
+    QCOMPARE(atBob.count(), 2);
+
+    // Bob confirms the second only, and so is seen active: the first goes
+    // again, once, with its id; then he confirms it.
+    sendReceipt(bob.get(), second.getMessageId());
+    QTRY_COMPARE(alice->unconfirmedIds(), QStringList{first.getMessageId()});
+    QTRY_COMPARE_WITH_TIMEOUT(atBob.count(), 3, 5000);
+    QCOMPARE(idsOf(atBob).last(), first.getMessageId());
+    QCOMPARE(atBob.last().at(0).value<Message>().getMessageBody(), QStringLiteral("first"));
+    sendReceipt(bob.get(), first.getMessageId());
+    QTRY_VERIFY(alice->unconfirmedIds().isEmpty());
+    QTRY_COMPARE(delivered.count(), 2);
+
+    // A third is never confirmed however often bob shows himself: it goes
+    // again at most the bounded number of times, with growing waits.
+    Message third = textTo(QStringLiteral("bob"), QStringLiteral("third"));
+    QVERIFY(alice->sendMessage(&third));
+    QTRY_COMPARE(alice->unconfirmedIds(), QStringList{third.getMessageId()});
+    for (int i = 0; i < 40; ++i) {
+        Message hello = textTo(QStringLiteral("alice"), QStringLiteral("hello %1").arg(i));
+        hello.setUserId(QStringLiteral("bob"));
+        hello.generateMessageId();
+        QuorvelXMPPMessage stanza(hello, QStringLiteral("desktopqt_bob"));
+        bob->sendPacket(stanza);
+        QTest::qWait(300);
+    }
+    QTest::qWait(500);
+    const int copies = count(idsOf(atBob), third.getMessageId());
+    QVERIFY2(copies > 1, "the unconfirmed message never went again");
+    QVERIFY2(copies <= 1 + UnconfirmedMessages::maxTries, qPrintable(QString::number(copies)));
+}
+
+// A seen from the recipient confirms the messages it names; the user's own
+// reconnects, with the recipient's presence handed out again, send nothing
+// again.
+void XmppConfirmationsTest::seenConfirmsAndOwnReconnectSendsNothingAgain()
+{
+    auto alice = newManager();
+    QVERIFY(alice);
+    alice->setConfirmWait(300);
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    QSignalSpy atBob(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
+    Message first = textTo(QStringLiteral("bob"), QStringLiteral("seen one"));
+    Message second = textTo(QStringLiteral("bob"), QStringLiteral("not confirmed"));
+    QVERIFY(alice->sendMessage(&first));
+    QVERIFY(alice->sendMessage(&second));
+    QTRY_COMPARE_WITH_TIMEOUT(atBob.count(), 2, 5000);
+    QTRY_COMPARE(alice->unconfirmedIds().size(), 2);
+
+    // The user's own stream ends and comes back, twice.
+    for (int i = 0; i < 2; ++i) {
+        alice->getClient()->disconnectFromServer();
+        XMPPManager* raw = alice.get();
+        QVERIFY(QTest::qWaitFor([raw] { return raw->getState() == QXmppClient::ConnectedState; },
+                                20000));
+        QTest::qWait(800);
+    }
+    QCOMPARE(atBob.count(), 2);
+
+    // Bob's seen names the first.
+    SeenMessage seen;
+    seen.setSeenVariables(QStringLiteral("alice"), first.getMessageId(),
+                          QStringList{first.getMessageId()});
+    Message control;
+    control.setSeenMessage(seen);
+    control.setUserId(QStringLiteral("bob"));
+    control.setChatId(QStringLiteral("alice"));
+    control.generateMessageId();
+    bob->sendPacket(QuorvelXMPPMessage(control, QStringLiteral("desktopqt_bob")));
+    QTRY_COMPARE(alice->unconfirmedIds(), QStringList{second.getMessageId()});
+    // And shows him active: the second goes again.
+    QTRY_COMPARE_WITH_TIMEOUT(atBob.count(), 3, 5000);
+    QCOMPARE(idsOf(atBob).last(), second.getMessageId());
+}
+
+QTEST_GUILESS_MAIN(XmppConfirmationsTest)
+#include "tst_xmppconfirmations.moc"
