@@ -9,9 +9,6 @@
 
 namespace {
 
-// Stanzas a session may hold unconfirmed (its stream-management queue).
-const int kStreamManagementQueue = 5000;
-
 QString luaString(const QString& text)
 {
     QString escaped = text;
@@ -138,13 +135,8 @@ QString ChatServerConfig::text() const
            << "storage = \"internal\"\n"
            << "network_settings = { nagle = false }\n"
            // The same input limit the programs hold their own stanzas under.
-           << "c2s_stanza_size_limit = " << StanzaBounds::serverInputBytes
-           << "\n"
-           // What a stream that ends had not confirmed yet is kept for the
-           // account's next session (offline storage); the default keeps at
-           // most 500 stanzas, fewer than one flood of messages written while
-           // the account was away.
-           << "smacks_max_queue_size = " << kStreamManagementQueue << "\n"
+           << "c2s_stanza_size_limit = " << StanzaBounds::serverInputBytes << "\n"
+           << "smacks_max_queue_size = " << streamManagementQueue << "\n"
            << "modules_enabled = { " << modules << " }\n"
            << "modules_disabled = { \"s2s\"; \"posix\" }\n";
     if (!groupsFile.isEmpty())

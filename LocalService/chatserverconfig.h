@@ -43,6 +43,11 @@ public:
     QStringList notCopied;
     // Off for a server that offers no stream management.
     bool streamManagement = true;
+    // How many stanzas a session may hold unconfirmed: what a stream that
+    // ends had not confirmed is kept for the account's next session (offline
+    // storage), up to this many. The server's own default, 500, is fewer
+    // than one flood of messages written while the account was away.
+    int streamManagementQueue = 5000;
 
     QString configPath() const;
     QString logPath() const;

@@ -229,6 +229,8 @@ private:
         bool stored = false;
     };
     QList<UnkeptSend> unkeptSends;
+    // The send time of the last message the user wrote: no two share one.
+    qint64 lastOwnSendTime = 0;
     UnsentIndex unsentIndex;
     // Made on the core thread with the first message held.
     QTimer* unkeptRetry = nullptr;

@@ -127,6 +127,12 @@ void Manager::sendSingleMessage(Message msg)
     if (msg.getMessageId().isEmpty())
         msg.generateMessageId();
     msg.setSendTimeToCurrentTime();
+    // Each of the user's messages has a moment of its own: its recipient
+    // places messages by it, also one that reaches it again later than those
+    // written after it.
+    if (msg.getSendTimeInGMT() <= lastOwnSendTime)
+        msg.setSendTimeInGMT(lastOwnSendTime + 1);
+    lastOwnSendTime = msg.getSendTimeInGMT();
     msg.setState(MessageBase::MsgState_NotSent);
     msg.setSendFailure(MessageBase::SendFailure_None);
     // Messages held earlier go first, when they can.

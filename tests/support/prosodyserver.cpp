@@ -102,6 +102,14 @@ bool ProsodyServer::addUser(const QString& user, const QString& password)
     return true;
 }
 
+bool ProsodyServer::setStreamManagementQueue(int stanzas)
+{
+    if (!prepare())
+        return false;
+    server.config().streamManagementQueue = stanzas;
+    return server.config().write();
+}
+
 bool ProsodyServer::setStreamManagement(bool on)
 {
     if (!prepare())

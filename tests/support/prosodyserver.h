@@ -42,6 +42,9 @@ public:
     // Whether the server offers stream management (it does unless turned off
     // here); takes effect at the next start.
     bool setStreamManagement(bool on);
+    // How many unconfirmed stanzas of a session the server keeps for the
+    // next (ChatServerConfig::streamManagementQueue); at the next start.
+    bool setStreamManagementQueue(int stanzas);
     // Only this account may create rooms, as on the local stack's server
     // (ChatServerConfig::roomKeeper); takes effect at the next start.
     bool setRoomKeeper(const QString& user);

@@ -70,7 +70,8 @@ QJsonValue ValueJson::toJson(const QVariant& value)
         const MessageState state = value.value<MessageState>();
         return QJsonObject{{"chatId", state.getChatId()},
                            {"messageId", state.getMessageId()},
-                           {"state", MessageBase::toString(state.getState())}};
+                           {"state", MessageBase::toString(state.getState())},
+                           {"failure", int(state.getFailure())}};
     }
     if (type == qMetaTypeId<MessageReply>()) {
         const MessageReply reply = value.value<MessageReply>();

@@ -41,7 +41,8 @@ bool GroupStack::start(const QStringList& accounts, QString* error)
             return false;
         }
     }
-    if (!prosody->setRoomKeeper(kKeeper) || !prosody->start()) {
+    if (!prosody->setRoomKeeper(kKeeper) ||
+        (configureChatServer && !configureChatServer(prosody.get())) || !prosody->start()) {
         *error = prosody->errorString();
         return false;
     }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QXmppConfiguration.h>
 
+#include <functional>
 #include <memory>
 
 class FakeWebService;
@@ -75,6 +76,8 @@ public:
     // Every line of each member's core to the log; the message with their ends.
     QString failure(const QString& what, const QList<const Member*>& members) const;
 
+    // Set up the chat server before it starts (when set).
+    std::function<bool(ProsodyServer*)> configureChatServer;
     std::unique_ptr<ProsodyServer> prosody;
     std::unique_ptr<FakeWebService> web;
     std::unique_ptr<ServiceStore> store;
