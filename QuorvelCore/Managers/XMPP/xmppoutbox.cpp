@@ -201,7 +201,13 @@ void XMPPManager::messageRefusedSLOT(const Message& msg, int failure)
     // An answer too: the message leaves the outbox, and the next one goes.
     L_WARN(QStringLiteral("XMPPManager::messageRefusedSLOT | %1 refused, not sent again")
                .arg(msg.getMessageId()));
-    emit messageRefused(msg, failure);
+    // A message going again that the server took before is shown as it was
+    // taken: only waiting for its recipient ends.
+    Message taken;
+    if (unconfirmed.find(msg.getMessageId(), &taken))
+        unconfirmed.remove(msg.getMessageId());
+    else
+        emit messageRefused(msg, failure);
     if (currentId == msg.getMessageId())
         currentId.clear();
     sendQueue(msg.getMessageId());

@@ -16,6 +16,7 @@
 #include "prosodyserver.h"
 #include "stanzabounds.h"
 #include "testcertificates.h"
+#include "xmppmanagerfixture.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -28,22 +29,9 @@
 
 namespace {
 
+using namespace xmppmanagertest;
+
 using ClientPtr = std::unique_ptr<QuorvelXMPPClient>;
-
-QJsonObject serverEntry(const QString& host, int port, const QString& user)
-{
-    return QJsonObject{{"ServerAddress", host},
-                       {"PortNo", QString::number(port)},
-                       {"Hostname", "localhost"},
-                       {"Username", user},
-                       {"Password", QStringLiteral("pw-") + user},
-                       {"Application", "chat"}};
-}
-
-Message textTo(const QString& peer, const QString& body)
-{
-    return Message(MessageBase::MsgMajorType_SimpleChat, QString(), peer, body);
-}
 
 Message editOf(const QString& peer, const QString& messageId, const QString& text)
 {
@@ -53,14 +41,6 @@ Message editOf(const QString& peer, const QString& messageId, const QString& tex
     edit.setEditMessage(original, text);
     edit.setChatId(peer);
     return edit;
-}
-
-QStringList idsOf(const QSignalSpy& spy)
-{
-    QStringList ids;
-    for (const QList<QVariant>& call : spy)
-        ids.append(call.at(0).value<Message>().getMessageId());
-    return ids;
 }
 
 int count(const QStringList& ids, const QString& id)
@@ -130,15 +110,8 @@ std::unique_ptr<XMPPManager> XmppConfirmationsTest::newManager(bool connect)
     auto manager = std::make_unique<XMPPManager>();
     manager->setUserIdentity(UserIdentityPtr::create(QStringLiteral("alice")));
     manager->startLoading();
-    const QJsonObject entry = serverEntry(server->host(), server->port(), "alice");
+    answerSalam(manager.get(), QJsonArray{serverEntry(server->host(), server->port(), "alice")});
     XMPPManager* raw = manager.get();
-    QObject::connect(
-        raw, &XMPPManager::start, raw,
-        [raw, entry](Procedure procedure, QHash<QString, QJsonValue>) {
-            if (procedure == PROC_Salam)
-                raw->processReply(PROC_Salam, QJsonObject{{"Servers", QJsonArray{entry}}});
-        },
-        Qt::QueuedConnection);
     if (connect) {
         manager->onInitialize();
         if (!QTest::qWaitFor(

@@ -17,6 +17,7 @@
 #include "storefiles.h"
 #include "testcertificates.h"
 #include "webapi/GeneralApi/deviceinfoprovider.h"
+#include "xmppmanagerfixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,6 +40,8 @@
 
 namespace {
 
+using namespace xmppmanagertest;
+
 const char* const kChildVariable = "QUORVEL_OUTBOX_CHILD";
 const char* const kReceiptChildVariable = "QUORVEL_RECEIPT_CHILD";
 // Text as the chat window hands it over (display HTML) and as a peer sends it.
@@ -48,44 +51,9 @@ const char* const kPeerText = "a & b <c> https://example.com/a";
 
 using ClientPtr = std::unique_ptr<QuorvelXMPPClient>;
 
-QJsonObject serverEntry(const QString& host, int port, const QString& user)
-{
-    return QJsonObject{{"ServerAddress", host},
-                       {"PortNo", QString::number(port)},
-                       {"Hostname", "localhost"},
-                       {"Username", user},
-                       {"Password", QStringLiteral("pw-") + user},
-                       {"Application", "chat"}};
-}
-
 UserIdentityPtr aliceIdentity()
 {
     return UserIdentityPtr::create(QStringLiteral("alice"));
-}
-
-Message textTo(const QString& peer, const QString& body)
-{
-    return Message(MessageBase::MsgMajorType_SimpleChat, QString(), peer, body);
-}
-
-QStringList idsOf(const QSignalSpy& spy)
-{
-    QStringList ids;
-    for (const QList<QVariant>& call : spy)
-        ids.append(call.at(0).value<Message>().getMessageId());
-    return ids;
-}
-
-// Answers every "Salam" request of the manager with the given servers.
-void answerSalam(XMPPManager* manager, const QJsonArray& servers)
-{
-    QObject::connect(
-        manager, &XMPPManager::start, manager,
-        [manager, servers](Procedure procedure, QHash<QString, QJsonValue>) {
-            if (procedure == PROC_Salam)
-                manager->processReply(PROC_Salam, QJsonObject{{"Servers", servers}});
-        },
-        Qt::QueuedConnection);
 }
 
 // The sending half of the restart test, run as a separate process: queues
