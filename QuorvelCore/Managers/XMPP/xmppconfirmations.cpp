@@ -19,7 +19,10 @@ const int kSignInPresencesMs = 5000;
 
 void XMPPManager::awaitConfirmation(const Message& msg)
 {
-    if (msg.getMajorType() != MessageBase::MsgMajorType_SimpleChat || msg.getChatId().isEmpty())
+    // The user's other devices take a message to his own account without
+    // a receipt: nothing would confirm it.
+    if (msg.getMajorType() != MessageBase::MsgMajorType_SimpleChat || msg.getChatId().isEmpty() ||
+        msg.getChatId() == getUserName())
         return;
     if (!unconfirmed.add(msg, QDateTime::currentMSecsSinceEpoch()))
         L_WARN(QStringLiteral("XMPPManager::awaitConfirmation | %1 waits in memory only")

@@ -76,6 +76,7 @@ private slots:
     void oversizedEditInTheOutboxAtStartLeavesIt();
     void unconfirmedMessageGoesAgainWhenThePeerIsActive();
     void seenConfirmsAndOwnReconnectSendsNothingAgain();
+    void unconfirmedMessagesOutliveTheProgram();
 };
 
 void XmppConfirmationsTest::initTestCase()
@@ -394,6 +395,35 @@ void XmppConfirmationsTest::seenConfirmsAndOwnReconnectSendsNothingAgain()
     // And shows him active: the second goes again.
     QTRY_COMPARE_WITH_TIMEOUT(atBob.count(), 3, 5000);
     QCOMPARE(idsOf(atBob).last(), second.getMessageId());
+}
+
+// The waiting is kept in the connection's store: a program started again
+// still sends the message when its recipient shows himself.
+void XmppConfirmationsTest::unconfirmedMessagesOutliveTheProgram()
+{
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    QSignalSpy atBob(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
+    Message text = textTo(QStringLiteral("bob"), QStringLiteral("before the restart"));
+    {
+        auto alice = newManager();
+        QVERIFY(alice);
+        QVERIFY(alice->sendMessage(&text));
+        QTRY_COMPARE(alice->unconfirmedIds(), QStringList{text.getMessageId()});
+    }
+    QCOMPARE(atBob.count(), 1);
+    auto alice = newManager();
+    QVERIFY(alice);
+    alice->setConfirmWait(300);
+    QCOMPARE(alice->unconfirmedIds(), QStringList{text.getMessageId()});
+    Message hello = textTo(QStringLiteral("alice"), QStringLiteral("back"));
+    hello.setUserId(QStringLiteral("bob"));
+    hello.generateMessageId();
+    bob->sendPacket(QuorvelXMPPMessage(hello, QStringLiteral("desktopqt_bob")));
+    QTRY_COMPARE_WITH_TIMEOUT(atBob.count(), 2, 5000);
+    QCOMPARE(idsOf(atBob).last(), text.getMessageId());
+    sendReceipt(bob.get(), text.getMessageId());
+    QTRY_VERIFY(alice->unconfirmedIds().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(XmppConfirmationsTest)

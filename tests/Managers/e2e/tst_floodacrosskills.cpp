@@ -145,14 +145,14 @@ bool isOn(const CoreProcess& core)
     return false;
 }
 
-// The bodies of the conversation as the core's store holds it, oldest first.
-QStringList history(CoreProcess* core, const QString& chatId)
+// The bodies of the conversation's newest messages as the core's store holds
+// them, oldest first.
+QStringList history(CoreProcess* core, const QString& chatId, int newest)
 {
     const int from = core->lineCount();
-    core->send(kCmdGetChatMessages, QJsonObject{{"chatId", chatId},
-                                                {"messageId", ""},
-                                                {"number", kFlood + 100},
-                                                {"chatType", 1}});
+    core->send(
+        kCmdGetChatMessages,
+        QJsonObject{{"chatId", chatId}, {"messageId", ""}, {"number", newest}, {"chatType", 1}});
     const int answered = core->waitFor(
         [&](const QJsonObject& line) {
             return line.value("command").toInt() == kCmdGetChatMessages &&
@@ -211,7 +211,8 @@ QString TestFloodAcrossKills::floodAcrossTwoKills(CoreProcess* a, const QString&
     const int killAfterMs = 80 + int(random.bounded(41u)); // about 0.1 s
     const QStringList texts = floodTexts(seed);
     const QString prefix = QStringLiteral("flood %1 n").arg(seed);
-    const QStringList before = history(b->get(), aPhone);
+    // What B holds last before the flood: the flood is to follow it.
+    const QStringList before = history(b->get(), aPhone, 1);
     if (!(*b)->stop())
         return tails(a, b->get(), "B did not stop");
     b->reset();
@@ -242,8 +243,9 @@ QString TestFloodAcrossKills::floodAcrossTwoKills(CoreProcess* a, const QString&
                      QStringLiteral("only %1 of %2 delivered")
                          .arg(inState(*a, ids, "delivered", fromA))
                          .arg(kFlood));
-    const QStringList stored = history(b->get(), aPhone);
+    const QStringList stored = history(b->get(), aPhone, kFlood + 1);
     if (stored != before + texts) {
+        // Lost: not among the newest (a doubled one pushes the oldest out).
         int lost = 0;
         for (const QString& text : texts)
             lost += stored.contains(text) ? 0 : 1;
@@ -252,8 +254,8 @@ QString TestFloodAcrossKills::floodAcrossTwoKills(CoreProcess* a, const QString&
                stored.at(first) == (before + texts).at(first))
             ++first;
         return tails(a, b->get(),
-                     QStringLiteral("B's store holds %1 messages, %2 lost, expected %3; the "
-                                    "first that differs: \"%4\"")
+                     QStringLiteral("B's newest %1 messages: %2 of the flood missing, "
+                                    "expected %3; the first that differs: \"%4\"")
                          .arg(stored.size())
                          .arg(lost)
                          .arg(before.size() + kFlood)
@@ -405,7 +407,7 @@ void TestFloodAcrossKills::burstAcrossTenCuts()
              qPrintable(stack.failure(
                  QStringLiteral("only %1 delivered").arg(inState(*a.core, ids, "delivered", fromA)),
                  {&a, &b})));
-    const QStringList stored = history(b.core.get(), a.phone);
+    const QStringList stored = history(b.core.get(), a.phone, kFlood + 1);
     QCOMPARE(stored, QStringList{"hello"} + texts);
     stack.stop({&a, &b});
 }

@@ -567,6 +567,36 @@ private slots:
                  QStringLiteral("x<i>y</i> & z"));
     }
 
+    // An edit replaces one message's text: one longer than a message is not
+    // sent, and nothing typed is lost; shortened, it goes.
+    void editLongerThanOneMessageIsRefusedAndKept()
+    {
+        QWidget host;
+        ChatWindow* window = openShownWindow(&host);
+        QSignalSpy spy(window, &ChatWindow::command);
+        window->appendMessage(textMessage("own3", me, "short", at(20, 9)));
+        window->bubble("own3")->editMessage();
+        QVERIFY(window->editBar()->isVisible());
+        const QString longText(5000, QLatin1Char('w'));
+        QGuiApplication::clipboard()->setText(longText);
+        QTest::keyClick(window->input(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window->input(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(window->input()->toPlainText(), longText);
+        QTest::keyClick(window->input(), Qt::Key_Return);
+        QCOMPARE(commandsOf(spy).count(CMD_MessageEdited), 0);
+        QCOMPARE(commandsOf(spy).count(CMD_SendMessage), 0);
+        QCOMPARE(window->input()->toPlainText(), longText);
+        QVERIFY(window->editBar()->isVisible());
+
+        for (int i = 0; i < 1000; ++i)
+            QTest::keyClick(window->input(), Qt::Key_Backspace);
+        QTest::keyClick(window->input(), Qt::Key_Return);
+        const Message edit = lastPayload(spy, CMD_MessageEdited).value<Message>();
+        QCOMPARE(HtmlManager::toPlainText(edit.getEditMessage().getEditedText()),
+                 QString(4000, QLatin1Char('w')));
+        QVERIFY(!window->editBar()->isVisible());
+    }
+
     void typedTextShowsAsTypedOnBothSides_data() { addTypedTextRows(); }
 
     void typedTextShowsAsTypedOnBothSides()
