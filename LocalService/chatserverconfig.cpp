@@ -1,10 +1,10 @@
 #include "chatserverconfig.h"
+#include "servicefile.h"
 
 #include "chatcopymodule.h"
 #include "stanzabounds.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
@@ -20,9 +20,7 @@ QString luaString(const QString& text)
 
 bool writeText(const QString& path, const QString& text)
 {
-    QSaveFile file(path);
-    const QByteArray data = text.toUtf8();
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+    return ServiceFile::write(path, text.toUtf8());
 }
 
 // Last activity between contacts: a user's last activity is told to the

@@ -1,4 +1,5 @@
 #include "localstack.h"
+#include "servicefile.h"
 
 #include "localprocedures.h"
 #include "servicecrypto.h"
@@ -15,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QTcpServer>
 
 #include <signal.h>
@@ -24,12 +24,6 @@ namespace {
 
 const int kCertificateDays = 825;
 const QString kKeeperUser = ServiceStanzas::keeperAccount();
-
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
-}
 
 int freeLoopbackPort()
 {
@@ -105,7 +99,7 @@ bool LocalStack::loadPorts()
 bool LocalStack::keepPorts()
 {
     const QJsonObject ports{{"WebPort", options.webPort}, {"ChatPort", options.chatPort}};
-    if (writeFile(path(QStringLiteral("stack.json")), QJsonDocument(ports).toJson()))
+    if (ServiceFile::write(path(QStringLiteral("stack.json")), QJsonDocument(ports).toJson()))
         return true;
     error = QStringLiteral("cannot write %1").arg(path(QStringLiteral("stack.json")));
     return false;
@@ -195,7 +189,8 @@ bool LocalStack::startChat()
 bool LocalStack::writeWatchers()
 {
     const QStringList pairs = LocalProcedures::lastSeenWatchers(*service);
-    if (writeFile(chat.config().watchersFile, (pairs.join(QLatin1Char('\n')) + '\n').toUtf8()))
+    if (ServiceFile::write(chat.config().watchersFile,
+                           (pairs.join(QLatin1Char('\n')) + '\n').toUtf8()))
         return true;
     SERVICE_ERROR(QStringLiteral("LocalStack | cannot write %1").arg(chat.config().watchersFile));
     return false;
@@ -211,8 +206,8 @@ bool LocalStack::startKeeper()
     if (password.isEmpty()) {
         password = QString::fromLatin1(ServiceCrypto::randomBytes(18).toBase64(
             QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-        if (!writeFile(file.fileName(),
-                       QJsonDocument(QJsonObject{{"Password", password}}).toJson()) ||
+        if (!ServiceFile::write(file.fileName(),
+                                QJsonDocument(QJsonObject{{"Password", password}}).toJson()) ||
             !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             error = QStringLiteral("cannot write %1").arg(file.fileName());
             return false;
@@ -246,9 +241,9 @@ bool LocalStack::writeClientFiles()
                                        "QUORVEL_EXTRA_CA_FILE=%3\n")
                             .arg(webUrl(), service->settings().chatDomain, caFile(),
                                  StickerCatalogue::servicePath());
-    return writeFile(path(QStringLiteral("client.env")), env.toUtf8()) &&
-           writeFile(path(QStringLiteral("service.pid")),
-                     QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+    return ServiceFile::write(path(QStringLiteral("client.env")), env.toUtf8()) &&
+           ServiceFile::write(path(QStringLiteral("service.pid")),
+                              QByteArray::number(QCoreApplication::applicationPid()) + '\n');
 }
 
 bool LocalStack::start()

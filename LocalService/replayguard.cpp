@@ -1,9 +1,9 @@
 #include "replayguard.h"
+#include "servicefile.h"
 
 #include "servicelog.h"
 
 #include <QDateTime>
-#include <QSaveFile>
 
 ReplayGuard::ReplayGuard(const QString& path, qint64 windowMsecs) : path(path), window(windowMsecs)
 {
@@ -105,8 +105,7 @@ void ReplayGuard::rewrite()
     QByteArray content;
     for (const Entry& entry : qAsConst(order))
         content += line(entry);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
+    if (!ServiceFile::write(path, content))
         SERVICE_WARN(QStringLiteral("ReplayGuard | cannot write ") + path);
     linesInFile = order.size();
     file.setFileName(path);

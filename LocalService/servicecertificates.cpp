@@ -1,8 +1,8 @@
 #include "servicecertificates.h"
+#include "servicefile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -98,12 +98,6 @@ QByteArray keyPem(EVP_PKEY* key)
     return pem;
 }
 
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
-}
-
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
@@ -147,7 +141,8 @@ ServiceCertificates ServiceCertificates::load(const QString& dir)
 bool ServiceCertificates::writeFiles(const QString& dir) const
 {
     const QDir folder(dir);
-    return isValid() && writeFile(folder.filePath(QStringLiteral("ca.pem")), caPem()) &&
-           writeFile(folder.filePath(QStringLiteral("cert.pem")), serverCertificatePem()) &&
-           writeFile(folder.filePath(QStringLiteral("key.pem")), serverKeyPem());
+    return isValid() && ServiceFile::write(folder.filePath(QStringLiteral("ca.pem")), caPem()) &&
+           ServiceFile::write(folder.filePath(QStringLiteral("cert.pem")),
+                              serverCertificatePem()) &&
+           ServiceFile::write(folder.filePath(QStringLiteral("key.pem")), serverKeyPem());
 }

@@ -1,4 +1,5 @@
 #include "servicestore.h"
+#include "servicefile.h"
 
 #include "servicelog.h"
 
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <leveldb/db.h>
 #include <leveldb/write_batch.h>
@@ -32,12 +32,6 @@ const QStringList kDiskAreas{QStringLiteral("posts"),      QStringLiteral("postp
 const QString kForm = QStringLiteral("storeform");
 const QString kPostsMoved = QStringLiteral("postsmoved");
 const int kMoveBatch = 10000;
-
-bool writeAtomically(const QString& path, const QByteArray& data)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
-}
 
 // "<area>/<key>": area names hold no slash, so the first one ends the area.
 std::string recordKey(const QString& area, const QString& key)
@@ -109,7 +103,7 @@ bool ServiceStore::open()
     posts.db.reset();
     if (dir.isEmpty())
         return true;
-    if (!QDir().mkpath(dir) || !QDir().mkpath(QDir(dir).filePath(QStringLiteral("blobs")))) {
+    if (!ServiceFile::makeFolder(QDir(dir).filePath(QStringLiteral("blobs")))) {
         error = QStringLiteral("cannot create %1").arg(dir);
         return false;
     }
@@ -165,6 +159,13 @@ bool ServiceStore::openDatabase(Database* base, bool create) const
         leveldb::DB::Open(options, QFile::encodeName(path).toStdString(), &opened);
     if (!status.ok()) {
         error = QStringLiteral("cannot open %1: %2").arg(path, statusText(status));
+        return false;
+    }
+    // A database made now: its folder's entry lasts before anything is
+    // answered for what it keeps.
+    if (create && !ServiceFile::syncFolder(dir)) {
+        delete opened;
+        error = QStringLiteral("cannot sync %1").arg(dir);
         return false;
     }
     base->db.reset(opened);
@@ -262,7 +263,7 @@ bool ServiceStore::movePosts()
             ++moved;
             return true;
         },
-        [&](leveldb::WriteBatch* batch) { return write(&posts, batch, true); });
+        [&](leveldb::WriteBatch* batch) { return write(&posts, batch); });
     if (!copied || !setValue(kForm, kPostsMoved, true))
         return false;
     const bool removed = eachBatch(
@@ -270,7 +271,7 @@ bool ServiceStore::movePosts()
             batch->Delete(key);
             return true;
         },
-        [&](leveldb::WriteBatch* batch) { return write(&records, batch, true); });
+        [&](leveldb::WriteBatch* batch) { return write(&records, batch); });
     if (!removed)
         return false;
     SERVICE_INFO(
@@ -320,7 +321,7 @@ bool ServiceStore::importAreas(const QHash<QString, QMap<QString, QJsonValue>>& 
             areas.insert(area.key(), area.value());
     }
     const QDir root(dir);
-    if (!root.mkpath(kImported)) {
+    if (!ServiceFile::makeFolder(root.filePath(kImported))) {
         error = QStringLiteral("cannot create %1").arg(root.filePath(kImported));
         return false;
     }
@@ -332,7 +333,7 @@ bool ServiceStore::importAreas(const QHash<QString, QMap<QString, QJsonValue>>& 
             return false;
         }
     }
-    return true;
+    return ServiceFile::syncFolder(dir) && ServiceFile::syncFolder(root.filePath(kImported));
 }
 
 ServiceStore::Database* ServiceStore::databaseOf(const QString& area)
@@ -340,7 +341,7 @@ ServiceStore::Database* ServiceStore::databaseOf(const QString& area)
     return onDisk(area) ? &posts : &records;
 }
 
-bool ServiceStore::write(Database* base, leveldb::WriteBatch* batch, bool durable)
+bool ServiceStore::write(Database* base, leveldb::WriteBatch* batch)
 {
     if (dir.isEmpty())
         return true;
@@ -349,8 +350,9 @@ bool ServiceStore::write(Database* base, leveldb::WriteBatch* batch, bool durabl
     if ((base->reopenBeforeWrite || !base->db) &&
         !openDatabase(base, !base->reopenBeforeWrite && base == &posts))
         return false;
+    // Every write is synced: the service answers for what it wrote.
     leveldb::WriteOptions options;
-    options.sync = durable;
+    options.sync = true;
     const leveldb::Status status = base->db->Write(options, batch);
     if (status.ok())
         return true;
@@ -585,5 +587,5 @@ bool ServiceStore::setBlob(const QString& name, const QByteArray& content)
         memoryBlobs.insert(name, content);
         return true;
     }
-    return writeAtomically(blobPath(name), content);
+    return ServiceFile::write(blobPath(name), content);
 }

@@ -123,7 +123,7 @@ private:
     // it does not open).
     leveldb::DB* postsDatabase() const;
     Database* databaseOf(const QString& area);
-    bool write(Database* base, leveldb::WriteBatch* batch, bool durable = false);
+    bool write(Database* base, leveldb::WriteBatch* batch);
     bool onDisk(const QString& area) const;
     QJsonValue diskValue(const QString& area, const QString& key) const;
     QString blobPath(const QString& name) const;

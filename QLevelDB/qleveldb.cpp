@@ -1,5 +1,6 @@
 #include "qleveldb.h"
 
+#include "durablefile.h"
 #include "qleveldbbatch.h"
 #include "qleveldbevents.h"
 #include "qleveldbpool.h"
@@ -8,11 +9,15 @@
 #include "qleveldbretry.h"
 #include "qleveldbtableenv.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <vector>
 
 #include <leveldb/cache.h>
 #include <leveldb/db.h>
@@ -91,6 +96,37 @@ bool isNoSpace(const leveldb::Status& s)
 bool makeRoom()
 {
     return roomMaker() && roomMaker()();
+}
+
+// The databases of this thread with writes not synced yet.
+std::vector<QLevelDB*>& unsyncedDatabases()
+{
+    thread_local std::vector<QLevelDB*> databases;
+    return databases;
+}
+
+// Whether the thread's event loop syncs them when it is about to wait.
+bool& syncsWhenIdle()
+{
+    thread_local bool hooked = false;
+    return hooked;
+}
+
+// The end of a turn of the event loop is the end of what one wake-up wrote
+// (a burst's batch of arrivals, say): it goes to the disk in one sync per
+// database, not one per write.
+void syncWhenIdle()
+{
+    if (syncsWhenIdle())
+        return;
+    QAbstractEventDispatcher* dispatcher =
+        QAbstractEventDispatcher::instance(QThread::currentThread());
+    if (!dispatcher)
+        return;
+    syncsWhenIdle() = true;
+    QObject::connect(
+        dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+        [] { QLevelDB::syncPending(); }, Qt::DirectConnection);
 }
 
 } // namespace
@@ -269,7 +305,9 @@ QLevelDB::Status QLevelDB::open()
 
 QLevelDB::Status QLevelDB::openFiles()
 {
-    QDir().mkpath(QFileInfo(m_filename).absolutePath());
+    const QString parent = QFileInfo(m_filename).absolutePath();
+    DurableFile::makeFolder(parent);
+    const bool made = !existsOnDisk(m_filename);
     QLevelDBTableEnv::raiseDescriptorLimit();
     m_repairedAtOpen = false;
     QString readError;
@@ -308,6 +346,13 @@ QLevelDB::Status QLevelDB::openFiles()
         m_lastError = QString::fromStdString(s.ToString());
         delete db;
         return toStatus(s);
+    }
+    // A new database's own folder and its entry in the folder above last
+    // before anything is kept in it (LevelDB syncs its files, not these).
+    if (made && !(DurableFile::syncFolder(m_filename) && DurableFile::syncFolder(parent))) {
+        m_lastError = QStringLiteral("cannot sync the folder of a new database");
+        delete db;
+        return IOError;
     }
     m_db.reset(db);
     return Ok;
@@ -467,6 +512,11 @@ bool QLevelDB::available() const
 
 void QLevelDB::rest()
 {
+    // What it wrote lasts before its files close (closing its log syncs it
+    // too, but could not tell a failure).
+    if (m_unsynced && m_db && !m_reopenBeforeWrite)
+        sync();
+    forgetUnsynced();
     QLevelDBPool::rested(this);
     m_db.reset();
     m_resting = true;
@@ -637,9 +687,59 @@ bool QLevelDB::write(leveldb::WriteBatch* batch)
         m_reopenBeforeWrite = true;
         return writeFailed(QString::fromStdString(s.ToString()));
     }
+    if (!m_unsynced) {
+        m_unsynced = true;
+        unsyncedDatabases().push_back(this);
+        syncWhenIdle();
+    }
     if (writeObserver())
         writeObserver()(*this);
     return true;
+}
+
+bool QLevelDB::sync()
+{
+    flushBatch();
+    if (!m_unsynced)
+        return true;
+    bool synced = false;
+    if (m_reopenBeforeWrite) {
+        // Opening again writes what the log holds into a table, synced.
+        synced = reopenAfterFailure();
+    } else if (m_db) {
+        leveldb::WriteOptions durable;
+        durable.sync = true;
+        leveldb::WriteBatch nothing;
+        const leveldb::Status s = m_db->Write(durable, &nothing);
+        synced = s.ok();
+        if (!synced) {
+            // LevelDB refuses every later write after a failed sync.
+            m_reopenBeforeWrite = true;
+            writeFailed(QStringLiteral("cannot sync: ") + QString::fromStdString(s.ToString()));
+        }
+    }
+    if (synced)
+        forgetUnsynced();
+    return synced;
+}
+
+void QLevelDB::forgetUnsynced()
+{
+    if (!m_unsynced)
+        return;
+    m_unsynced = false;
+    std::vector<QLevelDB*>& databases = unsyncedDatabases();
+    databases.erase(std::remove(databases.begin(), databases.end(), this), databases.end());
+}
+
+bool QLevelDB::syncPending()
+{
+    bool synced = true;
+    // A copy: a sync that opens a database again may change the list.
+    const std::vector<QLevelDB*> databases = unsyncedDatabases();
+    for (QLevelDB* database : databases)
+        synced = database->sync() && synced;
+    return synced;
 }
 
 bool QLevelDB::put(const QString& key, const QVariant& value)

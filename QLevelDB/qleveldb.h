@@ -158,6 +158,21 @@ public:
     void beginBatch();
     bool commitBatch();
 
+    // Writes reach LevelDB's log at once but the disk only when synced: a
+    // kill loses nothing written, a power cut loses what was not synced.
+    // Whatever is acknowledged to someone else (a receipt, a count, a
+    // message shown as kept) is synced first. Makes every write of this
+    // database so far last (one synced write); false when the disk refused.
+    bool sync();
+    // Whether it holds writes that are not synced yet.
+    bool hasUnsyncedWrites() const { return m_unsynced; }
+    // Syncs every database of the calling thread that holds writes not
+    // synced yet, each with one synced write; false when any failed (those
+    // stay to be synced). Cheap when there are none. It also runs by itself
+    // whenever the thread's event loop is about to wait, so the writes of
+    // one turn reach the disk together.
+    static bool syncPending();
+
     void close();
     // Closes every database of the process that is open, each as close()
     // does, so their directories can be deleted; a database closed this way
@@ -245,6 +260,8 @@ private:
     void scheduleRetry();
     void stopRetrying();
     bool write(leveldb::WriteBatch* batch);
+    // Takes it off the thread's list of databases with unsynced writes.
+    void forgetUnsynced();
     // After a failed write LevelDB's log may end in half a record, and a
     // failed compaction refuses every later write: the database is opened
     // again (which replays the log into a table and starts a new one) before
@@ -280,6 +297,9 @@ private:
     // Damage whose repair waits for room on the disk for the copy.
     QString m_repairWaiting;
     bool m_retriesOpen = true;
+    // Writes since the last sync, and this database among the thread's
+    // databases with such writes.
+    bool m_unsynced = false;
     bool m_retryingNow = false;
     std::unique_ptr<QLevelDBRetry> m_retry;
 };

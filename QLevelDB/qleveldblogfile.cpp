@@ -1,7 +1,8 @@
 #include "qleveldblogfile.h"
 
+#include "durablefile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -259,11 +260,5 @@ QByteArray QLevelDBLogFile::format(const QList<QByteArray>& records)
 
 bool QLevelDBLogFile::write(const QString& path, const QList<QByteArray>& records, QString* error)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = format(records);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = path + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    return true;
+    return DurableFile::write(path, format(records), error);
 }

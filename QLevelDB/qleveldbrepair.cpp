@@ -1,5 +1,7 @@
 #include "qleveldbrepair.h"
 
+#include "durablefile.h"
+
 #include "qleveldblogfile.h"
 #include "qleveldbtablesalvage.h"
 
@@ -11,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -227,14 +228,11 @@ QLevelDBRepair::Outcome QLevelDBRepair::repair(const QString& directory, const Q
 
 void QLevelDBRepair::mark(const Mark& mark)
 {
-    QSaveFile file(markerPath(mark.filename));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
     const QJsonObject fields{{QStringLiteral("copy"), mark.copy},
                              {QStringLiteral("reason"), mark.reason},
                              {QStringLiteral("name"), mark.label}};
-    file.write(QJsonDocument(fields).toJson(QJsonDocument::Compact));
-    file.commit();
+    DurableFile::write(markerPath(mark.filename),
+                       QJsonDocument(fields).toJson(QJsonDocument::Compact));
 }
 
 QList<QLevelDBRepair::Mark> QLevelDBRepair::marks(const QString& folder)
@@ -268,7 +266,7 @@ bool QLevelDBRepair::repairedOrMarked(const QString& directory)
 
 void QLevelDBRepair::unmark(const QString& directory)
 {
-    QFile::remove(markerPath(directory));
+    DurableFile::remove(markerPath(directory));
 }
 
 bool QLevelDBRepair::hasRoomToReopen(const QString& directory)

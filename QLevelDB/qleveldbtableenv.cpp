@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -67,6 +68,53 @@ private:
 };
 #endif
 
+// A log that is synced as it closes, when anything was appended since its
+// last sync.
+class SyncedLog : public leveldb::WritableFile
+{
+public:
+    explicit SyncedLog(leveldb::WritableFile* file) : file(file) {}
+    ~SyncedLog() override
+    {
+        if (unsynced)
+            file->Sync();
+    }
+
+    leveldb::Status Append(const leveldb::Slice& data) override
+    {
+        unsynced = true;
+        return file->Append(data);
+    }
+    leveldb::Status Close() override
+    {
+        if (unsynced) {
+            const leveldb::Status synced = file->Sync();
+            if (!synced.ok())
+                return synced;
+            unsynced = false;
+        }
+        return file->Close();
+    }
+    leveldb::Status Flush() override { return file->Flush(); }
+    leveldb::Status Sync() override
+    {
+        const leveldb::Status synced = file->Sync();
+        if (synced.ok())
+            unsynced = false;
+        return synced;
+    }
+
+private:
+    std::unique_ptr<leveldb::WritableFile> file;
+    bool unsynced = false;
+};
+
+bool endsWith(const std::string& name, const char* suffix)
+{
+    const size_t length = std::strlen(suffix);
+    return name.size() >= length && name.compare(name.size() - length, length, suffix) == 0;
+}
+
 } // namespace
 
 QLevelDBTableEnv::QLevelDBTableEnv() : leveldb::EnvWrapper(leveldb::Env::Default())
@@ -109,6 +157,15 @@ leveldb::Status QLevelDBTableEnv::NewRandomAccessFile(const std::string& name,
 #else
     return target()->NewRandomAccessFile(name, result);
 #endif
+}
+
+leveldb::Status QLevelDBTableEnv::NewWritableFile(const std::string& name,
+                                                  leveldb::WritableFile** result)
+{
+    const leveldb::Status made = target()->NewWritableFile(name, result);
+    if (made.ok() && endsWith(name, ".log"))
+        *result = new SyncedLog(*result);
+    return made;
 }
 
 void QLevelDBTableEnv::raiseDescriptorLimit()

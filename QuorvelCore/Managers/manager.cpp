@@ -152,7 +152,7 @@ void Manager::setupConnections()
     connect(chatManager, &ChatManager::chatRecipientNumbers, contactManager,
             &ContactManager::chatRecipients);
     connect(chatManager, &ChatManager::recipientAdded, this, &Manager::recipientAdded);
-    connect(chatManager, &ChatManager::commandResponse, this, &Manager::commandResponse);
+    connect(chatManager, &ChatManager::commandResponse, this, &Manager::answer);
     connect(chatManager, &ChatManager::arrivedMessageStored, contactManager,
             &ContactManager::sendNotification);
     connect(chatManager, &ChatManager::partnerMuteChanged, contactManager,
@@ -266,6 +266,11 @@ void Manager::answer(Command command, const QVariant& output)
     // notification is about an arrival already told or on its way.
     if (chatManager && command != CMD_Notification)
         chatManager->flushArrivals();
+    // What the person is shown as kept (a message written or arrived, a
+    // state it reached) is on the disk first: the stores the turn wrote are
+    // synced, one synced write each. One that cannot be synced is told as
+    // a failed write by its store.
+    QLevelDB::syncPending();
     emit commandResponse(command, output);
 }
 

@@ -186,8 +186,17 @@ QLevelDB::Status DataBase::readSeed(QString* reason)
             *reason = QStringLiteral("the store holds records but no seed; it is left as it is");
             return Corruption;
         }
-        // Only a store that never had a seed gets one.
+        // Only a store that never had a seed gets one. An empty seed file
+        // beside no record at all is what a power cut leaves of a store made
+        // just before it: nothing was kept in it, and it is made anew, told
+        // as a repair, since what it was about to keep is gone.
         seed = StoreSeed::draw();
+        if (fileState == StoreSeed::Empty) {
+            L_WARN(QStringLiteral("DataBase | %1 was cut off as it was made; made anew")
+                       .arg(filename()));
+            events()->tellRepaired(filename(), QString(),
+                                   QStringLiteral("the store was cut off as it was made"));
+        }
     }
     // Every copy that is missing or differs is written back before
     // anything else is. A new seed must be stored; a copy of a seed that

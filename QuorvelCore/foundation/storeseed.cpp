@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <durablefile.h>
+
 namespace {
 const QString kFileName = QStringLiteral("/SEED");
 const QByteArray kFileForm = QByteArrayLiteral("seed 1");
@@ -46,6 +48,8 @@ StoreSeed::FileState StoreSeed::readFile(const QString& folder, QByteArray* seed
     const QByteArray bytes = file.read(1024);
     if (file.error() != QFileDevice::NoError)
         return Unreadable;
+    if (bytes.isEmpty())
+        return Empty;
     const QList<QByteArray> lines = bytes.split('\n');
     if (lines.size() < 3 || lines.at(0) != kFileForm)
         return Damaged;
@@ -58,22 +62,13 @@ StoreSeed::FileState StoreSeed::readFile(const QString& folder, QByteArray* seed
 
 bool StoreSeed::writeFile(const QString& folder, const QByteArray& seed)
 {
-    // Written whole beside the file and put in its place, without waiting
-    // for the disk: as the store's own records are.
-    const QString path = folder + kFileName;
-    QFile file(path + QStringLiteral(".new"));
+    // On the disk before the store's first record is: a seed lost to a power
+    // cut would leave every record unreadable.
     const QByteArray bytes = kFileForm + '\n' + seed.toBase64() + '\n' + check(seed) + '\n';
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        file.remove();
-        return false;
-    }
-    file.close();
-    QFile::remove(path);
-    return QFile::rename(file.fileName(), path);
+    return DurableFile::write(folder + kFileName, bytes);
 }
 
 void StoreSeed::removeFile(const QString& folder)
 {
-    QFile::remove(folder + kFileName);
+    DurableFile::remove(folder + kFileName);
 }

@@ -25,6 +25,9 @@ public:
     enum FileState
     {
         Missing,
+        // There with no bytes: what a power cut leaves of a file whose
+        // content had not reached the disk.
+        Empty,
         Damaged,
         Unreadable,
         Found

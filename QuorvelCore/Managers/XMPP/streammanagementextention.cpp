@@ -5,6 +5,8 @@
 
 #include <QDomElement>
 
+#include <qleveldb.h>
+
 StreamManagementExtention::StreamManagementExtention()
 {
     answerTimer.setSingleShot(true);
@@ -66,7 +68,9 @@ void StreamManagementExtention::answerWaitingRequest()
         return;
     answerTimer.stop();
     auto* owner = qobject_cast<QuorvelXMPPClient*>(client());
-    if (owner)
+    // Unanswered when what it counts is not on the disk: the server keeps
+    // those stanzas for the next stream.
+    if (owner && QLevelDB::syncPending())
         emit sendSMPacket(SMPacket(SMPacket::a, owner->getHandledStanzaCount()));
 }
 
@@ -93,6 +97,15 @@ void StreamManagementExtention::answer()
     auto* owner = qobject_cast<QuorvelXMPPClient*>(client());
     if (!owner)
         return;
+    // The count tells the server it may forget what it counts: the stores
+    // that keep those stanzas reach the disk first (one sync each for all
+    // the turn wrote), or the answer waits and is tried again.
+    if (!QLevelDB::syncPending()) {
+        L_WARN(QStringLiteral("StreamManagementExtention::answer | the stores cannot be synced, "
+                              "the count waits"));
+        answerTimer.start(kAnswerRetryMs);
+        return;
+    }
     answeredAt.start();
     emit answering();
     emit sendSMPacket(SMPacket(SMPacket::a, owner->getHandledStanzaCount()));

@@ -18,7 +18,9 @@
 // when the last answer is at least kAnswerGatherMs old, otherwise that long
 // after the last answer, so a burst of arrivals, each followed by the
 // server's request, is answered a few times a second instead of once per
-// stanza. The server waits for an answer before it asks again.
+// stanza. The server waits for an answer before it asks again. An answer
+// goes only once every store written meanwhile is synced: a count tells the
+// server it may forget the stanzas it counts.
 class QUORVELCORE_EXPORT StreamManagementExtention : public QXmppClientExtension
 {
     Q_OBJECT
@@ -26,6 +28,9 @@ public:
     StreamManagementExtention();
 
     static const int kAnswerGatherMs = 100;
+    // An answer held back because the stores could not be synced is tried
+    // again this much later.
+    static const int kAnswerRetryMs = 1000;
 
     bool handleStanza(const QDomElement& element) override;
     // A request still waiting for its answer is answered now, before the

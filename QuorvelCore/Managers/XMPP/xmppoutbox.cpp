@@ -360,6 +360,15 @@ void XMPPManager::sendOwedReceipts()
     // Until the stream's management is settled, a count could not be trusted.
     if (!counted && !client.streamManagementRefused() && client.streamManagementOffered())
         return;
+    // A receipt tells the sender its message is kept: the messages and the
+    // receipts' records reach the disk first, or the receipts wait.
+    if (!QLevelDB::syncPending()) {
+        L_WARN(QStringLiteral("XMPPManager::sendOwedReceipts | the stores cannot be synced, "
+                              "the receipts wait"));
+        if (!receiptKeep.isActive())
+            scheduleReceipts();
+        return;
+    }
     const int firstWritten = firstUnsentReceipt;
     while (firstUnsentReceipt < kept) {
         const OwedReceipts::Receipt& receipt = owed.all().at(firstUnsentReceipt);

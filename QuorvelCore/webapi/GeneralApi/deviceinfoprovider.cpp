@@ -4,9 +4,12 @@
 #include "model/globalconstants.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QNetworkInterface>
 #include <QSettings>
 #include <QSysInfo>
+
+#include <durablefile.h>
 
 namespace {
 
@@ -26,6 +29,8 @@ void writeStored(const char* key, const QString& value)
     QSettings settings(QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
     settings.setValue(QString::fromLatin1(key), value);
     settings.sync();
+    // The file is synced as it is replaced; its new name in the folder too.
+    DurableFile::syncFolder(QFileInfo(settings.fileName()).absolutePath());
 }
 
 } // namespace

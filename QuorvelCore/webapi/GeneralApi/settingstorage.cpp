@@ -9,8 +9,8 @@
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <durablefile.h>
 
 namespace {
 const QString kSettingsObject = QStringLiteral("settingsObject");
@@ -198,10 +198,10 @@ void SettingStorage::recordOwner() const
     if (current.open(QIODevice::ReadOnly) && current.readAll().trimmed() == digest)
         return;
     current.close();
-    QSaveFile file(ownerFile());
-    if (!file.open(QIODevice::WriteOnly) || file.write(digest) != digest.size() || !file.commit())
+    QString error;
+    if (!DurableFile::write(ownerFile(), digest, &error))
         L_ERROR(QStringLiteral("SettingStorage::recordOwner | cannot record whose data this is: ") +
-                file.errorString());
+                error);
 }
 
 void SettingStorage::cannotRead(const QString& why, bool closeStore)
