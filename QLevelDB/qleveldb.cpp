@@ -98,18 +98,21 @@ bool makeRoom()
     return roomMaker() && roomMaker()();
 }
 
-// The databases of this thread with writes not synced yet.
+// The databases of this thread with writes not synced yet. Never
+// destroyed: a database may close after the thread's own objects are gone
+// (one held by a static object closes at exit).
 std::vector<QLevelDB*>& unsyncedDatabases()
 {
-    thread_local std::vector<QLevelDB*> databases;
-    return databases;
+    thread_local std::vector<QLevelDB*>* const databases = new std::vector<QLevelDB*>;
+    return *databases;
 }
 
-// Whether the thread's event loop syncs them when it is about to wait.
-bool& syncsWhenIdle()
+// The event dispatcher of the thread that syncs them when it is about to
+// wait, if any.
+QAbstractEventDispatcher*& syncingDispatcher()
 {
-    thread_local bool hooked = false;
-    return hooked;
+    thread_local QAbstractEventDispatcher* dispatcher = nullptr;
+    return dispatcher;
 }
 
 // The end of a turn of the event loop is the end of what one wake-up wrote
@@ -117,13 +120,11 @@ bool& syncsWhenIdle()
 // database, not one per write.
 void syncWhenIdle()
 {
-    if (syncsWhenIdle())
-        return;
     QAbstractEventDispatcher* dispatcher =
         QAbstractEventDispatcher::instance(QThread::currentThread());
-    if (!dispatcher)
+    if (!dispatcher || dispatcher == syncingDispatcher())
         return;
-    syncsWhenIdle() = true;
+    syncingDispatcher() = dispatcher;
     QObject::connect(
         dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
         [] { QLevelDB::syncPending(); }, Qt::DirectConnection);
