@@ -260,8 +260,22 @@ void Manager::aboutToQuit()
         chatManager->aboutToQuit();
 }
 
+void Manager::releaseAnswers()
+{
+    if (answersHeld == 0 || --answersHeld > 0)
+        return;
+    const QList<QPair<Command, QVariant>> held = heldAnswers;
+    heldAnswers.clear();
+    for (const auto& pair : held)
+        answer(pair.first, pair.second);
+}
+
 void Manager::answer(Command command, const QVariant& output)
 {
+    if (answersHeld > 0) {
+        heldAnswers.append({command, output});
+        return;
+    }
     // The arrivals the chats hold back go before any other answer; a
     // notification is about an arrival already told or on its way.
     if (chatManager && command != CMD_Notification)

@@ -140,6 +140,12 @@ private:
     void setupGroupConnections();
     void setupXmppStateReporting();
     void answer(Command command, const QVariant& output);
+    // While the person's message is kept and queued, the answers about it
+    // wait: it is shown as written only once every record that sends it is
+    // on the disk (a power cut in between would leave it shown, stored and
+    // never sent).
+    void holdAnswers() { ++answersHeld; }
+    void releaseAnswers();
     void errorHandler(int resultCode);
     void lookup(const QString& key);
     void processLookup(const QJsonObject& reply);
@@ -237,6 +243,8 @@ private:
     QString token;
     QString hashMethod;
     Contact userContact;
+    int answersHeld = 0;
+    QList<QPair<Command, QVariant>> heldAnswers;
 };
 
 #endif // MANAGER_H

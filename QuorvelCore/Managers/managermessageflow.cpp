@@ -110,8 +110,10 @@ void Manager::respondSendMessage(const Message& message)
     const SpaceReserve::PersonsWrite persons;
     const QList<Message> parts = MessageBreaker::breakBigMessage(message);
     L_DEBUG(QStringLiteral("Manager::respondSendMessage | %1 parts").arg(parts.size()));
+    holdAnswers();
     for (const Message& part : parts)
         sendSingleMessage(part);
+    releaseAnswers();
 }
 
 void Manager::sendSingleMessage(Message msg)

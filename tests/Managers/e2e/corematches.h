@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
@@ -221,6 +222,31 @@ inline QJsonObject channelPost(const QString& channel, const QString& text)
             {"MINOR_TYPE", "TEXT"},
             {"CHANNEL_ID", channel},
             {"MESSAGE_BODY", text}};
+}
+
+// The bodies of a conversation as the core's store holds it, oldest first
+// (empty when no answer came within 20 s).
+inline QStringList storedBodies(CoreProcess* core, int command, int chatType, const QString& chatId)
+{
+    const int from = core->lineCount();
+    core->send(command, QJsonObject{{"chatId", chatId},
+                                    {"messageId", ""},
+                                    {"number", 1000},
+                                    {"chatType", chatType}});
+    const int answered = core->waitFor(
+        [&](const QJsonObject& line) {
+            return line.value("command").toInt() == command &&
+                   line.value("value").toObject().value("chatId").toString() == chatId;
+        },
+        20000, from);
+    QStringList bodies;
+    if (answered < 0)
+        return bodies;
+    // The page comes newest first.
+    for (const QJsonValue& message :
+         core->lines().at(answered).value("value").toObject().value("messages").toArray())
+        bodies.prepend(message.toObject().value("MESSAGE_BODY").toString());
+    return bodies;
 }
 
 } // namespace corematch

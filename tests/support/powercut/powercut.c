@@ -192,8 +192,9 @@ static int countSync(void)
             if (pread(fd, text, sizeof text - 1, 0) > 0)
                 count = atol(text);
             ++count;
-            const int length = snprintf(text, sizeof text, "%ld\n", count);
-            if (ftruncate(fd, 0) != 0 || pwrite(fd, text, (size_t)length, 0) != length)
+            /* One write of a fixed width: a kill never leaves half of it. */
+            const int length = snprintf(text, sizeof text, "%019ld\n", count);
+            if (pwrite(fd, text, (size_t)length, 0) != length)
                 count = 0;
             close(fd);
         }
