@@ -270,23 +270,7 @@ void TestBrokenStores::aConnectionStoreThatOpensLateStillSends()
 
 QStringList TestBrokenStores::history(Member* member, const QString& chatId)
 {
-    const int from = member->core->lineCount();
-    member->core->send(
-        kCmdGetChatMessages,
-        QJsonObject{{"chatId", chatId}, {"messageId", ""}, {"number", 1000}, {"chatType", 1}});
-    const int answered = member->core->waitFor(
-        [&](const QJsonObject& line) {
-            return line.value("command").toInt() == kCmdGetChatMessages &&
-                   line.value("value").toObject().value("chatId").toString() == chatId;
-        },
-        20000, from);
-    QStringList bodies;
-    if (answered < 0)
-        return bodies;
-    for (const QJsonValue& message :
-         member->core->lines().at(answered).value("value").toObject().value("messages").toArray())
-        bodies.prepend(message.toObject().value("MESSAGE_BODY").toString());
-    return bodies;
+    return storedBodies(member->core.get(), kCmdGetChatMessages, 1, chatId);
 }
 
 void TestBrokenStores::damageIsToldAndWhatIsReadableIsShown()

@@ -111,25 +111,7 @@ QSet<QString> TestFullDiskArrivals::deliveredAtA() const
 QStringList TestFullDiskArrivals::history(Member* member, int command, int chatType,
                                           const QString& chatId)
 {
-    const int from = member->core->lineCount();
-    member->core->send(command, QJsonObject{{"chatId", chatId},
-                                            {"messageId", ""},
-                                            {"number", 1000},
-                                            {"chatType", chatType}});
-    const int answered = member->core->waitFor(
-        [&](const QJsonObject& line) {
-            return line.value("command").toInt() == command &&
-                   line.value("value").toObject().value("chatId").toString() == chatId;
-        },
-        20000, from);
-    QStringList bodies;
-    if (answered < 0)
-        return bodies;
-    // The store's order, oldest first: the page comes newest first.
-    for (const QJsonValue& message :
-         member->core->lines().at(answered).value("value").toObject().value("messages").toArray())
-        bodies.prepend(message.toObject().value("MESSAGE_BODY").toString());
-    return bodies;
+    return storedBodies(member->core.get(), command, chatType, chatId);
 }
 
 void TestFullDiskArrivals::arrivalsWaitForSpaceThenComeOnceInOrder()
