@@ -9,10 +9,8 @@
 #include "qleveldbretry.h"
 #include "qleveldbtableenv.h"
 
-#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -105,29 +103,6 @@ std::vector<QLevelDB*>& unsyncedDatabases()
 {
     thread_local std::vector<QLevelDB*>* const databases = new std::vector<QLevelDB*>;
     return *databases;
-}
-
-// The event dispatcher of the thread that syncs them when it is about to
-// wait, if any.
-QAbstractEventDispatcher*& syncingDispatcher()
-{
-    thread_local QAbstractEventDispatcher* dispatcher = nullptr;
-    return dispatcher;
-}
-
-// The end of a turn of the event loop is the end of what one wake-up wrote
-// (a burst's batch of arrivals, say): it goes to the disk in one sync per
-// database, not one per write.
-void syncWhenIdle()
-{
-    QAbstractEventDispatcher* dispatcher =
-        QAbstractEventDispatcher::instance(QThread::currentThread());
-    if (!dispatcher || dispatcher == syncingDispatcher())
-        return;
-    syncingDispatcher() = dispatcher;
-    QObject::connect(
-        dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
-        [] { QLevelDB::syncPending(); }, Qt::DirectConnection);
 }
 
 } // namespace
@@ -691,7 +666,6 @@ bool QLevelDB::write(leveldb::WriteBatch* batch)
     if (!m_unsynced) {
         m_unsynced = true;
         unsyncedDatabases().push_back(this);
-        syncWhenIdle();
     }
     if (writeObserver())
         writeObserver()(*this);

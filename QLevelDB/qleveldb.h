@@ -168,9 +168,9 @@ public:
     bool hasUnsyncedWrites() const { return m_unsynced; }
     // Syncs every database of the calling thread that holds writes not
     // synced yet, each with one synced write; false when any failed (those
-    // stay to be synced). Cheap when there are none. It also runs by itself
-    // whenever the thread's event loop is about to wait, so the writes of
-    // one turn reach the disk together.
+    // stay to be synced). Cheap when there are none. Called where something
+    // is acknowledged, so that the writes of a burst's turns reach the disk
+    // together, one sync per database, as their acknowledgement leaves.
     static bool syncPending();
 
     void close();
