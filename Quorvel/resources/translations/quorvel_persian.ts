@@ -1420,7 +1420,7 @@
     </message>
     <message>
         <source>_MainWindowName</source>
-        <translation>Quorvel</translation>
+        <translation>کوورل</translation>
     </message>
 </context>
 <context>

@@ -114,7 +114,12 @@ QuorvelXMPPClient::QuorvelXMPPClient(QObject* parent) : QXmppClient(parent)
         // library sees only those that are not ours.
         messageExtension->setReadsAtGate(true);
         gate->setMessageReader([this](const QByteArray& header, const QByteArray& stanza) {
-            return messageExtension->readStanza(header, stanza);
+            if (!messageExtension->readStanza(header, stanza))
+                return false;
+            // The client's log still shows every stanza it read, as the
+            // library's own reading would have logged it.
+            emit logMessage(QXmppLogger::ReceivedMessage, QString::fromUtf8(stanza));
+            return true;
         });
         connect(gate, &StreamReadGate::messageTaken, this, [this] {
             counter->countTaken();
