@@ -155,6 +155,8 @@ void Manager::setupConnections()
     connect(chatManager, &ChatManager::commandResponse, this, &Manager::answer);
     connect(chatManager, &ChatManager::arrivedMessageStored, contactManager,
             &ContactManager::sendNotification);
+    connect(chatManager, &ChatManager::archivedArrivalStored, xmppManager,
+            &XMPPManager::sendDelivery);
     connect(chatManager, &ChatManager::partnerMuteChanged, contactManager,
             &ContactManager::setContactMute);
 

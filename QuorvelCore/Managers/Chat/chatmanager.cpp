@@ -509,8 +509,11 @@ void ChatManager::storeArchive(const QJsonObject& reply)
     if (!pager.archiveInHandForPage()) {
         int added = 0;
         for (auto it = fresh.crbegin(); it != fresh.crend(); ++it) {
-            if (addMessagePair(*it))
-                ++added;
+            if (!addMessagePair(*it))
+                continue;
+            ++added;
+            if (it->getUserId() != getUserName())
+                emit archivedArrivalStored(*it);
         }
         if (Chat* stored = openChat(chatId)) {
             for (const Message& message : qAsConst(decoded))

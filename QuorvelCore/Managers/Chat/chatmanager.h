@@ -88,6 +88,9 @@ signals:
     void commandResponse(Command command, const QVariant& output);
     // A partner's message was stored; the contacts raise its notification.
     void arrivedMessageStored(const Message& message);
+    // A partner's message kept first from the archive: it is on this device
+    // now, so its sender may hear that it was delivered.
+    void archivedArrivalStored(const Message& message);
     // The user muted or unmuted a partner on another device.
     void partnerMuteChanged(const QString& number, bool mute);
 

@@ -157,6 +157,8 @@ signals:
     void diskFullForArrivals(bool waiting);
 
 public slots:
+    // Owes the sender of a stored one-to-one message its delivery receipt.
+    void sendDelivery(const Message& msg);
     void startLoading() override;
     void onInitialize();
     void newDeviceIdSet();
@@ -192,7 +194,6 @@ private:
     // else is; the store drops the confirmed message (if given) in that write.
     void sendQueue(const QString& confirmedId = QString());
     void sendCurrentMessageOrQueue();
-    void sendDelivery(const Message& msg);
     // A message of the user's the server took: one-to-one ones wait for
     // their recipient's confirmation.
     void awaitConfirmation(const Message& msg);
