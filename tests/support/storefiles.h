@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QTest>
 
 // What a process killed right after a write leaves behind: the store's files
 // as they are at that moment (LevelDB has handed every write to the system).
@@ -49,6 +50,31 @@ inline bool flipBytes(const QString& folder, int count)
         start += bytes.size();
     }
     return flipped == count;
+}
+
+// Removes a store's folder with every copy a repair kept of it and its
+// repair marker.
+inline void removeStore(const QString& dir)
+{
+    QDir(dir).removeRecursively();
+    const QFileInfo store(dir);
+    for (const QString& copy : store.absoluteDir().entryList(
+             {store.fileName() + QStringLiteral(".damaged-*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+        QDir(store.absolutePath() + QLatin1Char('/') + copy).removeRecursively();
+    QFile::remove(dir + QStringLiteral(".repair"));
+}
+
+// Flips one bit of a file in place (a test fails where the file cannot be
+// changed).
+inline void flipBit(const QString& path, qint64 offset, int bit)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    char byte = 0;
+    QVERIFY(file.getChar(&byte));
+    QVERIFY(file.seek(offset));
+    QVERIFY(file.putChar(char(byte ^ (1 << bit))));
 }
 
 #endif // STOREFILES_H

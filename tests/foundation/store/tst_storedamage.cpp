@@ -142,27 +142,6 @@ QList<int> logHeaders(const QByteArray& bytes)
     return headers;
 }
 
-void flipBit(const QString& path, int offset, int bit)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek(offset));
-    char byte = 0;
-    QVERIFY(file.getChar(&byte));
-    QVERIFY(file.seek(offset));
-    QVERIFY(file.putChar(char(byte ^ (1 << bit))));
-}
-
-void removeStore(const QString& dir)
-{
-    QDir(dir).removeRecursively();
-    const QFileInfo store(dir);
-    for (const QString& copy : store.absoluteDir().entryList(
-             {store.fileName() + QStringLiteral(".damaged-*")}, QDir::Dirs | QDir::NoDotAndDotDot))
-        QDir(store.absolutePath() + QLatin1Char('/') + copy).removeRecursively();
-    QFile::remove(dir + QStringLiteral(".repair"));
-}
-
 } // namespace
 
 class TestStoreDamage : public QObject

@@ -25,30 +25,9 @@
 
 namespace {
 
-void removeStore(const QString& dir)
-{
-    QDir(dir).removeRecursively();
-    const QFileInfo store(dir);
-    for (const QString& copy : store.absoluteDir().entryList(
-             {store.fileName() + QStringLiteral(".damaged-*")}, QDir::Dirs | QDir::NoDotAndDotDot))
-        QDir(store.absolutePath() + QLatin1Char('/') + copy).removeRecursively();
-    QFile::remove(dir + QStringLiteral(".repair"));
-}
-
 QStringList tablesOf(const QString& dir)
 {
     return QDir(dir).entryList({QStringLiteral("*.ldb")}, QDir::Files, QDir::Name);
-}
-
-void flipBit(const QString& path, qint64 offset, int bit)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek(offset));
-    char byte = 0;
-    QVERIFY(file.getChar(&byte));
-    QVERIFY(file.seek(offset));
-    QVERIFY(file.putChar(char(byte ^ (1 << bit))));
 }
 
 // Offsets spread over each table and the log of a store.
