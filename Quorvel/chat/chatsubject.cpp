@@ -237,7 +237,7 @@ void ChatSubject::warningPopupResponse(PopUpWarning::response response, QString 
     if (askedApplicator.isEmpty() || applicator != askedApplicator)
         return;
     stopAskingPopup();
-    if (response == PopUpWarning::yes)
+    if (response == PopUpWarning::Yes)
         emit command(CMD_GroupRemoveHistory, QVariant(chat));
 }
 

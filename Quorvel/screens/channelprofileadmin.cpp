@@ -293,7 +293,7 @@ void ChannelProfileAdmin::warningAnswered(PopUpWarning::response response, QStri
         return;
     const QStringList removals = pendingRemovals;
     pendingRemovals.clear();
-    if (response != PopUpWarning::yes)
+    if (response != PopUpWarning::Yes)
         return;
     if (removals.isEmpty()) {
         AckForWarningReceive();

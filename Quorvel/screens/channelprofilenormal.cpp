@@ -123,7 +123,7 @@ void ChannelProfileNormal::LeaveChannelPressed()
 
 void ChannelProfileNormal::AckForWarningReceive(PopUpWarning::response response, QString asker)
 {
-    if (asker != applicator() || response != PopUpWarning::yes)
+    if (asker != applicator() || response != PopUpWarning::Yes)
         return;
     emit command(CMD_ChannelLeave, QVariant(channel.getId()));
     slideOut();

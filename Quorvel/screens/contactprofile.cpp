@@ -319,7 +319,7 @@ void ContactProfile::DeleteContactListPressed()
 void ContactProfile::warningPopupResponse(PopUpWarning::response res, QString applicator)
 {
     disconnect(PopUpWarning::getInstance(), nullptr, this, nullptr);
-    if (res != PopUpWarning::yes)
+    if (res != PopUpWarning::Yes)
         return;
     if (applicator == QLatin1String("DeleteHistory")) {
         emit command(CMD_DeleteChat, QVariant(contact.getNumber()));

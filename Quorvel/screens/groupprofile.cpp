@@ -297,7 +297,7 @@ void GroupProfile::DeleteGroupListPressed()
 void GroupProfile::warningPopupResponse(PopUpWarning::response res, QString applicator)
 {
     disconnect(PopUpWarning::getInstance(), nullptr, this, nullptr);
-    if (res != PopUpWarning::yes)
+    if (res != PopUpWarning::Yes)
         return;
     if (applicator == QLatin1String("DeleteHistory"))
         emit command(CMD_GroupRemoveHistory, QVariant(group.getJid()));

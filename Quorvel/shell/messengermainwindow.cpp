@@ -287,7 +287,7 @@ void MessengerMainWindow::stopAnswers(bool loggedOut)
 
 void MessengerMainWindow::warningPopupResponse(PopUpWarning::response res, QString applicator)
 {
-    if (applicator == QLatin1String("Logout") && res == PopUpWarning::yes)
+    if (applicator == QLatin1String("Logout") && res == PopUpWarning::Yes)
         emit command(CMD_Logout, QVariant());
     disconnect(PopUpWarning::getInstance(), nullptr, this, nullptr);
 }

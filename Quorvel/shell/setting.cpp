@@ -327,25 +327,32 @@ void Setting::loadSettings()
 
 void Setting::aboutToClose()
 {
-    const MainSettings before = GlobalConstants::getMainSettings();
-    MainSettings settings = before;
-    settings.setAutoDownloadFiles(file->isChecked());
-    settings.setAutoDownloadImages(photo->isChecked());
-    settings.setAutoDownloadVideos(video->isChecked());
-    settings.setNotificationsEnabled(!notificationsOff->isChecked());
-    settings.setNotificationPreviewEnabled(showPreview->isChecked());
-    settings.setInterfaceScaleFactor(autoScale->isChecked() ? 0 : appliedScale.toInt());
-    if (sendByEnter->isChecked())
-        settings.setSendKey(MainSettings::Enter);
-    else if (sendByShiftEnter->isChecked())
-        settings.setSendKey(MainSettings::ShiftEnter);
-    if (chosenBackground == defaultId)
-        settings.setChatBackgroundPath(defaultBackground);
-    else if (!chosenBackground.isEmpty())
-        settings.setChatBackgroundPath(chosenBackground);
-    // The GUI's copy is replaced under its lock; the core gets a copy of its
-    // own inside the request, so no object is shared between the threads.
-    GlobalConstants::setMainSettings(settings);
+    MainSettings before;
+    MainSettings settings;
+    {
+        // Edited in place under the shared values' lock, so a change the core
+        // makes meanwhile to what this screen leaves alone is not undone by
+        // an older copy written back.
+        const GlobalConstants::MainSettingsRef shared = GlobalConstants::getMainSettingsRef();
+        before = *shared;
+        shared->setAutoDownloadFiles(file->isChecked());
+        shared->setAutoDownloadImages(photo->isChecked());
+        shared->setAutoDownloadVideos(video->isChecked());
+        shared->setNotificationsEnabled(!notificationsOff->isChecked());
+        shared->setNotificationPreviewEnabled(showPreview->isChecked());
+        shared->setInterfaceScaleFactor(autoScale->isChecked() ? 0 : appliedScale.toInt());
+        if (sendByEnter->isChecked())
+            shared->setSendKey(MainSettings::Enter);
+        else if (sendByShiftEnter->isChecked())
+            shared->setSendKey(MainSettings::ShiftEnter);
+        if (chosenBackground == defaultId)
+            shared->setChatBackgroundPath(defaultBackground);
+        else if (!chosenBackground.isEmpty())
+            shared->setChatBackgroundPath(chosenBackground);
+        settings = *shared;
+    }
+    // The core gets a copy of its own inside the request, so no object is
+    // shared between the threads.
     emit command(CMD_SaveMainSettings, QVariant::fromValue(settings));
     if (settings.getAutoDownloadFiles() != before.getAutoDownloadFiles() ||
         settings.getAutoDownloadImages() != before.getAutoDownloadImages() ||
@@ -458,7 +465,7 @@ void Setting::InterfaceScaleResponse(PopUpWarning::response rsp, const QString& 
         return;
     disconnect(PopUpWarning::getInstance(), &PopUpWarning::popUpresponse, this,
                &Setting::InterfaceScaleResponse);
-    if (rsp == PopUpWarning::yes) {
+    if (rsp == PopUpWarning::Yes) {
         appliedScale = pendingScale;
         aboutToClose();
         QTimer::singleShot(100, this, &Setting::restartApp);

@@ -178,7 +178,7 @@ void ChatMember::deleteClicked()
 void ChatMember::popUpresponse(PopUpWarning::response res, QString applicator)
 {
     disconnect(PopUpWarning::getInstance(), nullptr, this, nullptr);
-    if (res == PopUpWarning::yes && applicator == QLatin1String("DeleteClicked"))
+    if (res == PopUpWarning::Yes && applicator == QLatin1String("DeleteClicked"))
         emit chatMemberDelete(memberId);
 }
 

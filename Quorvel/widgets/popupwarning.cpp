@@ -93,7 +93,7 @@ void PopUpWarning::setButtons(int mode)
 void PopUpWarning::yesButtonPressed()
 {
     hide();
-    emit popUpresponse(yes, applicator);
+    emit popUpresponse(Yes, applicator);
 }
 
 void PopUpWarning::continueButtonPressed()
@@ -104,7 +104,7 @@ void PopUpWarning::continueButtonPressed()
 void PopUpWarning::noButtonPressed()
 {
     hide();
-    emit popUpresponse(no, applicator);
+    emit popUpresponse(No, applicator);
 }
 
 void PopUpWarning::paintEvent(QPaintEvent*)

@@ -16,8 +16,8 @@ class PopUpWarning : public QWidget
 public:
     enum response
     {
-        yes = 0, // also Continue
-        no = 1
+        Yes = 0, // also Continue
+        No = 1
     };
     Q_ENUM(response)
 

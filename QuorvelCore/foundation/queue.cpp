@@ -23,7 +23,9 @@ void Queue::setTimeout(int milliseconds)
 
 void Queue::enqueue(Queueable* item)
 {
-    if (!item)
+    // The queue owns its jobs: a job it holds already is not taken twice, or
+    // finishing it would delete it twice.
+    if (!item || item == current || items.contains(item))
         return;
     items.append(item);
     if (!current)

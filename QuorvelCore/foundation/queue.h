@@ -20,7 +20,8 @@ public:
     // Milliseconds the current job may take; 0 (the default) means no time-out.
     void setTimeout(int milliseconds);
 
-    // Appends a job; a job added to an idle queue becomes the current one at once.
+    // Appends a job; a job added to an idle queue becomes the current one at
+    // once. A null job, or one the queue holds already, is ignored.
     void enqueue(Queueable* item);
     Queueable* getCurrentItem() const { return current; }
     int count() const { return items.size() + (current ? 1 : 0); }

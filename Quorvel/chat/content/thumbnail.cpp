@@ -17,10 +17,12 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
+#include <QScreen>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -603,6 +605,10 @@ void Thumbnail::setProfileImage(const QString& thumbnail, const QString& full)
     layout->addWidget(image);
     connect(file, &StaticFile::downloadingProgress, this, &Thumbnail::profileDownloadProgress,
             Qt::UniqueConnection);
+    // A picture asked for before waits no more: whichever was asked first,
+    // only the answer for this call's addresses reaches one of the two slots.
+    disconnect(file, &StaticFile::imageReady, this, &Thumbnail::profileThumbnailImageReady);
+    disconnect(file, &StaticFile::imageReady, this, &Thumbnail::profileImageReady);
     if (file->fileExists(imageUrl, QString(), StaticFile::AvatarThumbnails)) {
         connect(file, &StaticFile::imageReady, this, &Thumbnail::profileImageReady,
                 Qt::UniqueConnection);
@@ -614,12 +620,32 @@ void Thumbnail::setProfileImage(const QString& thumbnail, const QString& full)
     }
 }
 
-void Thumbnail::profileThumbnailImageReady(const QImage& img)
+QSize Thumbnail::profileBox() const
 {
-    image->setFixedSize(img.size());
+    // The full-size picture is shown over the whole window: it may take most
+    // of the screen it is on, never more.
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shownOn)
+        return kDefaultBox;
+    const QSize free = shownOn->availableSize() * 0.9;
+    return free.isEmpty() ? kDefaultBox : free;
+}
+
+void Thumbnail::showProfilePicture(const QImage& img)
+{
+    const QSize box = profileBox();
+    const QImage shown = img.width() > box.width() || img.height() > box.height()
+                             ? img.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             : img;
+    image->setFixedSize(shown.isNull() ? kDefaultBox : shown.size());
     adjustSize();
     centreProgress();
-    image->setPixmap(QPixmap::fromImage(img));
+    image->setPixmap(QPixmap::fromImage(shown));
+}
+
+void Thumbnail::profileThumbnailImageReady(const QImage& img)
+{
+    showProfilePicture(img);
     emit resized(this);
     disconnect(file, &StaticFile::imageReady, this, &Thumbnail::profileThumbnailImageReady);
     connect(file, &StaticFile::imageReady, this, &Thumbnail::profileImageReady,
@@ -629,11 +655,9 @@ void Thumbnail::profileThumbnailImageReady(const QImage& img)
 
 void Thumbnail::profileImageReady(const QImage& img)
 {
-    image->setFixedSize(img.size());
     progress->setValue(100);
     progress->hide();
-    adjustSize();
-    image->setPixmap(QPixmap::fromImage(img));
+    showProfilePicture(img);
     disconnect(file, &StaticFile::imageReady, this, &Thumbnail::profileImageReady);
     emit resized(this);
 }

@@ -118,6 +118,9 @@ private:
     void connectToUploadManager();
     void prepareUpload();
     void showScaled(const QImage& img, const QSize& fitInto);
+    // A profile picture at its own size, or scaled down into profileBox().
+    void showProfilePicture(const QImage& img);
+    QSize profileBox() const;
     void setIdleText();
     bool isMine(const QString& filePath) const;
     QString openPath() const;

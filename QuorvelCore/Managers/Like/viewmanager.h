@@ -8,7 +8,9 @@
 #include <QTimer>
 
 // Collects the ids of viewed messages, with a timer that ticks every 2000 ms.
-// Views never leave the client: sendViews() sends nothing.
+// Views never leave the client: sendViews() sends nothing, so no batch is
+// ever taken from the collected ids and the list of views being sent stays
+// empty.
 class QUORVELCORE_EXPORT ViewManager : public QObject
 {
     Q_OBJECT
@@ -21,6 +23,7 @@ public:
     void addView(const QString& messageId) { viewed.append(messageId); }
     void addView(const QStringList& messageIds) { viewed.append(messageIds); }
     QStringList getViews() const { return viewed; }
+    QStringList getSendingViews() const { return sending; }
     // Makes the timer repeating, starts it and connects it to sendViews().
     void setup();
     bool isTimerActive() const { return timer.isActive(); }
@@ -32,6 +35,7 @@ public slots:
 private:
     QTimer timer;
     QStringList viewed;
+    QStringList sending;
 };
 
 #endif // VIEWMANAGER_H

@@ -343,6 +343,7 @@ void TestLikes::viewsAreCollectedAndNeverSent()
     views.addView(QStringLiteral("m1"));
     views.addView(QStringList{"m2", "m1"});
     QCOMPARE(views.getViews(), (QStringList{"m1", "m2", "m1"}));
+    QVERIFY(views.getSendingViews().isEmpty());
 
     // Set up again, the timer still ticks every interval; its slot sends
     // nothing anywhere and keeps what was collected.
@@ -350,6 +351,8 @@ void TestLikes::viewsAreCollectedAndNeverSent()
     QVERIFY(views.isTimerActive());
     QCOMPARE(views.timerInterval(), ViewManager::kInterval);
     views.sendViews();
+    // Nothing is taken from the collected views into a batch being sent.
     QCOMPARE(views.getViews().size(), 3);
+    QVERIFY(views.getSendingViews().isEmpty());
     QVERIFY(service.requests().isEmpty());
 }

@@ -211,7 +211,7 @@ private slots:
         QSignalSpy otherSpy(other, &ChatWindow::command);
         asker->muteClicked();
         // Someone else's question answered yes never reaches this window.
-        emit PopUpWarning::getInstance()->popUpresponse(PopUpWarning::yes,
+        emit PopUpWarning::getInstance()->popUpresponse(PopUpWarning::Yes,
                                                         QStringLiteral("Logout"));
         QVERIFY(!commandsOf(askerSpy).contains(CMD_GroupRemoveHistory));
         PopUpWarning::getInstance()->yesButtonPressed();

@@ -46,6 +46,9 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 using namespace ShellClicks;
 
 namespace {
@@ -235,7 +238,7 @@ private slots:
         QVERIFY(commands.isEmpty());
         QVERIFY(w.window.getSlidingMenu()->isVisible());
         // No connection is left behind: a later yes for "Logout" sends nothing.
-        emit warning->popUpresponse(PopUpWarning::yes, QStringLiteral("Logout"));
+        emit warning->popUpresponse(PopUpWarning::Yes, QStringLiteral("Logout"));
         QVERIFY(commands.isEmpty());
 
         QTest::mousePress(menuRow(w.window, "Logout"), Qt::LeftButton);
@@ -591,6 +594,45 @@ private slots:
         QCOMPARE(kept.getSendKey(), MainSettings::Enter);
         QCOMPARE(kept.getInterfaceScaleFactor(), 150);
         QCOMPARE(kept.getChatBackgroundPath(), QStringLiteral(":/Images/img_default_chat_bg.png"));
+    }
+
+    // The screen saves by editing the shared preferences in place: the core
+    // changing one of them meanwhile (here the background, which the screen
+    // leaves alone while no tile is chosen) loses none of its changes to a
+    // copy the screen took earlier and writes back.
+    void savingKeepsWhatAnotherThreadChanges()
+    {
+        MainSettings stored;
+        stored.setChatBackgroundPath(QStringLiteral("0"));
+        GlobalConstants::setMainSettings(stored);
+        Setting setting;
+        setting.resize(900, 900);
+        std::atomic<bool> done{false};
+        std::atomic<int> changes{0};
+        std::thread core([&done, &changes] {
+            while (!done) {
+                const GlobalConstants::MainSettingsRef shared =
+                    GlobalConstants::getMainSettingsRef();
+                shared->setChatBackgroundPath(
+                    QString::number(shared->getChatBackgroundPath().toInt() + 1));
+                ++changes;
+                std::this_thread::yield();
+            }
+        });
+        QSignalSpy commands(&setting, &Setting::command);
+        for (int round = 0; round < 150; ++round) {
+            setting.show();
+            setting.loadSettings();
+            clickBox(setting.photoBox());
+            clickButton(setting.closeButton());
+        }
+        done = true;
+        core.join();
+        QVERIFY(commands.size() >= 150);
+        const MainSettings kept = GlobalConstants::getMainSettings();
+        QCOMPARE(kept.getChatBackgroundPath().toInt(), changes.load());
+        // An even number of clicks: the box as it was stored.
+        QCOMPARE(kept.getAutoDownloadImages(), stored.getAutoDownloadImages());
     }
 
     void unchosenBackgroundStaysStored()

@@ -478,6 +478,20 @@ void TestKitWidgets::checkBoxLinkAndGroup()
     QTest::mouseClick(c.imageLabel(), Qt::LeftButton); // unchecks c
     QTest::mouseClick(c.imageLabel(), Qt::LeftButton); // checks c, others off
     QVERIFY(!a.isChecked() && !b.isChecked() && c.isChecked());
+
+    // By keys: Space ticks a box and unticks the others; a box added twice
+    // or deleted meanwhile leaves the group sound.
+    group.addCheckBox(&a);
+    auto* gone = new CheckBox;
+    group.addCheckBox(gone);
+    gone->setChecked(true);
+    delete gone;
+    QTest::keyClick(&a, Qt::Key_Space);
+    QVERIFY(a.isChecked() && !b.isChecked() && !c.isChecked());
+    QTest::keyClick(&b, Qt::Key_Space);
+    QVERIFY(!a.isChecked() && b.isChecked() && !c.isChecked());
+    QTest::keyClick(&b, Qt::Key_Space); // unticks b alone
+    QVERIFY(!a.isChecked() && !b.isChecked() && !c.isChecked());
 }
 
 void TestKitWidgets::radioButton()

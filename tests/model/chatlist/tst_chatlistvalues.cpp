@@ -363,6 +363,11 @@ void TestChatListValues::queue()
         queue.enqueue(first);
         queue.enqueue(second);
         queue.enqueue(new Job(&deleted));
+        // A job it holds, current or waiting, and a null job are not taken
+        // again: each job is handed out and deleted once.
+        queue.enqueue(first);
+        queue.enqueue(second);
+        queue.enqueue(nullptr);
         QCOMPARE(next.count(), 1);
         QCOMPARE(next.at(0).at(0).value<Queueable*>(), static_cast<Queueable*>(first));
         QCOMPARE(queue.count(), 3);

@@ -15,6 +15,7 @@
 #include "fakefilehost.h"
 #include "fakewebservice.h"
 #include "foundation/desktopopener.h"
+#include "foundation/filereader.h"
 #include "foundation/filesizetext.h"
 #include "gifwriter.h"
 #include "model/globalconstants.h"
@@ -37,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMovie>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -44,6 +46,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -97,6 +100,9 @@ private slots:
 
     void imageDownloadsOnClickAndOpensInViewer();
     void profilePictureShowsThumbnailThenFull();
+    void hugeProfilePictureStaysOnScreen();
+    void profilePictureAskedTwiceAnswersOnce_data();
+    void profilePictureAskedTwiceAnswersOnce();
     void imageDownloadsBySetting_data();
     void imageDownloadsBySetting();
     void pictureAtItsPreviewAddressIsKeptOnce_data();
@@ -350,6 +356,91 @@ void TestContentWidgets::profilePictureShowsThumbnailThenFull()
     QVERIFY(nearly(picture.pixel(180, 50), Qt::blue));
     QCOMPARE(thumbnail.progressCircle()->value(), 100);
     QVERIFY(thumbnail.progressCircle()->isHidden());
+}
+
+void TestContentWidgets::hugeProfilePictureStaysOnScreen()
+{
+    host->addFile("huge-avatar-th", encoded(halves(40, 20, Qt::red, Qt::blue), "PNG"));
+    host->addFile("huge-avatar", encoded(halves(4000, 2000, Qt::red, Qt::blue), "PNG"));
+    Thumbnail thumbnail(nullptr, false);
+    thumbnail.show();
+    const QSize box = thumbnail.screen()->availableSize();
+    QVERIFY(box.width() < 4000);
+    QList<QSize> sizes;
+    connect(&thumbnail, &Thumbnail::resized, this,
+            [&sizes](QWidget* widget) { sizes << widget->size(); });
+    thumbnail.setProfileImage(host->fileUrl("huge-avatar-th"), host->fileUrl("huge-avatar"));
+    QTRY_VERIFY_WITH_TIMEOUT(thumbnail.progressCircle()->isHidden(), 10000);
+    QCOMPARE(sizes.size(), 2);
+    // The small picture at its own size, the full one scaled down to fit the
+    // screen, its shape kept.
+    QCOMPARE(sizes.first(), QSize(40, 20));
+    const QSize shown = sizes.last();
+    QVERIFY2(shown.width() <= box.width() && shown.height() <= box.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
+    QVERIFY(shown.width() >= box.width() / 2);
+    QVERIFY(qAbs(shown.width() - 2 * shown.height()) <= 2);
+    QCOMPARE(thumbnail.size(), shown);
+    const QImage picture = thumbnail.imageLabel()->pixmap()->toImage();
+    QCOMPARE(picture.size(), shown);
+    QVERIFY(nearly(picture.pixel(10, shown.height() / 2), Qt::red));
+    QVERIFY(nearly(picture.pixel(shown.width() - 10, shown.height() / 2), Qt::blue));
+}
+
+void TestContentWidgets::profilePictureAskedTwiceAnswersOnce_data()
+{
+    QTest::addColumn<bool>("firstOnDisk");
+    QTest::addColumn<bool>("secondOnDisk");
+    QTest::addColumn<int>("resizes");
+    // The second picture kept already: only its full picture; still to be
+    // fetched: its small picture first.
+    QTest::newRow("fetched, then kept") << false << true << 1;
+    QTest::newRow("kept, then fetched") << true << false << 2;
+}
+
+void TestContentWidgets::profilePictureAskedTwiceAnswersOnce()
+{
+    QFETCH(bool, firstOnDisk);
+    QFETCH(bool, secondOnDisk);
+    QFETCH(int, resizes);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' '));
+    const QString first = "twice-first-" + tag;
+    const QString second = "twice-second-" + tag;
+    host->addFile(first + "-th", encoded(halves(30, 30, Qt::red, Qt::red), "PNG"));
+    host->addFile(first, encoded(halves(90, 60, Qt::red, Qt::red), "PNG"));
+    host->addFile(second + "-th", encoded(halves(20, 20, Qt::yellow, Qt::yellow), "PNG"));
+    host->addFile(second, encoded(halves(120, 80, Qt::green, Qt::blue), "PNG"));
+    // A picture kept from an earlier showing.
+    for (const auto& kept : {qMakePair(firstOnDisk, first), qMakePair(secondOnDisk, second)}) {
+        if (!kept.first)
+            continue;
+        Thumbnail earlier(nullptr, false);
+        earlier.setProfileImage(host->fileUrl(kept.second + "-th"), host->fileUrl(kept.second));
+        QTRY_VERIFY_WITH_TIMEOUT(earlier.progressCircle()->isHidden(), 10000);
+    }
+
+    Thumbnail thumbnail(nullptr, false);
+    QSignalSpy resized(&thumbnail, &Thumbnail::resized);
+    thumbnail.setProfileImage(host->fileUrl(first + "-th"), host->fileUrl(first));
+    thumbnail.setProfileImage(host->fileUrl(second + "-th"), host->fileUrl(second));
+    thumbnail.show();
+    QTRY_VERIFY_WITH_TIMEOUT(thumbnail.progressCircle()->isHidden(), 10000);
+    // Whatever the first call started has answered by the time a read asked
+    // for now does: files are read one at a time in the order asked.
+    const QString barrier = writeFile("barrier-" + tag, "x");
+    QSignalSpy read(FileReader::getInstance(), &FileReader::fileContentReady);
+    FileReader::getInstance()->readFile(barrier);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::any_of(read.begin(), read.end(),
+                    [&barrier](const QList<QVariant>& call) { return call.at(0) == barrier; }),
+        10000);
+    QCoreApplication::processEvents();
+    QCOMPARE(resized.size(), resizes);
+    const QImage picture = thumbnail.imageLabel()->pixmap()->toImage();
+    QCOMPARE(picture.size(), QSize(120, 80));
+    QVERIFY(nearly(picture.pixel(10, 40), Qt::green));
+    QVERIFY(nearly(picture.pixel(110, 40), Qt::blue));
+    QCOMPARE(thumbnail.progressCircle()->value(), 100);
 }
 
 void TestContentWidgets::imageDownloadsOnClickAndOpensInViewer()
