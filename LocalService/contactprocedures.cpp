@@ -139,7 +139,7 @@ ServiceReply members(LocalService& service, const ServiceRequest& request, const
 }
 
 // "CAPI/Userchat/Archive/": a page of the caller's chat with UserId, before
-// MessageId (the newest when empty).
+// MessageId (the newest when empty; 404 when the chat holds no such message).
 ServiceReply userChatArchive(LocalService& service, const ServiceRequest& request,
                              const QString& username)
 {
@@ -155,6 +155,11 @@ ServiceReply userChatArchive(LocalService& service, const ServiceRequest& reques
     if (!counted || count <= 0)
         return LocalService::failure(400, QStringLiteral("bad Count"));
     const UserChatArchive archive(service.store(), service.settings().chatDomain);
+    // A page before a message the archive does not hold is not the chat's
+    // start: the caller is told so rather than given nothing.
+    const QString before = body.value("MessageId").toString();
+    if (!before.isEmpty() && !archive.contains(username, peer, before))
+        return LocalService::failure(404, QStringLiteral("no such message in this conversation"));
     return ServiceReply::result(
         200, {{"Messages", archive.page(username, peer, body.value("MessageId").toString(),
                                         qMin(count, kMaxArchivePage))}});

@@ -1,11 +1,13 @@
 #include "grouproomkeeper.h"
 
+#include "chatcopymodule.h"
 #include "chatsessionguard.h"
 #include "grouproomcatchup.h"
 #include "grouproomrecorder.h"
 #include "localgroups.h"
 #include "localservice.h"
 #include "servicestanzas.h"
+#include "servicestore.h"
 #include "userchatarchive.h"
 
 #include "servicelog.h"
@@ -18,6 +20,7 @@
 #include <QUuid>
 #include <QXmppConfiguration.h>
 #include <QXmppDataForm.h>
+#include <QXmppIq.h>
 #include <QXmppMessage.h>
 #include <QXmppMucIq.h>
 #include <QXmppMucManager.h>
@@ -66,6 +69,7 @@ GroupRoomKeeper::GroupRoomKeeper(LocalService* service, QObject* parent)
     muc = new QXmppMucManager;
     client.addExtension(muc);
     catchUp = new GroupRoomCatchUp(&client, groups, this);
+    connect(guard, &ChatSessionGuard::sessionStarted, this, &GroupRoomKeeper::askForChatCopies);
     connect(guard, &ChatSessionGuard::sessionStarted, this, &GroupRoomKeeper::reenterRooms);
     connect(guard, &ChatSessionGuard::sessionStarted, this, &GroupRoomKeeper::connected);
     connect(&client, &QXmppClient::error, this, [](QXmppClient::Error error) {
@@ -483,10 +487,40 @@ bool GroupRoomKeeper::recordChatCopy(const QDomElement& element)
 {
     if (element.attribute(QStringLiteral("from")) != chatDomain)
         return false;
-    if (!UserChatArchive(service->store(), chatDomain)
-             .record(element, QDateTime::currentMSecsSinceEpoch()))
-        SERVICE_WARN(QStringLiteral("GroupRoomKeeper | a one-to-one message was not kept"));
+    const UserChatArchive::Recorded recorded =
+        UserChatArchive(service->store(), chatDomain)
+            .record(element, QDateTime::currentMSecsSinceEpoch());
+    const QString key = element.attribute(QStringLiteral("id"));
+    if (recorded == UserChatArchive::Recorded::Failed) {
+        // The chat server keeps it and gives it again with the next session.
+        SERVICE_WARN(QStringLiteral("GroupRoomKeeper | a one-to-one message was not kept: ") +
+                     service->store()->errorString());
+        return true;
+    }
+    // Stored (and synced) or nothing to keep: the chat server may forget it.
+    if (!key.isEmpty()) {
+        QXmppElement stored;
+        stored.setTagName(QStringLiteral("stored"));
+        stored.setAttribute(QStringLiteral("xmlns"), ChatCopyModule::copiesNamespace());
+        stored.setAttribute(QStringLiteral("key"), key);
+        QXmppIq iq(QXmppIq::Set);
+        iq.setTo(chatDomain);
+        iq.setExtensions({stored});
+        client.sendPacket(iq);
+    }
     return true;
+}
+
+void GroupRoomKeeper::askForChatCopies()
+{
+    // Every copy the chat server still keeps comes first, then each new one.
+    QXmppElement copies;
+    copies.setTagName(QStringLiteral("copies"));
+    copies.setAttribute(QStringLiteral("xmlns"), ChatCopyModule::copiesNamespace());
+    QXmppIq iq(QXmppIq::Set);
+    iq.setTo(chatDomain);
+    iq.setExtensions({copies});
+    client.sendPacket(iq);
 }
 
 bool GroupRoomKeeper::recordArchivedMessage(const QDomElement& element)

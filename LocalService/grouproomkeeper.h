@@ -58,7 +58,8 @@ public:
     // An answer of the room archive; true when it was one.
     bool recordArchivedMessage(const QDomElement& element);
     // A one-to-one message the chat server copied to the keeper
-    // (UserChatArchive); true when it was one.
+    // (UserChatArchive); true when it was one. The chat server is told once
+    // it is stored, and keeps it until then (ChatCopyModule).
     bool recordChatCopy(const QDomElement& element);
     GroupRoomCatchUp* archive() const { return catchUp; }
     // A room message as a group's members get it back: the author's account
@@ -73,6 +74,9 @@ private:
     void openRoom(const QString& id, const QHash<QString, QString>& members);
     void enterRoom(const QString& id);
     void reenterRooms();
+    // Asks the chat server for the one-to-one copies it keeps, and the new
+    // ones from then on.
+    void askForChatCopies();
     // Sets the affiliation of each user in the room.
     void affiliate(QXmppMucRoom* open, const QStringList& users,
                    QXmppMucItem::Affiliation affiliation);

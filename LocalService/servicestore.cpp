@@ -396,6 +396,14 @@ bool ServiceStore::contains(const QString& area, const QString& key) const
     return found != areas.constEnd() && found->contains(key);
 }
 
+int ServiceStore::count(const QString& area) const
+{
+    if (onDisk(area))
+        return 0;
+    const auto found = areas.constFind(area);
+    return found == areas.constEnd() ? 0 : int(found->size());
+}
+
 QStringList ServiceStore::keys(const QString& area) const
 {
     if (onDisk(area)) {

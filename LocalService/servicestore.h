@@ -55,6 +55,9 @@ public:
     bool contains(const QString& area, const QString& key) const;
     // In the order of the keys' text.
     QStringList keys(const QString& area) const;
+    // How many keys an area held in memory holds (0 for the disk areas,
+    // which are not counted).
+    int count(const QString& area) const;
     // False when the change could not be written; memory then keeps the old value.
     bool setValue(const QString& area, const QString& key, const QJsonValue& value);
     bool remove(const QString& area, const QString& key);

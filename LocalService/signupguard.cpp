@@ -8,6 +8,10 @@
 namespace {
 
 const QString kArea = QStringLiteral("signupbounds");
+// Each counted number once, under the time of its latest attempt: the
+// numbers to forget are the first ones.
+const QString kLatest = QStringLiteral("signuplatest");
+const char* const kLists[] = {"SignUps", "WrongCodes"};
 
 // The times (ms) of one list still inside the window, oldest first.
 QList<qint64> recent(const QJsonObject& record, const char* list, qint64 nowMs, qint64 windowMs)
@@ -23,13 +27,35 @@ QList<qint64> recent(const QJsonObject& record, const char* list, qint64 nowMs, 
     return times;
 }
 
+qint64 latestOf(const QJsonObject& record)
+{
+    qint64 latest = 0;
+    for (const char* list : kLists) {
+        for (const QJsonValue value : record.value(QLatin1String(list)).toArray())
+            latest = qMax(latest, qint64(value.toDouble()));
+    }
+    return latest;
+}
+
+QString placeOf(qint64 latestMs, const QString& phone)
+{
+    return QStringLiteral("%1/").arg(qMax<qint64>(0, latestMs), 16, 10, QLatin1Char('0')) + phone;
+}
+
+qint64 timeOfPlace(const QString& place)
+{
+    return place.leftRef(16).toLongLong();
+}
+
 } // namespace
 
 SignUpGuard::SignUpGuard(ServiceStore* store, qint64 windowMs) : store(store), windowMs(windowMs) {}
 
 int SignUpGuard::signUpWait(const QString& phone, qint64 nowMs) const
 {
-    return qMax(waitFor(phone, "SignUps", kSignUpsPerWindow, nowMs), activationWait(phone, nowMs));
+    return qMax(
+        qMax(waitFor(phone, "SignUps", kSignUpsPerWindow, nowMs), activationWait(phone, nowMs)),
+        roomWait(phone, nowMs));
 }
 
 int SignUpGuard::activationWait(const QString& phone, qint64 nowMs) const
@@ -47,6 +73,11 @@ bool SignUpGuard::noteWrongCode(const QString& phone, qint64 nowMs)
     return note(phone, "WrongCodes", nowMs);
 }
 
+int SignUpGuard::numbersCounted() const
+{
+    return store->count(kArea);
+}
+
 int SignUpGuard::waitFor(const QString& phone, const char* list, int bound, qint64 nowMs) const
 {
     const QList<qint64> times = recent(store->object(kArea, phone), list, nowMs, windowMs);
@@ -57,11 +88,42 @@ int SignUpGuard::waitFor(const QString& phone, const char* list, int bound, qint
     return int(qMax<qint64>(1, (freedAt - nowMs + 999) / 1000));
 }
 
+int SignUpGuard::roomWait(const QString& phone, qint64 nowMs) const
+{
+    if (store->count(kArea) < kNumbersCounted || store->contains(kArea, phone))
+        return 0;
+    // The first number in the order of latest attempts is the next to go,
+    // once its latest attempt leaves the window (as counted from now, when
+    // the clock was set back).
+    qint64 oldest = nowMs;
+    store->walk(kLatest, QString(), QString(), true, [&](const QString& place, const QJsonValue&) {
+        oldest = qMin(nowMs, timeOfPlace(place));
+        return false;
+    });
+    // Gone already at the next count.
+    if (nowMs - oldest >= windowMs)
+        return 0;
+    return int(qMax<qint64>(1, (oldest + windowMs - nowMs + 999) / 1000));
+}
+
+bool SignUpGuard::placeUnplaced()
+{
+    QVector<ServiceStore::Change> changes;
+    for (const QString& phone : store->keys(kArea)) {
+        const QString place = placeOf(latestOf(store->object(kArea, phone)), phone);
+        if (!store->contains(kLatest, place))
+            changes.append({kLatest, place, true});
+    }
+    return changes.isEmpty() || store->apply(changes);
+}
+
 bool SignUpGuard::note(const QString& phone, const char* list, qint64 nowMs)
 {
-    QJsonObject record = store->object(kArea, phone);
+    if (store->count(kLatest) < store->count(kArea) && !placeUnplaced())
+        return false;
+    const QJsonObject record = store->object(kArea, phone);
     QJsonObject kept;
-    for (const char* name : {"SignUps", "WrongCodes"}) {
+    for (const char* name : kLists) {
         QJsonArray times;
         for (const qint64 at : recent(record, name, nowMs, windowMs))
             times.append(double(at));
@@ -69,5 +131,21 @@ bool SignUpGuard::note(const QString& phone, const char* list, qint64 nowMs)
             times.append(double(nowMs));
         kept.insert(QLatin1String(name), times);
     }
-    return store->setValue(kArea, phone, kept);
+    QVector<ServiceStore::Change> changes;
+    if (!record.isEmpty())
+        changes.append({kLatest, placeOf(latestOf(record), phone), QJsonValue::Undefined});
+    // Numbers whose latest attempt left the window are forgotten, with the
+    // place each had.
+    store->walk(kLatest, QString(), QString(), true, [&](const QString& place, const QJsonValue&) {
+        if (nowMs - timeOfPlace(place) < windowMs)
+            return false;
+        const QString counted = place.mid(17);
+        changes.append({kLatest, place, QJsonValue::Undefined});
+        if (counted != phone)
+            changes.append({kArea, counted, QJsonValue::Undefined});
+        return true;
+    });
+    changes.append({kArea, phone, kept});
+    changes.append({kLatest, placeOf(latestOf(kept), phone), true});
+    return store->apply(changes);
 }

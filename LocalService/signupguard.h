@@ -11,13 +11,18 @@ class ServiceStore;
 // a window (an hour), whoever asks and from wherever. Past a bound the
 // number waits until the oldest counted attempt leaves the window; the wait
 // is told in whole seconds. What was counted is kept in the service's store,
-// so a restart forgets none of it.
+// so a restart forgets none of it. A number whose attempts have all left the
+// window is forgotten as the next attempts are counted, and at most
+// kNumbersCounted numbers are counted at once: past that a number not
+// counted yet waits for the oldest to be forgotten, so that the counts take
+// bounded room however many numbers are tried.
 class SignUpGuard
 {
 public:
     static constexpr int kWrongTriesPerCode = 3;
     static constexpr int kSignUpsPerWindow = 5;
     static constexpr int kWrongCodesPerWindow = 10;
+    static constexpr int kNumbersCounted = 20000;
 
     SignUpGuard(ServiceStore* store, qint64 windowMs);
 
@@ -28,10 +33,18 @@ public:
     // attempt must then be refused, so that nothing goes uncounted).
     bool noteSignUp(const QString& phone, qint64 nowMs);
     bool noteWrongCode(const QString& phone, qint64 nowMs);
+    // How many numbers are counted now.
+    int numbersCounted() const;
 
 private:
     int waitFor(const QString& phone, const char* list, int bound, qint64 nowMs) const;
     bool note(const QString& phone, const char* list, qint64 nowMs);
+    // Seconds until the oldest counted number is forgotten, when the counts
+    // are full and phone is not among them (0 otherwise).
+    int roomWait(const QString& phone, qint64 nowMs) const;
+    // Every number gets its place in the order of its latest attempt (counts
+    // kept by an older service had none).
+    bool placeUnplaced();
 
     ServiceStore* store;
     qint64 windowMs;

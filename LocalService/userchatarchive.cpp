@@ -14,6 +14,7 @@ const QString kMessages = QStringLiteral("userchats");
 const QString kPlaces = QStringLiteral("userchatplaces");
 const int kMaxIdSize = 256;
 const int kMaxBodies = 64;
+const int kStampDigits = 19;
 
 QString userOf(const QString& jid, const QString& domain)
 {
@@ -44,22 +45,22 @@ QString UserChatArchive::conversation(const QString& a, const QString& b)
     return a < b ? a + QLatin1Char(' ') + b : b + QLatin1Char(' ') + a;
 }
 
-bool UserChatArchive::record(const QDomElement& copy, qint64 nowMs)
+UserChatArchive::Recorded UserChatArchive::record(const QDomElement& copy, qint64 nowMs)
 {
     // Only the server itself speaks from its bare domain.
     if (copy.tagName() != QLatin1String("message") ||
         copy.attribute(QStringLiteral("from")) != domain)
-        return false;
+        return Recorded::Passed;
     const QDomElement message = copy.firstChildElement(QStringLiteral("forwarded"))
                                     .firstChildElement(QStringLiteral("message"));
     if (message.isNull() || message.attribute(QStringLiteral("type")) != QLatin1String("chat"))
-        return false;
+        return Recorded::Passed;
     const QString from = userOf(message.attribute(QStringLiteral("from")), domain);
     const QString to = userOf(message.attribute(QStringLiteral("to")), domain);
     const QString id = message.attribute(QStringLiteral("id"));
     if (from.isEmpty() || to.isEmpty() || from == to || id.isEmpty() || id.size() > kMaxIdSize ||
         id.contains(QLatin1Char('/')))
-        return false;
+        return Recorded::Passed;
     QString text;
     QJsonObject fields;
     int bodies = 0;
@@ -75,19 +76,28 @@ bool UserChatArchive::record(const QDomElement& copy, qint64 nowMs)
     const QString pair = conversation(from, to);
     if (fields.value(QStringLiteral("MAJOR_TYPE")).toString() == "CONTROL_MESSAGE") {
         if (fields.value(QStringLiteral("MINOR_TYPE")).toString() == "EDIT_MESSAGE")
-            applyEdit(pair, from, fields);
-        return true;
+            return applyEdit(pair, from, fields);
+        return Recorded::Passed;
     }
     if (bodies == 0)
-        return true;
+        return Recorded::Passed;
     const QString place = pair + QLatin1Char('/') + id;
     if (store->contains(kPlaces, place))
-        return true;
-    // In the order they came, also several within one millisecond.
-    static qint64 lastStamp = 0;
-    lastStamp = qMax(nowMs * 1000, lastStamp + 1);
-    const QString key = pair + QLatin1Char('/') +
-                        QStringLiteral("%1").arg(lastStamp, 19, 10, QLatin1Char('0')) +
+        return Recorded::Kept;
+    // In the order they came, also several within one millisecond, and after
+    // the conversation's newest kept message whatever the clock says now (it
+    // may have been set back) or what the service held before it restarted.
+    const QString prefix = pair + QLatin1Char('/');
+    qint64 newest = 0;
+    if (!store->walk(kMessages, prefix, prefix + QChar(0xffff), false,
+                     [&](const QString& key, const QJsonValue&) {
+                         newest = key.midRef(prefix.size(), kStampDigits).toLongLong();
+                         return false;
+                     }))
+        return Recorded::Failed;
+    const qint64 stamp = qMax(nowMs * 1000, newest + 1);
+    const QString key = prefix +
+                        QStringLiteral("%1").arg(stamp, kStampDigits, 10, QLatin1Char('0')) +
                         QLatin1Char('/') + id;
     const QJsonObject kept{{"F", from + QLatin1Char('@') + domain},
                            {"I", id},
@@ -95,23 +105,30 @@ bool UserChatArchive::record(const QDomElement& copy, qint64 nowMs)
                            {"M", fields},
                            {"S", "NORMAL"},
                            {"MS", "1"}};
-    return store->apply({{kMessages, key, kept}, {kPlaces, place, key}});
+    return store->apply({{kMessages, key, kept}, {kPlaces, place, key}}) ? Recorded::Kept
+                                                                         : Recorded::Failed;
 }
 
-void UserChatArchive::applyEdit(const QString& pair, const QString& author,
-                                const QJsonObject& fields)
+UserChatArchive::Recorded UserChatArchive::applyEdit(const QString& pair, const QString& author,
+                                                     const QJsonObject& fields)
 {
     const QString id = fields.value(QStringLiteral("SECONDARY_MESSAGE_ID")).toString();
     if (id.isEmpty() || id.size() > kMaxIdSize)
-        return;
+        return Recorded::Passed;
     const QString key = store->value(kPlaces, pair + QLatin1Char('/') + id).toString();
     QJsonObject kept = key.isEmpty() ? QJsonObject() : store->value(kMessages, key).toObject();
     // Only its own author edits a message.
     if (kept.isEmpty() || kept.value("F").toString() != author + QLatin1Char('@') + domain)
-        return;
+        return Recorded::Passed;
     kept.insert("B", fields.value(QStringLiteral("EDITED_TEXT")).toString());
     kept.insert("S", "EDITED");
-    store->setValue(kMessages, key, kept);
+    return store->setValue(kMessages, key, kept) ? Recorded::Kept : Recorded::Failed;
+}
+
+bool UserChatArchive::contains(const QString& user, const QString& peer, const QString& id) const
+{
+    return !id.isEmpty() &&
+           store->contains(kPlaces, conversation(user, peer) + QLatin1Char('/') + id);
 }
 
 QJsonArray UserChatArchive::page(const QString& user, const QString& peer, const QString& beforeId,

@@ -22,12 +22,24 @@ class UserChatArchive
 public:
     UserChatArchive(ServiceStore* store, const QString& domain);
 
-    // A copy the chat server sent; true when it was one and is kept (or was
-    // kept before: a copy given again is not doubled).
-    bool record(const QDomElement& copy, qint64 nowMs);
+    enum class Recorded
+    {
+        // Kept now, or before (a copy given again is not doubled).
+        Kept,
+        // Nothing of it to keep: not a copy the chat server sent, not
+        // history (a control message), or an edit of no kept message.
+        Passed,
+        // It could not be written: it is to be given again.
+        Failed
+    };
+    // A copy the chat server sent.
+    Recorded record(const QDomElement& copy, qint64 nowMs);
+    // Whether the message id is kept in user's conversation with peer.
+    bool contains(const QString& user, const QString& peer, const QString& id) const;
     // Up to count messages of user's conversation with peer, before the
     // message beforeId (the newest when empty; none when that message is not
-    // the conversation's), oldest first, each in the archive form the
+    // kept in the conversation: contains() tells it from the chat's first
+    // message), oldest first, each in the archive form the
     // program reads: "F" the sender's address, "I" its id, "B" its text, "M"
     // its other fields, "S" and "MS" its state.
     QJsonArray page(const QString& user, const QString& peer, const QString& beforeId,
@@ -36,7 +48,7 @@ public:
 private:
     static QString conversation(const QString& a, const QString& b);
     // An edit of a kept message of the conversation, by the message's author.
-    void applyEdit(const QString& pair, const QString& author, const QJsonObject& fields);
+    Recorded applyEdit(const QString& pair, const QString& author, const QJsonObject& fields);
 
     ServiceStore* store;
     QString domain;

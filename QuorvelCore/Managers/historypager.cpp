@@ -191,5 +191,17 @@ void HistoryPager::archiveAnswered(const QList<Message>& brought, int added)
 void HistoryPager::archiveFailed()
 {
     L_WARN(QStringLiteral("HistoryPager | archive fetch of %1 failed").arg(archiveInHand()));
+    // A page before a message that the store could not fill and the archive
+    // did not answer ends without an answer: an empty page would read as the
+    // conversation's start, which nothing said. The window keeps what it has
+    // and may ask again.
+    if (!fetches.isEmpty() && fetches.head().forPage && answeredSize < 0 && !current.isEmpty() &&
+        current.getChatId() == fetches.head().id && !current.getMessageId().isEmpty() &&
+        readPage(current).isEmpty()) {
+        fetches.dequeue();
+        current.clear();
+        runNext();
+        return;
+    }
     archiveAnswered(QList<Message>(), 0);
 }

@@ -69,7 +69,9 @@ public:
     // store; where the store could not keep them, brought answers it.
     void archiveAnswered(const QList<Message>& brought, int added);
     // The fetch in hand failed: the page waiting for it is answered with
-    // what the store holds, and the next request goes on.
+    // what the store holds (a page before a message the store holds nothing
+    // before is not answered: nothing says the conversation starts there),
+    // and the next request goes on.
     void archiveFailed();
 
 private:

@@ -14,6 +14,7 @@
 #include "fakewebservice.h"
 #include "localservice.h"
 #include "localstack.h"
+#include "model/message.h"
 #include "multipartstream.h"
 #include "prosodyserver.h"
 #include "replayguard.h"
@@ -23,6 +24,7 @@
 #include "servicetestclient.h"
 #include "signupguard.h"
 #include "smalldisk.h"
+#include "userchatarchive.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -121,6 +123,7 @@ private slots:
     void signUpIssuesTokenAndChatAccount();
     void wrongCodesEndTheSignUp();
     void guessingCodesGetsNowhere();
+    void signUpCountsTakeBoundedRoom();
     void refusedRequestsChangeNothing_data();
     void refusedRequestsChangeNothing();
     void oversizedRequestIsRefused();
@@ -143,6 +146,7 @@ private slots:
     void signedRequestsNeedAFreshRequestId();
     void contactsMatchedByPhone();
     void oneToOneArchiveAnswersAPage();
+    void oneToOneArchiveKeepsItsOrderAcrossRestartsAndClocks();
     void filesUploadedAndDownloaded();
     void fileNamesCannotLeaveTheStore_data();
     void fileNamesCannotLeaveTheStore();
@@ -421,6 +425,78 @@ void TestLocalService::guessingCodesGetsNowhere()
     f.service->settings().demoCode = kCode;
     const Account again = client->signUp(person, kCode);
     QCOMPARE(again.username, signedIn.username);
+}
+
+void TestLocalService::signUpCountsTakeBoundedRoom()
+{
+    // Numbers past the window are forgotten as new ones are counted, also
+    // those a store kept before and those counted before a restart; however
+    // many numbers are tried within the window, the counts hold at most
+    // their bound, and a new number then waits for the oldest to go.
+    QTemporaryDir folder;
+    const qint64 window = 60 * 1000;
+    const qint64 start = 1700000000000;
+    {
+        ServiceStore store(folder.filePath("store"));
+        QVERIFY(store.open());
+        SignUpGuard guard(&store, window);
+        for (int i = 0; i < 50; ++i)
+            QVERIFY(guard.noteSignUp(QStringLiteral("4917%1").arg(i), start + i));
+        QVERIFY(guard.noteWrongCode("49170", start + 100));
+        QCOMPARE(guard.numbersCounted(), 50);
+        // As an older service kept a number's counts.
+        QVERIFY(store.setValue(
+            "signupbounds", "4916000",
+            QJsonObject{{"SignUps", QJsonArray{double(start)}}, {"WrongCodes", QJsonArray()}}));
+    }
+    ServiceStore store(folder.filePath("store"));
+    QVERIFY(store.open());
+    SignUpGuard guard(&store, window);
+    QCOMPARE(guard.numbersCounted(), 51);
+    // The latest attempt counts: 49170 is kept a little longer than the others.
+    QVERIFY(guard.noteSignUp("4918000", start + window + 49));
+    QCOMPARE(guard.numbersCounted(), 2);
+    QVERIFY(guard.noteSignUp("4918001", start + window + 101));
+    QCOMPARE(guard.numbersCounted(), 2);
+    QCOMPARE(guard.signUpWait("49170", start + window + 101), 0);
+
+    // A stream of distinct numbers, each tried once, faster than the window
+    // lets them go, in a store held in memory.
+    ServiceStore memory;
+    QVERIFY(memory.open());
+    SignUpGuard many(&memory, window);
+    const int bound = SignUpGuard::kNumbersCounted;
+    int refused = 0;
+    qint64 now = start;
+    for (int i = 0; i < bound + 500; ++i, now += 2) {
+        const QString phone = QStringLiteral("4919%1").arg(i, 7, 10, QLatin1Char('0'));
+        if (const int wait = many.signUpWait(phone, now)) {
+            ++refused;
+            // The oldest goes once its minute is over.
+            QVERIFY2(wait >= 1 && wait <= 60, qPrintable(QString::number(wait)));
+            continue;
+        }
+        QVERIFY(many.noteSignUp(phone, now));
+        QVERIFY(many.numbersCounted() <= bound);
+    }
+    qInfo("%d distinct numbers in %lld s: %d counted, %d told to wait", bound + 500,
+          (now - start) / 1000, many.numbersCounted(), refused);
+    QVERIFY(refused > 0);
+    QCOMPARE(many.numbersCounted(), bound);
+    // A number already counted is not kept out by the others; its own bound
+    // still holds.
+    const QString counted = QStringLiteral("4919%1").arg(bound - 1, 7, 10, QLatin1Char('0'));
+    for (int i = 1; i < SignUpGuard::kSignUpsPerWindow; ++i) {
+        QCOMPARE(many.signUpWait(counted, now), 0);
+        QVERIFY(many.noteSignUp(counted, now));
+    }
+    QVERIFY(many.signUpWait(counted, now) > 0);
+    // Past the window the room is there again and the counts shrink to the
+    // numbers tried since.
+    now += window;
+    QCOMPARE(many.signUpWait("4917777", now), 0);
+    QVERIFY(many.noteSignUp("4917777", now));
+    QCOMPARE(many.numbersCounted(), 1);
 }
 
 void TestLocalService::refusedRequestsChangeNothing_data()
@@ -1291,11 +1367,15 @@ void TestLocalService::oneToOneArchiveAnswersAPage()
     QCOMPARE(page.code(), 200);
     QVERIFY(page.json.value("Messages").isArray());
     QVERIFY(page.json.value("Messages").toArray().isEmpty());
-    QCOMPARE(client
-                 ->call(ada, "CAPI/Userchat/Archive/",
-                        {{"UserId", bo.username}, {"MessageId", "m-1"}, {"Count", 50}})
-                 .code(),
-             200);
+    // A page before a message the archive does not hold is no chat's start:
+    // it is refused with its reason, never answered with an empty page.
+    const Answer unknown =
+        client->call(ada, "CAPI/Userchat/Archive/",
+                     {{"UserId", bo.username}, {"MessageId", "m-1"}, {"Count", 50}});
+    QCOMPARE(unknown.code(), 404);
+    QVERIFY(!unknown.json.contains("Messages"));
+    QCOMPARE(unknown.json.value("ResultMessage").toString(),
+             QStringLiteral("no such message in this conversation"));
     // Malformed asks are refused.
     QCOMPARE(
         client->call(ada, "CAPI/Userchat/Archive/", {{"MessageId", ""}, {"Count", "200"}}).code(),
@@ -1310,6 +1390,71 @@ void TestLocalService::oneToOneArchiveAnswersAPage()
                         {{"UserId", ""}, {"MessageId", ""}, {"Count", "200"}})
                  .code(),
              400);
+}
+
+void TestLocalService::oneToOneArchiveKeepsItsOrderAcrossRestartsAndClocks()
+{
+    // Messages are kept in the order they came, also several within one
+    // millisecond, across restarts of the service and a clock set back by
+    // an hour and then by a day: the newest kept message of a conversation
+    // is where the next one goes after, whatever the clock says.
+    const QString domain = QStringLiteral("chat.test");
+    const auto copy = [&](const QString& from, const QString& to, const QString& id) {
+        QDomDocument document;
+        document.setContent(
+            QStringLiteral("<message from='%1' to='groupkeeper@%1/keeper' id='7'>"
+                           "<forwarded xmlns='urn:xmpp:forward:0'><message from='%2@%1/desk' "
+                           "to='%3@%1' type='chat' id='%4'><body>text %4</body></message>"
+                           "</forwarded></message>")
+                .arg(domain, from, to, id));
+        return document.documentElement();
+    };
+    using Recorded = UserChatArchive::Recorded;
+    QTemporaryDir folder;
+    const qint64 start = 1700000000000;
+    const QList<qint64> clocks{start, start + 1000, start + 1000, start + 1000, start + 2000,
+                               // started again an hour behind
+                               start - 3600000, start - 3600000 + 1,
+                               // and again a day behind
+                               start - 86400000, start - 86400000,
+                               // and at last past them all
+                               start + 5000};
+    const QList<int> restartsBefore{5, 7};
+    QStringList sent;
+    auto store = std::make_unique<ServiceStore>(folder.filePath("store"));
+    QVERIFY(store->open());
+    for (int i = 0; i < clocks.size(); ++i) {
+        if (restartsBefore.contains(i)) {
+            store = std::make_unique<ServiceStore>(folder.filePath("store"));
+            QVERIFY(store->open());
+        }
+        UserChatArchive archive(store.get(), domain);
+        const bool fromAda = i % 3 != 2;
+        sent << QStringLiteral("m%1").arg(i);
+        QCOMPARE(archive.record(copy(fromAda ? "ada" : "bo", fromAda ? "bo" : "ada", sent.last()),
+                                clocks.at(i)),
+                 Recorded::Kept);
+        // Another conversation's clock changes nothing of this one.
+        QCOMPARE(archive.record(copy("cy", "ada", QStringLiteral("c%1").arg(i)), start + 90000000),
+                 Recorded::Kept);
+    }
+    UserChatArchive archive(store.get(), domain);
+    // A copy given again is not doubled, nor moved.
+    QCOMPARE(archive.record(copy("ada", "bo", sent.first()), start + 9000), Recorded::Kept);
+    // Not history, and not a copy of the chat server's.
+    QDomElement forged = copy("ada", "bo", "forged");
+    forged.setAttribute("from", "ada@" + domain + "/desk");
+    QCOMPARE(archive.record(forged, start), Recorded::Passed);
+    QStringList kept;
+    for (const QJsonValue& value : archive.page("bo", "ada", QString(), 100))
+        kept << value.toObject().value("I").toString();
+    QCOMPARE(kept, sent);
+    for (int i = 2; i < sent.size(); ++i) {
+        const QJsonArray page = archive.page("ada", "bo", sent.at(i), 2);
+        QCOMPARE(page.size(), 2);
+        QCOMPARE(page.at(0).toObject().value("I").toString(), sent.at(i - 2));
+        QCOMPARE(page.at(1).toObject().value("I").toString(), sent.at(i - 1));
+    }
 }
 
 void TestLocalService::contactsMatchedByPhone()
@@ -2480,6 +2625,9 @@ void TestLocalService::channelDataHidesWhoRunsItFromOthers()
     QFETCH(bool, seesWhoRunsIt);
     const QString staff = QStringLiteral("staff");
     static QMap<QString, Account> people;
+    // The posts' ids, as the program makes them: the owner's, the
+    // administrator's.
+    static QStringList ids;
     if (people.isEmpty()) {
         people.insert("owner", ada);
         people.insert("follower", bo);
@@ -2500,16 +2648,18 @@ void TestLocalService::channelDataHidesWhoRunsItFromOthers()
         // The owner and the administrator post; what the follower is
         // pushed names neither (before, each post carried its poster's number).
         f.pushed.clear();
-        for (const auto& post :
-             {qMakePair(ada, QString("s-1")), qMakePair(people.value("admin"), QString("s-2"))}) {
-            QJsonObject sent = channelPost(post.second, post.second);
+        for (const Account& poster : {ada, people.value("admin")}) {
+            Message post(MessageBase::MsgMajorType_ChannelChat, poster.username, staff,
+                         "posted by one who runs it");
+            ids << post.generateMessageId();
+            QJsonObject sent = channelPost(ids.last(), post.getMessageBody());
             sent.insert("ChannelID", staff);
-            QCOMPARE(client->call(post.first, "GAPI/channels/sendmessage/", sent).code(), 200);
+            QCOMPARE(client->call(poster, "GAPI/channels/sendmessage/", sent).code(), 200);
         }
         int toFollower = 0;
         for (const auto& push : qAsConst(f.pushed)) {
             const QByteArray text = QJsonDocument(push.second).toJson();
-            const QString poster = push.second.value("MESSAGE_ID").toString() == "s-1"
+            const QString poster = push.second.value("MESSAGE_ID").toString() == ids.first()
                                        ? ada.username
                                        : people.value("admin").username;
             if (push.first != bo.username) {
@@ -2563,18 +2713,36 @@ void TestLocalService::channelDataHidesWhoRunsItFromOthers()
     QCOMPARE(QJsonDocument(metaData).toJson().contains(ada.username.toUtf8()), seesWhoRunsIt);
 
     // The posts: the channel is their author for a follower or a stranger
-    // reading the archive, and in a follower's catch-up; who runs the
-    // channel sees who posted.
+    // reading the archive (the whole of it, and a page before each post),
+    // and in a follower's catch-up; who runs the channel sees who posted.
+    // No answer to a follower or a stranger holds the number of one who
+    // posted anywhere, the posts' ids included.
+    const auto holdsAPoster = [&](const QJsonObject& answer) {
+        const QByteArray text = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+        return text.contains(ada.username.toUtf8()) ||
+               text.contains(people.value("admin").username.toUtf8());
+    };
     const Answer archive =
         client->call(who, "GAPI/channels/archive/JSON",
                      {{"ChannelID", staff}, {"Offset", "0"}, {"Count", "10"}, {"MessageID", ""}});
     QCOMPARE(archive.code(), 200);
+    QCOMPARE(holdsAPoster(archive.json), seesWhoRunsIt);
+    for (const QString& id : qAsConst(ids)) {
+        const Answer before = client->call(
+            who, "GAPI/channels/archive/JSON",
+            {{"ChannelID", staff}, {"Offset", "0"}, {"Count", "10"}, {"MessageID", id}});
+        QCOMPARE(before.code(), 200);
+        if (!seesWhoRunsIt)
+            QVERIFY(!holdsAPoster(before.json));
+    }
     QList<QJsonArray> answers{archive.json.value("Messages").toArray()};
     if (asker != QLatin1String("stranger")) {
         const Answer missed = client->call(
             who, "GAPI/channels/newMessages/JSON",
             {{"MessageTimestamp", QString::number(QDateTime::currentSecsSinceEpoch() - 60)}});
         QCOMPARE(missed.code(), 200);
+        if (!seesWhoRunsIt)
+            QVERIFY(!holdsAPoster(missed.json));
         QJsonArray ofStaff;
         for (const QJsonValue& post : missed.json.value("Messages").toArray()) {
             if (post.toObject().value("CHANNEL_ID").toString() == staff)
@@ -2588,8 +2756,10 @@ void TestLocalService::channelDataHidesWhoRunsItFromOthers()
         for (const QJsonValue& post : posts)
             authors.insert(post.toObject().value("MESSAGE_ID").toString(),
                            post.toObject().value("USER_ID").toString());
-        QCOMPARE(authors.value("s-1"), seesWhoRunsIt ? ada.username : staff);
-        QCOMPARE(authors.value("s-2"), seesWhoRunsIt ? people.value("admin").username : staff);
+        QCOMPARE(authors.value(ids.first()), seesWhoRunsIt ? ada.username : staff);
+        QCOMPARE(authors.value(ids.last()), seesWhoRunsIt ? people.value("admin").username : staff);
+        for (const QString& id : qAsConst(ids))
+            QVERIFY2(id.startsWith("des_" + staff + "_"), qPrintable(id));
         const QByteArray text = QJsonDocument(posts).toJson();
         QCOMPARE(text.contains(ada.username.toUtf8()), seesWhoRunsIt);
         QCOMPARE(text.contains(people.value("admin").username.toUtf8()), seesWhoRunsIt);

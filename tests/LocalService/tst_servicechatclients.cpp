@@ -8,6 +8,7 @@
 
 #include "Managers/XMPP/channelaccountpresence.h"
 #include "channelpusher.h"
+#include "chatcopymodule.h"
 #include "chatserver.h"
 #include "chatsessionguard.h"
 #include "fakewebservice.h"
@@ -20,11 +21,13 @@
 #include "testcertificates.h"
 #include "userchatarchive.h"
 
+#include <QDirIterator>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QXmppElement.h>
+#include <QXmppIq.h>
 #include <QXmppMessage.h>
 #include <QXmppPresence.h>
 #include <QtTest>
@@ -44,6 +47,25 @@ QJsonObject post(const QString& id)
             {"MINOR_TYPE", "TEXT"},
             {"CHANNEL_ID", "news"}};
 }
+// The service with the keeper's archive, on a store of its own.
+struct ArchiveService
+{
+    bool start(const QString& domain)
+    {
+        store = std::make_unique<ServiceStore>(folder.filePath("store"));
+        if (!web.start() || !store->open())
+            return false;
+        service = std::make_unique<LocalService>(&web, store.get());
+        service->settings().chatDomain = domain;
+        service->installProcedures();
+        return true;
+    }
+
+    QTemporaryDir folder;
+    FakeWebService web;
+    std::unique_ptr<ServiceStore> store;
+    std::unique_ptr<LocalService> service;
+};
 } // namespace
 
 class TestServiceChatClients : public QObject
@@ -58,6 +80,7 @@ private slots:
     void pusherTellsTheFollowersItIsBack();
     void serverLeftWithoutItsPidIsEndedAtTheNextStart();
     void oneToOneHistoryKeptInOrder();
+    void copiesOutliveAKeeperThatNeverStoredThem();
 
 private:
     std::unique_ptr<ChannelPusher> newPusher();
@@ -260,14 +283,10 @@ void TestServiceChatClients::oneToOneHistoryKeptInOrder()
     // own author. What is not one-to-one
     // history is not kept: control messages, the channel account's pushes,
     // and a copy a client forges.
-    QTemporaryDir folder;
-    FakeWebService web;
-    QVERIFY(web.start());
-    ServiceStore serviceStore(folder.filePath("store"));
-    QVERIFY(serviceStore.open());
-    LocalService service(&web, &serviceStore);
-    service.settings().chatDomain = prosody->domain();
-    service.installProcedures();
+    ArchiveService archiveService;
+    QVERIFY(archiveService.start(prosody->domain()));
+    ServiceStore& serviceStore = *archiveService.store;
+    LocalService& service = *archiveService.service;
     GroupRoomKeeper keeper(&service);
     keeper.connectToServer(prosody->host(), prosody->port(), prosody->domain(), "groupkeeper",
                            kPassword, prosody->mucDomain());
@@ -395,8 +414,112 @@ void TestServiceChatClients::oneToOneHistoryKeptInOrder()
     // Nobody else's conversation, and nothing before a message of another.
     QVERIFY(archive.page("reader", "ada", QString(), 200).isEmpty());
     QVERIFY(archive.page("ada", "reader", sent.last(), 200).isEmpty());
+    QVERIFY(!archive.contains("ada", "reader", sent.last()));
+    QVERIFY(archive.contains("bo", "ada", sent.last()));
     ada.disconnectFromServer();
     bo.disconnectFromServer();
+}
+
+void TestServiceChatClients::copiesOutliveAKeeperThatNeverStoredThem()
+{
+    // The keeper's account takes copies and dies before storing any (here a
+    // plain client that asks for them and never says it stored one, then
+    // drops its connection): the chat server gives every one of them, in
+    // the order they came, to the keeper that signs in next, which stores
+    // them; once stored, the server gives them to no one again. A session
+    // of another account may not ask for them.
+    const auto copiesIq = [](const QString& domain) {
+        QXmppElement copies;
+        copies.setTagName("copies");
+        copies.setAttribute("xmlns", ChatCopyModule::copiesNamespace());
+        QXmppIq iq(QXmppIq::Set);
+        iq.setTo(domain);
+        iq.setExtensions({copies});
+        return iq;
+    };
+    const auto taker = [&](const QString& user, QStringList* copyIds, QStringList* answers) {
+        auto client = std::make_unique<QXmppClient>();
+        connect(client.get(), &QXmppClient::messageReceived, this,
+                [this, copyIds](const QXmppMessage& message) {
+                    if (message.from() == prosody->domain())
+                        *copyIds << message.id();
+                });
+        connect(client.get(), &QXmppClient::iqReceived, this, [answers](const QXmppIq& iq) {
+            if (iq.type() == QXmppIq::Result || iq.type() == QXmppIq::Error)
+                *answers << (iq.type() == QXmppIq::Result ? "result" : "error");
+        });
+        client->connectToServer(prosody->clientConfiguration(user, "taker"));
+        return client;
+    };
+    // The copies the chat server keeps, one file each.
+    const auto keptCopies = [&] {
+        int files = 0;
+        QDirIterator it(prosody->folder(), {"*.dat"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files += it.next().contains("/quorvel_chatcopies/") ? 1 : 0;
+        return files;
+    };
+
+    // Those of the tests before are stored and forgotten.
+    QTRY_COMPARE_WITH_TIMEOUT(keptCopies(), 0, 15000);
+    QStringList impostorCopies;
+    QStringList impostorAnswers;
+    auto impostor = taker("reader", &impostorCopies, &impostorAnswers);
+    QStringList takenCopies;
+    QStringList takenAnswers;
+    auto taken = taker("groupkeeper", &takenCopies, &takenAnswers);
+    QTRY_VERIFY_WITH_TIMEOUT(impostor->isConnected() && taken->isConnected(), 15000);
+    QVERIFY(impostor->sendPacket(copiesIq(prosody->domain())));
+    QVERIFY(taken->sendPacket(copiesIq(prosody->domain())));
+    QTRY_COMPARE_WITH_TIMEOUT(impostorAnswers, QStringList{"error"}, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(takenAnswers, QStringList{"result"}, 15000);
+    QVERIFY(takenCopies.isEmpty());
+    QXmppClient ada;
+    ada.connectToServer(prosody->clientConfiguration("ada", "desk"));
+    QTRY_VERIFY_WITH_TIMEOUT(ada.isConnected(), 15000);
+    QStringList sent;
+    for (int i = 0; i < 30; ++i) {
+        sent << QStringLiteral("des_ada_kill%1_abcd").arg(i);
+        QXmppMessage message(QString(), "bo@" + prosody->domain(), "taken " + sent.last());
+        message.setId(sent.last());
+        message.setType(QXmppMessage::Chat);
+        QVERIFY(ada.sendPacket(message));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(takenCopies.size(), sent.size(), 15000);
+    QVERIFY(impostorCopies.isEmpty());
+    QCOMPARE(keptCopies(), sent.size());
+    taken.reset();
+
+    ArchiveService archiveService;
+    QVERIFY(archiveService.start(prosody->domain()));
+    ServiceStore& serviceStore = *archiveService.store;
+    LocalService& service = *archiveService.service;
+    const UserChatArchive archive(&serviceStore, prosody->domain());
+    const auto keptIds = [&] {
+        QStringList kept;
+        for (const QJsonValue& value : archive.page("ada", "bo", QString(), 500)) {
+            const QString id = value.toObject().value("I").toString();
+            if (id.contains("_kill"))
+                kept << id;
+        }
+        return kept;
+    };
+    {
+        GroupRoomKeeper keeper(&service);
+        keeper.connectToServer(prosody->host(), prosody->port(), prosody->domain(), "groupkeeper",
+                               kPassword, prosody->mucDomain());
+        QTRY_COMPARE_WITH_TIMEOUT(keptIds(), sent, 30000);
+        // Its word that each is stored lets the server forget it.
+        QTRY_COMPARE_WITH_TIMEOUT(keptCopies(), 0, 15000);
+    }
+    QStringList laterCopies;
+    QStringList laterAnswers;
+    auto later = taker("groupkeeper", &laterCopies, &laterAnswers);
+    QTRY_VERIFY_WITH_TIMEOUT(later->isConnected(), 15000);
+    QVERIFY(later->sendPacket(copiesIq(prosody->domain())));
+    QTRY_COMPARE_WITH_TIMEOUT(laterAnswers, QStringList{"result"}, 15000);
+    QCOMPARE(laterCopies, QStringList());
+    ada.disconnectFromServer();
 }
 
 QTEST_GUILESS_MAIN(TestServiceChatClients)

@@ -489,16 +489,32 @@ void TestHistory::archiveFetch()
     QCOMPARE(k->pages.size(), 1);
     checkPage(k->pages.last(), {"a2", "a1", "a0"});
 
-    // Stored now: a page before them asks the archive before the oldest, and
-    // a failed fetch answers it with nothing rather than never.
+    // Stored now: a page before them asks the archive before the oldest. A
+    // failed fetch (an archive that does not hold the message, say) is no
+    // answer that the conversation starts there: the page is not answered,
+    // the next request is served, and the same page may be asked again.
     k->ask(k->request("a0", 5));
     QCOMPARE(k->pages.size(), 1);
     QCOMPARE(k->fetchedBefore.last(), QString("a0"));
+    k->ask(k->request(QString(), 2));
     k->failArchive();
     QCOMPARE(k->pages.size(), 2);
-    checkPage(k->pages.last(), {});
-    k->ask(k->request(QString(), 2));
     checkPage(k->pages.last(), {"a2", "a1"});
+    QCOMPARE(k->pages.last().getRequest(), k->request(QString(), 2));
+    k->ask(k->request("a0", 5));
+    QCOMPARE(k->fetchedBefore.size(), 3);
+    QCOMPARE(k->fetchedBefore.last(), QString("a0"));
+    // Answered with nothing only by the archive itself.
+    k->archive({});
+    QCOMPARE(k->pages.size(), 3);
+    checkPage(k->pages.last(), {});
+    // A page partly held by the store was answered with it at once; a failed
+    // fetch adds nothing to it.
+    k->ask(k->request("a2", 5));
+    QCOMPARE(k->pages.size(), 4);
+    checkPage(k->pages.last(), {"a1", "a0"});
+    k->failArchive();
+    QCOMPARE(k->pages.size(), 4);
 }
 
 void TestHistory::requestWhileAnotherWaits()
