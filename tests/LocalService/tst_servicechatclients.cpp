@@ -18,6 +18,7 @@
 #include "model/message.h"
 #include "prosodyserver.h"
 #include "servicestore.h"
+#include "smalldisk.h"
 #include "testcertificates.h"
 #include "userchatarchive.h"
 
@@ -47,12 +48,14 @@ QJsonObject post(const QString& id)
             {"MINOR_TYPE", "TEXT"},
             {"CHANNEL_ID", "news"}};
 }
-// The service with the keeper's archive, on a store of its own.
+// The service with the keeper's archive, on a store of its own (in the
+// folder given, or in one of its own).
 struct ArchiveService
 {
-    bool start(const QString& domain)
+    bool start(const QString& domain, const QString& storeFolder = QString())
     {
-        store = std::make_unique<ServiceStore>(folder.filePath("store"));
+        store = std::make_unique<ServiceStore>(storeFolder.isEmpty() ? folder.filePath("store")
+                                                                     : storeFolder);
         if (!web.start() || !store->open())
             return false;
         service = std::make_unique<LocalService>(&web, store.get());
@@ -66,6 +69,38 @@ struct ArchiveService
     std::unique_ptr<ServiceStore> store;
     std::unique_ptr<LocalService> service;
 };
+// The keeper's words that a copy was not stored, as the log told them.
+QAtomicInt copiesNotKept;
+QtMessageHandler passOn = nullptr;
+void countCopiesNotKept(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.contains(QLatin1String("a one-to-one message was not kept")))
+        copiesNotKept.ref();
+    passOn(type, context, text);
+}
+
+// The ids of Ada's and Bo's conversation the archive keeps, oldest first,
+// of those that hold the marker.
+QStringList keptBetweenAdaAndBo(const UserChatArchive& archive, const QString& marker)
+{
+    QStringList kept;
+    for (const QJsonValue& value : archive.page("ada", "bo", QString(), 500)) {
+        const QString id = value.toObject().value("I").toString();
+        if (id.contains(marker))
+            kept << id;
+    }
+    return kept;
+}
+
+// The copies the chat server keeps, one file each.
+int copiesKeptBy(const ProsodyServer& server)
+{
+    int files = 0;
+    QDirIterator it(server.folder(), {"*.dat"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files += it.next().contains("/quorvel_chatcopies/") ? 1 : 0;
+    return files;
+}
 } // namespace
 
 class TestServiceChatClients : public QObject
@@ -81,6 +116,7 @@ private slots:
     void serverLeftWithoutItsPidIsEndedAtTheNextStart();
     void oneToOneHistoryKeptInOrder();
     void copiesOutliveAKeeperThatNeverStoredThem();
+    void copiesTheDiskRefusedComeAgain();
 
 private:
     std::unique_ptr<ChannelPusher> newPusher();
@@ -451,14 +487,7 @@ void TestServiceChatClients::copiesOutliveAKeeperThatNeverStoredThem()
         client->connectToServer(prosody->clientConfiguration(user, "taker"));
         return client;
     };
-    // The copies the chat server keeps, one file each.
-    const auto keptCopies = [&] {
-        int files = 0;
-        QDirIterator it(prosody->folder(), {"*.dat"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files += it.next().contains("/quorvel_chatcopies/") ? 1 : 0;
-        return files;
-    };
+    const auto keptCopies = [this] { return copiesKeptBy(*prosody); };
 
     // Those of the tests before are stored and forgotten.
     QTRY_COMPARE_WITH_TIMEOUT(keptCopies(), 0, 15000);
@@ -495,15 +524,7 @@ void TestServiceChatClients::copiesOutliveAKeeperThatNeverStoredThem()
     ServiceStore& serviceStore = *archiveService.store;
     LocalService& service = *archiveService.service;
     const UserChatArchive archive(&serviceStore, prosody->domain());
-    const auto keptIds = [&] {
-        QStringList kept;
-        for (const QJsonValue& value : archive.page("ada", "bo", QString(), 500)) {
-            const QString id = value.toObject().value("I").toString();
-            if (id.contains("_kill"))
-                kept << id;
-        }
-        return kept;
-    };
+    const auto keptIds = [&] { return keptBetweenAdaAndBo(archive, "_kill"); };
     {
         GroupRoomKeeper keeper(&service);
         keeper.connectToServer(prosody->host(), prosody->port(), prosody->domain(), "groupkeeper",
@@ -520,6 +541,85 @@ void TestServiceChatClients::copiesOutliveAKeeperThatNeverStoredThem()
     QTRY_COMPARE_WITH_TIMEOUT(laterAnswers, QStringList{"result"}, 15000);
     QCOMPARE(laterCopies, QStringList());
     ada.disconnectFromServer();
+}
+
+void TestServiceChatClients::copiesTheDiskRefusedComeAgain()
+{
+    // The service's disk is full while copies come: the keeper cannot store
+    // them and does not say it did, so the chat server keeps them; once the
+    // disk has room, the keeper's next session stores every one, in the
+    // order they were sent.
+    QTemporaryDir folder;
+    SmallDisk disk;
+    QString why;
+    if (!disk.mount(folder.filePath("disk"), "1m", &why))
+        QSKIP(qPrintable(why));
+    QTRY_COMPARE_WITH_TIMEOUT(copiesKeptBy(*prosody), 0, 15000);
+    ArchiveService archiveService;
+    QVERIFY(archiveService.start(prosody->domain(), folder.filePath("disk/store")));
+    const UserChatArchive archive(archiveService.store.get(), prosody->domain());
+    const auto keptIds = [&] { return keptBetweenAdaAndBo(archive, "_full"); };
+    auto keeper = std::make_unique<GroupRoomKeeper>(archiveService.service.get());
+    keeper->connectToServer(prosody->host(), prosody->port(), prosody->domain(), "groupkeeper",
+                            kPassword, prosody->mucDomain());
+    QTRY_VERIFY_WITH_TIMEOUT(keeper->isConnected(), 15000);
+    QXmppClient ada;
+    ada.connectToServer(prosody->clientConfiguration("ada", "desk"));
+    QTRY_VERIFY_WITH_TIMEOUT(ada.isConnected(), 15000);
+    QStringList sent;
+    const auto send = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            sent << QStringLiteral("des_ada_full%1_abcd").arg(sent.size(), 3, 10, QLatin1Char('0'));
+            QXmppMessage message(QString(), "bo@" + prosody->domain(),
+                                 QString(400, QLatin1Char('x')) + sent.last());
+            message.setId(sent.last());
+            message.setType(QXmppMessage::Chat);
+            QVERIFY(ada.sendPacket(message));
+        }
+    };
+    send(1);
+    QTRY_COMPARE_WITH_TIMEOUT(keptIds(), sent, 15000);
+
+    QVERIFY(SmallDisk::fill(folder.filePath("disk/filler")));
+    copiesNotKept = 0;
+    passOn = qInstallMessageHandler(countCopiesNotKept);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(passOn); });
+    send(30);
+    // A control message last, which is no history and needs no disk: once Bo
+    // has it, the chat server has made every copy, and once each is stored
+    // (and forgotten by the server) or refused by the disk, the server keeps
+    // just those refused.
+    QXmppClient bo;
+    QStringList boGot;
+    connect(&bo, &QXmppClient::messageReceived, this,
+            [&boGot](const QXmppMessage& message) { boGot << message.id(); });
+    bo.connectToServer(prosody->clientConfiguration("bo", "desk"));
+    QTRY_VERIFY_WITH_TIMEOUT(bo.isConnected(), 15000);
+    QXmppMessage fence(QString(), "bo@" + prosody->domain(), "seen");
+    fence.setId("fence");
+    fence.setType(QXmppMessage::Chat);
+    QXmppElement kind;
+    kind.setTagName("body");
+    kind.setAttribute("xml:lang", "MAJOR_TYPE");
+    kind.setValue("CONTROL_MESSAGE");
+    fence.setExtensions({kind});
+    QVERIFY(ada.sendPacket(fence));
+    QTRY_VERIFY_WITH_TIMEOUT(boGot.contains("fence"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(copiesKeptBy(*prosody), copiesNotKept.loadRelaxed(), 30000);
+    qInfo("%d of 30 copies stored on the full disk, %d kept by the chat server",
+          30 - copiesNotKept.loadRelaxed(), copiesNotKept.loadRelaxed());
+    QVERIFY2(copiesNotKept.loadRelaxed() > 0, "the full disk refused nothing");
+
+    QVERIFY(QFile::remove(folder.filePath("disk/filler")));
+    keeper.reset();
+    keeper = std::make_unique<GroupRoomKeeper>(archiveService.service.get());
+    keeper->connectToServer(prosody->host(), prosody->port(), prosody->domain(), "groupkeeper",
+                            kPassword, prosody->mucDomain());
+    QTRY_COMPARE_WITH_TIMEOUT(keptIds(), sent, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(copiesKeptBy(*prosody), 0, 15000);
+    keeper.reset();
+    ada.disconnectFromServer();
+    bo.disconnectFromServer();
 }
 
 QTEST_GUILESS_MAIN(TestServiceChatClients)
