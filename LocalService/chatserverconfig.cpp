@@ -118,6 +118,8 @@ QString ChatServerConfig::text() const
         modules += QStringLiteral("; \"quorvel_lastseen\"");
     if (!chatRecorder.isEmpty())
         modules += QStringLiteral("; \"") + ChatCopyModule::name() + QLatin1Char('"');
+    for (const QString& module : moreModules)
+        modules += QStringLiteral("; ") + luaString(module);
     QString out;
     QTextStream stream(&out);
     stream << "run_as_root = true\n"
@@ -139,8 +141,14 @@ QString ChatServerConfig::text() const
            << "modules_disabled = { \"s2s\"; \"posix\" }\n";
     if (!groupsFile.isEmpty())
         stream << "groups_file = " << luaString(groupsFile) << "\n";
-    if (!watchersFile.isEmpty() || !chatRecorder.isEmpty())
-        stream << "plugin_paths = { " << luaString(folder) << " }\n";
+    if (!watchersFile.isEmpty() || !chatRecorder.isEmpty() || !moreModulesFolder.isEmpty()) {
+        stream << "plugin_paths = { " << luaString(folder);
+        if (!moreModulesFolder.isEmpty())
+            stream << "; " << luaString(moreModulesFolder);
+        stream << " }\n";
+    }
+    if (!moreOptions.isEmpty())
+        stream << moreOptions << "\n";
     if (!watchersFile.isEmpty())
         stream << "quorvel_watchers_file = " << luaString(watchersFile) << "\n";
     if (!chatRecorder.isEmpty()) {

@@ -43,6 +43,12 @@ public:
     QStringList notCopied;
     // Off for a server that offers no stream management.
     bool streamManagement = true;
+    // Optional: modules of another folder the server also loads on its host,
+    // and their options (lines of the global part): a test makes the server
+    // misbehave with them.
+    QString moreModulesFolder;
+    QStringList moreModules;
+    QString moreOptions;
     // How many stanzas a session may hold unconfirmed: what a stream that
     // ends had not confirmed is kept for the account's next session (offline
     // storage), up to this many. The server's own default, 500, is fewer

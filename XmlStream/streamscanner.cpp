@@ -168,10 +168,17 @@ QList<StreamScanner::Skip> StreamScanner::takeSkips()
     return skips;
 }
 
+bool StreamScanner::inMessage() const
+{
+    return stanzaName.mid(stanzaName.lastIndexOf(':') + 1) == "message";
+}
+
 void StreamScanner::updateLimit()
 {
     if (itemStart >= 0 && inStanza)
-        limit = itemStart + (skipping ? maxSkippedBytes : maxStanzaBytes);
+        limit = itemStart + (skipping      ? maxSkippedBytes
+                             : inMessage() ? maxMessageBytes
+                                           : maxStanzaBytes);
     else
         limit = lastStanzaEnd + maxBytesWithoutStanza;
 }
@@ -352,10 +359,12 @@ bool StreamScanner::scan(const char* data, qint64 size)
 
     while (p < end) {
         // The byte at stop would break a bound (limit).
-        const char* const stop = limit - base < size ? data + (limit - base) : end;
+        const qint64 room = limit - base;
+        const char* const stop = room < 0 ? data : room < size ? data + room : end;
         if (p >= stop) {
             if (inStanza && !skipping) {
-                startSkipping(p, "more than 4 MiB in one stanza");
+                startSkipping(p, inMessage() ? "more than 1 MiB in one message"
+                                             : "more than 4 MiB in one stanza");
                 if (state == State::Reference)
                     state = referenceIn;
                 continue;
@@ -452,8 +461,11 @@ bool StreamScanner::scan(const char* data, qint64 size)
             p = q;
             if (p == stop)
                 continue;
-            if (depth == 1 && !skipping)
+            if (depth == 1 && !skipping) {
+                // A message has a bound of its own.
                 stanzaName = names.mid(nameStart);
+                updateLimit();
+            }
             if (!skipping && !nameTaken(names.constData() + nameStart, names.size() - nameStart)) {
                 if (depth == 0)
                     return fail("not well-formed: a tag name", after(p));

@@ -16,9 +16,9 @@
 // the stream's parser may have:
 // - everything up to a point between stanzas (readyBytes()), so the parser
 //   sees each stanza once and whole;
-// - a stanza that cannot be taken (more than maxStanzaBytes, elements nested
-//   deeper than maxDepth, an element with more than maxElementAttributes
-//   attributes or more than maxDeclarationsInScope namespace declarations, a
+// - a stanza that cannot be taken (more than maxStanzaBytes, or a message of
+//   more than maxMessageBytes, elements nested deeper than maxDepth, an element with more than
+//   maxElementAttributes attributes or more than maxDeclarationsInScope namespace declarations, a
 //   character reference to no character, a name the parser refuses though
 //   other readers take it) is left out
 //   as it streams and stands as one small element in its place:
@@ -40,6 +40,8 @@ class StreamScanner
 public:
     // One stanza, from its "<" to its last ">", that is kept.
     static const int maxStanzaBytes = StanzaBounds::readStanzaBytes;
+    // One message stanza that is kept.
+    static const int maxMessageBytes = StanzaBounds::readMessageBytes;
     // One stanza that is skipped.
     static const int maxSkippedBytes = StanzaBounds::skippedStanzaBytes;
     // Elements open inside each other within a stanza, the stanza counted.
@@ -154,6 +156,8 @@ private:
     // checked byte by byte already).
     static bool nameTaken(const char* name, int size);
     void updateLimit();
+    // Whether the stanza being read is a message (a prefix counted).
+    bool inMessage() const;
 
     // Appends the input from copyFrom up to end to the output.
     void flush(const char* end);

@@ -135,6 +135,17 @@ bool ProsodyServer::setChatRecorder(const QString& user, const QStringList& left
     return server.config().write();
 }
 
+bool ProsodyServer::addModule(const QString& folder, const QString& name, const QString& options)
+{
+    if (!prepare())
+        return false;
+    ChatServerConfig& config = server.config();
+    config.moreModulesFolder = folder;
+    config.moreModules.append(name);
+    config.moreOptions += options;
+    return config.write();
+}
+
 bool ProsodyServer::start(int timeoutMs)
 {
     error.clear();

@@ -52,6 +52,10 @@ public:
     // one, but those of the accounts left out (ChatServerConfig::chatRecorder);
     // takes effect at the next start.
     bool setChatRecorder(const QString& user, const QStringList& leftOut);
+    // The server also loads the module "mod_<name>.lua" of the folder, with
+    // the options (lines of the configuration's global part); at the next
+    // start.
+    bool addModule(const QString& folder, const QString& name, const QString& options);
 
     // Starts the server (the first call also writes the folder, the
     // certificates and the configuration) and waits until the port accepts

@@ -358,7 +358,12 @@ bool QuorvelXMPPClient::fitsServer(const QXmppStanza& stanza)
     QByteArray bytes;
     QXmlStreamWriter writer(&bytes);
     stanza.toXml(&writer);
-    return bytes.size() <= StanzaBounds::writtenStanzaBytes;
+    if (bytes.size() > StanzaBounds::writtenStanzaBytes)
+        return false;
+    // A message comes back to its readers escaped again; each of them must
+    // take it whole.
+    return !bytes.startsWith("<message") ||
+           StanzaBounds::messageFitsRelayed(bytes.constData(), bytes.size());
 }
 
 void QuorvelXMPPClient::lastMessageSent()
@@ -478,6 +483,7 @@ void QuorvelXMPPClient::_receivedQuorvel(const Message& m)
     if (lastSentMessage.isValid() && !m.getMessageId().isEmpty() &&
         m.getMessageId() == lastSentMessage.getMessageId()) {
         lastMessageSent(); // our own message reflected back
+        emit ownMessageEchoed(m);
         return;
     }
     emit receivedQuorvel(m);

@@ -94,6 +94,9 @@ signals:
     // address (bare): whoever holds the id decides whether it counts.
     void stanzaRefused(QString from, QString id, int failure);
     void receivedQuorvel(Message tmp);
+    // The message in flight came back under its id (a room hands each
+    // message to its sender too); it was reported sent just before.
+    void ownMessageEchoed(Message message);
     // A message of a room's replayed history (its author unknown).
     void receivedRoomHistory(Message message);
     // The user is in a room now (its id, without the room service's domain).
@@ -147,7 +150,8 @@ private:
     void sendRequest();
     int retryInterval() const;
     static void replaceEmojiCodes(Message* m);
-    // Whether the chat server takes the stanza (StanzaBounds).
+    // Whether the chat server takes the stanza, and every reader the message
+    // it relays (StanzaBounds).
     static bool fitsServer(const QXmppStanza& stanza);
     void requestBlockList();
     QString ownAddress();

@@ -10,6 +10,8 @@ namespace {
 
 const char* const kMessageField = "m";
 const char* const kWrittenField = "t";
+// Set for an edit of a group's message, which goes to the group's room.
+const char* const kRoomControlField = "g";
 
 } // namespace
 
@@ -29,6 +31,7 @@ bool UnconfirmedMessages::load()
         const QJsonObject object = QJsonDocument::fromJson(stored.value).object();
         Entry entry;
         entry.position = stored.position;
+        entry.bytes = stored.value.size();
         entry.writtenAt = qint64(object.value(QLatin1String(kWrittenField)).toDouble());
         if (!entry.message.fromJson(object.value(QLatin1String(kMessageField)).toObject()) ||
             !entry.message.isValid()) {
@@ -36,6 +39,8 @@ bool UnconfirmedMessages::load()
             queue.remove({stored.position});
             continue;
         }
+        entry.message.setGroupControlMessage(
+            object.value(QLatin1String(kRoomControlField)).toBool());
         if (indexOf(entry.message.getMessageId()) < 0)
             read.append(entry);
     }
@@ -44,6 +49,10 @@ bool UnconfirmedMessages::load()
             read.append(entry);
     }
     entries = read;
+    totalBytes = 0;
+    for (const Entry& entry : qAsConst(entries))
+        totalBytes += entry.bytes;
+    trim();
     return true;
 }
 
@@ -69,13 +78,45 @@ bool UnconfirmedMessages::add(const Message& message, qint64 writtenAt)
     QJsonObject object;
     object.insert(QLatin1String(kMessageField), message.toJson());
     object.insert(QLatin1String(kWrittenField), double(writtenAt));
+    if (message.getGroupControlMessage())
+        object.insert(QLatin1String(kRoomControlField), true);
+    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    entry.bytes = json.size();
     // In memory even when the store did not take it: it is waited for in
     // this run all the same.
-    entry.position = queue.ensureOpen()
-                         ? queue.append(QJsonDocument(object).toJson(QJsonDocument::Compact))
-                         : -1;
+    entry.position = queue.ensureOpen() ? queue.append(json) : -1;
     entries.append(entry);
-    return entry.position >= 0;
+    totalBytes += entry.bytes;
+    const bool stored = entry.position >= 0;
+    trim();
+    return stored;
+}
+
+void UnconfirmedMessages::removeAt(int index)
+{
+    if (entries.at(index).position >= 0)
+        queue.remove({entries.at(index).position});
+    totalBytes -= entries.at(index).bytes;
+    entries.removeAt(index);
+}
+
+void UnconfirmedMessages::trim()
+{
+    while (entries.size() > maxEntries || (totalBytes > maxBytes && entries.size() > 1)) {
+        // One that goes no more first: it only waits for a late confirmation.
+        int index = 0;
+        for (int i = 0; i < entries.size(); ++i) {
+            if (entries.at(i).tries >= maxTries) {
+                index = i;
+                break;
+            }
+        }
+        const QString id = entries.at(index).message.getMessageId();
+        L_WARN(QStringLiteral("UnconfirmedMessages | %1 to %2 is no longer sent again: the list "
+                              "of unconfirmed messages is full")
+                   .arg(id, entries.at(index).message.getChatId()));
+        removeAt(index);
+    }
 }
 
 QStringList UnconfirmedMessages::confirm(const QString& recipient, const QStringList& ids)
@@ -89,6 +130,7 @@ QStringList UnconfirmedMessages::confirm(const QString& recipient, const QString
         confirmed.prepend(entry.message.getMessageId());
         if (entry.position >= 0)
             positions.append(entry.position);
+        totalBytes -= entry.bytes;
         entries.removeAt(i);
     }
     if (!positions.isEmpty())
@@ -108,11 +150,8 @@ bool UnconfirmedMessages::find(const QString& id, Message* out) const
 void UnconfirmedMessages::remove(const QString& id)
 {
     const int index = indexOf(id);
-    if (index < 0)
-        return;
-    if (entries.at(index).position >= 0)
-        queue.remove({entries.at(index).position});
-    entries.removeAt(index);
+    if (index >= 0)
+        removeAt(index);
 }
 
 QList<Message> UnconfirmedMessages::due(const QString& recipient, qint64 now, int waitMs)

@@ -1,7 +1,9 @@
 // XMPPManager: the user's one-to-one messages wait for their recipient's
 // confirmation (a delivery receipt or a seen) after the server took them,
 // and go again, with the same id, when he was seen active and still has
-// not confirmed them; the server's refusals of messages no longer in flight.
+// not confirmed them; a group's messages wait for their room to hand them
+// back, and go again when the room, entered again, has not; the server's
+// refusals of messages no longer in flight.
 
 #include "Managers/XMPP/stanzarefusal.h"
 #include "Managers/XMPP/xmppmanager.h"
@@ -17,21 +19,43 @@ const int kSignInPresencesMs = 5000;
 
 } // namespace
 
+bool XMPPManager::isConfirmedByRoom(const Message& msg)
+{
+    // What the user writes in a group: its texts and their edits. The
+    // group's notices are the service's business, and a member leaving is
+    // no longer in the room to see it.
+    return msg.getMajorType() == MessageBase::MsgMajorType_GroupChat ||
+           (msg.getMajorType() == MessageBase::MsgMajorType_ControlMessage &&
+            msg.getMinorType() == MessageBase::MsgMinorType_EditMessage &&
+            msg.getGroupControlMessage());
+}
+
 void XMPPManager::awaitConfirmation(const Message& msg)
 {
     // The user's other devices take a message to his own account without
     // a receipt: nothing would confirm it.
-    if (msg.getMajorType() != MessageBase::MsgMajorType_SimpleChat || msg.getChatId().isEmpty() ||
-        msg.getChatId() == getUserName())
+    if ((msg.getMajorType() != MessageBase::MsgMajorType_SimpleChat && !isConfirmedByRoom(msg)) ||
+        msg.getChatId().isEmpty() || msg.getChatId() == getUserName())
         return;
     if (!unconfirmed.add(msg, QDateTime::currentMSecsSinceEpoch()))
         L_WARN(QStringLiteral("XMPPManager::awaitConfirmation | %1 waits in memory only")
                    .arg(msg.getMessageId()));
 }
 
+void XMPPManager::roomEcho(const Message& msg)
+{
+    // A room hands every message it takes to each occupant, its sender
+    // among them, and keeps it in its history: the group's copy of an own
+    // message, under its id, confirms it.
+    if (!msg.getMessageId().isEmpty())
+        unconfirmed.confirm(msg.getChatId(), {msg.getMessageId()});
+}
+
 void XMPPManager::noteArrival(const Message& msg)
 {
     const QString sender = msg.getUserId();
+    if (sender == getUserName())
+        roomEcho(msg);
     if (sender.isEmpty() || sender == getUserName())
         return;
     if (msg.getMajorType() == MessageBase::MsgMajorType_ControlMessage &&
@@ -54,6 +78,14 @@ void XMPPManager::contactSeen(const QString& userId, int seconds, bool online)
     peerActive(userId);
 }
 
+void XMPPManager::roomEnteredAgain(const QString& roomId)
+{
+    // What the room did not hand back by the time its history is in, goes
+    // again: it lost what came while it went away, or the history no longer
+    // reaches back to it. Receivers keep each id once.
+    peerActive(roomId);
+}
+
 void XMPPManager::peerActive(const QString& userId)
 {
     if (userId.isEmpty() || confirmChecks.contains(userId) || !unconfirmed.awaits(userId))
@@ -67,8 +99,14 @@ void XMPPManager::peerActive(const QString& userId)
 
 void XMPPManager::resendUnconfirmed(const QString& userId)
 {
-    if (stopped || client.state() != QXmppClient::ConnectedState)
+    if (stopped)
         return;
+    if (client.state() != QXmppClient::ConnectedState) {
+        // The peer was active, and no later sign of him may come: looked at
+        // again once the stream is back.
+        checksWhileDown.insert(userId);
+        return;
+    }
     const QList<Message> due =
         unconfirmed.due(userId, QDateTime::currentMSecsSinceEpoch(), confirmWaitMs);
     int sent = 0;

@@ -10,6 +10,8 @@
 #include <QXmppMessage.h>
 #include <QXmppPresence.h>
 
+#include <utility>
+
 namespace {
 
 const char* const kDbName = "xmppManagerDBname";
@@ -75,8 +77,11 @@ void XMPPManager::startLoading()
     connect(&client, &QXmppClient::disconnected, this, &XMPPManager::chatClientDisconnected);
     connect(&client, &QXmppClient::logMessage, this, &XMPPManager::logMessage);
     connect(&client, &QuorvelXMPPClient::receivedQuorvel, this, &XMPPManager::newMessage);
+    connect(&client, &QuorvelXMPPClient::receivedRoomHistory, this, &XMPPManager::roomEcho);
     connect(&client, &QuorvelXMPPClient::receivedRoomHistory, this, &XMPPManager::roomHistory);
+    connect(&client, &QuorvelXMPPClient::ownMessageEchoed, this, &XMPPManager::roomEcho);
     connect(&client, &QuorvelXMPPClient::roomEntered, this, &XMPPManager::roomEntered);
+    connect(&client, &QuorvelXMPPClient::roomEntered, this, &XMPPManager::roomEnteredAgain);
     connect(&client, &QuorvelXMPPClient::roomRecordComplete, this,
             &XMPPManager::roomRecordComplete);
     connect(&client, &QuorvelXMPPClient::channelAccountBack, this,
@@ -406,6 +411,10 @@ void XMPPManager::chatClientConnected()
     sendOwedReceipts();
     lastTimeConnected = DateTime::getDateTimeInMSecs();
     connectedAt = QDateTime::currentMSecsSinceEpoch();
+    // Peers seen active while the stream was down are looked at now.
+    const QSet<QString> missed = std::exchange(checksWhileDown, {});
+    for (const QString& chatId : missed)
+        peerActive(chatId);
     emit xmppChatClientConnected(lastTimeConnected);
     db.put(QLatin1String(kLastConnectedKey), lastTimeConnected);
 }

@@ -45,8 +45,9 @@
 // be read waits, and nothing in it is written over or passed.
 //
 // A one-to-one message the server took stays in the connection's care
-// until its recipient confirms it (UnconfirmedMessages); a refusal of the
-// server is an answer too: the message leaves the outbox not sent.
+// until its recipient confirms it, a group's until its room hands it back
+// (UnconfirmedMessages); a refusal of the server is an answer too: the
+// message leaves the outbox not sent.
 //
 // The servers and reconnection are in xmppmanager.cpp, the outbox and the
 // receipts in xmppoutbox.cpp, the arrivals not kept in xmpparrivals.cpp, the
@@ -84,11 +85,12 @@ public:
 
     // The ids in the outbox: the one in flight first, then the queue.
     QStringList outboxIds() const;
-    // The one-to-one messages the server took whose recipient has not
-    // confirmed them yet, oldest first.
+    // The messages the server took that their recipient (or their group's
+    // room) has not confirmed yet, oldest first.
     QStringList unconfirmedIds() const { return unconfirmed.ids(); }
-    // How long after its recipient was seen active an unconfirmed message
-    // goes again (doubled for each further try).
+    // How long after its recipient was seen active (or its room was
+    // entered again) an unconfirmed message goes again (doubled for each
+    // further try).
     static const int kConfirmWaitMs = 15000;
     void setConfirmWait(int msecs) { confirmWaitMs = msecs; }
     // The message ids whose receipts the server has not taken yet.
@@ -195,8 +197,16 @@ private:
     void sendQueue(const QString& confirmedId = QString());
     void sendCurrentMessageOrQueue();
     // A message of the user's the server took: one-to-one ones wait for
-    // their recipient's confirmation.
+    // their recipient's confirmation, a group's for its room's copy.
     void awaitConfirmation(const Message& msg);
+    // Whether the message's room confirms it by handing it back.
+    static bool isConfirmedByRoom(const Message& msg);
+    // A room handed back one of the user's messages (live or in its
+    // history): it is confirmed.
+    void roomEcho(const Message& msg);
+    // The user is in the room again: its unconfirmed messages are looked at
+    // once its history had time to come.
+    void roomEnteredAgain(const QString& roomId);
     // What an arrival tells of the user's own messages: its sender is
     // active, and a seen confirms the messages it names.
     void noteArrival(const Message& msg);
@@ -274,6 +284,8 @@ private:
     int confirmWaitMs = kConfirmWaitMs;
     // Contacts whose unconfirmed messages are to be looked at.
     QSet<QString> confirmChecks;
+    // Those whose look fell while the stream was down: at the next stream.
+    QSet<QString> checksWhileDown;
     // When the current stream came up: the presences the server hands out
     // at once tell of no contact coming back.
     qint64 connectedAt = 0;

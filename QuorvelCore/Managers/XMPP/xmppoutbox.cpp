@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QXmppMessage.h>
 
 namespace {
@@ -23,6 +24,9 @@ const int kReceiptCountDelayMs = 200;
 // How many queued messages are also kept in memory, as their stored JSON,
 // so that the next one goes without reading the store back.
 const int kQueuedInMemory = 1000;
+// Marks the stored form of an edit of a group's message: its JSON form does
+// not tell, and it goes to the group's room.
+const char* const kRoomControlField = "_roomControl";
 
 } // namespace
 
@@ -35,9 +39,12 @@ XMPPManager::Outcome XMPPManager::loadMessage(const QString& id, Message* out)
     QByteArray json = queuedJson.value(id);
     if (json.isEmpty() && !db.getUtf8(id, &json))
         return db.lastReadFailed() ? Outcome::Unreadable : Outcome::Missing;
-    const QJsonDocument document = QJsonDocument::fromJson(json);
-    if (document.isObject() && out->fromJson(document.object()) && out->isValid())
+    QJsonObject object = QJsonDocument::fromJson(json).object();
+    const bool roomControl = object.take(QLatin1String(kRoomControlField)).toBool();
+    if (!object.isEmpty() && out->fromJson(object) && out->isValid()) {
+        out->setGroupControlMessage(roomControl);
         return Outcome::Read;
+    }
     return Outcome::Missing;
 }
 
@@ -147,7 +154,10 @@ bool XMPPManager::sendMessage(Message* msg)
     if (msg->getSendTimeInGMT() <= 0)
         msg->setSendTimeInGMT(QDateTime::currentMSecsSinceEpoch());
     const QString id = msg->getMessageId();
-    const QByteArray json = QJsonDocument(msg->toJson()).toJson(QJsonDocument::Compact);
+    QJsonObject object = msg->toJson();
+    if (msg->getGroupControlMessage())
+        object.insert(QLatin1String(kRoomControlField), true);
+    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
     if (!queueReadable()) {
         L_ERROR(QStringLiteral("XMPPManager::sendMessage | the outbox cannot be read, not "
                                "stored: ") +

@@ -73,10 +73,10 @@ QByteArray messageStanza(const QString& body)
 }
 
 // A message stanza of exactly size bytes.
-QByteArray stanzaOfSize(int size)
+QByteArray stanzaOfSize(int size, const QByteArray& name = "message")
 {
-    const QByteArray head = "<message type='chat'><body>";
-    const QByteArray tail = "</body></message>";
+    const QByteArray head = "<" + name + " type='chat'><body>";
+    const QByteArray tail = "</body></" + name + ">";
     return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
 }
 
@@ -484,7 +484,10 @@ void StreamReadGateTest::elementBounds_data()
         << Parts{head, "<stream:stream xmlns='jabber:client' id='s3'>", message} << QByteArray()
         << QString();
     QTest::newRow("stanza of 4 MiB")
-        << Parts{head, stanzaOfSize(max), message} << QByteArray() << QString();
+        << Parts{head, stanzaOfSize(max, "iq"), message} << QByteArray() << QString();
+    QTest::newRow("message of 1 MiB")
+        << Parts{head, stanzaOfSize(StreamScanner::maxMessageBytes), message} << QByteArray()
+        << QString();
     QTest::newRow("stanza without end")
         << Parts{head} << QByteArray("<message><body>") + QByteArray(skipMax, 'x') << neverEnds;
     QTest::newRow("start tag without end")
@@ -667,8 +670,19 @@ void StreamReadGateTest::stanzasThatCannotBeTaken_data()
     const QStringList none;
     const QStringList message{QStringLiteral("message")};
 
-    row("stanza of 4 MiB", stanzaOfSize(max), stanzaOfSize(max), none);
-    row("stanza of 4 MiB and a byte", stanzaOfSize(max + 1), skipped("message"), message);
+    const int maxMessage = StreamScanner::maxMessageBytes;
+    row("stanza of 4 MiB", stanzaOfSize(max, "iq"), stanzaOfSize(max, "iq"), none);
+    row("stanza of 4 MiB and a byte", stanzaOfSize(max + 1, "iq"), skipped("iq"),
+        {QStringLiteral("iq")});
+    // A message is a person's text: its bound is smaller.
+    row("message of 1 MiB", stanzaOfSize(maxMessage), stanzaOfSize(maxMessage), none);
+    row("message of 1 MiB and a byte", stanzaOfSize(maxMessage + 1), skipped("message"), message);
+    row("prefixed message of 1 MiB and a byte",
+        stanzaOfSize(maxMessage + 1, "c:message")
+            .replace("<c:message", "<c:message xmlns:c='jabber:client'"),
+        skipped("message"), message);
+    row("presence of 1 MiB and a byte", stanzaOfSize(maxMessage + 1, "presence"),
+        stanzaOfSize(maxMessage + 1, "presence"), none);
     // A server writes each apostrophe of a peer's text as "&apos;".
     row("escaped text six times its size",
         "<message><body>" + QByteArray("&apos;").repeated(max / 5) + "</body></message>",
@@ -799,14 +813,16 @@ void StreamReadGateTest::stanzasThatCannotBeTaken_data()
     row("declarations counted in each stanza afresh",
         fullScope.left(fullScope.indexOf("<y/>")) + "</x></message>" + fullScope,
         fullScope.left(fullScope.indexOf("<y/>")) + "</x></message>" + fullScope, none);
-    const QByteArray longValue = "<message id='" + QByteArray(max - 64, 'v') + "'/>";
+    // Stanzas of other kinds than message up to their bound, which costs the
+    // stream's parser most.
+    const QByteArray longValue = "<iq id='" + QByteArray(max - 64, 'v') + "'/>";
     row("attribute value of nearly 4 MiB", longValue, longValue, none);
     const QByteArray manyChildren =
-        "<message><body>x</body>" + QByteArray("<x/>").repeated(max / 4 - 16) + "</message>";
+        "<iq><body>x</body>" + QByteArray("<x/>").repeated(max / 4 - 16) + "</iq>";
     row("children of one name up to 4 MiB", manyChildren, manyChildren, none);
-    const QByteArray manyReferences = "<message id='" + QByteArray("&#x41;").repeated(max / 12) +
+    const QByteArray manyReferences = "<iq id='" + QByteArray("&#x41;").repeated(max / 12) +
                                       "'><body>" + QByteArray("&amp;").repeated(max / 12) +
-                                      "</body></message>";
+                                      "</body></iq>";
     row("character references up to 4 MiB", manyReferences, manyReferences, none);
 }
 
@@ -857,7 +873,10 @@ void StreamReadGateTest::skippedStanzaLeavesStreamGoing_data()
                                       QByteArray("&apos;").repeated(StreamScanner::maxStanzaBytes /
                                                                     5) +
                                       "</body></message>"
-                               << QStringLiteral("more than 4 MiB in one stanza");
+                               << QStringLiteral("more than 1 MiB in one message");
+    QTest::newRow("too large for any stanza")
+        << stanzaOfSize(StreamScanner::maxStanzaBytes + 1, "iq")
+        << QStringLiteral("more than 4 MiB in one stanza");
     QTest::newRow("nested too deep")
         << nestedStanza(300) << QStringLiteral("elements nested deeper than 256");
     QTest::newRow("surrogate") << messageStanza(QStringLiteral("&#xD800;"))

@@ -77,6 +77,10 @@ private slots:
     void unconfirmedMessageGoesAgainWhenThePeerIsActive();
     void seenConfirmsAndOwnReconnectSendsNothingAgain();
     void unconfirmedMessagesOutliveTheProgram();
+    void peerSeenWhileTheStreamIsDownIsLookedAtLater();
+    void roomsCopyConfirmsAGroupsMessage();
+    void waitingListIsBounded_data();
+    void waitingListIsBounded();
 };
 
 void XmppConfirmationsTest::initTestCase()
@@ -95,7 +99,7 @@ void XmppConfirmationsTest::initTestCase()
 void XmppConfirmationsTest::init()
 {
     const QByteArray name = QTest::currentTestFunction();
-    if (!server && !name.startsWith("refusal"))
+    if (!server && !name.startsWith("refusal") && !name.startsWith("waitingList"))
         QSKIP("prosody is not installed");
     QDir(DataBase::pathForName(QStringLiteral("xmppManagerDBname"))).removeRecursively();
 }
@@ -253,14 +257,19 @@ void XmppConfirmationsTest::stanzaOverTheServersLimitIsNeverWritten()
 
     Message edit = editOf("bob", "m-1", QString(300000, QLatin1Char('e')));
     Message fits = editOf("bob", "m-2", QString(StanzaBounds::writtenStanzaBytes / 2, 'f'));
+    // Under the server's limit as written, but relayed with each apostrophe
+    // six bytes long: more than a reader keeps of a message.
+    Message quotes = editOf("bob", "m-4", QString(200000, QLatin1Char('\'')));
     Message text = textTo(QStringLiteral("bob"), QStringLiteral("after the long edit"));
     QVERIFY(alice->sendMessage(&edit));
     QVERIFY(alice->sendMessage(&fits));
+    QVERIFY(alice->sendMessage(&quotes));
     QVERIFY(alice->sendMessage(&text));
     QTRY_COMPARE_WITH_TIMEOUT(idsOf(atBob), QStringList({fits.getMessageId(), text.getMessageId()}),
                               5000);
-    QCOMPARE(idsOf(refused), QStringList{edit.getMessageId()});
+    QCOMPARE(idsOf(refused), QStringList({edit.getMessageId(), quotes.getMessageId()}));
     QCOMPARE(refused.at(0).at(1).toInt(), int(MessageBase::SendFailure_TooLarge));
+    QCOMPARE(refused.at(1).at(1).toInt(), int(MessageBase::SendFailure_TooLarge));
     QCOMPARE(disconnected.count(), 0);
 
     // Nothing else the client writes gets past the bound either: a presence
@@ -424,6 +433,149 @@ void XmppConfirmationsTest::unconfirmedMessagesOutliveTheProgram()
     QCOMPARE(idsOf(atBob).last(), text.getMessageId());
     sendReceipt(bob.get(), text.getMessageId());
     QTRY_VERIFY(alice->unconfirmedIds().isEmpty());
+}
+
+// A group's text and its edit wait after the server took them until the
+// room hands them back; then nothing waits, and nothing goes again when the
+// room is entered anew.
+// Bob is seen active (his receipt for another message), and the user's
+// stream is down when the wait is over: his unconfirmed message goes once
+// the stream is back, with no further sign of him.
+void XmppConfirmationsTest::peerSeenWhileTheStreamIsDownIsLookedAtLater()
+{
+    auto alice = newManager();
+    QVERIFY(alice);
+    alice->setConfirmWait(200);
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    QSignalSpy atBob(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
+    Message waits = textTo(QStringLiteral("bob"), QStringLiteral("waits"));
+    Message confirmed = textTo(QStringLiteral("bob"), QStringLiteral("confirmed"));
+    QVERIFY(alice->sendMessage(&waits));
+    QVERIFY(alice->sendMessage(&confirmed));
+    QTRY_COMPARE_WITH_TIMEOUT(atBob.count(), 2, 5000);
+    QTRY_COMPARE(alice->unconfirmedIds().size(), 2);
+    sendReceipt(bob.get(), confirmed.getMessageId());
+    QTRY_COMPARE(alice->unconfirmedIds(), QStringList{waits.getMessageId()});
+    alice->getClient()->disconnectFromServer();
+    XMPPManager* raw = alice.get();
+    QVERIFY(
+        QTest::qWaitFor([raw] { return raw->getState() == QXmppClient::ConnectedState; }, 20000));
+    QTRY_COMPARE_WITH_TIMEOUT(atBob.count(), 3, 5000);
+    QCOMPARE(idsOf(atBob).last(), waits.getMessageId());
+}
+
+void XmppConfirmationsTest::roomsCopyConfirmsAGroupsMessage()
+{
+    auto alice = newManager();
+    QVERIFY(alice);
+    alice->setConfirmWait(300);
+    QSignalSpy entered(alice.get(), &XMPPManager::roomEntered);
+    QSignalSpy sent(alice.get(), &XMPPManager::messageSent);
+    alice->setXmppRooms({QStringLiteral("confirming")});
+    QTRY_COMPARE_WITH_TIMEOUT(entered.count(), 1, 10000);
+    // Its copies to the user, counted by the stream.
+    unsigned int echoes = 0;
+    QObject::connect(alice->getClient(), &QuorvelXMPPClient::ownMessageEchoed,
+                     [&echoes] { ++echoes; });
+    QObject::connect(alice->getClient(), &QuorvelXMPPClient::receivedQuorvel,
+                     [&echoes](const Message& m) { echoes += m.getUserId() == "alice" ? 1 : 0; });
+
+    Message text(MessageBase::MsgMajorType_GroupChat, QString(), QStringLiteral("confirming"),
+                 QStringLiteral("to the group"));
+    QVERIFY(alice->sendMessage(&text));
+    Message edit;
+    edit.setEditMessage(text, QStringLiteral("to the group, edited"));
+    edit.setChatId(QStringLiteral("confirming"));
+    edit.setGroupControlMessage(true);
+    QVERIFY(alice->sendMessage(&edit));
+    QTRY_COMPARE_WITH_TIMEOUT(idsOf(sent), QStringList({text.getMessageId(), edit.getMessageId()}),
+                              5000);
+    QTRY_COMPARE_WITH_TIMEOUT(echoes, 2u, 5000);
+    QTRY_VERIFY(alice->unconfirmedIds().isEmpty());
+
+    // Entered again (its history hands them back once more): nothing goes.
+    alice->getClient()->disconnectFromServer();
+    XMPPManager* raw = alice.get();
+    QVERIFY(
+        QTest::qWaitFor([raw] { return raw->getState() == QXmppClient::ConnectedState; }, 20000));
+    QTRY_COMPARE_WITH_TIMEOUT(entered.count(), 2, 10000);
+    QTest::qWait(800);
+    QCOMPARE(sent.count(), 2);
+    QVERIFY(alice->unconfirmedIds().isEmpty());
+}
+
+void XmppConfirmationsTest::waitingListIsBounded_data()
+{
+    // body: the length of each message's text; kept: how many the list
+    // holds at most for such messages.
+    QTest::addColumn<int>("body");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("short texts: by their number") << 10 << int(UnconfirmedMessages::maxEntries);
+    // A Persian text of one message's length takes some 8 KiB stored.
+    QTest::newRow("long texts: by their size") << 4096 << -1;
+}
+
+// Messages that are never confirmed (a recipient who never comes back)
+// fill the list up to its bound and no further, in memory and in the
+// store. Past it, one that goes no more leaves first, else the oldest; every
+// later message is still waited for, and read back the same after a start.
+void XmppConfirmationsTest::waitingListIsBounded()
+{
+    QFETCH(int, body);
+    QFETCH(int, kept);
+    const QString name = QStringLiteral("xmppManagerDBname");
+    QDir(DataBase::pathForName(name)).removeRecursively();
+    const QString text(body, QChar(0x0633));
+    QStringList written;
+    const auto messageTo = [&](const QString& peer) {
+        Message message = textTo(peer, text);
+        message.setUserId(QStringLiteral("alice"));
+        message.generateMessageId();
+        written.append(message.getMessageId());
+        return message;
+    };
+    QString exhausted;
+    QStringList listed;
+    {
+        DataBase db(name);
+        QVERIFY(db.isOpen());
+        UnconfirmedMessages list(&db);
+        QVERIFY(list.load());
+        // The second message goes again as often as it may, and then only
+        // waits for a late confirmation.
+        QVERIFY(list.add(messageTo(QStringLiteral("carol")), 0));
+        QVERIFY(list.add(messageTo(QStringLiteral("dave")), 0));
+        exhausted = written.last();
+        for (int i = 0; i < UnconfirmedMessages::maxTries; ++i)
+            QCOMPARE(list.due(QStringLiteral("dave"), 1000000, 1).size(), 1);
+        const int limit = UnconfirmedMessages::maxEntries + 10;
+        for (int i = 0; i < limit && (kept > 0 || list.bytes() <= UnconfirmedMessages::maxBytes);
+             ++i)
+            list.add(messageTo(QStringLiteral("bob")), 1000);
+        // Up to its bounds.
+        QVERIFY(list.count() <= UnconfirmedMessages::maxEntries);
+        QVERIFY(list.bytes() <= UnconfirmedMessages::maxBytes);
+        if (kept > 0)
+            QCOMPARE(list.count(), kept);
+        else
+            QVERIFY2(list.count() > 500, qPrintable(QString::number(list.count())));
+        // The exhausted one left first, then the oldest; the newest all wait.
+        listed = list.ids();
+        QVERIFY(!listed.contains(exhausted));
+        QCOMPARE(listed, written.mid(written.size() - listed.size()));
+        QVERIFY(written.size() - listed.size() >= 2);
+        // Confirmations still find what waits.
+        QCOMPARE(list.confirm(QStringLiteral("bob"), {written.last()}),
+                 QStringList{written.last()});
+        listed.removeLast();
+    }
+    DataBase db(name);
+    QVERIFY(db.isOpen());
+    UnconfirmedMessages again(&db);
+    QVERIFY(again.load());
+    QCOMPARE(again.ids(), listed);
+    QVERIFY(again.bytes() <= UnconfirmedMessages::maxBytes);
 }
 
 QTEST_GUILESS_MAIN(XmppConfirmationsTest)

@@ -410,7 +410,7 @@ void XmppEndlessStanzaTest::stanzaThatCannotBeTakenIsSkippedOnce_data()
     QTest::addColumn<bool>("oversized");
     QTest::addColumn<QString>("reason");
     // As a peer's text escaped six-fold would.
-    QTest::newRow("over the bound") << true << QStringLiteral("more than 4 MiB in one stanza");
+    QTest::newRow("over the bound") << true << QStringLiteral("more than 1 MiB in one message");
     // A middle dot goes on a name in XML: the server reads it, QXmpp's parser
     // refuses it.
     QTest::newRow("name the parser refuses")

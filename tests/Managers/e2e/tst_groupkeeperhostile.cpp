@@ -74,7 +74,7 @@ private slots:
     void keeperRecordsEveryLaterMessage_data();
     void keeperRecordsEveryLaterMessage();
     void keeperCutOffCatchesUpOnce();
-    void keeperTakesATextRelayedManyTimesItsSize();
+    void keeperSkipsATextRelayedManyTimesItsSize();
 
 private:
     QString failure(const QString& what) const { return stack.failure(what, {&a, &c}); }
@@ -359,14 +359,14 @@ void TestGroupKeeperHostile::keeperCutOffCatchesUpOnce()
     QVERIFY2(caughtUp.isEmpty(), qPrintable(caughtUp));
 }
 
-void TestGroupKeeperHostile::keeperTakesATextRelayedManyTimesItsSize()
+void TestGroupKeeperHostile::keeperSkipsATextRelayedManyTimesItsSize()
 {
     // Apostrophes the chat server takes as they are and relays escaped, six
-    // bytes each: over a megabyte for a text the server took. The keeper
-    // reads it within the same bounds the program reads its stream with,
-    // records it and stays on its stream: no new session meets it again in
-    // the room's history, nothing is skipped, and the texts after it are
-    // recorded once.
+    // bytes each: over a megabyte for a text the server took, more than a
+    // message the program writes may come back as. The keeper skips it within
+    // the same bounds the program reads its stream with, logs it once and
+    // stays on its stream: no new session meets it again in the room's
+    // history, and the texts after it are recorded once.
     const int sessions = stack.keeper->session()->sessions();
     const int skippedBefore = stack.keeper->session()->stanzaSieve()->skipped();
     const QString apostrophes(200000, QLatin1Char('\''));
@@ -399,8 +399,8 @@ void TestGroupKeeperHostile::keeperTakesATextRelayedManyTimesItsSize()
     // have entered the room again and met it in its history by now.
     QTest::qWait(3000);
     QCOMPARE(stack.keeper->session()->sessions(), sessions);
-    QCOMPARE(stack.keeper->session()->stanzaSieve()->skipped(), skippedBefore);
-    QCOMPARE(recorded(groupId, apostrophes), 1);
+    QCOMPARE(stack.keeper->session()->stanzaSieve()->skipped(), skippedBefore + 1);
+    QCOMPARE(recorded(groupId, apostrophes), 0);
     for (const QString& text : after)
         QCOMPARE(recorded(groupId, text), 1);
 }
