@@ -38,7 +38,8 @@ QString text(const QJsonObject& body, const char* key)
 
 SignUpGuard guardOf(LocalService& service)
 {
-    return SignUpGuard(service.store(), service.settings().signUpWindowMs);
+    // A sign-up's code lasts as long as the number's attempts are counted.
+    return SignUpGuard(service.store(), service.settings().signUpWindowMs, {kRegistrations});
 }
 
 ServiceReply waitFirst(int seconds)

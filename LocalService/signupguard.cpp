@@ -49,7 +49,10 @@ qint64 timeOfPlace(const QString& place)
 
 } // namespace
 
-SignUpGuard::SignUpGuard(ServiceStore* store, qint64 windowMs) : store(store), windowMs(windowMs) {}
+SignUpGuard::SignUpGuard(ServiceStore* store, qint64 windowMs, const QStringList& goesWith)
+    : store(store), windowMs(windowMs), goesWith(goesWith)
+{
+}
 
 int SignUpGuard::signUpWait(const QString& phone, qint64 nowMs) const
 {
@@ -141,8 +144,13 @@ bool SignUpGuard::note(const QString& phone, const char* list, qint64 nowMs)
             return false;
         const QString counted = place.mid(17);
         changes.append({kLatest, place, QJsonValue::Undefined});
-        if (counted != phone)
+        if (counted != phone) {
             changes.append({kArea, counted, QJsonValue::Undefined});
+            for (const QString& area : qAsConst(goesWith)) {
+                if (store->contains(area, counted))
+                    changes.append({area, counted, QJsonValue::Undefined});
+            }
+        }
         return true;
     });
     changes.append({kArea, phone, kept});

@@ -2,6 +2,7 @@
 #define SIGNUPGUARD_H
 
 #include <QString>
+#include <QStringList>
 
 class ServiceStore;
 
@@ -24,7 +25,9 @@ public:
     static constexpr int kWrongCodesPerWindow = 10;
     static constexpr int kNumbersCounted = 20000;
 
-    SignUpGuard(ServiceStore* store, qint64 windowMs);
+    // goesWith: areas whose record of a number goes when the number is
+    // forgotten (its sign-up waiting for its code: the code has expired).
+    SignUpGuard(ServiceStore* store, qint64 windowMs, const QStringList& goesWith = {});
 
     // Seconds until phone may sign up again or try a code again (0: now).
     int signUpWait(const QString& phone, qint64 nowMs) const;
@@ -48,6 +51,7 @@ private:
 
     ServiceStore* store;
     qint64 windowMs;
+    QStringList goesWith;
 };
 
 #endif // SIGNUPGUARD_H

@@ -451,14 +451,19 @@ void TestLocalService::signUpCountsTakeBoundedRoom()
     }
     ServiceStore store(folder.filePath("store"));
     QVERIFY(store.open());
-    SignUpGuard guard(&store, window);
+    // A sign-up waiting for its code goes with its number's counts.
+    QVERIFY(store.setValue("registrations", "49171", QJsonObject{{"Code", "12345"}}));
+    QVERIFY(store.setValue("registrations", "49170", QJsonObject{{"Code", "54321"}}));
+    SignUpGuard guard(&store, window, {"registrations"});
     QCOMPARE(guard.numbersCounted(), 51);
     // The latest attempt counts: 49170 is kept a little longer than the others.
     QVERIFY(guard.noteSignUp("4918000", start + window + 49));
     QCOMPARE(guard.numbersCounted(), 2);
+    QCOMPARE(store.keys("registrations"), QStringList{"49170"});
     QVERIFY(guard.noteSignUp("4918001", start + window + 101));
     QCOMPARE(guard.numbersCounted(), 2);
     QCOMPARE(guard.signUpWait("49170", start + window + 101), 0);
+    QVERIFY(store.keys("registrations").isEmpty());
 
     // A stream of distinct numbers, each tried once, faster than the window
     // lets them go, in a store held in memory.
