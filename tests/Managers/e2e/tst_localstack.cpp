@@ -632,8 +632,10 @@ void TestLocalStack::killedServiceComesBack()
 
 void TestLocalStack::secondComputerGetsTheOneToOneHistory()
 {
-    // Ada writes Bo 200 messages; Bo then signs in on a second computer with
-    // an empty data folder, and his conversation with Ada shows all 200, in
+    // Ada writes Bo 200 messages, and the service is killed outright while
+    // they pass (copies the keeper had taken and not yet stored among them)
+    // and started again; Bo then signs in on a second computer with an
+    // empty data folder, and his conversation with Ada shows all 200, in
     // the order they were written, from the service's archive.
     for (User* user : {&a, &b}) {
         QVERIFY(startCore(user));
@@ -646,6 +648,11 @@ void TestLocalStack::secondComputerGetsTheOneToOneHistory()
         written << QStringLiteral("history %1").arg(i, 3, 10, QLatin1Char('0'));
         a.core->send(kCmdSendMessage, textMessage(b.phone, written.last()));
     }
+    QVERIFY2(b.core->waitFor(pairWithBody(written.at(60)), 180000, fromB) >= 0,
+             qPrintable(failure("B did not receive the first messages")));
+    service.kill();
+    QVERIFY(service.waitForFinished(10000));
+    QVERIFY2(startService(), qPrintable(failure("the service did not start after a kill")));
     QVERIFY2(b.core->waitFor(pairWithBody(written.last()), 180000, fromB) >= 0,
              qPrintable(failure("B did not receive the 200 messages")));
 
