@@ -17,7 +17,9 @@ Logger::Logger(const QString& name)
     // A fresh installation has no data folder yet.
     QDir().mkpath(locations.first());
     file.setFileName(locations.first() + QLatin1Char('/') + name + QLatin1String(".log"));
-    file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Text);
+    // Unbuffered: each line goes to the disk in one write, so that a line the
+    // disk had no room for can be taken back whole (below).
+    file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered);
 }
 
 Logger::~Logger()
@@ -32,8 +34,12 @@ void Logger::log(const QString& text)
     const QString line =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) +
         QLatin1String(" | ") + text + QLatin1Char('\n');
-    file.write(line.toLocal8Bit());
-    file.flush();
+    const QByteArray bytes = line.toLocal8Bit();
+    const qint64 start = file.size();
+    // A full disk may take part of a line: the part is cut off again, so
+    // that the file holds whole lines only and the next line starts afresh.
+    if (file.write(bytes) != bytes.size())
+        file.resize(start);
 }
 
 Logger& Logger::operator<<(const QString& text)

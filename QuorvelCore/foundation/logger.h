@@ -10,7 +10,7 @@
 // A plain named log beside the main logger: "<name>.log" in the application
 // data folder, one "yyyy/MM/dd hh:mm:ss | text" line per entry, flushed at once.
 // A logger without a file (default constructed, bad name, open failed) drops
-// every line silently.
+// every line silently, and so does one whose disk has no room for a line.
 class QUORVELCORE_EXPORT Logger
 {
 public:

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <cmath>
+
 bool StickerJson::walk(const QJsonObject& object, const QList<Field>& fields)
 {
     for (const Field& field : fields) {
@@ -19,7 +21,9 @@ int StickerJson::toInt(const QJsonValue& value)
 
 double StickerJson::toDouble(const QJsonValue& value)
 {
-    return value.toString().toDouble();
+    // "nan", "inf" and numbers beyond a double are no numbers either.
+    const double number = value.toString().toDouble();
+    return std::isfinite(number) ? number : 0;
 }
 
 QString StickerJson::numberText(double value)

@@ -199,6 +199,14 @@ void TestStickers::marketValues()
     numeric.insert("Price", "2.25");
     QVERIFY(pack.setDataFromJson(numeric));
     QCOMPARE(pack.getPrice(), 2.25);
+    // A hostile price is no number: 0, and the package is written back with
+    // a price that reads again.
+    for (const char* text : {"nan", "NaN", "inf", "-inf", "1e400", "0x10", "", "2,5"}) {
+        numeric.insert("Price", text);
+        QVERIFY(pack.setDataFromJson(numeric));
+        QVERIFY2(pack.getPrice() == 0.0, text);
+        QCOMPARE(pack.toJsonObject().value("Price").toString(), QString("0"));
+    }
 
     StickerPackageInfo info;
     QVERIFY(!info.setStars(QJsonObject{{"One", "4"}, {"Two", "7"}, {"Four", "1"}}));

@@ -2,6 +2,7 @@
 #include "foundation/filereader.h"
 #include "foundation/logger.h"
 #include "foundation/pttplayer.h"
+#include "smalldisk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -110,6 +111,47 @@ private slots:
         Logger escape(QStringLiteral("../outside"));
         QVERIFY(!escape.isOpen());
         QVERIFY(!QFile::exists(QFileInfo(appData()).absolutePath() + "/outside.log"));
+    }
+
+    // On a full disk a line is dropped whole, never left half written for the
+    // next line to run on from; once there is room again lines are kept.
+    void plainLogOnAFullDiskKeepsWholeLines()
+    {
+        SmallDisk disk;
+        QString why;
+        if (!disk.mount(appData(), QStringLiteral("64k"), &why))
+            QSKIP(qPrintable(why));
+        const QString filler = appData() + QStringLiteral("/filler");
+        const QString longText(6000, QLatin1Char('x'));
+        {
+            Logger log(QStringLiteral("disk"));
+            QVERIFY(log.isOpen());
+            log.log(QStringLiteral("before"));
+            QVERIFY(SmallDisk::fill(filler));
+            // Longer than what is left of the log's last page; a short line
+            // after it still fits there.
+            log.log(longText);
+            log.log(QStringLiteral("short"));
+        }
+        QVERIFY(QFile::remove(filler));
+        {
+            Logger log(QStringLiteral("disk"));
+            log.log(QStringLiteral("after"));
+        }
+        QFile f(appData() + QStringLiteral("/disk.log"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'));
+        const QRegularExpression rx(
+            QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d \\| (.*)$"));
+        QStringList texts;
+        for (const QString& line : lines.mid(0, lines.size() - 1)) {
+            const auto m = rx.match(line);
+            QVERIFY2(m.hasMatch(), qPrintable(line.left(80)));
+            texts << m.captured(1);
+        }
+        QCOMPARE(texts, (QStringList{QStringLiteral("before"), QStringLiteral("short"),
+                                     QStringLiteral("after")}));
+        QCOMPARE(lines.last(), QString());
     }
 
     // Asked-for order, no second read of a current or queued path, empty content
