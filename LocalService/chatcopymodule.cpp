@@ -14,6 +14,11 @@ local xmlns_copies = "urn:quorvel:chat-copies";
 local kept = module:open_store("quorvel_chatcopies");
 local numbers = module:open_store("quorvel_chatcopynumber");
 local next_number = (numbers:get("next") or {}).n or 1;
+-- Past every copy still kept, whatever the record of the next number says.
+for key in kept:users() do
+	local number = tonumber(key);
+	if number and number >= next_number then next_number = number + 1; end
+end
 
 local function key_of(number)
 	return string.format("%016d", number);

@@ -462,8 +462,9 @@ void TestServiceChatClients::copiesOutliveAKeeperThatNeverStoredThem()
     // plain client that asks for them and never says it stored one, then
     // drops its connection): the chat server gives every one of them, in
     // the order they came, to the keeper that signs in next, which stores
-    // them; once stored, the server gives them to no one again. A session
-    // of another account may not ask for them.
+    // them, also after the server itself started again; once stored, the
+    // server gives them to no one again. A session of another account may
+    // not ask for them.
     const auto copiesIq = [](const QString& domain) {
         QXmppElement copies;
         copies.setTagName("copies");
@@ -503,21 +504,45 @@ void TestServiceChatClients::copiesOutliveAKeeperThatNeverStoredThem()
     QTRY_COMPARE_WITH_TIMEOUT(impostorAnswers, QStringList{"error"}, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(takenAnswers, QStringList{"result"}, 15000);
     QVERIFY(takenCopies.isEmpty());
-    QXmppClient ada;
-    ada.connectToServer(prosody->clientConfiguration("ada", "desk"));
-    QTRY_VERIFY_WITH_TIMEOUT(ada.isConnected(), 15000);
+    // A new client after a restart: the server refuses to resume a stream.
+    std::unique_ptr<QXmppClient> ada;
+    const auto connectAda = [&] {
+        ada = std::make_unique<QXmppClient>();
+        ada->connectToServer(prosody->clientConfiguration("ada", "desk"));
+        QTRY_VERIFY_WITH_TIMEOUT(ada->isConnected(), 15000);
+    };
+    connectAda();
     QStringList sent;
-    for (int i = 0; i < 30; ++i) {
-        sent << QStringLiteral("des_ada_kill%1_abcd").arg(i);
-        QXmppMessage message(QString(), "bo@" + prosody->domain(), "taken " + sent.last());
-        message.setId(sent.last());
-        message.setType(QXmppMessage::Chat);
-        QVERIFY(ada.sendPacket(message));
-    }
+    const auto send = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            sent << QStringLiteral("des_ada_kill%1_abcd").arg(sent.size());
+            QXmppMessage message(QString(), "bo@" + prosody->domain(), "taken " + sent.last());
+            message.setId(sent.last());
+            message.setType(QXmppMessage::Chat);
+            QVERIFY(ada->sendPacket(message));
+        }
+    };
+    send(30);
     QTRY_COMPARE_WITH_TIMEOUT(takenCopies.size(), sent.size(), 15000);
     QVERIFY(impostorCopies.isEmpty());
     QCOMPARE(keptCopies(), sent.size());
     taken.reset();
+    impostor.reset();
+
+    // The chat server starts again having lost its record of the next
+    // copy's number: the copies it keeps are not written over by new ones.
+    ada->disconnectFromServer();
+    QVERIFY(prosody->stop());
+    QDirIterator numbers(prosody->folder(), {"*.dat"}, QDir::Files, QDirIterator::Subdirectories);
+    while (numbers.hasNext()) {
+        const QString path = numbers.next();
+        if (path.contains("/quorvel_chatcopynumber/"))
+            QVERIFY(QFile::remove(path));
+    }
+    QVERIFY2(prosody->start(), qPrintable(prosody->errorString()));
+    connectAda();
+    send(5);
+    QTRY_COMPARE_WITH_TIMEOUT(keptCopies(), sent.size(), 15000);
 
     ArchiveService archiveService;
     QVERIFY(archiveService.start(prosody->domain()));
@@ -540,7 +565,7 @@ void TestServiceChatClients::copiesOutliveAKeeperThatNeverStoredThem()
     QVERIFY(later->sendPacket(copiesIq(prosody->domain())));
     QTRY_COMPARE_WITH_TIMEOUT(laterAnswers, QStringList{"result"}, 15000);
     QCOMPARE(laterCopies, QStringList());
-    ada.disconnectFromServer();
+    ada->disconnectFromServer();
 }
 
 void TestServiceChatClients::copiesTheDiskRefusedComeAgain()
