@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QImage>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSslSocket>
@@ -1400,18 +1401,21 @@ void TestLocalService::oneToOneArchiveAnswersAPage()
 void TestLocalService::oneToOneArchiveKeepsItsOrderAcrossRestartsAndClocks()
 {
     // Messages are kept in the order they came, also several within one
-    // millisecond, across restarts of the service and a clock set back by
-    // an hour and then by a day: the newest kept message of a conversation
-    // is where the next one goes after, whatever the clock says.
+    // millisecond, across restarts of the service (each later one kept by
+    // a process of its own) and a clock set back by an hour and then by a
+    // day: the newest kept message of a conversation is where the next one
+    // goes after, whatever the clock says.
     const QString domain = QStringLiteral("chat.test");
+    const auto copyText = [&](const QString& from, const QString& to, const QString& id) {
+        return QStringLiteral("<message from='%1' to='groupkeeper@%1/keeper' id='7'>"
+                              "<forwarded xmlns='urn:xmpp:forward:0'><message from='%2@%1/desk' "
+                              "to='%3@%1' type='chat' id='%4'><body>text %4</body></message>"
+                              "</forwarded></message>")
+            .arg(domain, from, to, id);
+    };
     const auto copy = [&](const QString& from, const QString& to, const QString& id) {
         QDomDocument document;
-        document.setContent(
-            QStringLiteral("<message from='%1' to='groupkeeper@%1/keeper' id='7'>"
-                           "<forwarded xmlns='urn:xmpp:forward:0'><message from='%2@%1/desk' "
-                           "to='%3@%1' type='chat' id='%4'><body>text %4</body></message>"
-                           "</forwarded></message>")
-                .arg(domain, from, to, id));
+        document.setContent(copyText(from, to, id));
         return document.documentElement();
     };
     using Recorded = UserChatArchive::Recorded;
@@ -1424,26 +1428,40 @@ void TestLocalService::oneToOneArchiveKeepsItsOrderAcrossRestartsAndClocks()
                                start - 86400000, start - 86400000,
                                // and at last past them all
                                start + 5000};
-    const QList<int> restartsBefore{5, 7};
+    const int keptHere = 5;
     QStringList sent;
-    auto store = std::make_unique<ServiceStore>(folder.filePath("store"));
-    QVERIFY(store->open());
-    for (int i = 0; i < clocks.size(); ++i) {
-        if (restartsBefore.contains(i)) {
-            store = std::make_unique<ServiceStore>(folder.filePath("store"));
-            QVERIFY(store->open());
-        }
-        UserChatArchive archive(store.get(), domain);
+    const auto next = [&](int i) {
         const bool fromAda = i % 3 != 2;
         sent << QStringLiteral("m%1").arg(i);
-        QCOMPARE(archive.record(copy(fromAda ? "ada" : "bo", fromAda ? "bo" : "ada", sent.last()),
-                                clocks.at(i)),
-                 Recorded::Kept);
-        // Another conversation's clock changes nothing of this one.
-        QCOMPARE(archive.record(copy("cy", "ada", QStringLiteral("c%1").arg(i)), start + 90000000),
-                 Recorded::Kept);
+        return copyText(fromAda ? "ada" : "bo", fromAda ? "bo" : "ada", sent.last());
+    };
+    // Another conversation's clock, far ahead, changes nothing of this one.
+    const QString other = QString::number(start + 90000000);
+    {
+        ServiceStore store(folder.filePath("store"));
+        QVERIFY(store.open());
+        UserChatArchive archive(&store, domain);
+        for (int i = 0; i < keptHere; ++i) {
+            QDomDocument document;
+            document.setContent(next(i));
+            QCOMPARE(archive.record(document.documentElement(), clocks.at(i)), Recorded::Kept);
+            QCOMPARE(
+                archive.record(copy("cy", "ada", QStringLiteral("c%1").arg(i)), other.toLongLong()),
+                Recorded::Kept);
+        }
     }
-    UserChatArchive archive(store.get(), domain);
+    for (int i = keptHere; i < clocks.size(); ++i) {
+        QProcess started;
+        started.setProcessChannelMode(QProcess::ForwardedChannels);
+        started.start(QStringLiteral(QUORVEL_STORE_OPENER),
+                      {folder.filePath("store"), domain, QString::number(clocks.at(i)), next(i),
+                       other, copyText("cy", "ada", QStringLiteral("c%1").arg(i))});
+        QVERIFY(started.waitForFinished(30000));
+        QCOMPARE(started.exitCode(), 0);
+    }
+    ServiceStore store(folder.filePath("store"));
+    QVERIFY(store.open());
+    UserChatArchive archive(&store, domain);
     // A copy given again is not doubled, nor moved.
     QCOMPARE(archive.record(copy("ada", "bo", sent.first()), start + 9000), Recorded::Kept);
     // Not history, and not a copy of the chat server's.
