@@ -31,7 +31,7 @@ QEvent::Type olderStepEvent()
 
 ChatHistory::ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject* subject)
     : QObject(window), window(window), subject(subject), scroll(scroll),
-      messageBoard(new MessageBoard), turnEnd(new QTimer(this))
+      messageBoard(new MessageBoard), turnEnd(new QTimer(this)), pager(this)
 {
     scroll->setObjectName(QStringLiteral("ChatWindowScroll"));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -90,7 +90,7 @@ ChatHistory::ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject*
     bubbles.toEnd = [this] { return restartAtNewest(); };
     // Keys up at the board's oldest bubble may move nothing (a board that
     // does not scroll): they ask for the page before it themselves.
-    bubbles.atFirst = [this] { askOlderUnlessFirst(); };
+    bubbles.atFirst = [this] { pager.askOlderUnlessFirst(); };
     bubbleKeys = new RowKeys(scroll, bubbles);
 }
 
@@ -135,10 +135,7 @@ void ChatHistory::initiate()
     L_DEBUG(QStringLiteral("ChatHistory::initiate ChatType: %1 ChatID: %2 items: %3")
                 .arg(MessageBase::toString(subject->chatType()), subject->chatId())
                 .arg(messageBoard->dayCount()));
-    // A board that does not reach the newest message asks for what follows
-    // it instead, once shown.
-    if (!messageBoard->hasLater() && !isScrollBarAvailable())
-        requestMessage(pageSize, QString());
+    pager.initiate();
 }
 
 bool ChatHistory::isScrollBarAvailable()
@@ -157,57 +154,11 @@ bool ChatHistory::isScrollBarAvailable()
 
 void ChatHistory::takePage(const MessageReply& reply)
 {
-    const QList<Message> messages = reply.getMsgs();
-    const QString before = reply.getRequest().getMessageId();
-    L_DEBUG(QStringLiteral("ChatHistory::takePage | %1").arg(messages.size()));
-    if (before == olderPending)
-        olderPending.clear();
-    flushArrivals();
-    // The answer to the refill asked last, known by what it asked: one
-    // asked before the board started anew would fill it with the wrong
-    // messages.
-    if (refillPending && before == refillAsked && reply.getRequest().getNumber() == refillNumber) {
-        fillLater(reply);
-        return;
-    }
-    // The newest page asked for an empty board: End's mark ends with it.
-    newestAnswered = before.isEmpty() && newestPending;
-    if (before.isEmpty())
-        newestPending = false;
-    // A page before a bubble the board has dropped since, or a newest page
-    // while the board does not reach the newest message, would leave a gap:
-    // what it holds comes again when the view gets there.
-    if (before.isEmpty() ? messageBoard->hasLater() : !messageBoard->holds(before)) {
-        L_DEBUG(QStringLiteral("ChatHistory::takePage | page no longer next to the board: ") +
-                before);
-        if (newestAnswered)
-            markNewest = false;
-        return;
-    }
-    // Newest first, each before the bubbles of its send time: messages of
-    // one moment keep the order they were stored in. The page says which way
-    // it runs; its times never decide it.
-    const QList<Message> page = reply.getMsgsOldestFirst();
-    olderLeft.clear();
-    olderAdded = 0;
-    for (auto it = page.crbegin(); it != page.crend(); ++it) {
-        if (!messageBoard->holds(it->getMessageId()))
-            ++olderAdded;
-        olderLeft.append(*it);
-    }
-    olderReply = reply;
-    olderAsked = reply.getRequest().getNumber();
-    olderGot = messages.size();
-    // A page above a board the user scrolls goes in a few bubbles a turn,
-    // nearest the view first; the newest page, and pages for a board that
-    // does not fill the window yet, at once.
-    const bool spread = !before.isEmpty() && window->isVisible() && isScrollBarAvailable();
-    buildOlder(spread ? olderPerTurn : olderLeft.size());
+    pager.takePage(reply);
 }
 
-void ChatHistory::buildOlder(int count)
+void ChatHistory::placeOlder(const MessageReply& page, const QList<Message>& messages)
 {
-    buildingOlder = true;
     // The bubbles go in with the board's and the days' layouts held and are
     // laid out once. A bubble or day shown lays out every visible parent at
     // once: with the board's layout free, a new day would be squeezed into
@@ -215,68 +166,41 @@ void ChatHistory::buildOlder(int count)
     // the board grows and moves them all back.
     if (!messageBoard->batchOpen())
         messageBoard->beginBatch();
-    for (int i = 0; i < count && !olderLeft.isEmpty(); ++i) {
-        const Message message = olderLeft.takeFirst();
+    for (const Message& message : messages) {
         messageBoard->takeEarlier(message.getMessageId());
-        addFromReply(olderReply, message, false);
+        addFromReply(page, message, false);
     }
-    trimBoard();
-    settleBoard();
-    buildingOlder = false;
-    if (!olderLeft.isEmpty()) {
-        emit viewSettled();
-        // After the paint of this turn, which the window asked for at low
-        // priority: each turn's frame shows what it built.
-        if (!olderStepPosted) {
-            olderStepPosted = true;
-            QCoreApplication::postEvent(this, new QEvent(olderStepEvent()), Qt::LowEventPriority);
-        }
-        return;
-    }
-    // The core had nothing before the board's first message: the chat
-    // starts there. (A page of messages already shown says nothing of it.)
-    const QString before = olderReply.getRequest().getMessageId();
-    if (olderGot == 0 && !before.isEmpty() && before == messageBoard->firstMessageId())
-        chatStart = before;
-    // End's newest page, on a board that was empty: its newest is marked,
-    // and End's mark ends with the page, whatever it brought.
-    if (newestAnswered) {
-        newestAnswered = false;
-        markNewestIfThere();
-        markNewest = false;
-    }
-    olderReply = MessageReply();
-    historyAnswered = true;
-    emit viewSettled();
-    L_DEBUG(QStringLiteral("ChatHistory::takePage | asked %1 got %2 new %3")
-                .arg(olderAsked)
-                .arg(olderGot)
-                .arg(olderAdded));
-    // A board still short of the view asks for the page before it, unless
-    // the chat starts there. An older page that brought nothing new would
-    // only ask for itself again; a newest page that brought nothing new
-    // (shown again) asks for what is before the board.
-    if (!isScrollBarAvailable() && olderGot > 0 && olderGot == olderAsked &&
-        (olderAdded > 0 || before.isEmpty()) && messageBoard->firstMessageId() != chatStart)
-        loadOlderMessages();
 }
 
-void ChatHistory::flushOlder()
+void ChatHistory::placeLater(const MessageReply& page, const QList<Message>& messages)
 {
-    // Within a turn of the page itself (its layout moving the view) the
-    // rest comes in its own turns.
-    if (olderLeft.isEmpty() || buildingOlder)
-        return;
-    buildOlder(olderLeft.size());
+    messageBoard->beginBatch();
+    for (const Message& message : messages)
+        addFromReply(page, message, true);
+    // What the refill leaves near the view is looked at once it is laid out.
+    endTurnSoon();
+}
+
+void ChatHistory::addEarlier(const QString& msgId, qint64 time)
+{
+    messageBoard->addEarlier(msgId, time);
+}
+
+void ChatHistory::forgetLater(int count)
+{
+    messageBoard->forgetLater(count);
+}
+
+void ChatHistory::postOlderStep()
+{
+    // At low priority, after the paint the window asked for in this turn.
+    QCoreApplication::postEvent(this, new QEvent(olderStepEvent()), Qt::LowEventPriority);
 }
 
 void ChatHistory::customEvent(QEvent* event)
 {
-    if (event->type() != olderStepEvent())
-        return;
-    olderStepPosted = false;
-    if (!olderLeft.isEmpty())
-        buildOlder(olderPerTurn);
+    if (event->type() == olderStepEvent())
+        pager.olderStep();
 }
 
 void ChatHistory::addFromReply(const MessageReply& reply, const Message& message, bool cameLater)
@@ -288,148 +212,54 @@ void ChatHistory::addFromReply(const MessageReply& reply, const Message& message
         addMessageWidget(message, false, Message(), cameLater);
 }
 
-void ChatHistory::fillLater(const MessageReply& reply)
+// ---- What the pager reads of the board ----
+
+bool ChatHistory::shown() const
 {
-    refillPending = false;
-    // The later messages up to the one asked about go on at the end of the
-    // board in one pass, and as many leave it at the top.
-    const QList<MessageBoard::Later>& later = messageBoard->laterMessages();
-    auto indexOf = [&later](const QString& id) {
-        for (int i = 0; i < later.size(); ++i) {
-            if (later.at(i).id == id)
-                return i;
-        }
-        return -1;
-    };
-    const int askedAt = refillAsked.isEmpty() ? -1 : indexOf(refillAsked);
-    // A page read after more came than it holds starts below the board's
-    // next later message. Below bubbles that would open a gap: what lies
-    // between is asked for first. A board started anew with no bubble yet
-    // takes the page, and what lies between goes above it, to come as
-    // older pages.
-    int firstTaken = -1;
-    for (const Message& message : reply.getMsgsOldestFirst()) {
-        const int at = indexOf(message.getMessageId());
-        if (at >= 0 && (firstTaken < 0 || at < firstTaken))
-            firstTaken = at;
-    }
-    // (Asked once: a core that answers that with a page further down still
-    // has what it sends taken.)
-    const bool gapAnswered = gapAsked;
-    gapAsked = false;
-    if (firstTaken > 0) {
-        if (messageBoard->bubbleCount() > 0 && !gapAnswered) {
-            gapAsked = true;
-            askRefill(firstTaken, later.at(firstTaken).id);
-            return;
-        }
-        if (messageBoard->bubbleCount() == 0) {
-            for (int i = 0; i < firstTaken; ++i)
-                messageBoard->addEarlier(later.at(i).id, later.at(i).time);
-            messageBoard->forgetLater(firstTaken);
-        }
-    }
-    messageBoard->beginBatch();
-    int taken = 0;
-    int through = -1;
-    // Oldest first, each after the bubbles of its send time.
-    for (const Message& message : reply.getMsgsOldestFirst()) {
-        if (!messageBoard->isLater(message.getMessageId()))
-            continue;
-        const int at = indexOf(message.getMessageId());
-        if (at < 0)
-            continue;
-        through = qMax(through, at);
-        addFromReply(reply, message, true);
-        ++taken;
-    }
-    // What was asked for and did not come is not asked for again: the core
-    // no longer has it where it was.
-    if (taken == 0)
-        through = askedAt > 0 ? askedAt - 1 : later.size() - 1;
-    messageBoard->forgetLater(through + 1);
-    L_DEBUG(QStringLiteral("ChatHistory::fillLater | took %1, %2 later")
-                .arg(taken)
-                .arg(messageBoard->laterMessages().size()));
-    ChatMessageWidget* target = wanted.isEmpty() ? nullptr : bubble(wanted);
-    // Started anew for the newest: the view follows each refill down until
-    // the board reaches the newest message. More may have come than the
-    // page held: the newest page then starts below the message the board
-    // started at, which comes as an older page.
-    const bool newestCame = wantedView == WantNewest && !wanted.isEmpty() && (target || taken > 0);
-    if (newestCame)
-        toNewest = true;
-    if (toNewest)
-        showNewest = true;
-    trimBoard();
-    settleBoard();
-    if (toNewest && !messageBoard->hasLater()) {
-        toNewest = false;
-        markNewestIfThere();
-    }
-    if (target || newestCame) {
-        // The message the board started anew for is on it now.
-        wanted.clear();
-        if (target && wantedView == WantUnseen)
-            openAtFirstUnseen();
-        else if (target && wantedView == WantOriginal)
-            showOriginal(target);
-        // Placed with the board's top in view, whose value will not change
-        // to the top: what was before it is asked for now.
-        askOlderAtTop();
-    }
-    emit viewSettled();
-    // A board the core sent nothing for (it no longer has those messages)
-    // starts again from the newest page rather than stay empty.
-    if (messageBoard->bubbleCount() == 0 && !messageBoard->hasLater())
-        askNewestPage();
-    else if (!messageBoard->hasLater() && !isScrollBarAvailable())
-        loadOlderMessages();
-    endTurnSoon();
+    return window->isVisible();
 }
 
-void ChatHistory::loadOlderMessages()
+bool ChatHistory::nearEnd() const
 {
-    // The older page still going in is asked for at its end when the board
-    // is short, or when the view reaches its top again.
-    if (buildingOlder)
-        return;
-    flushArrivals();
-    // Each notch of a wheel, or key, at the top of the board would ask for
-    // the page on its way again.
-    const QString id = messageBoard->firstMessageId();
-    if (id.isEmpty() || id == olderPending)
-        return;
-    olderPending = id;
-    requestMessage(pageSize, id);
+    const QScrollBar* bar = scroll->verticalScrollBar();
+    return bar->maximum() - bar->value() <= scroll->viewport()->height();
 }
 
-void ChatHistory::refillIfNear()
+bool ChatHistory::atTop() const
 {
-    if (refillPending || !messageBoard->hasLater() || !window->isVisible())
-        return;
-    QScrollBar* bar = scroll->verticalScrollBar();
-    if (bar->maximum() - bar->value() > scroll->viewport()->height())
-        return;
-    const QList<MessageBoard::Later>& later = messageBoard->laterMessages();
-    if (later.size() > refillSize) {
-        askRefill(refillSize, later.at(refillSize).id);
-    } else {
-        // The rest is the newest of the chat; a few more are asked for in
-        // case more came meanwhile.
-        askRefill(later.size() + refillSize, QString());
-    }
+    const QScrollBar* bar = scroll->verticalScrollBar();
+    return bar->value() <= bar->minimum();
 }
 
-void ChatHistory::askRefill(int number, const QString& before)
+QString ChatHistory::firstMessageId() const
 {
-    refillPending = true;
-    refillAsked = before;
-    refillNumber = number;
-    requestMessage(number, before);
+    return messageBoard->firstMessageId();
+}
+
+int ChatHistory::bubbleCount() const
+{
+    return messageBoard->bubbleCount();
+}
+
+bool ChatHistory::holds(const QString& msgId) const
+{
+    return messageBoard->holds(msgId);
+}
+
+const QList<BoardPager::Later>& ChatHistory::laterMessages() const
+{
+    return messageBoard->laterMessages();
 }
 
 // ---- The board and the view ----
+
+void ChatHistory::settle(bool followNewest)
+{
+    if (followNewest)
+        showNewest = true;
+    trimBoard();
+    settleBoard();
+}
 
 void ChatHistory::settleBoard()
 {
@@ -477,7 +307,7 @@ void ChatHistory::trimBoard()
 
 void ChatHistory::flushArrivals()
 {
-    flushOlder();
+    pager.flushOlder();
     placeArrivals();
 }
 
@@ -575,7 +405,7 @@ ChatMessageWidget* ChatHistory::anchorBubble() const
 
 bool ChatHistory::atRest() const
 {
-    return olderLeft.isEmpty() && arrivals.isEmpty() && !turnEnd->isActive();
+    return !pager.pageGoingIn() && arrivals.isEmpty() && !turnEnd->isActive();
 }
 
 void ChatHistory::endTurnSoon()
@@ -596,7 +426,7 @@ void ChatHistory::endOfTurn()
     // Arrivals may trim the board from its top: an older page still going
     // in goes in first, so that no gap opens between it and the board.
     if (!arrivals.isEmpty())
-        flushOlder();
+        pager.flushOlder();
     placeArrivals();
     if (messageBoard->batchOpen()) {
         trimBoard();
@@ -607,17 +437,17 @@ void ChatHistory::endOfTurn()
     // the view: what went above it comes back as pages. (A view made taller
     // takes its scroll value to the top, which asks for them.)
     if (shortCheck && messageBoard->hasEarlier() && window->isVisible() && !isScrollBarAvailable())
-        loadOlderMessages();
+        pager.loadOlderMessages();
     shortCheck = false;
-    refillIfNear();
+    pager.refillIfNear();
 }
 
 void ChatHistory::vScrollChanged(int value)
 {
     if (value == 0 || (scroll->hasFocus() && reachesOldest(value)))
-        loadOlderMessages();
+        pager.loadOlderMessages();
     else
-        olderPending.clear();
+        pager.leftTop();
     rememberAnchor();
     emit viewMoved();
     // Near the board's end with later messages not on it: they are asked
@@ -633,25 +463,9 @@ bool ChatHistory::eventFilter(QObject* watched, QEvent* event)
         const QPoint turn =
             wheel->pixelDelta().isNull() ? wheel->angleDelta() : wheel->pixelDelta();
         if (turn.y() > 0)
-            askOlderAtTop();
+            pager.askOlderAtTop();
     }
     return QObject::eventFilter(watched, event);
-}
-
-void ChatHistory::askOlderUnlessFirst()
-{
-    // Once the core has had nothing before the board's first message, the
-    // keys, the wheel and a view placed there ask no more: it is the chat's
-    // first.
-    if (window->isVisible() && messageBoard->firstMessageId() != chatStart)
-        loadOlderMessages();
-}
-
-void ChatHistory::askOlderAtTop()
-{
-    QScrollBar* bar = scroll->verticalScrollBar();
-    if (bar->value() <= bar->minimum())
-        askOlderUnlessFirst();
 }
 
 bool ChatHistory::reachesOldest(int value) const
@@ -710,7 +524,7 @@ bool ChatHistory::newestInView() const
         return false;
     const ChatMessageWidget* newest = messageBoard->newestBubble();
     if (!newest)
-        return historyAnswered;
+        return pager.historyAnswered();
     return OverlayStack::inSight(newest, newest->visibleRegion().boundingRect());
 }
 
@@ -854,65 +668,41 @@ void ChatHistory::followOwnMessage(const Message& msg, bool added)
     }
     // The board does not reach it: it starts anew at it, and older pages
     // come as usual.
-    restartBoardAt(msg.getMessageId(), WantNewest, markNewest);
+    pager.followOwn(msg.getMessageId());
 }
 
-void ChatHistory::askNewestPage()
-{
-    if (newestPending)
-        return;
-    newestPending = true;
-    requestMessage(pageSize, QString());
-}
-
-void ChatHistory::markNewestIfThere()
+void ChatHistory::markNewest()
 {
     // End's mark, whether or not the board has the focus now: Tab comes
-    // back to it. A board still empty keeps it for the newest page.
-    if (!markNewest || toNewest || messageBoard->hasLater() || messageBoard->bubbleCount() == 0)
-        return;
-    markNewest = false;
+    // back to it.
     bubbleKeys->mark(messageBoard->bubbleCount() - 1);
 }
 
 bool ChatHistory::restartAtNewest()
 {
     flushArrivals();
-    const QList<MessageBoard::Later>& later = messageBoard->laterMessages();
-    if (later.isEmpty() && messageBoard->bubbleCount() == 0) {
-        // An empty board (the core sent nothing for it): the newest page,
-        // its last message marked once on the board; asked once.
-        markNewest = true;
+    // An empty board asks for the newest page, which the view follows.
+    if (messageBoard->bubbleCount() == 0 && !messageBoard->hasLater())
         atEnd = true;
-        askNewestPage();
-        return true;
-    }
-    if (later.isEmpty())
-        return false;
-    // The board starts anew at the last refill's worth before the newest:
-    // they come in one page, and the newest is marked when it is on the
-    // board.
-    const QString start = later.at(qMax(0, later.size() - refillSize)).id;
-    return restartBoardAt(start, WantNewest, true);
+    return pager.restartAtNewest();
 }
 
-bool ChatHistory::restartBoardAt(const QString& msgId, WantedView view, bool markAtNewest)
+bool ChatHistory::restartAt(const QString& msgId)
 {
-    flushArrivals();
     if (!messageBoard->restartAt(msgId))
         return false;
     anchor = nullptr;
     atEnd = false;
-    refillPending = false;
-    olderPending.clear();
-    gapAsked = false;
-    toNewest = false;
-    markNewest = markAtNewest;
-    wanted = msgId;
-    wantedView = view;
-    settleBoard();
-    refillIfNear();
     return true;
+}
+
+void ChatHistory::showWanted(const QString& msgId, BoardPager::WantedView view)
+{
+    if (view == BoardPager::WantUnseen) {
+        openAtFirstUnseen();
+    } else if (ChatMessageWidget* target = bubble(msgId)) {
+        showOriginal(target);
+    }
 }
 
 void ChatHistory::noteUnseen(const QString& msgId)
@@ -937,7 +727,7 @@ void ChatHistory::openAtFirstUnseen()
     if (!first) {
         // It came while the board showed other messages: the board starts
         // anew at it, and the view goes there once it is on the board.
-        restartBoardAt(firstUnseenId, WantUnseen);
+        pager.restartBoardAt(firstUnseenId, BoardPager::WantUnseen);
         return;
     }
     // The arrivals placed around it may take the board past its limit: it
@@ -954,7 +744,7 @@ void ChatHistory::openAtFirstUnseen()
     QScrollBar* bar = scroll->verticalScrollBar();
     bar->setValue(first->mapTo(messageBoard, QPoint(0, 0)).y() - scaleValue(50));
     rememberAnchor();
-    askOlderAtTop();
+    pager.askOlderAtTop();
 }
 
 void ChatHistory::replyOutLineClicked(QString msgID)
@@ -966,7 +756,7 @@ void ChatHistory::replyOutLineClicked(QString msgID)
         return;
     }
     // Dropped from the board: it starts anew at it.
-    restartBoardAt(msgID, WantOriginal);
+    pager.restartBoardAt(msgID, BoardPager::WantOriginal);
 }
 
 void ChatHistory::showOriginal(ChatMessageWidget* target)

@@ -3,6 +3,7 @@
 
 #include "Managers/command.h"
 #include "chat/arrivalqueue.h"
+#include "chat/boardpager.h"
 #include "model/message.h"
 #include "model/messagereply.h"
 #include "model/messagestate.h"
@@ -24,25 +25,22 @@ class RowKeys;
 class QWidget;
 
 // A chat window's history on its board: owns the MessageBoard, puts it in the
-// window's scroll area and keeps the scroll position. Asks the core for pages
-// (older ones at the top, later ones near the end of a board that does not
-// reach the newest message), puts pages and arrivals on the board, trims it
+// window's scroll area and keeps the scroll position. Puts the pages its
+// BoardPager asks the core for and the arrivals on the board, trims it
 // around what the user looks at and keeps the view steady while it grows. It
 // starts the board anew at a message the view must show: the first unseen
 // one, a reply's original, or the user's own message. People on the board
 // are named as the chat's subject names them.
-class ChatHistory : public QObject
+class ChatHistory : public QObject, private BoardPager::View
 {
     Q_OBJECT
 public:
-    static constexpr int pageSize = 5;
+    static constexpr int pageSize = BoardPager::pageSize;
     // The most bubbles the board keeps around what the user looks at (more
     // in a window tall enough to show more than a third of them at once);
     // the rest are known to it only by id, or not at all.
     static constexpr int boardLimit = 90;
-    // How many later messages are asked for at a time when the view comes
-    // near the board's end.
-    static constexpr int refillSize = 20;
+    static constexpr int refillSize = BoardPager::refillSize;
     // While messages keep coming, the board takes them in at most this
     // often (ms): a flood is laid out a few times a second, and only what
     // the board keeps of it is built.
@@ -51,10 +49,7 @@ public:
     // keeps of it what fills the view (floodKeep); the rest is paged in when
     // scrolled to.
     static constexpr int floodLimit = boardLimit / 3;
-    // An older page goes onto a board the user scrolls this many bubbles a
-    // turn, those nearest the view first: each turn's frame builds only
-    // these, and the view holds still meanwhile.
-    static constexpr int olderPerTurn = 2;
+    static constexpr int olderPerTurn = BoardPager::olderPerTurn;
 
     // The board goes into scroll, a child of window, whose height and
     // visibility decide what the board needs.
@@ -67,7 +62,6 @@ public:
     // A page from the core: before the message it asked about, the newest
     // one, or the board's later messages.
     void takePage(const MessageReply& reply);
-    void loadOlderMessages();
     bool isScrollBarAvailable();
 
     // A message from the core: on the board, among its later ones, or left
@@ -100,9 +94,9 @@ public:
     // The arrivals of this turn go on the board now, as at its end: only
     // those the board keeps become bubbles. So does what is left of an
     // older page.
-    void flushArrivals();
+    void flushArrivals() override;
     // An older page is still going onto the board, a few bubbles a turn.
-    bool pageGoingIn() const { return !olderLeft.isEmpty(); }
+    bool pageGoingIn() const { return pager.pageGoingIn(); }
     // Arrivals wait to be placed on the board (at the end of this turn, or
     // of the burst's next step).
     bool arrivalsWaiting() const { return !arrivals.isEmpty(); }
@@ -136,12 +130,27 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum WantedView
-    {
-        WantUnseen,
-        WantOriginal,
-        WantNewest
-    };
+    // The pager's view of the board.
+    bool shown() const override;
+    bool fillsView() override { return isScrollBarAvailable(); }
+    bool nearEnd() const override;
+    bool atTop() const override;
+    QString firstMessageId() const override;
+    int bubbleCount() const override;
+    bool holds(const QString& msgId) const override;
+    const QList<BoardPager::Later>& laterMessages() const override;
+    void ask(int number, const QString& before) override { requestMessage(number, before); }
+    void placeOlder(const MessageReply& page, const QList<Message>& messages) override;
+    void placeLater(const MessageReply& page, const QList<Message>& messages) override;
+    void addEarlier(const QString& msgId, qint64 time) override;
+    void forgetLater(int count) override;
+    void settle(bool followNewest) override;
+    void layOut() override { settleBoard(); }
+    void settled() override { emit viewSettled(); }
+    void postOlderStep() override;
+    void markNewest() override;
+    bool restartAt(const QString& msgId) override;
+    void showWanted(const QString& msgId, BoardPager::WantedView view) override;
 
     void requestMessage(int number, const QString& messageId);
     void rangeChanged(int min, int max);
@@ -152,8 +161,6 @@ private:
                           bool cameLater);
     void addFromReply(const MessageReply& reply, const Message& message, bool cameLater);
     void showNotice(const QString& msgId);
-    // The board's later messages came back from the core.
-    void fillLater(const MessageReply& reply);
     // Lays the board out now at its new height after a page went in, and
     // keeps the view where it was.
     void settleBoard();
@@ -164,12 +171,6 @@ private:
     // The view's top at this scroll value is at or above the board's oldest
     // bubble.
     bool reachesOldest(int value) const;
-    // The view of a shown window at the board's very top asks for the page
-    // before it: its scroll value cannot change to the top to ask.
-    void askOlderAtTop();
-    // The page before the board's oldest bubble, unless the chat starts
-    // there (the keys up at the oldest bubble, the wheel at the top).
-    void askOlderUnlessFirst();
     // How many bubbles at the newest message fill the view when each is as
     // low as the lowest on the board (with none yet, as a line of text at
     // its lowest could be).
@@ -177,30 +178,14 @@ private:
     // The bubble the board is trimmed around; null for its newest ones.
     const ChatMessageWidget* trimPivot() const;
     ChatMessageWidget* anchorBubble() const;
-    // markAtNewest: the newest is marked once on the board (End).
-    bool restartBoardAt(const QString& msgId, WantedView view, bool markAtNewest = false);
-    // End by keys on a board that does not reach the newest message: it
-    // starts anew there, and the newest is marked once on it.
+    // End by keys: the chat's newest message, not the board's.
     bool restartAtNewest();
-    // Marks the newest bubble for End once the board reaches it.
-    void markNewestIfThere();
-    // The newest page for an empty board, asked once until it comes.
-    void askNewestPage();
     // A reply's original, highlighted and in view.
     void showOriginal(ChatMessageWidget* target);
-    // Asks for the board's later messages when the view is near its end.
-    void refillIfNear();
-    // Asks for number later messages before the given one (the newest when
-    // empty) as the refill on its way.
-    void askRefill(int number, const QString& before);
     void endOfTurn();
     // The arrivals of this turn go on the board, the older page's rest
     // aside.
     void placeArrivals();
-    // Up to count of the older page's messages not yet on the board become
-    // bubbles; the page's end asks for more when the board is short.
-    void buildOlder(int count);
-    void flushOlder();
     ChatMessageContainer* containerFor(const Message& msg);
     // The bubble at the top of the view, kept so that growth of the board
     // above it never moves what the user looks at.
@@ -233,45 +218,9 @@ private:
     int anchorOffset = 0;
     // The view is at the newest message and follows what arrives.
     bool atEnd = true;
-    bool refillPending = false;
-    QString refillAsked;
-    int refillNumber = 0;
-    // The refill on its way asks for what lay between the board and a page
-    // that started below it.
-    bool gapAsked = false;
-    // The message the board started anew at, to be brought into view once
-    // a page brings it: the first unseen one, a reply's original, or the
-    // user's own message.
-    QString wanted;
-    WantedView wantedView = WantOriginal;
-    // The board started anew for the newest message and has not reached
-    // it yet: refills keep the view at the bottom; then End's mark goes on
-    // the newest.
-    bool toNewest = false;
-    bool markNewest = false;
-    // The newest page asked for an empty board is on its way, or is the
-    // page going in.
-    bool newestPending = false;
-    bool newestAnswered = false;
-    // The message the core had nothing before: the chat's first.
-    QString chatStart;
     QString firstUnseenId;
-    // The history has answered: an empty chat is seen once it is known to
-    // be empty.
-    bool historyAnswered = false;
     bool placing = false;
-    // The older page going in: its answer, its messages not yet on the
-    // board (newest first), and what its end decides by.
-    bool olderStepPosted = false;
-    MessageReply olderReply;
-    QList<Message> olderLeft;
-    int olderAsked = 0;
-    int olderGot = 0;
-    int olderAdded = 0;
-    bool buildingOlder = false;
-    // The message whose older page was asked for and has not come yet: not
-    // asked for again until it comes or the view leaves the top of the board.
-    QString olderPending;
+    BoardPager pager;
 };
 
 #endif // CHATHISTORY_H

@@ -2,6 +2,7 @@
 #define MESSAGEBOARD_H
 
 #include "Managers/command.h"
+#include "chat/boardpager.h"
 #include "model/message.h"
 
 #include <QList>
@@ -28,11 +29,7 @@ class MessageBoard : public QWidget
     Q_OBJECT
 public:
     // A message newer than the board's last bubble that is not on the board.
-    struct Later
-    {
-        QString id;
-        qint64 time = 0;
-    };
+    using Later = BoardPager::Later;
 
     explicit MessageBoard(QWidget* parent = nullptr);
 
