@@ -379,7 +379,13 @@ void ChatWindow::selectSidePanelWidget()
 
 void ChatWindow::focusInput()
 {
-    editingWidget->input()->setFocus(Qt::OtherFocusReason);
+    // Where nothing can be written (a channel's follower has no input), the
+    // keyboard goes to the messages instead: never to a field one cannot see.
+    QWidget* input = editingWidget->input();
+    if (input->isVisibleTo(this) && input->isEnabled())
+        input->setFocus(Qt::OtherFocusReason);
+    else
+        scroll->setFocus(Qt::OtherFocusReason);
 }
 
 void ChatWindow::showChatWindow()

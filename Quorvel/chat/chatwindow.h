@@ -83,6 +83,8 @@ public:
     ChannelProfileNormal* followerPanel() const;
     ChannelProfileAdmin* adminPanel() const;
     FlatButton* pollButton() const;
+    // The keyboard to the message field, or to the messages where there is
+    // no field to write in.
     void focusInput();
 
     // History and the board.

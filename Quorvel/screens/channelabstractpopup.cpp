@@ -7,10 +7,12 @@
 #include "widgets/focusfield.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
+#include "widgets/keyboardreach.h"
 #include "widgets/waitingspinnerwidget.h"
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 
 ChannelAbstractPopUP::ChannelAbstractPopUP(QWidget* parent)
@@ -70,6 +72,8 @@ void ChannelAbstractPopUP::addChoice(const QString& text)
     list->addWidget(choice);
     choice->show();
     connect(choice, &FlatButton::onClick, this, &ChannelAbstractPopUP::choiceClicked);
+    // The arrows go on from it to the rows under it, as from any row.
+    choice->installEventFilter(this);
     fitBoard();
     focusFirstRow();
 }
@@ -148,6 +152,14 @@ void ChannelAbstractPopUP::BackClicked()
 {
     busy->stop();
     hide();
+}
+
+bool ChannelAbstractPopUP::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == choice && event->type() == QEvent::KeyPress &&
+        KeyboardReach::stepRow(choice, static_cast<QKeyEvent*>(event)))
+        return true;
+    return PopupWindow::eventFilter(watched, event);
 }
 
 void ChannelAbstractPopUP::focusFirstRow()

@@ -57,6 +57,7 @@ public slots:
     void visitClicked(ChannelInfo channelInfo);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

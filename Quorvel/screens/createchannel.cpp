@@ -106,6 +106,15 @@ CreateChannel::CreateChannel(QWidget* parent)
     row({submit, ignore});
     layout->addSpacerItem(new QSpacerItem(1, 1, QSizePolicy::Fixed, QSizePolicy::Expanding));
 
+    // Tab goes as the form is drawn, top to bottom and right to left: the
+    // category chosen above the buttons comes before them.
+    QWidget* previous = description;
+    for (QWidget* next : std::initializer_list<QWidget*>{name, id, picture, reply, categoryButton,
+                                                         submit, ignore}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+
     connect(submit, &FlatButton::onClick, this, &CreateChannel::submitPressed);
     connect(ignore, &FlatButton::onClick, this, &CreateChannel::CancelClicked);
     for (CustomLineEdit* field : {description, name, id})

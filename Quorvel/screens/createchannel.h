@@ -43,6 +43,8 @@ public:
     CustomLineEdit* idField() const { return id; }
     CheckBox* replySwitch() const { return reply; }
     FlatButton* submitButton() const { return submit; }
+    FlatButton* ignoreButton() const { return ignore; }
+    IconButton* pictureButton() const { return picture; }
     QLabel* errorLabel() const { return error; }
     WaitingSpinnerWidget* spinner() const { return busy; }
     ChannelCategoryPopUp* categoryPopup() const { return categories; }

@@ -135,6 +135,12 @@ SidePanel::SidePanel(QWidget* parent)
     switchTo(Channels);
 }
 
+void SidePanel::keyboardToContact(const QString& number)
+{
+    switchTo(Contacts);
+    contactTab->keyboardTo(number);
+}
+
 void SidePanel::switchTo(Tab tab)
 {
     if (currentTab == tab)

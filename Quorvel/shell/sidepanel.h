@@ -49,6 +49,9 @@ public:
 
     void addContact(const Contact& contact);
     void removeContact(const QString& number);
+    // A contact just added: the contacts are shown, and the keyboard goes
+    // to the contact's row as it comes.
+    void keyboardToContact(const QString& number);
     void setContactList(const QHash<QString, Contact>& contacts);
     void setChatRecipients(const QList<ChatRecipient>& recipients);
     void addChatRecipient(const ChatRecipient& recipient);

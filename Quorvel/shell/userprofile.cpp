@@ -90,18 +90,21 @@ UserProfile::UserProfile(QWidget* parent)
     spinner->setTurnsPerSecond(1);
     spinner->setLineColor(QColor(81, 4, 71));
 
-    // By keyboard: Tab from the name to the motto, the save button and the
-    // picture; Enter in a field saves.
+    // By keyboard: Tab goes as the page is drawn, from the name to the
+    // motto, the user id, the save button and round to the picture above
+    // them; Enter in a field saves.
     KeyboardReach::enable(picture);
     KeyboardReach::enable(submit);
     setTabOrder(name, motto);
-    setTabOrder(motto, submit);
+    setTabOrder(motto, id);
+    setTabOrder(id, submit);
     setTabOrder(submit, picture);
 
     connect(picture, &IconButton::onClick, this, &UserProfile::selectImage);
     connect(submit, &FlatButton::onClick, this, &UserProfile::submitPressed);
     connect(name, &QLineEdit::returnPressed, this, &UserProfile::submitPressed);
     connect(motto, &QLineEdit::returnPressed, this, &UserProfile::submitPressed);
+    connect(id, &QLineEdit::returnPressed, this, &UserProfile::submitPressed);
     connect(avatarFile, &StaticFile::imageReady, this, &UserProfile::imageReady);
     connect(name, &QLineEdit::textEdited, this, &UserProfile::DataEdited);
     connect(motto, &QLineEdit::textEdited, this, &UserProfile::DataEdited);

@@ -3,10 +3,34 @@
 #include "widgets/doublestatebutton.h"
 
 #include <QLabel>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
 
 namespace {
 const char* const kPressable = "quorvelPressable";
 const char* const kSelected = "quorvelSelected";
+const char* const kLink = "quorvelLink";
+
+bool isLink(const QWidget* widget)
+{
+    return widget->property(kLink).toBool() && qobject_cast<const QLabel*>(widget);
+}
+
+// The links of a rich text: each one's address and words.
+QList<QPair<QString, QString>> linksOf(const QString& richText)
+{
+    static const QRegularExpression anchor(
+        QStringLiteral("<a\\s[^>]*href\\s*=\\s*[\"']([^\"']*)[\"'][^>]*>(.*?)</a>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QList<QPair<QString, QString>> links;
+    QRegularExpressionMatchIterator it = anchor.globalMatch(richText);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch found = it.next();
+        links.append({found.captured(1),
+                      QTextDocumentFragment::fromHtml(found.captured(2)).toPlainText().trimmed()});
+    }
+    return links;
+}
 
 bool isTab(const QWidget* widget)
 {
@@ -39,6 +63,8 @@ QAccessible::Role AccessibleButton::role() const
 {
     if (isTab(widget()))
         return QAccessible::PageTab;
+    if (isLink(widget()))
+        return QAccessible::Link;
     return QAccessible::Button;
 }
 
@@ -71,7 +97,12 @@ QString AccessibleButton::text(QAccessible::Text t) const
 {
     if (t == QAccessible::Name) {
         QString name = widget()->accessibleName();
-        if (name.isEmpty()) {
+        if (name.isEmpty() && isLink(widget())) {
+            QStringList words;
+            for (const auto& link : linksOf(static_cast<const QLabel*>(widget())->text()))
+                words << link.second;
+            name = words.join(QLatin1Char(' '));
+        } else if (name.isEmpty()) {
             if (const auto* label = qobject_cast<const QLabel*>(widget()))
                 name = label->text();
         }
@@ -87,6 +118,13 @@ QStringList AccessibleButton::actionNames() const
 
 void AccessibleButton::doAction(const QString& actionName)
 {
+    if (actionName == pressAction() && widget()->isEnabled() && isLink(widget())) {
+        const auto links = linksOf(static_cast<QLabel*>(widget())->text());
+        if (!links.isEmpty())
+            QMetaObject::invokeMethod(widget(), "linkActivated",
+                                      Q_ARG(QString, links.first().first));
+        return;
+    }
     if (actionName == pressAction() && widget()->isEnabled()) {
         // A two-state button flips as a click flips it; the others click.
         const QMetaObject* meta = widget()->metaObject();
@@ -128,6 +166,12 @@ void AccessibleButton::mark(QWidget* widget)
     install();
     widget->setProperty(kPressable, true);
     renew(widget);
+}
+
+void AccessibleButton::markLink(QLabel* label)
+{
+    label->setProperty(kLink, true);
+    mark(label);
 }
 
 void AccessibleButton::renew(QWidget* widget)

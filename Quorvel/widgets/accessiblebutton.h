@@ -3,6 +3,8 @@
 
 #include <QAccessibleWidget>
 
+class QLabel;
+
 // How a screen reader sees the kit's text, icon and two-state buttons
 // (FlatButton, IconButton, DoubleStateButton: labels that click): as buttons named by their
 // accessible name or, failing that, their text, with a press action that clicks them. A
@@ -28,6 +30,9 @@ public:
     // as a button too, named by its accessible name; a screen reader's press
     // calls its invokable press(). Call before a screen reader first asks.
     static void mark(QWidget* widget);
+    // A label of links reached by keys reads as a link named by its links'
+    // words; a screen reader's press opens its first link, as a click does.
+    static void markLink(QLabel* label);
     // Qt makes a widget's interface as the widget gets its parent, while it
     // is still being made (as its base class): one made so is dropped, so
     // that the next ask goes through the factories. Call once the widget

@@ -1,5 +1,7 @@
 #include "widgets/keyboardreach.h"
 
+#include "widgets/accessiblebutton.h"
+
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -21,6 +23,19 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Space opens the link that has the keyboard, as Return does and as
+        // Space presses a button.
+        if (event->type() == QEvent::KeyPress && !delivering) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            if (key->key() != Qt::Key_Space ||
+                (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+                return false;
+            QKeyEvent open(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            delivering = true;
+            QCoreApplication::sendEvent(watched, &open);
+            delivering = false;
+            return true;
+        }
         if (event->type() != QEvent::FocusIn || delivering)
             return false;
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -94,6 +109,8 @@ void KeyboardReach::enableLinks(QLabel* label)
 {
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     label->installEventFilter(new LinkLanding(label));
+    // A screen reader reads and presses it as the link it is.
+    AccessibleButton::markLink(label);
 }
 
 bool KeyboardReach::escapes(const QEvent* event)

@@ -15,7 +15,8 @@ class KeyboardReach
 {
 public:
     static void enable(QWidget* widget);
-    // The links of a rich-text label: Tab lands on each, Enter opens it.
+    // The links of a rich-text label: Tab lands on each, Enter or Space
+    // opens it, and a screen reader reads and presses it as a link.
     static void enableLinks(QLabel* label);
     // Space, Return or the keypad's Enter, without Shift, Ctrl or Alt.
     static bool presses(const QKeyEvent* event);

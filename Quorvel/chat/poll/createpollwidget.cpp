@@ -119,6 +119,23 @@ void CreatePollWidget::buildForm()
 
     addContentLayout(grid);
     connect(question, &QTextEdit::textChanged, error, &QLabel::hide);
+    // The choices are reached through their own controls, in the form's order.
+    choicesArea->setFocusPolicy(Qt::NoFocus);
+    built = true;
+    orderTabs();
+}
+
+void CreatePollWidget::orderTabs()
+{
+    // As the form is drawn, top to bottom and right to left: the choices
+    // (each row's remove cross, then its text) come before the buttons
+    // under them, whenever they were added.
+    QList<QWidget*> order{question, single, multiple};
+    for (PollChoiceWidget* row : choices())
+        order << row->removeButton() << row->editor();
+    order << addButton << viewResults << postButtonWidget;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 }
 
 QList<PollChoiceWidget*> CreatePollWidget::choices() const
@@ -142,6 +159,8 @@ void CreatePollWidget::addChoice()
     connect(row, &PollChoiceWidget::remove, this, &CreatePollWidget::removeChoice,
             Qt::QueuedConnection);
     connect(row->editor(), &QTextEdit::textChanged, error, &QLabel::hide);
+    if (built)
+        orderTabs();
 }
 
 void CreatePollWidget::removeChoice(PollChoiceWidget* pollChoice)

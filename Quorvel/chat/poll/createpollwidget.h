@@ -57,6 +57,8 @@ private:
     CreatePollWidget();
     void buildForm();
     void clearChoices();
+    // Tab goes through the form's controls in the order they are drawn.
+    void orderTabs();
     // What was typed, kept as the channel's draft when nothing was posted.
     void keepDraft();
     void restoreDraft(const QString& channelId);
@@ -74,6 +76,8 @@ private:
     };
     QHash<QString, Draft> drafts;
     bool posted = false;
+    // Once every control is in the form: a choice added later is ordered.
+    bool built = false;
 
     QString chatId;
     QGridLayout* grid = nullptr;

@@ -18,6 +18,7 @@
 #include "shell/grouptab.h"
 #include "shell/menuitem.h"
 #include "shell/messengermainwindow.h"
+#include "shell/register.h"
 #include "shell/sidepanel.h"
 #include "shell/slidingmenu.h"
 #include "shell/stylesheetloader.h"
@@ -115,6 +116,7 @@ bool WindowPeerStack::stopService()
 
 void WindowPeerStack::stopWindow()
 {
+    registerWindow.reset();
     mainWindow.reset();
     if (!windowCore)
         return;
@@ -333,7 +335,12 @@ ChatMessageWidget* WindowPeerStack::bubbleWithText(const QString& text, int* cou
     return found;
 }
 
-bool WindowPeerStack::start()
+QString WindowPeerStack::activationCode()
+{
+    return kCode;
+}
+
+bool WindowPeerStack::startServiceAndPeer()
 {
     if (!root.isValid())
         return false;
@@ -352,9 +359,13 @@ bool WindowPeerStack::start()
     initInterfaceMetrics();
 
     peerCore = startCore(QStringLiteral("B"), phoneB);
-    if (!peerCore)
-        return false;
+    return peerCore != nullptr;
+}
 
+bool WindowPeerStack::start()
+{
+    if (!startServiceAndPeer())
+        return false;
     buildWindow();
     connect(
         windowCore->getWebApi()->getProcedureHandler(), &ProcedureHandler::result, this,
@@ -370,6 +381,37 @@ bool WindowPeerStack::start()
         Qt::QueuedConnection);
     QMetaObject::invokeMethod(windowCore, "startRegisteration", Qt::QueuedConnection,
                               Q_ARG(QString, phoneA));
+    return true;
+}
+
+bool WindowPeerStack::startWithSignUpWindow()
+{
+    if (!startServiceAndPeer())
+        return false;
+    buildWindow();
+    // As the program's controller wires its sign-up window.
+    registerWindow = std::make_unique<Register>();
+    loadStyleSheet(registerWindow.get());
+    Register* form = registerWindow.get();
+    connect(form, &Register::startRegistration, windowCore,
+            &QuorvelDesktopCore::startRegisteration);
+    connect(form, &Register::startActivation, windowCore, &QuorvelDesktopCore::startActivation);
+    connect(form, &Register::startIVRRequest, windowCore, &QuorvelDesktopCore::startIVRRequest);
+    ProcedureHandler* procedures = windowCore->getWebApi()->getProcedureHandler();
+    connect(procedures, &ProcedureHandler::toldToWait, form, &Register::waitTold);
+    connect(procedures, &ProcedureHandler::result, form, &Register::apiResult);
+    connect(form, &Register::activationCompleted, this, [this] {
+        signedUp = true;
+        connect(windowCore, &QuorvelDesktopCore::initializingFinished, mainWindow.get(),
+                &MessengerMainWindow::openProfile, Qt::QueuedConnection);
+        mainWindow->show();
+        mainWindow->raise();
+        mainWindow->activateWindow();
+        QMetaObject::invokeMethod(windowCore, "startLoading", Qt::QueuedConnection);
+    });
+    form->show();
+    form->raise();
+    form->activateWindow();
     return true;
 }
 

@@ -22,6 +22,7 @@ class CreateGroup;
 class GroupProfile;
 class MessengerMainWindow;
 class QuorvelDesktopCore;
+class Register;
 
 // The answers of the in-process core as the GUI thread received them.
 class AnswerLog : public QObject
@@ -57,6 +58,14 @@ public:
     // begins the window user's sign-up; false (with the reason in failure())
     // when something did not start.
     bool start();
+    // The same, but the window's user signs up himself: the program's
+    // sign-up window is shown, wired to the window's core as the program
+    // wires it, and once the code is taken the main window takes over (with
+    // the profile page, as after any sign-up).
+    bool startWithSignUpWindow();
+    Register* signUpWindow() const { return registerWindow.get(); }
+    // The code the local service sends to every number.
+    static QString activationCode();
     // Waits until both cores have loaded, shows the window and makes the two
     // users each other's contacts (the window's user as "Ada", the peer's as
     // "Bo").
@@ -130,6 +139,9 @@ private:
     // The window's user adds the peer under its first name, the peer adds
     // the window's user as "Ada"; true when both lists show it.
     bool befriend(CoreProcess* other, const QString& phone, const QString& firstName);
+    // The service and the peer started, the environment set; false when
+    // one did not start.
+    bool startServiceAndPeer();
     // The program's own wiring: the core on its thread, the window's
     // commands queued to it and its answers queued back.
     void buildWindow();
@@ -145,6 +157,7 @@ private:
     QThread thread;
     QuorvelDesktopCore* windowCore = nullptr;
     std::unique_ptr<MessengerMainWindow> mainWindow;
+    std::unique_ptr<Register> registerWindow;
     AnswerLog log;
     bool signedUp = false;
     bool loaded = false;

@@ -959,6 +959,83 @@ private slots:
                  QStringLiteral("5"));
     }
 
+    // By keys: Tab goes through the channel form as it is drawn, the
+    // category's button before «ثبت» and «انصراف» under it; in a category's
+    // page the arrows go from its choice row down its sub-categories and back.
+    void channelFormAndSubCategoriesByKeys()
+    {
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host));
+        CreateChannel form(host);
+        form.resize(host->size());
+        form.show();
+        const auto press = [](Qt::Key key) {
+            QWidget* to = QApplication::focusWidget();
+            QVERIFY2(to, "nothing has the keyboard");
+            QTest::keyClick(to, key);
+        };
+        const QList<QWidget*> drawn{form.descriptionField(), form.nameField(),
+                                    form.idField(),          form.pictureButton(),
+                                    form.replySwitch(),      form.categoryChooser(),
+                                    form.submitButton(),     form.ignoreButton()};
+        form.descriptionField()->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> round;
+        for (int i = 0; i < 20; ++i) {
+            QWidget* at = QApplication::focusWidget();
+            if (drawn.contains(at) && !round.contains(at))
+                round << at;
+            press(Qt::Key_Tab);
+            if (QApplication::focusWidget() == drawn.first())
+                break;
+        }
+        QCOMPARE(round, drawn);
+
+        // The category's page, opened from its button by keys.
+        form.categoryChooser()->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        ChannelCategoryPopUp* popup = form.categoryPopup();
+        QTRY_VERIFY(popup->isVisible());
+        QHash<QString, ChannelCategory> all;
+        all.insert("1", categoryOf("1", "News"));
+        all.insert("2", categoryOf("2", "Sport"));
+        form.setCategories(all);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(popup->tiles().first()));
+        press(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(popup->tiles().at(1)));
+        press(Qt::Key_Return);
+        ChannelAbstractPopUP* list = popup->channelList();
+        QTRY_VERIFY(list->isVisible());
+        ChannelCategory football = categoryOf("4", "Football");
+        football.setParentCategoryID("2");
+        ChannelCategory chess = categoryOf("5", "Chess");
+        chess.setParentCategoryID("2");
+        BrowseCategoryResult sport;
+        sport.setCategories(QList<ChannelCategory>{football, chess});
+        popup->setBrowseCategoryResult(sport);
+        QVERIFY(list->choiceButton());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->choiceButton()));
+        const auto onTile = [] {
+            auto* tile = qobject_cast<ChannelCategoryWidget*>(QApplication::focusWidget());
+            return tile ? tile->getCategory().getCategoryID() : QString();
+        };
+        press(Qt::Key_Down);
+        QCOMPARE(onTile(), QStringLiteral("4"));
+        press(Qt::Key_Down);
+        QCOMPARE(onTile(), QStringLiteral("5"));
+        press(Qt::Key_Up);
+        press(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->choiceButton()));
+        press(Qt::Key_End);
+        QCOMPARE(onTile(), QStringLiteral("5"));
+        QVERIFY(saveShot(&form, "screens-createchannel-subcategory-keys.png"));
+        press(Qt::Key_Return);
+        popup->setBrowseCategoryResult(BrowseCategoryResult());
+        QTRY_VERIFY(popup->isHidden());
+        QCOMPARE(form.categoryText()->text(), QStringLiteral("Chess"));
+        // The keyboard is back on the button the page came from.
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.categoryChooser()));
+    }
+
     void directoryBrowsing()
     {
         ChannelCategoryPopUp popup(0, host);

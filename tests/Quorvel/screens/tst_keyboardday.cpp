@@ -1,11 +1,14 @@
 // A person without a mouse goes through a day with the real window, a real
-// core and two other people on the local service: adds a contact from the
-// side menu, opens a chat from the chat list, sends, replies to and edits a
-// message through a bubble's menu, makes a group, follows a channel found in
-// the directory and votes in its poll. Keys only: no mouse event, no slot of
-// the window called; the other people act through their own cores. (Signing
-// up by keys is the keyboard sign-up test's.) Pictures of the focus along
-// the way go under the build folder's screenshots.
+// core and two other people on the local service: signs up, adds a contact
+// from the side menu, opens a chat from the chat list, sends, replies to and
+// edits a message through a bubble's menu, makes a group, adds and removes a
+// member and leaves it, follows a channel found in the directory and votes in
+// its poll, looks at a contact's profile over the channel, changes a setting
+// and logs out. Keys only: no mouse event, no slot of the window called; the
+// other people act through their own cores. Where the keyboard is after each
+// dialog is checked. Pictures of the focus along the way go under the build
+// folder's screenshots.
+#include "Managers/quorveldesktopcore.h"
 #include "chat/chatinputbar.h"
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwidget.h"
@@ -20,22 +23,35 @@
 #include "chat/replymessagewidget.h"
 #include "chatserver.h"
 #include "corematches.h"
+#include "model/globalconstants.h"
 #include "screens/addnewcontact.h"
 #include "screens/channelabstractpopup.h"
 #include "screens/channelabstractwidget.h"
 #include "screens/channelcategorypopup.h"
 #include "screens/channelcategorywidget.h"
+#include "screens/contactprofile.h"
+#include "screens/contactwidget.h"
 #include "screens/creategroup.h"
 #include "screens/groupprofile.h"
 #include "shell/channeltab.h"
 #include "shell/chattab.h"
 #include "shell/contacttab.h"
+#include "shell/enteractivationcode.h"
+#include "shell/entermobilenumber.h"
+#include "shell/intro.h"
 #include "shell/menuitem.h"
 #include "shell/messengermainwindow.h"
+#include "shell/register.h"
+#include "shell/setting.h"
 #include "shell/sidepanel.h"
 #include "shell/slidingmenu.h"
 #include "shell/topmenu.h"
+#include "shell/userprofile.h"
+#include "webapi/GeneralApi/applicationcontrol.h"
+#include "webapi/GeneralApi/procedurehandler.h"
+#include "webapi/quorvelwebapi.h"
 #include "widgets/chatmember.h"
+#include "widgets/checkbox.h"
 #include "widgets/contactselect.h"
 #include "widgets/customlineedit.h"
 #include "widgets/customscrollarea.h"
@@ -43,17 +59,22 @@
 #include "widgets/iconbutton.h"
 #include "widgets/iconbuttonunreadcount.h"
 #include "widgets/icontact.h"
+#include "widgets/overlaystack.h"
 #include "widgets/popupwarning.h"
 #include "widgets/radiobutton.h"
 #include "widgets/rowkeys.h"
 #include "widgets/searchbar.h"
 #include "windowpeerstack.h"
 
+#include <QAtomicInt>
+#include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <memory>
@@ -62,7 +83,10 @@ using namespace corematch;
 
 namespace {
 
-const QString kUser = QStringLiteral("491700000071");
+// The window's user signs up with a number of the country the form takes,
+// typed as people write it.
+const QString kUser = QStringLiteral("989121110071");
+const QString kUserTyped = QStringLiteral("09121110071");
 const QString kPeer = QStringLiteral("491700000072");
 // A number of the country the form takes, written there as people write it.
 const QString kStranger = QStringLiteral("989121110073");
@@ -97,6 +121,21 @@ protected:
     }
 };
 
+// Log-out's two process actions, counted instead of done: no new program
+// starts from the test, and the test goes on to look.
+class CountingControl : public ApplicationControl
+{
+public:
+    QAtomicInt started;
+    QAtomicInt quits;
+    bool startDetached(const QString&, const QStringList&) override
+    {
+        started.ref();
+        return true;
+    }
+    void quit() override { quits.ref(); }
+};
+
 } // namespace
 
 class TestKeyboardDay : public QObject
@@ -106,6 +145,7 @@ class TestKeyboardDay : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void signUpByKeys();
     void bothSignUpAndFindEachOther();
     void addAContactFromTheSideMenu();
     void openAChatFromTheListAndSend();
@@ -114,6 +154,9 @@ private slots:
     void makeAGroup();
     void addAndRemoveAMemberThenLeaveTheGroup();
     void followAChannelFromTheDirectoryAndVote();
+    void contactProfileOverTheChannel();
+    void changeASetting();
+    void logOut();
 
 private:
     // A key to whatever has the keyboard, as the keyboard gives it.
@@ -157,7 +200,7 @@ void TestKeyboardDay::initTestCase()
     stack = std::make_unique<WindowPeerStack>(kUser, kPeer);
     // In Persian, right to left, as the program starts.
     QVERIFY(stack->installCatalogue());
-    QVERIFY2(stack->start(), qPrintable(failure("the stack did not start")));
+    QVERIFY2(stack->startWithSignUpWindow(), qPrintable(failure("the stack did not start")));
     window = stack->window();
     peer = stack->peer();
     QVERIFY(QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots")));
@@ -305,16 +348,57 @@ void TestKeyboardDay::settleKeyboard()
     }
 }
 
+void TestKeyboardDay::signUpByKeys()
+{
+    Register* signUp = stack->signUpWindow();
+    QVERIFY(QTest::qWaitForWindowActive(signUp));
+    // From here on, keys alone.
+    qApp->installEventFilter(&mouse);
+    QTRY_VERIFY(signUp->introPage()->isAncestorOf(QApplication::focusWidget()));
+    press(Qt::Key_Return);
+    EnterMobileNumber* numberPage = signUp->mobileNumberPage();
+    QTRY_VERIFY(numberPage->isVisible());
+    auto* number = numberPage->findChild<QLineEdit*>(QStringLiteral("MobileNumberInput"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(number));
+    type(kUserTyped);
+    QVERIFY(tabTo(numberPage->findChild<CheckBox*>()));
+    press(Qt::Key_Space);
+    QVERIFY(numberPage->findChild<CheckBox*>()->isChecked());
+    press(Qt::Key_Return);
+    EnterActivationCode* codePage = signUp->activationCodePage();
+    QTRY_VERIFY(codePage->isVisible());
+    auto* code = codePage->findChild<QLineEdit*>(QStringLiteral("activationCodeLineEdit"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(code));
+    type(WindowPeerStack::activationCode());
+    press(Qt::Key_Return);
+
+    // The main window takes over with the profile page, the keyboard in
+    // its name; Return saves it.
+    QTRY_VERIFY2_WITH_TIMEOUT(window->isVisible() && signUp->isHidden(),
+                              qPrintable(failure("the code was not taken")), 60000);
+    QTRY_VERIFY(window->isActiveWindow());
+    UserProfile* profile = window->getUserProfile();
+    QTRY_VERIFY_WITH_TIMEOUT(profile->isVisible(), 60000);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(profile->nameField()));
+    shot(QStringLiteral("keys-signup-profile.png"));
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("Ada"));
+    press(Qt::Key_Return);
+    QTRY_VERIFY(profile->isHidden());
+    // Signed up, the keyboard is in the chat list's search.
+    QTRY_COMPARE(QApplication::focusWidget(),
+                 static_cast<QWidget*>(window->getSidePanel()->getSearchBar()->getInput()));
+    QCOMPARE(mouse.seen, 0);
+}
+
 void TestKeyboardDay::bothSignUpAndFindEachOther()
 {
     QVERIFY2(stack->loadAndBefriend(), qPrintable(failure("the two users did not meet")));
     stranger = stack->addStranger(QStringLiteral("C"), kStranger, QStringLiteral("Cyrus"));
     QVERIFY2(stranger, qPrintable(failure("the third person did not start")));
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    // From here on, keys alone.
-    qApp->installEventFilter(&mouse);
+    QTRY_VERIFY(window->isActiveWindow());
     QTRY_VERIFY(QApplication::focusWidget());
+    QCOMPARE(mouse.seen, 0);
 }
 
 void TestKeyboardDay::addAContactFromTheSideMenu()
@@ -339,6 +423,11 @@ void TestKeyboardDay::addAContactFromTheSideMenu()
                                     form->errorLabel()->text()))),
         30000);
     QTRY_VERIFY(form->isHidden());
+    // The keyboard goes on from what the form made: the new contact's row,
+    // marked in the contacts shown, not the menu the form came from.
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(contacts));
+    QTRY_COMPARE(contacts->keys()->currentRow(), static_cast<QWidget*>(contacts->row(kStranger)));
+    shot(QStringLiteral("keys-contact-added.png"));
     QCOMPARE(mouse.seen, 0);
 }
 
@@ -536,6 +625,8 @@ void TestKeyboardDay::makeAGroup()
     QTRY_VERIFY2_WITH_TIMEOUT(chatWindow() && chatWindow()->getChatType() ==
                                                   MessageBase::MsgMajorType_GroupChat,
                               qPrintable(failure("the group's chat did not open")), 30000);
+    // The keyboard goes on in what the form made: the group's message field.
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chatWindow()->input()));
     QCOMPARE(mouse.seen, 0);
 }
 
@@ -617,6 +708,7 @@ void TestKeyboardDay::addAndRemoveAMemberThenLeaveTheGroup()
                                   chatWindow()->getChatId() != groupId,
                               qPrintable(failure("the group was not left")), 30000);
     QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->isVisible());
+    QVERIFY(!OverlayStack::instance()->top(window));
     QCOMPARE(mouse.seen, 0);
 }
 
@@ -677,6 +769,13 @@ void TestKeyboardDay::followAChannelFromTheDirectoryAndVote()
     QTRY_VERIFY2_WITH_TIMEOUT(side->getChannelTab()->row(kChannel),
                               qPrintable(failure("the followed channel is not listed")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(chatWindow() && chatWindow()->getChatId() == kChannel, 30000);
+    // The keyboard goes on in the channel followed, on a control one sees.
+    QTRY_VERIFY2(chatWindow()->isAncestorOf(QApplication::focusWidget()) &&
+                     QApplication::focusWidget()->isVisible(),
+                 QApplication::focusWidget()
+                     ? QApplication::focusWidget()->metaObject()->className()
+                     : "nothing has the keyboard");
+    shot(QStringLiteral("keys-channel-followed.png"));
 
     // Bo asks; the vote goes by Tab and Space.
     const QJsonObject poll{
@@ -715,6 +814,109 @@ void TestKeyboardDay::followAChannelFromTheDirectoryAndVote()
     press(Qt::Key_Space);
     QTRY_VERIFY2_WITH_TIMEOUT(shownPoll->isLocked(), qPrintable(failure("the vote was not taken")),
                               30000);
+    QCOMPARE(mouse.seen, 0);
+}
+
+void TestKeyboardDay::contactProfileOverTheChannel()
+{
+    QVERIFY(chatWindow() && chatWindow()->getChatId() == kChannel);
+    // Bo's profile from the contacts, opened over the channel with Return.
+    SidePanel* side = window->getSidePanel();
+    for (int i = 0; i < 4 && side->getCurrentTab() != SidePanel::Contacts; ++i)
+        press(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(side->getCurrentTab(), int(SidePanel::Contacts));
+    ContactTab* contacts = side->getContactTab();
+    QVERIFY2(tabTo(contacts), qPrintable(visited.join(QLatin1Char(' '))));
+    press(Qt::Key_Home);
+    for (int i = 0; i < 5 && contacts->keys()->currentRow() != contacts->row(kPeer); ++i)
+        press(Qt::Key_Down);
+    QCOMPARE(contacts->keys()->currentRow(), static_cast<QWidget*>(contacts->row(kPeer)));
+    press(Qt::Key_Return);
+    QWidget* profile = window->findChild<ContactProfile*>();
+    QVERIFY(profile);
+    QTRY_VERIFY(profile->isVisible());
+    QTRY_VERIFY(profile->isAncestorOf(QApplication::focusWidget()));
+    shot(QStringLiteral("keys-contact-profile.png"));
+    // Escape closes it and shows the channel again, its row chosen in its
+    // tab: the keyboard goes on in the channel, on a control one sees.
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(profile->isHidden());
+    QTRY_COMPARE(side->getCurrentTab(), int(SidePanel::Channels));
+    QCOMPARE(chatWindow()->getChatId(), kChannel);
+    QTRY_VERIFY2(chatWindow()->isAncestorOf(QApplication::focusWidget()) &&
+                     QApplication::focusWidget()->isVisible(),
+                 QApplication::focusWidget()
+                     ? qPrintable(QString::fromLatin1(
+                                      QApplication::focusWidget()->metaObject()->className()) +
+                                  QLatin1Char('#') + QApplication::focusWidget()->objectName())
+                     : "nothing has the keyboard");
+    shot(QStringLiteral("keys-contact-profile-closed.png"));
+    QCOMPARE(mouse.seen, 0);
+}
+
+void TestKeyboardDay::changeASetting()
+{
+    const bool preview = GlobalConstants::getMainSettings().getNotificationPreviewEnabled();
+    QVERIFY(chooseFromMenu("Settings"));
+    Setting* setting = window->getSetting();
+    QTRY_VERIFY(setting->isVisible());
+    QTRY_VERIFY(setting->isAncestorOf(QApplication::focusWidget()));
+    QVERIFY2(tabTo(setting->previewBox()), qPrintable(visited.join(QLatin1Char(' '))));
+    press(Qt::Key_Space);
+    QCOMPARE(setting->previewBox()->isChecked(), !preview);
+    shot(QStringLiteral("keys-settings.png"));
+    QVERIFY2(tabTo(setting->closeButton()), qPrintable(visited.join(QLatin1Char(' '))));
+    press(Qt::Key_Space);
+    QTRY_VERIFY(setting->isHidden());
+    QTRY_COMPARE(GlobalConstants::getMainSettings().getNotificationPreviewEnabled(), !preview);
+    // Nothing was made: the keyboard is back where the person was, on the
+    // menu's button.
+    QTRY_COMPARE(QApplication::focusWidget(),
+                 static_cast<QWidget*>(window->getTopMenu()->getMenuButton()));
+    QCOMPARE(mouse.seen, 0);
+}
+
+void TestKeyboardDay::logOut()
+{
+    auto* control = new CountingControl;
+    QuorvelDesktopCore* core = stack->core();
+    QMetaObject::invokeMethod(
+        core,
+        [core, control] {
+            core->getWebApi()->getProcedureHandler()->setApplicationControl(control);
+        },
+        Qt::BlockingQueuedConnection);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QVERIFY(QFileInfo::exists(data));
+
+    // The menu by keys, the log-out row by the arrows; the question says
+    // what goes from this computer, and «بله» by Tab and Space.
+    IconButton* button = window->getTopMenu()->getMenuButton();
+    QVERIFY(tabTo(button));
+    press(Qt::Key_Return);
+    SlidingMenu* menu = window->getSlidingMenu();
+    QTRY_VERIFY(menu->isVisible());
+    for (int i = 0; i < 12; ++i) {
+        auto* row = qobject_cast<MenuItem*>(QApplication::focusWidget());
+        if (row && row->getId() == QLatin1String("Logout"))
+            break;
+        press(Qt::Key_Down);
+    }
+    auto* row = qobject_cast<MenuItem*>(QApplication::focusWidget());
+    QVERIFY(row && row->getId() == QLatin1String("Logout"));
+    press(Qt::Key_Return);
+    PopUpWarning* question = PopUpWarning::getInstance();
+    QTRY_VERIFY(question->isVisible());
+    QTRY_VERIFY(question->isAncestorOf(QApplication::focusWidget()));
+    shot(QStringLiteral("keys-logout-question.png"));
+    QVERIFY(tabTo(question->yesButton()));
+    press(Qt::Key_Space);
+    QTRY_VERIFY(question->isHidden());
+    // The program is asked to start anew (signed out), the data of this
+    // computer gone.
+    QTRY_VERIFY_WITH_TIMEOUT(control->started.loadAcquire() == 1, 30000);
+    QCOMPARE(control->quits.loadAcquire(), 1);
+    QVERIFY(!QFileInfo::exists(data));
     QCOMPARE(mouse.seen, 0);
 }
 

@@ -209,6 +209,24 @@ private slots:
             QVERIFY2(control && codeControls.contains(control),
                      qPrintable(control ? control->objectName() : QStringLiteral("missing")));
 
+        // The way back to the number and the terms read to a screen reader
+        // as links named by their words, each with a press.
+        for (QLabel* link : {linkIn(codePage, shown("EnterActivationCode", "EditMobileNumber")),
+                             terms->textLabel()}) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(link);
+            QVERIFY(read);
+            QCOMPARE(read->role(), QAccessible::Link);
+            QVERIFY(read->actionInterface());
+            QVERIFY(read->actionInterface()->actionNames().contains(
+                QAccessibleActionInterface::pressAction()));
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(
+                     linkIn(codePage, shown("EnterActivationCode", "EditMobileNumber")))
+                     ->text(QAccessible::Name),
+                 QStringLiteral("ویرایش شماره"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(terms->textLabel())->text(QAccessible::Name),
+                 QStringLiteral("شرایط استفاده"));
+
         // The number the code went to, in the digits the number page showed.
         QVERIFY(linkIn(codePage, QStringLiteral("۰۹۱۲۱۱۱۰۰۳۱")));
 
@@ -258,6 +276,40 @@ private slots:
         // Signed up, the keyboard is in the chat list's search.
         QTRY_COMPARE(QApplication::focusWidget(),
                      static_cast<QWidget*>(main->getSidePanel()->getSearchBar()->getInput()));
+    }
+
+    // The way back from the code to the number, by Space on the link and
+    // by a screen reader's press, in a sign-up window of its own (no core:
+    // the number goes nowhere).
+    void editNumberLinkByKeysAndScreenReader()
+    {
+        Register window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(QApplication::focusWidget());
+        press(Qt::Key_Return);
+        EnterMobileNumber* numberPage = window.mobileNumberPage();
+        QVERIFY(numberPage->isVisible());
+        typeText(QStringLiteral("09121110032"));
+        tabTo(numberPage->findChild<CheckBox*>());
+        press(Qt::Key_Space);
+        press(Qt::Key_Return);
+        EnterActivationCode* codePage = window.activationCodePage();
+        QVERIFY(codePage->isVisible());
+        QLabel* edit = linkIn(codePage, shown("EnterActivationCode", "EditMobileNumber"));
+        QVERIFY(edit);
+        tabTo(edit);
+        press(Qt::Key_Space);
+        QTRY_VERIFY(numberPage->isVisible());
+        QVERIFY(codePage->isHidden());
+
+        press(Qt::Key_Return);
+        QVERIFY(codePage->isVisible());
+        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(edit);
+        link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(numberPage->isVisible());
+        QVERIFY(codePage->isHidden());
     }
 
     void cleanupTestCase()

@@ -472,6 +472,59 @@ private slots:
         QTRY_VERIFY(!menu->isVisible());
     }
 
+    // The profile page by keys: Tab goes as the page is drawn (the picture,
+    // the name, the motto, the user id, then «ثبت»), and Return in the
+    // user-id field saves as «ثبت» does.
+    void profileByKeysInDrawnOrder()
+    {
+        OpenWindow w;
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QSignalSpy commands(&w.window, &MessengerMainWindow::command);
+        const auto press = [&](Qt::Key key) {
+            QWidget* to = QApplication::focusWidget();
+            QTest::keyClick(to ? to : &w.window, key);
+        };
+        IconButton* button = w.window.getTopMenu()->getMenuButton();
+        button->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), menuRow(w.window, "Profile"));
+        press(Qt::Key_Return);
+        UserProfile* page = w.window.getUserProfile();
+        QTRY_VERIFY(page->isVisible());
+        Contact self;
+        self.setNumber(QStringLiteral("989121234567"));
+        self.setNickName(QStringLiteral("Nika"));
+        w.window.commandResponse(CMD_GetUserProfile, QVariant::fromValue(self));
+        w.window.commandResponse(CMD_GetQuorvelId, QVariant(QStringLiteral("nika")));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page->nameField()));
+
+        const QList<QLineEdit*> fields = page->findChildren<QLineEdit*>();
+        QCOMPARE(fields.size(), 3);
+        const QList<QWidget*> drawn{page->findChild<IconButton*>(), fields.at(0), fields.at(1),
+                                    fields.at(2), page->findChild<FlatButton*>()};
+        // From the picture at the top round to it again.
+        page->findChild<IconButton*>()->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> round;
+        for (int i = 0; i < drawn.size(); ++i) {
+            round << QApplication::focusWidget();
+            press(Qt::Key_Tab);
+        }
+        QCOMPARE(round, drawn);
+        QCOMPARE(QApplication::focusWidget(), drawn.first());
+
+        commands.clear();
+        for (int i = 0; i < 8 && QApplication::focusWidget() != page->idField(); ++i)
+            press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page->idField()));
+        QTest::keyClick(page->idField(), Qt::Key_End);
+        QTest::keyClicks(page->idField(), "2");
+        press(Qt::Key_Return);
+        QVERIFY(commandsOf(commands).contains(CMD_SetProfile));
+        QVERIFY(commandsOf(commands).contains(CMD_SetQuorvelId));
+        QTRY_VERIFY(!page->isVisible());
+    }
+
     void settingsOpenedTwiceSaveOncePerClose()
     {
         OpenWindow w;

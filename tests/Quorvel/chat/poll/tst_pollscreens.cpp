@@ -488,6 +488,12 @@ void TestPollScreens::composerByKeysAlone()
 {
     mainWindow->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(mainWindow));
+    // The button the form is opened from, as in the chat's input bar.
+    auto* opener = new FlatButton(mainWindow);
+    opener->setText("poll");
+    opener->show();
+    opener->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(opener));
     CreatePollWidget* composer = CreatePollWidget::getInstance();
     composer->start("channel-k");
     QTRY_VERIFY(composer->isVisible());
@@ -526,6 +532,26 @@ void TestPollScreens::composerByKeysAlone()
     QTest::keyClicks(QApplication::focusWidget(), "There");
     QCOMPARE(composer->choices().last()->getText(), QString("There"));
 
+    // Tab goes round the form as it is drawn: the question, the two kinds,
+    // each choice (its cross, then its text), adding a choice, the results
+    // box and posting, whenever a choice was added.
+    QList<QWidget*> drawn{question, composer->singleChoiceButton(),
+                          composer->multipleChoiceButton()};
+    for (PollChoiceWidget* row : composer->choices())
+        drawn << row->removeButton() << row->editor();
+    drawn << composer->addChoiceButton() << composer->viewResultsBox() << composer->postButton();
+    QVERIFY(tabTo(question));
+    QList<QWidget*> round;
+    for (int i = 0; i < 40; ++i) {
+        QWidget* at = QApplication::focusWidget();
+        if (drawn.contains(at) && !round.contains(at))
+            round << at;
+        press(Qt::Key_Tab);
+        if (QApplication::focusWidget() == question)
+            break;
+    }
+    QCOMPARE(round, drawn);
+
     QSignalSpy posted(composer, &CreatePollWidget::postPoll);
     QVERIFY(tabTo(composer->postButton()));
     press(Qt::Key_Space);
@@ -535,6 +561,16 @@ void TestPollScreens::composerByKeysAlone()
     QCOMPARE(poll.getPollOptions().size(), 2);
     QCOMPARE(poll.getPollType(), PollData::Checkbox);
     QTRY_VERIFY(composer->isHidden());
+    // The keyboard is back on the button the form came from, posted or
+    // closed by Escape.
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(opener));
+    composer->start("channel-k");
+    QTRY_VERIFY(composer->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(question));
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(composer->isHidden());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(opener));
+    delete opener;
 }
 
 void TestPollScreens::composerPostsForItsChannelAndResets()
