@@ -55,35 +55,6 @@ void ContactTab::placeContact(const Contact& contact)
         widget->setContact(contact);
     }
     placeContactWidget(widget);
-    if (contact.getNumber() == awaited)
-        markAwaited();
-}
-
-void ContactTab::keyboardTo(const QString& number)
-{
-    awaited = number;
-    setFocus(Qt::OtherFocusReason);
-    markAwaited();
-}
-
-void ContactTab::markAwaited()
-{
-    ContactWidget* widget = awaited.isEmpty() ? nullptr : row(awaited);
-    if (!widget)
-        return;
-    awaited.clear();
-    if (!hasFocus())
-        return;
-    // Its place among the rows shown, top first.
-    int index = 0;
-    for (int i = 0; i < layout->count(); ++i) {
-        QWidget* other = layout->itemAt(i)->widget();
-        if (other == widget)
-            break;
-        if (qobject_cast<ContactWidget*>(other) && !other->isHidden())
-            ++index;
-    }
-    rowKeys->mark(index);
 }
 
 void ContactTab::placeContactWidget(ContactWidget* widget)

@@ -33,9 +33,6 @@ public:
     bool placeholderShown();
     // Up, Down, Home and End move along the rows shown, Return opens one.
     RowKeys* keys() const { return rowKeys; }
-    // The keyboard goes to the list, onto the contact's row once it is
-    // listed (a contact just added), unless it has gone elsewhere by then.
-    void keyboardTo(const QString& number);
 
 signals:
     void contactClicked(Contact c);
@@ -51,12 +48,9 @@ private:
     void placeContact(const Contact& contact);
     // How many rows fill the list's height.
     int screenful() const;
-    // Marks the row keyboardTo waits for once it is listed.
-    void markAwaited();
 
     QMap<QString, ContactWidget*> rows;
     ContactWidget* selected = nullptr;
-    QString awaited;
     int shown = 0;
     QWidget* contents;
     QLabel* placeholder;

@@ -140,11 +140,15 @@ MessengerMainWindow::MessengerMainWindow(QWidget* parent) : QWidget(parent)
                 browseAskers << asker;
         });
     }
-    // A contact added from the form: the keyboard goes on from its row, not
-    // back to the menu the form was chosen in.
+    // A contact added or a channel made by a form: the keyboard goes on from
+    // its row, not back to the menu the form was chosen in.
     connect(addNewContact, &AddNewContact::command, this, [this](Command sent, QVariant request) {
         if (sent == CMD_AddContact)
             sidePanel->keyboardToContact(request.value<Contact>().getNumber());
+    });
+    connect(createChannel, &CreateChannel::command, this, [this](Command sent, QVariant request) {
+        if (sent == CMD_ChannelCreate)
+            sidePanel->keyboardToChannel(request.value<ChannelInfo>().getId());
     });
     connect(contactProfile, &ContactProfile::startMessaging, this,
             &MessengerMainWindow::startMessaging);

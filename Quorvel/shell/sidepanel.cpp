@@ -1,6 +1,7 @@
 #include "shell/sidepanel.h"
 
 #include "chat/chatwidget.h"
+#include "screens/contactwidget.h"
 #include "shell/channeltab.h"
 #include "shell/chattab.h"
 #include "shell/contacttab.h"
@@ -138,7 +139,14 @@ SidePanel::SidePanel(QWidget* parent)
 void SidePanel::keyboardToContact(const QString& number)
 {
     switchTo(Contacts);
-    contactTab->keyboardTo(number);
+    contactTab->keys()->markWhenListed(
+        [this, number]() -> QWidget* { return contactTab->row(number); });
+}
+
+void SidePanel::keyboardToChannel(const QString& id)
+{
+    switchTo(Channels);
+    channelTab->keys()->markWhenListed([this, id]() -> QWidget* { return channelTab->row(id); });
 }
 
 void SidePanel::switchTo(Tab tab)

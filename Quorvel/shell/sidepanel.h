@@ -49,9 +49,10 @@ public:
 
     void addContact(const Contact& contact);
     void removeContact(const QString& number);
-    // A contact just added: the contacts are shown, and the keyboard goes
-    // to the contact's row as it comes.
+    // A contact just added, a channel just made: their tab is shown, and
+    // the keyboard goes to the row as it comes.
     void keyboardToContact(const QString& number);
+    void keyboardToChannel(const QString& id);
     void setContactList(const QHash<QString, Contact>& contacts);
     void setChatRecipients(const QList<ChatRecipient>& recipients);
     void addChatRecipient(const ChatRecipient& recipient);

@@ -105,6 +105,14 @@ void OverlayStack::rehome(QWidget* going, QWidget* to)
         to->setFocus(Qt::OtherFocusReason);
 }
 
+void OverlayStack::closing(QWidget* overlay)
+{
+    const int at = indexOf(overlay);
+    QWidget* focused = QApplication::focusWidget();
+    if (at >= 0 && focused && (focused == overlay || overlay->isAncestorOf(focused)))
+        FocusField::giveBack(entries[at].home);
+}
+
 QWidget* OverlayStack::top(const QWidget* window) const
 {
     for (int i = entries.size() - 1; i >= 0; --i) {

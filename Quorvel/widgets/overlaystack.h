@@ -38,6 +38,11 @@ public:
     // the going widget already.
     void rehome(QWidget* going, QWidget* to);
 
+    // The overlay starts to go (a closing animation, during which its parts
+    // hide one by one): a keyboard inside it goes back to where it was now,
+    // not to whatever follows the first part that hides.
+    void closing(QWidget* overlay);
+
     // The top overlay over window, or null.
     QWidget* top(const QWidget* window) const;
 

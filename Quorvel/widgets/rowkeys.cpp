@@ -118,6 +118,36 @@ void RowKeys::mark(int index)
     }
 }
 
+void RowKeys::markWhenListed(std::function<QWidget*()> find)
+{
+    awaited = std::move(find);
+    // Rows come into the list's contents: each new one is looked at.
+    if (QWidget* contents = list->widget())
+        contents->installEventFilter(this);
+    keyed = true;
+    list->setFocus(Qt::OtherFocusReason);
+    markAwaited();
+}
+
+void RowKeys::markAwaited()
+{
+    QWidget* row = awaited ? awaited() : nullptr;
+    if (!row)
+        return;
+    awaited = nullptr;
+    if (QWidget* contents = list->widget())
+        contents->removeEventFilter(this);
+    if (!list->hasFocus())
+        return;
+    int index = rows.indexOf ? rows.indexOf(row) : -1;
+    for (int i = 0; index < 0 && i < rows.count(); ++i) {
+        if (rows.at(i) == row)
+            index = i;
+    }
+    if (index >= 0)
+        mark(index);
+}
+
 void RowKeys::showMark()
 {
     if (!marked || !list->hasFocus() || !keyed) {
@@ -250,6 +280,11 @@ bool RowKeys::eventFilter(QObject* watched, QEvent* event)
         if ((event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) && ring &&
             ring->parentWidget() == marked)
             ring->setGeometry(faceOf(marked));
+        return false;
+    }
+    if (awaited && watched == list->widget() && event->type() == QEvent::LayoutRequest) {
+        // A row came or moved (marking lays the list out first).
+        markAwaited();
         return false;
     }
     if (watched != list)

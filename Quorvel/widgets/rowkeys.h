@@ -65,6 +65,10 @@ public:
     void mark(int index);
     // Opens the first row, if there is one (Return in a search field).
     bool openFirst();
+    // The list takes the keyboard, and the row find() gives is marked as
+    // soon as it is listed (a row the person has just made elsewhere),
+    // unless the keyboard has left the list by then.
+    void markWhenListed(std::function<QWidget*()> find);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,6 +88,8 @@ private:
     bool within(const QWidget* widget) const;
     // The keyboard arriving by Tab on a control of a row from outside.
     void focusMoved(QWidget* old, QWidget* now);
+    // Marks the row markWhenListed waits for, once it is there.
+    void markAwaited();
 
     QScrollArea* list;
     Rows rows;
@@ -91,6 +97,7 @@ private:
     QPointer<QWidget> ring;
     // Whether the keyboard, not the mouse, last brought the focus here.
     bool keyed = false;
+    std::function<QWidget*()> awaited;
 };
 
 #endif // ROWKEYS_H

@@ -68,6 +68,9 @@ void SPopup::showPopup()
 
 void SPopup::startClose()
 {
+    // The keyboard goes back as the popup starts to go, not to what follows
+    // its panel once that hides.
+    OverlayStack::instance()->closing(this);
     mainFrame->startClose();
     base->startClose();
 }

@@ -150,6 +150,19 @@ int popupPixelsDrawnOver(QWidget* window, QWidget* popup)
     return count;
 }
 
+// What the service answers for the category "2": its sub-categories
+// Football ("4") and Chess ("5").
+BrowseCategoryResult sportsSubCategories()
+{
+    ChannelCategory football = categoryOf("4", "Football");
+    football.setParentCategoryID("2");
+    ChannelCategory chess = categoryOf("5", "Chess");
+    chess.setParentCategoryID("2");
+    BrowseCategoryResult sport;
+    sport.setCategories(QList<ChannelCategory>{football, chess});
+    return sport;
+}
+
 QString membersText(uint count)
 {
     return CountText::members(count);
@@ -865,12 +878,7 @@ private slots:
         form.setCategories(all);
         ChannelCategoryPopUp* popup = form.categoryPopup();
         ChannelAbstractPopUP* list = popup->channelList();
-        ChannelCategory football = categoryOf("4", "Football");
-        football.setParentCategoryID("2");
-        ChannelCategory chess = categoryOf("5", "Chess");
-        chess.setParentCategoryID("2");
-        BrowseCategoryResult sport;
-        sport.setCategories(QList<ChannelCategory>{football, chess});
+        BrowseCategoryResult sport = sportsSubCategories();
         sport.setInfos({channelOf("scores", ChannelRole::NONE)});
 
         click(popup->tiles().at(1));
@@ -1005,12 +1013,7 @@ private slots:
         press(Qt::Key_Return);
         ChannelAbstractPopUP* list = popup->channelList();
         QTRY_VERIFY(list->isVisible());
-        ChannelCategory football = categoryOf("4", "Football");
-        football.setParentCategoryID("2");
-        ChannelCategory chess = categoryOf("5", "Chess");
-        chess.setParentCategoryID("2");
-        BrowseCategoryResult sport;
-        sport.setCategories(QList<ChannelCategory>{football, chess});
+        BrowseCategoryResult sport = sportsSubCategories();
         popup->setBrowseCategoryResult(sport);
         QVERIFY(list->choiceButton());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->choiceButton()));

@@ -18,6 +18,8 @@
 #include "chat/content/emojiwidget.h"
 #include "chat/customtextedit.h"
 #include "chat/editmessagewidget.h"
+#include "chat/poll/createpollwidget.h"
+#include "chat/poll/pollchoicewidget.h"
 #include "chat/poll/polloptionwidget.h"
 #include "chat/poll/pollwidget.h"
 #include "chat/replymessagewidget.h"
@@ -31,6 +33,7 @@
 #include "screens/channelcategorywidget.h"
 #include "screens/contactprofile.h"
 #include "screens/contactwidget.h"
+#include "screens/createchannel.h"
 #include "screens/creategroup.h"
 #include "screens/groupprofile.h"
 #include "shell/channeltab.h"
@@ -92,6 +95,7 @@ const QString kPeer = QStringLiteral("491700000072");
 const QString kStranger = QStringLiteral("989121110073");
 const QString kStrangerTyped = QStringLiteral("09121110073");
 const QString kChannel = QStringLiteral("keysdaily");
+const QString kOwnChannel = QStringLiteral("handnews");
 const int kCmdSendPollToChannel = 36;
 
 QString shown(const char* context, const char* key)
@@ -155,6 +159,7 @@ private slots:
     void addAndRemoveAMemberThenLeaveTheGroup();
     void followAChannelFromTheDirectoryAndVote();
     void contactProfileOverTheChannel();
+    void makeAChannelAndAskInIt();
     void changeASetting();
     void logOut();
 
@@ -173,6 +178,14 @@ private:
     // The window's picture with the popup window shown over it, if any.
     void shot(const QString& name);
     QString failure(const QString& what) const { return stack->failure(what); }
+    // What has the keyboard, for a failure's message.
+    static QString focused()
+    {
+        QWidget* at = QApplication::focusWidget();
+        return at ? QString::fromLatin1(at->metaObject()->className()) + QLatin1Char('#') +
+                        at->objectName()
+                  : QStringLiteral("nothing has the keyboard");
+    }
     ChatWindow* chatWindow() const { return stack->chatWindow(); }
     ChatMessageWidget* bubbleWithText(const QString& text) const
     {
@@ -851,6 +864,74 @@ void TestKeyboardDay::contactProfileOverTheChannel()
                                   QLatin1Char('#') + QApplication::focusWidget()->objectName())
                      : "nothing has the keyboard");
     shot(QStringLiteral("keys-contact-profile-closed.png"));
+    QCOMPARE(mouse.seen, 0);
+}
+
+void TestKeyboardDay::makeAChannelAndAskInIt()
+{
+    QVERIFY(chooseFromMenu("CreateNewChanel"));
+    CreateChannel* form = window->findChild<CreateChannel*>();
+    QVERIFY(form);
+    QTRY_VERIFY(form->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->descriptionField()));
+    type(QStringLiteral("Typed by hand"));
+    QVERIFY(tabTo(form->nameField()));
+    type(QStringLiteral("Hand news"));
+    QVERIFY(tabTo(form->idField()));
+    type(kOwnChannel);
+    shot(QStringLiteral("keys-channel-form.png"));
+    press(Qt::Key_Return);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        form->isHidden(),
+        qPrintable(failure(
+            QStringLiteral("the channel was not made: %1").arg(form->errorLabel()->text()))),
+        30000);
+    // The keyboard goes on from what the form made: the channel's row,
+    // marked in the channels shown, not the menu the form came from.
+    ChannelTab* channels = window->getSidePanel()->getChannelTab();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(channels));
+    QTRY_VERIFY2_WITH_TIMEOUT(channels->row(kOwnChannel) &&
+                                  channels->keys()->currentRow() == channels->row(kOwnChannel),
+                              qPrintable(failure("the new channel's row was not marked")), 30000);
+    shot(QStringLiteral("keys-channel-made.png"));
+    press(Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(chatWindow() && chatWindow()->getChatId() == kOwnChannel, 30000);
+
+    // A poll from the channel's poll button: posted, and closed by Escape,
+    // the keyboard comes back to the button.
+    FlatButton* pollButton = chatWindow()->pollButton();
+    QTRY_VERIFY_WITH_TIMEOUT(pollButton->isVisible(), 30000);
+    QVERIFY2(tabTo(pollButton), qPrintable(visited.join(QLatin1Char(' '))));
+    press(Qt::Key_Space);
+    CreatePollWidget* composer = CreatePollWidget::getInstance();
+    QTRY_VERIFY(composer->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(composer->questionEditor()));
+    type(QStringLiteral("Tea or coffee?"));
+    QVERIFY(tabTo(composer->choices().first()->editor()));
+    type(QStringLiteral("Tea"));
+    QVERIFY(tabTo(composer->addChoiceButton()));
+    press(Qt::Key_Space);
+    type(QStringLiteral("Coffee"));
+    shot(QStringLiteral("keys-poll-form.png"));
+    QVERIFY(tabTo(composer->postButton()));
+    press(Qt::Key_Space);
+    QTRY_VERIFY(composer->isHidden());
+    QTRY_VERIFY2(QApplication::focusWidget() == pollButton, qPrintable(focused()));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [this] {
+            for (ChatMessageWidget* bubble : chatWindow()->findChildren<ChatMessageWidget*>()) {
+                // The channel is new: its only poll is this one.
+                if (bubble->pollContent())
+                    return true;
+            }
+            return false;
+        }(),
+        qPrintable(failure("the poll did not show in the channel")), 30000);
+    press(Qt::Key_Space);
+    QTRY_VERIFY(composer->isVisible());
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(composer->isHidden());
+    QTRY_VERIFY2(QApplication::focusWidget() == pollButton, qPrintable(focused()));
     QCOMPARE(mouse.seen, 0);
 }
 
