@@ -91,9 +91,9 @@ bool isNoSpace(const leveldb::Status& s)
 
 // Asks the owner of the process's reserve of disk space to give it back;
 // true when it did, and the failed step may be tried once more.
-bool makeRoom()
+bool makeRoom(QLevelDB::RoomNeed need = QLevelDB::RoomToWrite)
 {
-    return roomMaker() && roomMaker()();
+    return roomMaker() && roomMaker()(need);
 }
 
 // The databases of this thread with writes not synced yet. Never
@@ -300,10 +300,15 @@ QLevelDB::Status QLevelDB::openFiles()
     leveldb::Status s;
     if (damage.isEmpty()) {
         s = leveldb::DB::Open(options(), toPath(m_filename), &db);
-        if (isNoSpace(s) && makeRoom()) {
+        if (isNoSpace(s) && makeRoom(RoomToOpen)) {
+            // Opened with the reserve's room: nothing written is lost, and
+            // the person is told the disk is full.
+            const QString full = QString::fromStdString(s.ToString());
             delete db;
             db = nullptr;
             s = leveldb::DB::Open(options(), toPath(m_filename), &db);
+            if (s.ok())
+                events()->tellOpenedWithReserve(m_filename, full);
         }
         if (s.IsCorruption()) {
             damage = QString::fromStdString(s.ToString());

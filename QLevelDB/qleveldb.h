@@ -190,8 +190,14 @@ public:
     // Called when a write or an open of any database fails because the disk
     // is full: it frees space it holds in reserve and answers true, and the
     // write or open is tried once more; false when it had nothing to give.
-    // Called on the failing thread; set it while no database writes.
-    using RoomMaker = std::function<bool()>;
+    // Called on the failing thread with what the room is for; set it while
+    // no database writes.
+    enum RoomNeed
+    {
+        RoomToWrite,
+        RoomToOpen
+    };
+    using RoomMaker = std::function<bool(RoomNeed need)>;
     static void setRoomMaker(RoomMaker maker);
 
     // Deletes the database at the given path with all its files.

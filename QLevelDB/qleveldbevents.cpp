@@ -57,6 +57,18 @@ void QLevelDBEvents::tellUnreadable(const QString& filename, const QString& reas
     emit storeUnreadable(filename, reason);
 }
 
+void QLevelDBEvents::tellOpenedWithReserve(const QString& filename, const QString& reason)
+{
+    {
+        QMutexLocker lock(&mutex);
+        forget(OpenedWithReserve, filename);
+        kept.append({OpenedWithReserve, filename, reason, QString()});
+        while (kept.size() > kKeptNotices)
+            kept.removeFirst();
+    }
+    emit storeOpenedWithReserve(filename, reason);
+}
+
 void QLevelDBEvents::forgetRepaired(const QString& filename)
 {
     QMutexLocker lock(&mutex);

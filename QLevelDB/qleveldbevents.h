@@ -19,7 +19,8 @@ public:
     enum Kind
     {
         CannotOpen,
-        Repaired
+        Repaired,
+        OpenedWithReserve
     };
     struct Notice
     {
@@ -47,6 +48,9 @@ public:
     void tellRepaired(const QString& filename, const QString& keptCopy, const QString& reason);
     void tellOpenedAgain(const QString& filename);
     void tellUnreadable(const QString& filename, const QString& reason);
+    // The disk was full and the database opened only with the room the
+    // process held in reserve.
+    void tellOpenedWithReserve(const QString& filename, const QString& reason);
     // The person has seen the repair: a later listener is not told it.
     void forgetRepaired(const QString& filename);
 
@@ -60,6 +64,8 @@ signals:
     void storeRepaired(QString filename, QString keptCopy, QString reason);
     // A record of a database is there but cannot be read.
     void storeUnreadable(QString filename, QString reason);
+    // The disk was full: the database opened with the reserve's room.
+    void storeOpenedWithReserve(QString filename, QString reason);
 
 private:
     void forget(Kind kind, const QString& filename);

@@ -55,6 +55,10 @@ QString StoreNotice::partName(const QString& store) const
 
 QString StoreNotice::sentence(const QVariantMap& notice) const
 {
+    // The data opened with the room kept in reserve: whichever store took
+    // it, what the person needs to know is that the disk is full.
+    if (notice.value(QStringLiteral("kind")).toString() == QLatin1String("openedWithReserve"))
+        return tr("_storeOpenedWithReserve");
     const bool repaired =
         notice.value(QStringLiteral("kind")).toString() == QLatin1String("repaired");
     const QString conversation = notice.value(QStringLiteral("conversation")).toString();
@@ -81,8 +85,12 @@ QString StoreNotice::sentence(const QVariantMap& notice) const
 
 void StoreNotice::tell(const QVariantMap& notice)
 {
-    const QString key = notice.value(QStringLiteral("kind")).toString() + QLatin1Char('\n') +
-                        notice.value(QStringLiteral("part")).toString();
+    const QString kind = notice.value(QStringLiteral("kind")).toString();
+    // The full disk is told once, whichever store found it.
+    const QString key =
+        kind == QLatin1String("openedWithReserve")
+            ? kind
+            : kind + QLatin1Char('\n') + notice.value(QStringLiteral("part")).toString();
     if (keys.contains(key))
         return;
     keys.append(key);

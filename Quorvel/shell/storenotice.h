@@ -7,7 +7,8 @@
 
 // The strip under the top bar that tells, in words, which conversation (or
 // which part of the data) cannot be opened, and which was found damaged and
-// repaired, losing what could not be read. Each store is told once; a click
+// repaired, losing what could not be read, and that the data was opened on a
+// full disk with the room kept in reserve. Each store is told once; a click
 // puts the strip away until something new is told.
 class StoreNotice : public QLabel
 {

@@ -23,8 +23,23 @@
 
 #include <QCoreApplication>
 
+namespace {
+
+// Room kept for what the person writes when the disk runs full, ready before
+// any store opens: a start on a full disk may open its stores with it (the
+// file a session before took), and the person is told.
+SpaceReserve* installedReserve(QObject* parent)
+{
+    auto* reserve =
+        new SpaceReserve(SettingStorage::dataFolder(), SpaceReserve::kDefaultSize, parent);
+    reserve->install();
+    return reserve;
+}
+
+} // namespace
+
 QuorvelDesktopCore::QuorvelDesktopCore(QObject* parent)
-    : QObject(parent), webApi(nullptr), manager(nullptr)
+    : QObject(parent), reserve(installedReserve(this)), webApi(nullptr), manager(nullptr)
 {
     webApi.setParent(this);
     manager = new Manager(this);
@@ -84,12 +99,7 @@ QString QuorvelDesktopCore::dataFolder()
 void QuorvelDesktopCore::startLoading()
 {
     L_DEBUG(QStringLiteral("Start Loading"));
-    // Room kept for what the person writes when the disk runs full.
-    if (!reserve) {
-        reserve = new SpaceReserve(dataFolder(), SpaceReserve::kDefaultSize, this);
-        reserve->take();
-        reserve->install();
-    }
+    reserve->take();
     webApi.checkForDeviceIdCorrection();
     manager->startLoading();
     connect(&webApi, &QuorvelWebApi::newDeviceIdSet, manager->getXmppManager(),

@@ -63,10 +63,11 @@ private:
     void transferSetting();
     void wireWebService();
 
+    // Before the web layer, whose settings store opens as it is made.
+    SpaceReserve* reserve;
     QuorvelWebApi webApi;
     Manager* manager;
     DateTimeCalibrator calibrator;
-    SpaceReserve* reserve = nullptr;
     bool shutDown = false;
 };
 

@@ -10,6 +10,20 @@ namespace {
 const QString kCannotOpen = QStringLiteral("cannotOpen");
 const QString kRepaired = QStringLiteral("repaired");
 const QString kUnreadable = QStringLiteral("unreadable");
+const QString kOpenedWithReserve = QStringLiteral("openedWithReserve");
+
+QString kindOf(QLevelDBEvents::Kind kind)
+{
+    switch (kind) {
+    case QLevelDBEvents::Repaired:
+        return kRepaired;
+    case QLevelDBEvents::OpenedWithReserve:
+        return kOpenedWithReserve;
+    case QLevelDBEvents::CannotOpen:
+        break;
+    }
+    return kCannotOpen;
+}
 } // namespace
 
 QString StoreTroubleReporter::conversationOf(const QString& storeName)
@@ -42,6 +56,12 @@ void StoreTroubleReporter::start(const QString& dataFolder)
         },
         Qt::QueuedConnection);
     connect(
+        events, &QLevelDBEvents::storeOpenedWithReserve, this,
+        [this](const QString& path, const QString& reason) {
+            tell(kOpenedWithReserve, path, reason);
+        },
+        Qt::QueuedConnection);
+    connect(
         events, &QLevelDBEvents::storeOpenedAgain, this,
         [this](const QString& path) {
             told.remove(kCannotOpen + path);
@@ -53,8 +73,7 @@ void StoreTroubleReporter::start(const QString& dataFolder)
     for (const QLevelDBEvents::Notice& notice : qAsConst(before)) {
         if (!notice.label.isEmpty() && DataBase::nameForPath(notice.filename).isEmpty())
             DataBase::rememberName(notice.filename, notice.label);
-        tell(notice.kind == QLevelDBEvents::Repaired ? kRepaired : kCannotOpen, notice.filename,
-             notice.reason);
+        tell(kindOf(notice.kind), notice.filename, notice.reason);
     }
 }
 

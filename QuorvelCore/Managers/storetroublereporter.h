@@ -12,9 +12,10 @@
 // cannot be read, and which was found damaged and repaired (losing what
 // could not be read): for a conversation's store its id, for any other the
 // part of the data it holds, and why in words where the cause is known (no
-// file descriptors or no room on the disk). A store that cannot open is told
-// again only after it opened in between. A repair is told again at each
-// start until the window has shown it (repairSeen), also one a killed
+// file descriptors or no room on the disk), and which opened on a full disk
+// only with the room the program keeps in reserve. A store that cannot open
+// is told again only after it opened in between. A repair is told again at
+// each start until the window has shown it (repairSeen), also one a killed
 // process made.
 class QUORVELCORE_EXPORT StoreTroubleReporter : public QObject
 {
@@ -33,9 +34,10 @@ public:
     static QString conversationOf(const QString& storeName);
 
 signals:
-    // {"kind": "cannotOpen" | "unreadable" | "repaired", "conversation": its
-    //  id or "", "part": the store's name, "reason": why, in LevelDB's words,
-    //  "cause": "files" | "space" | "", "path": the store's folder}
+    // {"kind": "cannotOpen" | "unreadable" | "repaired" | "openedWithReserve",
+    //  "conversation": its id or "", "part": the store's name, "reason": why,
+    //  in LevelDB's words, "cause": "files" | "space" | "", "path": the
+    //  store's folder}
     void trouble(QVariantMap notice);
 
 private:

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <atomic>
+
 #include <qleveldb.h>
 
 #ifdef Q_OS_UNIX
@@ -19,6 +21,8 @@ namespace {
 const int kWatchMs = 10000;
 const qint64 kChunk = 64 * 1024;
 thread_local int personsWrites = 0;
+// The room reserves gave back and have not taken again.
+std::atomic<qint64> owedBytes{0};
 } // namespace
 
 SpaceReserve::PersonsWrite::PersonsWrite()
@@ -39,6 +43,8 @@ bool SpaceReserve::PersonsWrite::active()
 SpaceReserve::SpaceReserve(const QString& folder, qint64 size, QObject* parent)
     : QObject(parent), filePath(QDir(folder).filePath(QLatin1String(kFileName))), bytes(size)
 {
+    // A child: it moves with the reserve to the thread that owns it.
+    watch.setParent(this);
     watch.setInterval(kWatchMs);
     connect(&watch, &QTimer::timeout, this, [this] {
         if (take() || !QFileInfo(QFileInfo(filePath).absolutePath()).isDir())
@@ -49,6 +55,13 @@ SpaceReserve::SpaceReserve(const QString& folder, qint64 size, QObject* parent)
 SpaceReserve::~SpaceReserve()
 {
     uninstall();
+    if (owing)
+        owedBytes -= bytes;
+}
+
+qint64 SpaceReserve::owed()
+{
+    return owedBytes.load();
 }
 
 bool SpaceReserve::isHeld() const
@@ -108,6 +121,10 @@ bool SpaceReserve::take()
         written += part;
     }
     file.close();
+    if (owing) {
+        owing = false;
+        owedBytes -= bytes;
+    }
     L_INFO(QStringLiteral("SpaceReserve | %1 bytes held in reserve").arg(bytes));
     lock.unlock();
     emit taken();
@@ -120,6 +137,10 @@ bool SpaceReserve::giveBack()
         QMutexLocker lock(&mutex);
         if (!QFileInfo::exists(filePath) || !QFile::remove(filePath))
             return false;
+        if (!owing) {
+            owing = true;
+            owedBytes += bytes;
+        }
     }
     L_WARN(QStringLiteral("SpaceReserve | the disk is full: the reserve is given back"));
     emit givenBack();
@@ -142,7 +163,12 @@ void SpaceReserve::watchForRoom()
 void SpaceReserve::install()
 {
     installed = true;
-    QLevelDB::setRoomMaker([this] { return PersonsWrite::active() && giveBack(); });
+    // A store that cannot open on a full disk (a start after the disk ran
+    // full) may use it too: what was written before is read again and kept,
+    // and the program starts.
+    QLevelDB::setRoomMaker([this](QLevelDB::RoomNeed need) {
+        return (need == QLevelDB::RoomToOpen || PersonsWrite::active()) && giveBack();
+    });
 }
 
 void SpaceReserve::uninstall()

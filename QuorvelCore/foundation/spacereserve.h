@@ -33,6 +33,10 @@ public:
     bool isHeld() const;
     QString path() const { return filePath; }
     qint64 size() const { return bytes; }
+    // The room the process's reserves gave back and have not taken again:
+    // what is written to the disk for other reasons (downloads) leaves it
+    // free, so that the reserve can be taken again.
+    static qint64 owed();
     // How often the disk is looked at while the reserve is given back.
     void setWatchInterval(int msecs) { watch.setInterval(msecs); }
 
@@ -69,6 +73,8 @@ private:
     mutable QMutex mutex;
     QTimer watch;
     bool installed = false;
+    // Given back and not taken again (counted in owed()).
+    bool owing = false;
 };
 
 #endif // SPACERESERVE_H

@@ -888,6 +888,10 @@
         <translation>%1 was damaged on the disk and has been repaired: what could not be read in it is lost. A copy of its damaged files was kept beside it.</translation>
     </message>
     <message>
+        <source>_storeOpenedWithReserve</source>
+        <translation>The disk is full: your data was opened with the room the program keeps in reserve, and nothing is lost. Free some space on the disk so that what comes next can be stored.</translation>
+    </message>
+    <message>
         <source>_storePartSettings</source>
         <translation>Your settings</translation>
     </message>

@@ -888,6 +888,10 @@
         <translation>%1 روی دیسک آسیب دیده بود و تعمیر شد: آنچه از آن خوانده نمی‌شد از دست رفته است. یک نسخه از فایل‌های آسیب‌دیده‌اش کنارش نگه داشته شد.</translation>
     </message>
     <message>
+        <source>_storeOpenedWithReserve</source>
+        <translation>دیسک پر است: داده‌های شما با فضایی که برنامه کنار گذاشته بود باز شد و چیزی از دست نرفت. کمی از فضای دیسک را آزاد کنید تا آنچه بعد از این می‌آید ذخیره شود.</translation>
+    </message>
+    <message>
         <source>_storePartSettings</source>
         <translation>تنظیمات شما</translation>
     </message>

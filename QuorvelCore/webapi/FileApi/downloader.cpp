@@ -2,6 +2,7 @@
 
 #include "foundation/serviceconfig.h"
 #include "foundation/simpleqtlogger.h"
+#include "foundation/spacereserve.h"
 #include "webapi/FileApi/filehost.h"
 #include "webapi/FileApi/localfiles.h"
 #include "webapi/GeneralApi/answerlimits.h"
@@ -17,6 +18,7 @@ int Downloader::stallMsecs = 5500;
 int Downloader::retryMsecs = 1000;
 int Downloader::deadlineMsecs = 120000;
 qint64 Downloader::reserveBytes = 256 * 1024 * 1024;
+int Downloader::roomCheckMsecs = 1000;
 
 namespace {
 
@@ -25,6 +27,9 @@ namespace {
 const qint64 kReadBuffer = 256 * 1024;
 // How often a download written to disk looks at the free space again.
 const qint64 kSpaceCheckEvery = 4 * 1024 * 1024;
+// What the network layer holds for a download waiting for room before it
+// stops taking bytes from the server.
+const qint64 kWaitingBuffer = 1024 * 1024;
 
 } // namespace
 
@@ -36,6 +41,7 @@ Downloader::Downloader(QObject* parent) : QObject(parent)
     connect(&retryTimer, &QTimer::timeout, this, &Downloader::retryTimeout);
     connect(&stallTimer, &QTimer::timeout, this, &Downloader::downloadTimeout);
     connect(&deadlineTimer, &QTimer::timeout, this, &Downloader::deadlineReached);
+    connect(&roomTimer, &QTimer::timeout, this, &Downloader::lookForRoom);
 }
 
 Downloader::~Downloader()
@@ -61,6 +67,11 @@ void Downloader::setRetryInterval(int msecs)
 int Downloader::retryInterval()
 {
     return retryMsecs;
+}
+
+void Downloader::setRoomCheckInterval(int msecs)
+{
+    roomCheckMsecs = msecs;
 }
 
 void Downloader::setDeadline(int msecs)
@@ -216,6 +227,15 @@ void Downloader::readyRead()
 {
     if (!isCurrentReply())
         return;
+    takeArrived();
+}
+
+void Downloader::takeArrived()
+{
+    // While it waits for room, what arrives stays with the network layer,
+    // which holds little and then stops the sender.
+    if (waitingForRoom)
+        return;
     const QByteArray chunk = reply->readAll();
     // An error status's body is never kept.
     if (isErrorAnswer())
@@ -229,14 +249,79 @@ void Downloader::readyRead()
         body.append(chunk);
         return;
     }
-    if (received >= nextSpaceCheck) {
+    // Looked at for every chunk while the program's reserve of space is
+    // given back: the room it gave is for what the person writes.
+    if (received >= nextSpaceCheck || SpaceReserve::owed() > 0) {
         nextSpaceCheck = received + kSpaceCheckEvery;
-        const QStorageInfo disk(QFileInfo(spool->fileName()).absolutePath());
-        if (disk.isValid() && disk.bytesAvailable() - chunk.size() < reserveBytes) {
+        switch (roomFor(chunk.size())) {
+        case Room::None:
             refuse(QStringLiteral("the disk keeps less than %1 bytes free").arg(reserveBytes));
             return;
+        case Room::ReserveOwed:
+            heldChunk = chunk;
+            waitForRoom();
+            return;
+        case Room::Enough:
+            break;
         }
     }
+    writeChunk(chunk);
+}
+
+Downloader::Room Downloader::roomFor(qint64 bytes) const
+{
+    const QStorageInfo disk(QFileInfo(spool->fileName()).absolutePath());
+    if (!disk.isValid())
+        return Room::Enough;
+    const qint64 left = disk.bytesAvailable() - bytes;
+    if (left < reserveBytes)
+        return Room::None;
+    return left < reserveBytes + SpaceReserve::owed() ? Room::ReserveOwed : Room::Enough;
+}
+
+void Downloader::waitForRoom()
+{
+    L_WARN(QStringLiteral("Downloader::waitForRoom | the disk's reserve is in use; waiting | ") +
+           logUrl());
+    waitingForRoom = true;
+    stallTimer.stop();
+    reply->setReadBufferSize(kWaitingBuffer);
+    roomTimer.start(roomCheckMsecs);
+}
+
+void Downloader::lookForRoom()
+{
+    if (!reply || !spool) {
+        roomTimer.stop();
+        return;
+    }
+    switch (roomFor(heldChunk.size())) {
+    case Room::None:
+        roomTimer.stop();
+        refuse(QStringLiteral("the disk keeps less than %1 bytes free").arg(reserveBytes));
+        return;
+    case Room::ReserveOwed:
+        return;
+    case Room::Enough:
+        break;
+    }
+    roomTimer.stop();
+    waitingForRoom = false;
+    reply->setReadBufferSize(0);
+    const QByteArray chunk = heldChunk;
+    heldChunk.clear();
+    const QNetworkReply* current = reply.data();
+    writeChunk(chunk);
+    if (reply.data() != current)
+        return;
+    stallTimer.start(stallMsecs);
+    takeArrived();
+    if (reply.data() == current && finishedWhileWaiting)
+        finish();
+}
+
+void Downloader::writeChunk(const QByteArray& chunk)
+{
     if (spoolFailed || spool->write(chunk) != chunk.size()) {
         L_ERROR(QStringLiteral("Downloader::readyRead | writing failed for ") + logUrl());
         const QString url = getUrl();
@@ -255,7 +340,14 @@ void Downloader::refuse(const QString& why)
 
 void Downloader::downloadFinished()
 {
-    if (!isCurrentReply() || request.url().isEmpty())
+    if (!isCurrentReply())
+        return;
+    finish();
+}
+
+void Downloader::finish()
+{
+    if (request.url().isEmpty())
         return;
     if (reply->error() != QNetworkReply::NoError)
         return; // the error path ends it
@@ -273,9 +365,13 @@ void Downloader::downloadFinished()
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const bool announcedEmpty = length.isValid() && length.toLongLong() == 0;
     const QNetworkReply* current = reply.data();
-    readyRead();
+    takeArrived();
     if (reply.data() != current)
         return; // refused or failed while taking the rest
+    // Ended while waiting for room: finished once the rest is written.
+    finishedWhileWaiting = waitingForRoom;
+    if (waitingForRoom)
+        return;
     if (spool && !spool->flush())
         return;
     if (received == 0 && !announcedEmpty)
@@ -361,6 +457,10 @@ void Downloader::sslErrors(QNetworkReply* failed, const QList<QSslError>& errors
 
 void Downloader::cleanUp()
 {
+    roomTimer.stop();
+    waitingForRoom = false;
+    finishedWhileWaiting = false;
+    heldChunk.clear();
     releaseTransfer();
     retryTimer.stop();
     stallTimer.stop();

@@ -31,7 +31,9 @@ class QTemporaryFile;
 // kFileCap on disk), when it is still running at its total deadline (however
 // steadily bytes trickle in), when a redirect leads off the service's hosts,
 // when its answer comes compressed though plain bytes were asked for, or when
-// a file written to disk would leave less than diskReserve() free, and when
+// a file written to disk would leave less than diskReserve() free (one that
+// would take the room the program's reserve of space gave back waits until
+// the disk has room beside it), and when
 // the server answers that the file is not to be had (a 4xx status).
 // networkError is for the network or the service failing (5xx statuses too),
 // canceled for a transfer that stalled or was cancelled.
@@ -62,6 +64,8 @@ public:
     static void setStallTimeout(int msecs);
     static int stallTimeout();
     static void setRetryInterval(int msecs);
+    // How often a download waiting for room looks at the disk again.
+    static void setRoomCheckInterval(int msecs);
     static int retryInterval();
     // The longest a download may take from its start; one written to disk
     // with a cap above kMemoryCap has that plus the time the bytes above
@@ -101,6 +105,24 @@ private slots:
     void sslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
 
 private:
+    enum class Room
+    {
+        Enough,
+        // There is room only in what the program's reserve of space gave
+        // back for what the person writes.
+        ReserveOwed,
+        None
+    };
+    // Whether bytes more may be written to the disk of the spool.
+    Room roomFor(qint64 bytes) const;
+    // Takes what arrived: counted, capped, kept or written.
+    void takeArrived();
+    void writeChunk(const QByteArray& chunk);
+    // A download to disk waits while the reserve is given back and the
+    // disk has no room beside it, and goes on once it has.
+    void waitForRoom();
+    void lookForRoom();
+    void finish();
     void startTransfer();
     void releaseTransfer();
     void cleanUp();
@@ -123,11 +145,17 @@ private:
     QTimer retryTimer;
     QTimer stallTimer;
     QTimer deadlineTimer;
+    QTimer roomTimer;
+    bool waitingForRoom = false;
+    bool finishedWhileWaiting = false;
+    // The chunk read when the wait began, written first when it ends.
+    QByteArray heldChunk;
 
     static int stallMsecs;
     static int retryMsecs;
     static int deadlineMsecs;
     static qint64 reserveBytes;
+    static int roomCheckMsecs;
 };
 
 #endif // DOWNLOADER_H

@@ -5,7 +5,8 @@
 // is cut at points spread over its syncs, or killed plainly after a chosen
 // delivery receipt: started again, the receiver holds every message whose
 // receipt reached the sender, and every message reaches it once. A core cut
-// during its first start after sign-up starts again and connects.
+// during its first start after sign-up, or killed plainly at the same
+// points, starts again and connects.
 // QUORVEL_POWERCUT_POINTS (default 3) sets the cut points of each sweep
 // (one more in the receiver's start).
 // Mounts a tmpfs (inode numbers must not be reused under the model): needs
@@ -30,7 +31,7 @@ namespace {
 using Member = GroupStack::Member;
 
 const int kMessages = 8;
-// At most this many cut points after sign-up.
+// At most this many rounds after sign-up (a cut and a kill at each point).
 const int kSignUpRounds = 10;
 
 QString signUpPhone(int round)
@@ -224,7 +225,8 @@ void TestPowerCutArrivals::coreStartsAgainAfterACutAtSignUp()
     // A first start counts C's syncs from its sign-up until it is connected
     // and a moment later.
     int round = 0;
-    auto fresh = [&](int cutAt) {
+    // Killed at its cutAt-th sync; cut there (rolled back) unless plainly.
+    auto fresh = [&](int cutAt, bool cutPower) {
         c.core.reset();
         c.phone = signUpPhone(round++);
         QDir(c.home).removeRecursively();
@@ -238,27 +240,33 @@ void TestPowerCutArrivals::coreStartsAgainAfterACutAtSignUp()
         if (connected)
             QTest::qWait(1000);
         c.core.reset();
-        cut.rollBack();
+        if (cutPower)
+            cut.rollBack();
         return connected;
     };
-    QVERIFY2(fresh(1 << 30), qPrintable(failure("C never signed up")));
+    QVERIFY2(fresh(1 << 30, true), qPrintable(failure("C never signed up")));
     const int syncs = PowerCut(c.home, shadow).syncCount();
     QVERIFY(syncs > 0);
-    const int points = qMin(cutPoints(), kSignUpRounds);
+    const int points = qMin(cutPoints(), kSignUpRounds / 2);
+    // Each point cut, then the same point killed plainly.
     int cuts = 0;
+    int kills = 0;
     for (int i = 1; i <= points; ++i) {
         const int at = qMax(1, syncs * i / (points + 1));
-        fresh(at);
-        c.extra = QProcessEnvironment();
-        QVERIFY2(stack.startCore(&c),
-                 qPrintable(failure(QStringLiteral("C cut at sync %1 of %2 after sign-up did not "
-                                                   "start again")
-                                        .arg(at)
-                                        .arg(syncs))));
-        QVERIFY(c.core->stop());
-        ++cuts;
+        for (bool cutPower : {true, false}) {
+            fresh(at, cutPower);
+            c.extra = QProcessEnvironment();
+            QVERIFY2(stack.startCore(&c),
+                     qPrintable(failure(QStringLiteral("C %1 at sync %2 of %3 after sign-up did "
+                                                       "not start again")
+                                            .arg(cutPower ? "cut" : "killed")
+                                            .arg(at)
+                                            .arg(syncs))));
+            QVERIFY(c.core->stop());
+            ++(cutPower ? cuts : kills);
+        }
     }
-    qInfo("%d cut points over %d syncs of the first start", cuts, syncs);
+    qInfo("%d cut points and %d kill points over %d syncs of the first start", cuts, kills, syncs);
 }
 
 QTEST_GUILESS_MAIN(TestPowerCutArrivals)

@@ -1,7 +1,10 @@
 // The program's reserve of disk space on a small tmpfs: taken only from room
 // to spare, given back when a write of what the person wrote finds the disk
 // full (the write then goes in, and reads back after the store opens again),
-// left alone by other writes, and taken again once room returns.
+// left alone by other writes, and taken again once room returns. A store
+// that cannot open on the full disk (its log still to be turned into a
+// table) opens with the reserve's room, says so, and reads as written. The
+// reserve's bytes take room even where the disk compresses.
 // Mounts the tmpfs itself: needs root, skipped otherwise.
 
 #include "foundation/spacereserve.h"
@@ -27,6 +30,8 @@ private slots:
     void fullDiskWrite_data();
     void fullDiskWrite();
     void takenAgainWhenRoomReturns();
+    void aStartOnAFullDiskOpensWithTheReserve();
+    void itsBytesTakeRoomOnAnyDisk();
 
 private:
     QString filler() const { return disk + QStringLiteral("/filler"); }
@@ -162,6 +167,71 @@ void TestSpaceReserve::takenAgainWhenRoomReturns()
     QFile::remove(filler());
     QTRY_COMPARE_WITH_TIMEOUT(taken.size(), 1, 5000);
     QVERIFY(reserve.isHeld());
+}
+
+void TestSpaceReserve::aStartOnAFullDiskOpensWithTheReserve()
+{
+    // A store whose records are still in its log (a core killed while the
+    // disk was full): opening it turns the log into a table, which takes
+    // room the full disk does not have.
+    const QByteArray value(4000, 'r');
+    {
+        QLevelDB db;
+        db.setFilename(store());
+        QCOMPARE(db.open(), QLevelDB::Ok);
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(db.putText("kept " + QByteArray::number(i), value));
+    }
+    SpaceReserve reserve(disk);
+    QVERIFY(reserve.take());
+    QVERIFY(SmallDisk::fill(filler()));
+    {
+        // Without the reserve it cannot open: the case is real.
+        QLevelDB db;
+        db.setRetriesOpen(false);
+        db.setFilename(store());
+        QCOMPARE(db.open(), QLevelDB::IOError);
+    }
+    reserve.install();
+    QSignalSpy told(QLevelDB::events(), &QLevelDBEvents::storeOpenedWithReserve);
+    QSignalSpy givenBack(&reserve, &SpaceReserve::givenBack);
+    {
+        QLevelDB db;
+        db.setRetriesOpen(false);
+        db.setFilename(store());
+        QCOMPARE(db.open(), QLevelDB::Ok);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().at(0).toString(), store());
+        QCOMPARE(givenBack.size(), 1);
+        QVERIFY(!reserve.isHeld());
+        QCOMPARE(SpaceReserve::owed(), reserve.size());
+        int read = 0;
+        for (int i = 0; i < 300; ++i) {
+            QByteArray got;
+            read += db.getText("kept " + QByteArray::number(i), &got) && got == value ? 1 : 0;
+        }
+        QCOMPARE(read, 300);
+    }
+    reserve.uninstall();
+    // Room again: the reserve is taken back and owed no more.
+    QFile::remove(filler());
+    QVERIFY(reserve.take());
+    QCOMPARE(SpaceReserve::owed(), qint64(0));
+}
+
+void TestSpaceReserve::itsBytesTakeRoomOnAnyDisk()
+{
+    // Zeros take no room where the disk compresses or drops them: the
+    // reserve's bytes are not to be squeezed.
+    SpaceReserve reserve(disk);
+    QVERIFY(reserve.take());
+    QFile file(reserve.path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(qint64(bytes.size()), reserve.size());
+    QVERIFY(qCompress(bytes.left(1024 * 1024), 9).size() > 1000 * 1000);
+    // Two of its 64 KiB pieces are not alike.
+    QVERIFY(bytes.mid(0, 65536) != bytes.mid(65536, 65536));
 }
 
 QTEST_GUILESS_MAIN(TestSpaceReserve)

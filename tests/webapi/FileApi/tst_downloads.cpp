@@ -9,6 +9,7 @@
 #include "../capturedlog.h"
 #include "fakefilehost.h"
 #include "fakewebservice.h"
+#include "foundation/spacereserve.h"
 #include "model/globalconstants.h"
 #include "testcertificates.h"
 #include "webapi/FileApi/downloader.h"
@@ -26,7 +27,10 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -93,6 +97,7 @@ private slots:
     void trickleEndsAtItsDeadline();
     void downloadShortOfDiskIsNotStarted_data();
     void downloadShortOfDiskIsNotStarted();
+    void downloadWaitsWhileTheReserveIsGivenBack();
     void disguisedNameIsSavedPlain();
     void compressedAnswerIsNeverInflated_data();
     void compressedAnswerIsNeverInflated();
@@ -973,6 +978,55 @@ void TestDownloads::downloadShortOfDiskIsNotStarted()
     QTest::qWait(100);
     QCOMPARE(content.size(), 0);
     QCOMPARE(host->getCount("roomy.bin"), 0);
+}
+
+void TestDownloads::downloadWaitsWhileTheReserveIsGivenBack()
+{
+    // The program's reserve of space was given back for what the person
+    // writes: a download takes none of that room. It waits, holding little,
+    // and goes on where it stopped once the reserve is owed no more.
+    const qint64 size = 6 * 1024 * 1024;
+    host->addGeneratedFile("waits.bin", size);
+    Downloader::setRoomCheckInterval(20);
+    Downloader::setStallTimeout(1000);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // More than any disk has free: whatever other programs free meanwhile,
+    // the room it gave back is not there beside it.
+    auto reserve = std::make_unique<SpaceReserve>(folder.path(), qint64(1) << 50);
+    {
+        QFile held(reserve->path());
+        QVERIFY(held.open(QIODevice::WriteOnly) && held.write("r") == 1);
+    }
+    QVERIFY(reserve->giveBack());
+    QCOMPARE(SpaceReserve::owed(), qint64(1) << 50);
+
+    CapturedLog log;
+    StaticFile file;
+    QSignalSpy content(&file, &StaticFile::fileContentReady);
+    QSignalSpy errors(&file, &StaticFile::downloadError);
+    file.setUrl(host->fileUrl("waits.bin"), StaticFile::LocalFirst, StaticFile::Others, false);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains("Downloader::waitForRoom"), 10000);
+    // Longer than its stall timeout would allow a silent transfer.
+    QTest::qWait(Downloader::stallTimeout() + 500);
+    QCOMPARE(content.size(), 0);
+    QCOMPARE(errors.size(), 0);
+    QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+    QVERIFY(file.isDownloading());
+
+    // Taken again (or gone with its process): the download ends whole, in
+    // the one transfer.
+    reserve.reset();
+    QCOMPARE(SpaceReserve::owed(), qint64(0));
+    QVERIFY(content.wait(20000));
+    QCOMPARE(errors.size(), 0);
+    const QByteArray bytes = content.first().first().toByteArray();
+    QCOMPARE(bytes.size(), int(size));
+    for (qint64 offset : {qint64(0), size / 2 + 17, size - 1})
+        QCOMPARE(bytes.at(int(offset)), FakeFileHost::generatedByte(offset));
+    QCOMPARE(QFileInfo(file.getFileUrl()).size(), size);
+    QCOMPARE(host->getCount("waits.bin"), 1);
+    QCOMPARE(partialFiles(StaticFile::Others), QStringList());
 }
 
 void TestDownloads::disguisedNameIsSavedPlain()
