@@ -19,27 +19,27 @@ void QLevelDBEvents::forget(Kind kind, const QString& filename)
     }
 }
 
+void QLevelDBEvents::keep(Kind kind, const QString& filename, const QString& reason, bool replacing)
+{
+    QMutexLocker lock(&mutex);
+    if (replacing)
+        forget(kind, filename);
+    kept.append({kind, filename, reason, QString()});
+    while (kept.size() > kKeptNotices)
+        kept.removeFirst();
+}
+
 void QLevelDBEvents::tellCannotOpen(const QString& filename, const QString& reason)
 {
-    {
-        QMutexLocker lock(&mutex);
-        forget(CannotOpen, filename);
-        kept.append({CannotOpen, filename, reason, QString()});
-        while (kept.size() > kKeptNotices)
-            kept.removeFirst();
-    }
+    keep(CannotOpen, filename, reason, true);
     emit storeCannotOpen(filename, reason);
 }
 
 void QLevelDBEvents::tellRepaired(const QString& filename, const QString& keptCopy,
                                   const QString& reason)
 {
-    {
-        QMutexLocker lock(&mutex);
-        kept.append({Repaired, filename, reason, QString()});
-        while (kept.size() > kKeptNotices)
-            kept.removeFirst();
-    }
+    // Each repair is its own notice.
+    keep(Repaired, filename, reason, false);
     emit storeRepaired(filename, keptCopy, reason);
 }
 
@@ -59,13 +59,7 @@ void QLevelDBEvents::tellUnreadable(const QString& filename, const QString& reas
 
 void QLevelDBEvents::tellOpenedWithReserve(const QString& filename, const QString& reason)
 {
-    {
-        QMutexLocker lock(&mutex);
-        forget(OpenedWithReserve, filename);
-        kept.append({OpenedWithReserve, filename, reason, QString()});
-        while (kept.size() > kKeptNotices)
-            kept.removeFirst();
-    }
+    keep(OpenedWithReserve, filename, reason, true);
     emit storeOpenedWithReserve(filename, reason);
 }
 

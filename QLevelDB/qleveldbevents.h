@@ -69,6 +69,9 @@ signals:
 
 private:
     void forget(Kind kind, const QString& filename);
+    // Kept for late listeners; replacing: in place of one of the same kind
+    // for the same database.
+    void keep(Kind kind, const QString& filename, const QString& reason, bool replacing);
     mutable QMutex mutex;
     QList<Notice> kept;
 };
