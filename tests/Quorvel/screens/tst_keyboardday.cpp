@@ -858,11 +858,7 @@ void TestKeyboardDay::contactProfileOverTheChannel()
     QCOMPARE(chatWindow()->getChatId(), kChannel);
     QTRY_VERIFY2(chatWindow()->isAncestorOf(QApplication::focusWidget()) &&
                      QApplication::focusWidget()->isVisible(),
-                 QApplication::focusWidget()
-                     ? qPrintable(QString::fromLatin1(
-                                      QApplication::focusWidget()->metaObject()->className()) +
-                                  QLatin1Char('#') + QApplication::focusWidget()->objectName())
-                     : "nothing has the keyboard");
+                 qPrintable(focused()));
     shot(QStringLiteral("keys-contact-profile-closed.png"));
     QCOMPARE(mouse.seen, 0);
 }
