@@ -299,8 +299,11 @@ QLevelDB::Status QLevelDB::openFiles()
     leveldb::DB* db = nullptr;
     leveldb::Status s;
     if (damage.isEmpty()) {
+        // Only a store that holds records may open with the reserve's room;
+        // a new one takes it only for what the person writes.
+        const RoomNeed need = existsOnDisk(m_filename) ? RoomToOpen : RoomToWrite;
         s = leveldb::DB::Open(options(), toPath(m_filename), &db);
-        if (isNoSpace(s) && makeRoom(RoomToOpen)) {
+        if (isNoSpace(s) && makeRoom(need)) {
             // Opened with the reserve's room: nothing written is lost, and
             // the person is told the disk is full.
             const QString full = QString::fromStdString(s.ToString());

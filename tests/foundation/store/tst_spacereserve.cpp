@@ -32,6 +32,7 @@ private slots:
     void takenAgainWhenRoomReturns();
     void aStartOnAFullDiskOpensWithTheReserve();
     void itsBytesTakeRoomOnAnyDisk();
+    void aNewStoreOnAFullDiskLeavesItAlone();
 
 private:
     QString filler() const { return disk + QStringLiteral("/filler"); }
@@ -232,6 +233,26 @@ void TestSpaceReserve::itsBytesTakeRoomOnAnyDisk()
     QVERIFY(qCompress(bytes.left(1024 * 1024), 9).size() > 1000 * 1000);
     // Two of its 64 KiB pieces are not alike.
     QVERIFY(bytes.mid(0, 65536) != bytes.mid(65536, 65536));
+}
+
+void TestSpaceReserve::aNewStoreOnAFullDiskLeavesItAlone()
+{
+    // A store that holds nothing yet (one an arrival would make) is not
+    // worth the room kept for what the person writes.
+    SpaceReserve reserve(disk);
+    QVERIFY(reserve.take());
+    reserve.install();
+    QVERIFY(SmallDisk::fill(filler()));
+    QSignalSpy givenBack(&reserve, &SpaceReserve::givenBack);
+    {
+        QLevelDB db;
+        db.setRetriesOpen(false);
+        db.setFilename(store());
+        QCOMPARE(db.open(), QLevelDB::IOError);
+    }
+    QCOMPARE(givenBack.size(), 0);
+    QVERIFY(reserve.isHeld());
+    reserve.uninstall();
 }
 
 QTEST_GUILESS_MAIN(TestSpaceReserve)
