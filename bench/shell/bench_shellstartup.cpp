@@ -15,7 +15,10 @@
 // 1,000 chats and is painted is printed too. Medians, their difference and ratio are printed.
 // Then the same program on stores with one chat and with 5,000, alternating:
 // the differences from one chat are what the other 999 and 4,999 chats cost
-// the start-up, beside the start with one chat as their baseline.
+// the start-up, beside the start with one chat as their baseline. Last, the
+// whole chat list shown (opened, every chat listed, painted) at 100 and
+// 2,000 chats beside the other counts: the list's start should not grow
+// with the chats.
 //
 //
 // Idle (--idle): the program with 100 chats, its main window shown and
@@ -29,6 +32,7 @@
 //   bench_shellstartup                  seed, then time the kinds of start
 //   bench_shellstartup --shot FILE      seed, start once, save the window
 //   bench_shellstartup --idle [SECONDS] seed, then idle wake-ups (default 60 s)
+//   bench_shellstartup --list           seed, then the whole chat list alone
 #include "Managers/Chat/chatmanager.h"
 #include "Managers/Contact/contactmanager.h"
 #include "Managers/manager.h"
@@ -49,6 +53,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -68,6 +73,9 @@
 namespace {
 const int kChats = 1000;
 const int kManyChats = 5000;
+// The whole chat list is compared at these two.
+const int kFewChats = 100;
+const int kSomeChats = 2000;
 const int kIdleChats = 100;
 const QString kCode = QStringLiteral("13579");
 QString partner(int i)
@@ -314,6 +322,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     printLoadAverage("start");
     const bool idle = argc > 1 && std::strcmp(argv[1], "--idle") == 0;
+    const bool listOnly = argc > 1 && std::strcmp(argv[1], "--list") == 0;
     const int idleSeconds = idle && argc > 2 ? qMax(10, std::atoi(argv[2])) : 60;
     QString shot;
     if (argc > 2 && std::strcmp(argv[1], "--shot") == 0)
@@ -327,9 +336,10 @@ int main(int argc, char* argv[])
     const auto homeFor = [&](int chats) {
         return QDir(home.path()).filePath(QStringLiteral("chats%1").arg(chats));
     };
-    const QList<int> counts = idle             ? QList<int>{kIdleChats}
-                              : shot.isEmpty() ? QList<int>{kChats, 1, kManyChats}
-                                               : QList<int>{kChats};
+    const QList<int> counts = idle ? QList<int>{kIdleChats}
+                              : shot.isEmpty()
+                                  ? QList<int>{1, kFewChats, kChats, kSomeChats, kManyChats}
+                                  : QList<int>{kChats};
     QString output;
     for (int chats : counts) {
         if (!runChild(homeFor(chats), {QStringLiteral("--seed"), service, QString::number(chats)},
@@ -397,45 +407,68 @@ int main(int argc, char* argv[])
         return QStringList{QStringLiteral("--program"), service, QString::number(chats)};
     };
     const int runs = 7;
-    Figures bare, thousand, one, many;
+    Figures bare;
+    QMap<int, Figures> programs;
     bool started = true;
     // The kinds take turns, so that none has the machine to itself.
     for (int i = 0; i < runs && started; ++i) {
-        started = start({QStringLiteral("--bare")}, homeFor(kChats), &bare) &&
-                  start(program(kChats), homeFor(kChats), &thousand) &&
-                  start(program(1), homeFor(1), &one) &&
-                  start(program(kManyChats), homeFor(kManyChats), &many);
+        started = start({QStringLiteral("--bare")}, homeFor(kChats), &bare);
+        for (int chats : counts)
+            started = started && start(program(chats), homeFor(chats), &programs[chats]);
     }
     stack->stop();
     if (!started) {
         std::fprintf(stderr, "a start failed\n");
         return 1;
     }
+    const Figures& thousand = programs[kChats];
+    const Figures& one = programs[1];
+    const Figures& many = programs[kManyChats];
     QTextStream out(stdout);
-    out << "Start-up from the process's start to the first painted window, the chat server "
-           "running, median of "
-        << runs << " fresh processes each (ms)\n";
-    out << "  (of which until main() is entered: bare " << median(bare.main) << ", program "
-        << median(thousand.main) << ")\n";
-    out << "  bare QApplication + empty QMainWindow:       " << median(bare.painted) << "\n";
-    out << "  program, main window with " << kChats
-        << " chats in:      " << median(thousand.painted) << "\n";
-    out << "  program, chat list opened, all chats listed: " << median(thousand.allRows)
-        << " (ratio to bare " << median(thousand.allRows) / qMax(median(bare.painted), 0.001)
-        << ")\n";
-    out << "  difference: " << median(thousand.painted) - median(bare.painted)
-        << " ms (goal: at most 500), ratio: "
-        << median(thousand.painted) / qMax(median(bare.painted), 0.001) << "\n";
-    out << "  program, main window with 1 chat in:         " << median(one.painted) << "\n";
-    out << "  " << kChats << " chats above one: " << median(thousand.painted) - median(one.painted)
-        << " ms (goal: under 100), ratio: "
-        << median(thousand.painted) / qMax(median(one.painted), 0.001) << "\n";
-    out << "  program, main window with " << kManyChats
-        << " chats in:      " << median(many.painted) << "\n";
-    out << "  " << kManyChats << " chats above one: " << median(many.painted) - median(one.painted)
-        << " ms, ratio: " << median(many.painted) / qMax(median(one.painted), 0.001) << "\n";
-    out << "  " << kManyChats
-        << " chats, chat list opened, all chats listed: " << median(many.allRows) << "\n";
+    if (!listOnly) {
+        out << "Start-up from the process's start to the first painted window, the chat server "
+               "running, median of "
+            << runs << " fresh processes each (ms)\n";
+        out << "  (of which until main() is entered: bare " << median(bare.main) << ", program "
+            << median(thousand.main) << ")\n";
+        out << "  bare QApplication + empty QMainWindow:       " << median(bare.painted) << "\n";
+        out << "  program, main window with " << kChats
+            << " chats in:      " << median(thousand.painted) << "\n";
+        out << "  program, chat list opened, all chats listed: " << median(thousand.allRows)
+            << " (ratio to bare " << median(thousand.allRows) / qMax(median(bare.painted), 0.001)
+            << ")\n";
+        out << "  difference: " << median(thousand.painted) - median(bare.painted)
+            << " ms (goal: at most 500), ratio: "
+            << median(thousand.painted) / qMax(median(bare.painted), 0.001) << "\n";
+        out << "  program, main window with 1 chat in:         " << median(one.painted) << "\n";
+        out << "  " << kChats
+            << " chats above one: " << median(thousand.painted) - median(one.painted)
+            << " ms (goal: under 100), ratio: "
+            << median(thousand.painted) / qMax(median(one.painted), 0.001) << "\n";
+        out << "  program, main window with " << kManyChats
+            << " chats in:      " << median(many.painted) << "\n";
+        out << "  " << kManyChats
+            << " chats above one: " << median(many.painted) - median(one.painted)
+            << " ms, ratio: " << median(many.painted) / qMax(median(one.painted), 0.001) << "\n";
+        out << "  " << kManyChats
+            << " chats, chat list opened, all chats listed: " << median(many.allRows) << "\n";
+    } else {
+        out << "  (bare QApplication + empty QMainWindow: " << median(bare.painted) << ")\n";
+    }
+    // The whole chat list, from the process's start to the opened list
+    // holding every chat and painted, as the chats grow.
+    out << "The whole chat list shown (median ms; goal: at most 300 at both " << kFewChats
+        << " and " << kSomeChats << ", about the same)\n";
+    for (int chats : counts) {
+        out << "  " << qSetFieldWidth(5) << chats << qSetFieldWidth(0)
+            << " chats: " << median(programs[chats].allRows) << " (main window "
+            << median(programs[chats].painted) << ")\n";
+    }
+    out << "  " << kSomeChats << " above " << kFewChats << ": "
+        << median(programs[kSomeChats].allRows) - median(programs[kFewChats].allRows)
+        << " ms, ratio: "
+        << median(programs[kSomeChats].allRows) / qMax(median(programs[kFewChats].allRows), 0.001)
+        << "\n";
     out.flush();
     printLoadAverage("end");
     return 0;

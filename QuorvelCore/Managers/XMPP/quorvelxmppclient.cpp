@@ -56,7 +56,7 @@ QXmppElement privacyQuery()
 
 } // namespace
 
-QuorvelXMPPClient::QuorvelXMPPClient(QObject* parent) : QXmppClient(parent)
+QuorvelXMPPClient::QuorvelXMPPClient(QObject* parent) : QXmppClient(parent), retryTimer(this)
 {
     qRegisterMetaType<Message>("Message");
     qRegisterMetaType<SMPacket>("SMPacket");
@@ -81,7 +81,7 @@ QuorvelXMPPClient::QuorvelXMPPClient(QObject* parent) : QXmppClient(parent)
     gate->setGathers([this] { return isAuthenticated() && !lastSentMessage.isValid(); });
     lastSentMessage.clear();
     retryTimer.setSingleShot(true);
-    connect(&retryTimer, &QTimer::timeout, this, &QuorvelXMPPClient::retrySend);
+    connect(&retryTimer, &BackOffTimer::timeout, this, &QuorvelXMPPClient::retrySend);
 
     // First of all extensions: it must see every stanza and the stream features.
     counter = new StanzaCounter;

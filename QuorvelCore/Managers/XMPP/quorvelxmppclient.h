@@ -2,6 +2,7 @@
 #define QUORVELXMPPCLIENT_H
 
 #include "Managers/XMPP/smpacket.h"
+#include "foundation/backofftimer.h"
 #include "foundation/quorvelcore_export.h"
 #include "model/message.h"
 
@@ -182,7 +183,7 @@ private:
     // delivery receipt instead, and sent again at growing intervals until then.
     bool smUnavailable = false;
     int resendsWithoutCounter = 0;
-    QTimer retryTimer;
+    BackOffTimer retryTimer;
     int unauthenticatedRetries = 0;
     QStringList blockedUsers;
     // The contacts whose last seen was asked for: asked again each time the

@@ -4,10 +4,9 @@
 // arrivals on the server until the disk takes writes again.
 
 #include "Managers/XMPP/xmppmanager.h"
+#include "foundation/backoffclock.h"
 #include "foundation/htmlmanager.h"
 #include "foundation/simpleqtlogger.h"
-
-#include <QDateTime>
 
 namespace {
 
@@ -103,7 +102,7 @@ void XMPPManager::probeDisk()
     }
     // A stream is dropped for held messages at most once per back-off
     // period, whatever made them wait.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = BackOffClock::now();
     const qint64 spacing = qMin(kFirstDiskProbeMs << qMin(heldReconnects, 4), kLongestDiskProbeMs);
     if (client.arrivalsHeld() && lastHeldReconnectAt > 0 && now - lastHeldReconnectAt < spacing) {
         diskProbe.start(int(spacing - (now - lastHeldReconnectAt)));

@@ -35,13 +35,15 @@ QString stateText(QXmppClient::State state)
 
 } // namespace
 
-XMPPManager::XMPPManager(QObject* parent) : AbstractManager(parent), client(this)
+XMPPManager::XMPPManager(QObject* parent)
+    : AbstractManager(parent), client(this), reconnectTimer(this), serversRetry(this),
+      diskProbe(this), parkedReplay(this)
 {
     reconnectTimer.setSingleShot(false);
     serversRetry.setSingleShot(true);
-    connect(&serversRetry, &QTimer::timeout, this, &XMPPManager::askForServers);
+    connect(&serversRetry, &BackOffTimer::timeout, this, &XMPPManager::askForServers);
     diskProbe.setSingleShot(true);
-    connect(&diskProbe, &QTimer::timeout, this, &XMPPManager::probeDisk);
+    connect(&diskProbe, &BackOffTimer::timeout, this, &XMPPManager::probeDisk);
     receiptCount.setSingleShot(true);
     connect(&receiptCount, &QTimer::timeout, this, [this] {
         if (firstUnsentReceipt > 0 && client.state() == QXmppClient::ConnectedState &&
@@ -51,7 +53,7 @@ XMPPManager::XMPPManager(QObject* parent) : AbstractManager(parent), client(this
     receiptKeep.setSingleShot(true);
     connect(&receiptKeep, &QTimer::timeout, this, &XMPPManager::keepAndSendReceipts);
     parkedReplay.setSingleShot(true);
-    connect(&parkedReplay, &QTimer::timeout, this, &XMPPManager::replayParked);
+    connect(&parkedReplay, &BackOffTimer::timeout, this, &XMPPManager::replayParked);
     connect(&db, &QLevelDB::openedAgain, this, &XMPPManager::storeOpenedAgain);
 }
 
@@ -92,7 +94,7 @@ void XMPPManager::startLoading()
     connect(&client, &QuorvelXMPPClient::messageRefused, this, &XMPPManager::messageRefusedSLOT);
     connect(&client, &QuorvelXMPPClient::stanzaRefused, this, &XMPPManager::stanzaRefused);
     connect(&client, &QuorvelXMPPClient::lastSeen, this, &XMPPManager::contactSeen);
-    connect(&reconnectTimer, &QTimer::timeout, this, &XMPPManager::reconnect);
+    connect(&reconnectTimer, &BackOffTimer::timeout, this, &XMPPManager::reconnect);
     connect(&client, &QXmppClient::stateChanged, this, &XMPPManager::_chatServerStateChanged);
     client.setLogger(nullptr);
 

@@ -7,6 +7,7 @@
 #include "Managers/XMPP/unconfirmedmessages.h"
 #include "Managers/arrivalsaside.h"
 #include "foundation/abstractmanager.h"
+#include "foundation/backofftimer.h"
 #include "foundation/database.h"
 #include "foundation/durablequeue.h"
 #include "foundation/quorvelcore_export.h"
@@ -259,13 +260,13 @@ private:
     QStringList serverIP;
     DataBase db;
     qint64 lastTimeConnected = 0;
-    QTimer reconnectTimer;
+    BackOffTimer reconnectTimer;
     int reconnectAttempts = 0;
     bool stopped = false;
     // The chat server is to come from the service: "Salam" is asked (again
     // when serversRetry fires) until an answer names a usable server.
     bool serversRequested = false;
-    QTimer serversRetry;
+    BackOffTimer serversRetry;
     int serverRequestFailures = 0;
     // The server in use is the one saved by an earlier run, not yet
     // confirmed by the service's "Salam" in this one.
@@ -299,7 +300,7 @@ private:
     QTimer receiptCount;
     // A message could not be stored: arrivals wait on the server.
     bool waitingForDisk = false;
-    QTimer diskProbe;
+    BackOffTimer diskProbe;
     int diskProbes = 0;
     // The stream ends for the held messages to come again on the next one.
     bool reconnectForHeld = false;
@@ -310,7 +311,7 @@ private:
     qint64 lastHeldReconnectAt = 0;
     int heldReconnects = 0;
     ParkedArrivals parked{&db};
-    QTimer parkedReplay;
+    BackOffTimer parkedReplay;
     int parkedReplays = 0;
     // While a message is handed on: it was kept aside (no receipt yet), or,
     // handed on again, still not kept.

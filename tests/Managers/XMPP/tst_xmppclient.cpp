@@ -7,6 +7,7 @@
 #include "Managers/XMPP/quorvelxmppclient.h"
 #include "Managers/XMPP/quorvelxmppclientextension.h"
 #include "Managers/XMPP/streammanagementextention.h"
+#include "backoffsteps.h"
 #include "xmppclientfixture.h"
 
 #include <QDomDocument>
@@ -695,7 +696,7 @@ void XmppClientTest::messageInFlightSurvivesReconnect()
     QTRY_VERIFY(!bob->isConnected());
     Message m = textMessage(QStringLiteral("alice"), QStringLiteral("bob"), "while away");
     QVERIFY(alice->SendMessage(&m));
-    QTest::qWait(2500);
+    moveBackOffClock(2500, 2000);
     QCOMPARE(sent.count(), 0);
 
     QVERIFY2(server->start(), qPrintable(server->errorString()));
@@ -761,9 +762,11 @@ void XmppClientTest::reconnectsAfterSixteenUnauthenticatedPeriods()
     ClientPtr bob = login(QStringLiteral("bob"));
     QVERIFY(bob);
     QSignalSpy received(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
-    // Sixteen periods of 2000 ms pass before the client reconnects by itself.
-    QTest::qWait(26000);
+    // Sixteen periods of 2000 ms pass before the client reconnects by itself:
+    // thirteen are not enough, the sixteenth is.
+    moveBackOffClock(26000, 2000);
     QCOMPARE(alice->state(), QXmppClient::DisconnectedState);
+    moveBackOffClock(6000, 2000);
     QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 15000);
     QTRY_COMPARE(countWithId(received, m.getMessageId()), 1);
 }

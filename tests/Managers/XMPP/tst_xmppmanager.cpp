@@ -10,6 +10,7 @@
 #include "Managers/XMPP/quorvelxmppclient.h"
 #include "Managers/XMPP/streammanagementextention.h"
 #include "Managers/XMPP/xmppmanager.h"
+#include "backoffsteps.h"
 #include "foundation/database.h"
 #include "foundation/htmlmanager.h"
 #include "model/globalconstants.h"
@@ -319,6 +320,7 @@ void XmppManagerTest::uselessServerAnswerIsAskedAgain()
     // The results of other procedures change nothing.
     manager.result(PROC_ChannelList, 0);
     QCOMPARE(retrying.count(), 1);
+    moveBackOffClock(5000, 1000);
     QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 2, 6000);
     QCOMPARE(requests.at(1).at(0).value<Procedure>(), PROC_Salam);
     // A second failure waits longer.
@@ -1051,12 +1053,14 @@ void XmppManagerTest::heldArrivalsWaitForTheStoreThatFailed()
     m.generateMessageId();
     QVERIFY(bob->SendMessage(&m));
     QTRY_COMPARE_WITH_TIMEOUT(seen, QStringList({"in held", "waiting"}), 10000);
-    QTest::qWait(7000);
+    // The disk is probed again and again meanwhile.
+    moveBackOffClock(7000, 1000);
     QCOMPARE(seen, QStringList({"in held", "waiting"}));
     QCOMPARE(disconnects.count(), 0);
 
     // Room for it again: the held message comes once more.
     QVERIFY(QFile::remove(log.fileName()));
+    moveBackOffClockUntil([&] { return seen.size() >= 4; }, 60000);
     QTRY_COMPARE_WITH_TIMEOUT(seen, QStringList({"in held", "waiting", "room again", "in held"}),
                               40000);
     QCOMPARE(disconnects.count(), 1);
@@ -1075,16 +1079,16 @@ void XmppManagerTest::streamsAreDroppedForHeldArrivalsAtMostOncePerBackOff()
     XMPPManager* raw = alice.get();
     connect(raw, &XMPPManager::incommingMessage, raw,
             [&](const Message& message) { raw->arrivalNotKept(message); });
+    // When the streams were dropped, on the back-off's clock.
     QList<qint64> dropped;
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 started = BackOffClock::now();
     connect(alice->getClient(), &QXmppClient::disconnected, raw,
-            [&] { dropped << clock.elapsed(); });
+            [&] { dropped << BackOffClock::now() - started; });
 
     Message m(MessageBase::MsgMajorType_SimpleChat, "bob", "alice", QStringLiteral("never kept"));
     m.generateMessageId();
     QVERIFY(bob->SendMessage(&m));
-    QTest::qWait(20000);
+    moveBackOffClockUntil([] { return false; }, 20000, 250);
     QVERIFY2(dropped.size() >= 2, "the held message was never asked for again");
     QVERIFY2(dropped.size() <= 4,
              qPrintable(QStringLiteral("%1 streams dropped in 20 s").arg(dropped.size())));

@@ -16,6 +16,9 @@
 // bubbles do (mode 0: a message attachment, 1: a channel's static file),
 // printed as {"event": "uploadDone", "value": {"filePath", "fileId", "fileUrl",
 // "thumbnailUrl"}} or {"event": "uploadFailed", "value": {"filePath", "code"}}.
+// {"backOffClock": MS} moves the clock of the core's back-off waits forward,
+// printed as {"event": "backOffClockMoved", "value": MS} once the core has
+// heard of it.
 // {"pollVote": {"pollId": I, "answer": A}} votes as the poll in a message does,
 // printed as {"event": "pollVoted", ...}; {"pollResults": I} asks for a poll's
 // tally, printed as {"event": "pollResults", "value": tally with "pollId"}.
@@ -29,6 +32,7 @@
 #include "Managers/command.h"
 #include "Managers/manager.h"
 #include "Managers/quorveldesktopcore.h"
+#include "foundation/backoffclock.h"
 #include "foundation/quitsignals.h"
 #include "foundation/serviceconfig.h"
 #include "foundation/simpleqtlogger.h"
@@ -225,8 +229,26 @@ private:
             poll(object);
             return;
         }
+        if (object.contains("backOffClock")) {
+            moveBackOffClock(object.value("backOffClock").toInt());
+            return;
+        }
         const Command cmd = Command(object.value("command").toInt(-1));
         emit command(cmd, ValueJson::fromJson(cmd, object.value("value")));
+    }
+
+    // The back-off clock moved forward; printed once the core's timers have
+    // heard of it and what they fired has run.
+    void moveBackOffClock(int ms)
+    {
+        BackOffClock::advance(ms);
+        QMetaObject::invokeMethod(
+            core,
+            [this, ms] {
+                QMetaObject::invokeMethod(
+                    this, [ms] { printEvent("backOffClockMoved", ms); }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     }
 
     void resolveSticker(const QJsonObject& message)

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace corematch;
@@ -55,6 +56,26 @@ private:
     QString failure(const QString& what) const
     {
         return what + QLatin1Char('\n') + (core ? core->tail(25) : QString());
+    }
+
+    // Moves the core's back-off clock forward a second at a time until
+    // done() or seconds have passed on it; each step is heard by the core,
+    // then followed by the strip's next state if it set one going (a
+    // "Salam" asked and answered, a server tried) within a tenth of a
+    // second. False when the core did not hear of a step.
+    bool forwardClock(int seconds, const std::function<bool()>& done)
+    {
+        const auto stripState = [](const QJsonObject& line) {
+            return line.value("command").toInt() == kCmdChatServerState;
+        };
+        for (int second = 0; second < seconds && !done(); ++second) {
+            const int from = core->lineCount();
+            core->sendLine(QJsonObject{{"backOffClock", 1000}});
+            if (core->waitFor(CoreProcess::event("backOffClockMoved"), 10000, from) < 0)
+                return false;
+            core->waitFor(stripState, 100, core->lineCount());
+        }
+        return true;
     }
 
     QTemporaryDir root;
@@ -129,7 +150,9 @@ void TestSalamRetry::uselessFirstAnswersAreAskedAgain()
     QVERIFY2(core->waitFor(CoreProcess::event("signUp"), 15000) >= 0,
              qPrintable(failure("no sign-up")));
 
-    // Three answers of no use, each asked again after 2-5, 4-11 and 8-23 s.
+    // Three answers of no use, each asked again after 2-5, 4-11 and 8-23 s
+    // on the back-off's clock.
+    QVERIFY(forwardClock(60, [&] { return core->count(chatServerState(3)) > 0; }));
     const int connected = core->waitFor(chatServerState(3), 60000);
     QVERIFY2(connected >= 0, qPrintable(failure(QStringLiteral("never connected; Salams: %1")
                                                     .arg(service->requestsFor(kSalam).size()))));
@@ -146,7 +169,7 @@ void TestSalamRetry::uselessFirstAnswersAreAskedAgain()
     QVERIFY(retrying >= 0 && retrying < connected);
 
     // Nothing more is asked once a server is in use.
-    QTest::qWait(3000);
+    QVERIFY(forwardClock(5, [] { return false; }));
     QCOMPARE(service->requestsFor(kSalam).size(), 4);
 }
 
@@ -169,7 +192,10 @@ void TestSalamRetry::stripSaysTryingWhileServersAreAskedAgain()
     QVERIFY2(firstRetry >= 0, noRetry.constData());
     // Long enough for the saved server to be tried again (2-5 s) and the
     // service to be asked again (2-5 s, then 4-11 s).
-    QTest::qWait(12000);
+    QVERIFY(forwardClock(40, [&] {
+        return service->requestsFor(kSalam).size() >= 6 &&
+               core->count(chatServerState(2), firstRetry) > 0;
+    }));
     QVERIFY2(core->count(chatServerState(3)) == 0, qPrintable(failure("connected to nothing")));
     QVERIFY2(core->count(chatServerState(2), firstRetry) > 0,
              qPrintable(failure("the saved server was not tried again")));

@@ -2,6 +2,7 @@
 // each other become bubbles only for what the board keeps (the newest that
 // fill the view, or those around the first unseen message of a hidden
 // window); the rest is data paged in, with no gap, by scroll or by keys.
+#include "chat/chathistory.h"
 #include "chat/chatmessagecontainer.h"
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwidget.h"
@@ -140,6 +141,76 @@ private slots:
         QVERIFY(runUntil([&] { return inView(first.getMessageId()); }));
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
+    // A burst that reaches the open window over many turns, as the read gate
+    // hands it over (a few dozen every few milliseconds): its arrivals go on
+    // the board at most once per arrivalPace while it lasts, each time
+    // building what the board keeps, and the window tells the core the chat
+    // was seen once per placement, not once a message or a turn.
+    void aBurstOverManyTurnsIsPlacedOncePerPace()
+    {
+        OpenedChat opened(30);
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] { return opened.bar->maximum() > 0; }));
+        QVERIFY(runUntil([&] { return opened.window->boardAtRest(); }));
+        // When each bubble was polished, from the burst's start.
+        struct BuildTimes : QObject
+        {
+            QElapsedTimer clock;
+            QList<qint64> times;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Polish && qobject_cast<ChatMessageWidget*>(watched))
+                    times << clock.elapsed();
+                return false;
+            }
+        } built;
+        qApp->installEventFilter(&built);
+        const int seenBefore = commandsOf(opened.commands).count(CMD_SendSeen);
+        built.clock.start();
+        const int perTurn = 20;
+        int turns = 0;
+        for (int sent = 0; built.clock.elapsed() < 6 * ChatHistory::arrivalPace; ++turns) {
+            opened.deliver(QStringLiteral("t%1_").arg(turns), perTurn, 2,
+                           [&](int i) { return at(21, 9) + qint64(sent + i) * 1000; });
+            sent += perTurn;
+            // The next lot reaches the window a few milliseconds later.
+            QElapsedTimer apart;
+            apart.start();
+            runUntil([&] { return apart.elapsed() >= 5; });
+        }
+        const qint64 lasted = built.clock.elapsed();
+        QVERIFY(runUntil([&] {
+            return opened.window->boardAtRest() && opened.window->bubble(opened.chat.last());
+        }));
+        qApp->removeEventFilter(&built);
+        // The placements: bubbles built one right after another are one.
+        QList<qint64> placements;
+        for (int i = 0; i < built.times.size(); ++i) {
+            if (i == 0 || built.times.at(i) - built.times.at(i - 1) > ChatHistory::arrivalPace / 3)
+                placements << built.times.at(i);
+        }
+        QStringList moments;
+        for (qint64 t : placements)
+            moments << QString::number(t);
+        const QString what = QStringLiteral("%1 turns over %2 ms, %3 bubbles built, placed at %4")
+                                 .arg(turns)
+                                 .arg(lasted)
+                                 .arg(built.times.size())
+                                 .arg(moments.join(QLatin1Char(' ')));
+        QVERIFY2(turns > 2 * placements.size(), qPrintable(what));
+        for (int i = 1; i < placements.size(); ++i)
+            QVERIFY2(placements.at(i) - placements.at(i - 1) >= ChatHistory::arrivalPace * 9 / 10,
+                     qPrintable(what));
+        QVERIFY2(placements.size() <= lasted / ChatHistory::arrivalPace + 2, qPrintable(what));
+        // Of a burst of this length only what the board keeps is built.
+        QVERIFY2(built.times.size() < turns * perTurn / 4, qPrintable(what));
+        const int seen = commandsOf(opened.commands).count(CMD_SendSeen) - seenBefore;
+        QVERIFY2(seen >= 1 && seen <= placements.size() + 1,
+                 qPrintable(what + QStringLiteral(", %1 seen").arg(seen)));
+        QCOMPARE(opened.window->boardMessageIds(),
+                 opened.chat.mid(opened.chat.size() - opened.window->boardMessageIds().size()));
     }
 
     // The board keeps of a flood what fills the view, judged by the lowest
