@@ -238,3 +238,8 @@ QString BubbleFooter::likesText() const
 {
     return likesCountLabel ? likesCountLabel->text() : QString();
 }
+
+QString BubbleFooter::tickName() const
+{
+    return stateLabel && !shownTick.isEmpty() ? stateLabel->accessibleName() : QString();
+}

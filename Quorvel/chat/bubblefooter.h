@@ -38,6 +38,8 @@ public:
     void showLikes(int count);
 
     QString tickKey() const { return shownTick; }
+    // The tick as a screen reader names it; empty where there is none.
+    QString tickName() const;
     // Why the message is not sent, as the bubble says it; empty when it says nothing.
     static QString failureText(const Message& message);
     bool editedMarkShown() const;

@@ -12,11 +12,14 @@
 #include "chat/bubblemenu.h"
 #include "chat/bubbletext.h"
 #include "chat/messagebody.h"
+#include "chat/messagesummary.h"
 #include "chat/replymessageoutline.h"
 #include "chat/sendername.h"
 #include "foundation/desktopopener.h"
 #include "foundation/linkgenerator.h"
 #include "foundation/simpleqtlogger.h"
+#include "widgets/accessiblebutton.h"
+#include "widgets/accessiblelist.h"
 #include "widgets/biditext.h"
 #include "widgets/currentuser.h"
 #include "widgets/dateconverter.h"
@@ -94,6 +97,9 @@ void ChatMessageWidget::setUp()
     timeLabel->setParent(frame);
     mainRow->setContentsMargins(0, 0, 0, 0);
     mainRow->setSpacing(0);
+    // A row of its board to a screen reader.
+    AccessibleList::install();
+    AccessibleButton::renew(this);
 }
 
 // The sender's name is made only for the bubbles that show it: every widget
@@ -251,6 +257,8 @@ bool ChatMessageWidget::buildKindContent(bool upload)
         if (!gif)
             connect(thumbnail, &Thumbnail::showOnViewer, this, &ChatMessageWidget::showOnViewer);
         thumbnail->setFileMessage(file);
+        // A picture is named by what it is, as the bubble says it aloud.
+        thumbnail->setAccessibleName(kindWord());
         if (gif)
             thumbnail->show();
         frameColumn->addWidget(thumbnail, 0, Qt::AlignHCenter);
@@ -589,6 +597,30 @@ QString ChatMessageWidget::bodyPlainText() const
 QString ChatMessageWidget::shownText() const
 {
     return BubbleText::plainText(*body->document());
+}
+
+QString ChatMessageWidget::kindWord() const
+{
+    const char* key = MessageSummary::kindKey(message, "_Poll");
+    return key ? MessageSummary::kindText(message, tr(key)) : QString();
+}
+
+QString ChatMessageWidget::spokenText() const
+{
+    QStringList parts;
+    if (!senderText().isEmpty())
+        parts << senderText();
+    const QString kind = kindWord();
+    if (!kind.isEmpty())
+        parts << kind;
+    const QString text = shownText().simplified();
+    if (!text.isEmpty())
+        parts << text;
+    parts << timeText();
+    const QString tick = footer->tickName();
+    if (!tick.isEmpty())
+        parts << tick;
+    return parts.join(QStringLiteral("، "));
 }
 
 QString ChatMessageWidget::timeText() const

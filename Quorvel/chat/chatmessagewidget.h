@@ -85,6 +85,9 @@ public:
     QString failureText() const;
     bool editedMarkShown() const;
     QString likesText() const;
+    // What a screen reader says for the bubble: who wrote it (where the
+    // bubble names him), what it holds, its time and its state.
+    Q_INVOKABLE QString spokenText() const;
     MessageBody* bodyWidget() const { return body; }
     ReplyMessageOutLine* replyOutline() const { return outline; }
     DoubleStateButton* likeButton() const;
@@ -140,6 +143,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The word for the message's kind (a picture, a poll...), empty for text.
+    QString kindWord() const;
     // The sender picture's name for a screen reader: whose it is.
     void nameAvatar();
     void setUp();

@@ -1,4 +1,5 @@
 #include "chat/chatwindow.h"
+#include "widgets/accessiblescreens.h"
 
 #include "chat/content/attachmentpicker.h"
 #include "chat/content/emojiwidget.h"
@@ -99,6 +100,8 @@ ChatWindow::ChatWindow(QWidget* parent)
             Qt::QueuedConnection);
     hide();
     initLayout();
+    // Out of a screen reader's reading while something covers it.
+    AccessibleScreens::markScreen(this);
 }
 
 // The subject stops listening for its question's answer as it goes.

@@ -1,4 +1,5 @@
 #include "shell/contentpanel.h"
+#include "widgets/accessiblescreens.h"
 
 #include "model/globalconstants.h"
 #include "widgets/accessibledecoration.h"
@@ -31,6 +32,8 @@ ContentPanel::ContentPanel(QWidget* parent)
     placeholder.setContentsMargins(10, 0, 10, 0);
     placeholder.adjustSize();
     updatePlaceholder();
+    // Out of a screen reader's reading while something covers it.
+    AccessibleScreens::markScreen(this);
 }
 
 void ContentPanel::downloadBackground(const QString& url)

@@ -1,6 +1,8 @@
 #include "shell/messengermainwindow.h"
 
 #include "Managers/Chat/chatrecipient.h"
+#include "chat/chatwindow.h"
+#include "chat/chatwindowtitle.h"
 #include "foundation/numbertext.h"
 #include "foundation/simpleqtlogger.h"
 #include "model/browsecategoryresult.h"
@@ -109,6 +111,15 @@ MessengerMainWindow::MessengerMainWindow(QWidget* parent) : QWidget(parent)
     channelDirectory->hide();
 
     trayNotifier = new TrayNotifier(this);
+    // The in-window notices come down below the top bar (the connection's
+    // state) and the open chat's title, which stay in sight.
+    trayNotifier->setTopEdge([this] {
+        int edge = topMenu->geometry().bottom() + 1;
+        ChatWindow* open = contentPanel->currentWidget();
+        if (open && open->isVisible() && open->title()->isVisible())
+            edge = qMax(edge, open->title()->mapTo(this, QPoint(0, open->title()->height())).y());
+        return edge;
+    });
     // Every action the person starts leaves through command(): the failure
     // toast notes those it tells of, to match them with their answers.
     failureToast = new FailureToast(this);

@@ -6,7 +6,9 @@
 #include "shell/imageviewer.h"
 #include "shell/programrestart.h"
 #include "shell/userprofile.h"
+#include "widgets/accessiblebutton.h"
 #include "widgets/avatarviewer.h"
+#include "widgets/counttext.h"
 #include "widgets/dialogmanager.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
@@ -32,6 +34,8 @@ const QString defaultId = QStringLiteral("Default");
 const QString scaleApplicator = QStringLiteral("AutoScate");
 const int tileSide = 120;
 const int scaleSteps[] = {100, 125, 150, 175, 200};
+// The scale a scale button stands for.
+const char* const kScaleStep = "quorvelScaleStep";
 
 QLabel* plainLabel(QWidget* parent, const QString& objectName = QString())
 {
@@ -222,7 +226,10 @@ void Setting::buildScaleRows()
     auto* buttonRow = row(3);
     buttonRow->setContentsMargins(0, 0, 30, 0);
     for (int step : scaleSteps) {
-        auto* button = new FlatButton(QString::number(step) + QLatin1Char('%'), scrollWidget);
+        auto* button = new FlatButton(CountText::percent(step), scrollWidget);
+        button->setProperty(kScaleStep, step);
+        // One scale of several: a screen reader hears which one is chosen.
+        AccessibleButton::setChosen(button, step == 100);
         button->setFont(Fonts::getFont(baseFontSize));
         button->setMinimumWidth(scaleValue(60));
         button->setAlignment(Qt::AlignCenter);
@@ -412,10 +419,11 @@ void Setting::backgroundSelect(const QString& imageID)
 
 void Setting::selectScaleButton(int scale)
 {
-    const QString text = QString::number(scale) + QLatin1Char('%');
     for (FlatButton* button : scaleButtons) {
-        button->setObjectName(button->text() == text ? QStringLiteral("ScaleButtonSelected")
-                                                     : QStringLiteral("ScaleButtonUnSelected"));
+        const bool chosen = button->property(kScaleStep).toInt() == scale;
+        button->setObjectName(chosen ? QStringLiteral("ScaleButtonSelected")
+                                     : QStringLiteral("ScaleButtonUnSelected"));
+        AccessibleButton::setChosen(button, chosen);
         // Matched against the application sheet again under the new name.
         button->setStyleSheet(QString());
         button->style()->unpolish(button);
@@ -427,15 +435,12 @@ void Setting::scaleButtomsClicked()
 {
     L_DEBUG(QStringLiteral("Setting::scaleButtomsClicked"));
     auto* button = qobject_cast<FlatButton*>(sender());
-    if (!button || button->text() == appliedScale + QLatin1Char('%'))
+    if (!button || button->property(kScaleStep).toString() == appliedScale)
         return;
     const bool blocked = autoScale->blockSignals(true);
     autoScale->setChecked(false);
     autoScale->blockSignals(blocked);
-    for (int step : scaleSteps) {
-        if (button->text() == QString::number(step) + QLatin1Char('%'))
-            pendingScale = QString::number(step);
-    }
+    pendingScale = QString::number(button->property(kScaleStep).toInt());
     askForRestart();
     selectScaleButton(pendingScale.toInt());
 }

@@ -1,4 +1,5 @@
 #include "shell/sidepanel.h"
+#include "widgets/accessiblescreens.h"
 
 #include "chat/chatwidget.h"
 #include "screens/contactwidget.h"
@@ -134,6 +135,8 @@ SidePanel::SidePanel(QWidget* parent)
     // The panel opens on the channel list.
     currentTab = Chats;
     switchTo(Channels);
+    // Out of a screen reader's reading while something covers it.
+    AccessibleScreens::markScreen(this);
 }
 
 void SidePanel::keyboardToContact(const QString& number)

@@ -2,6 +2,7 @@
 
 #include "widgets/addressbook.h"
 #include "widgets/announcer.h"
+#include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
 #include "widgets/phonetext.h"
@@ -13,7 +14,8 @@ namespace {
 const int kMostLines = 4;
 } // namespace
 
-StoreNotice::StoreNotice(QWidget* parent) : QLabel(parent)
+StoreNotice::StoreNotice(QWidget* parent)
+    : QLabel(parent), closer(new FlatButton(QStringLiteral("\u2715"), this))
 {
     setObjectName(QStringLiteral("StoreNotice"));
     // Store names and reasons are shown as they are, never as markup.
@@ -21,7 +23,15 @@ StoreNotice::StoreNotice(QWidget* parent) : QLabel(parent)
     setWordWrap(true);
     setAlignment(Qt::AlignCenter);
     setFont(Fonts::getFont(baseFontSize));
-    setContentsMargins(scaleValue(12), scaleValue(6), scaleValue(12), scaleValue(6));
+    // Room for the close button at either end, the text in the middle.
+    const int side = scaleValue(12) + scaleValue(28);
+    setContentsMargins(side, scaleValue(6), side, scaleValue(6));
+    closer->setFixedSize(scaleValue(28), scaleValue(28));
+    closer->setAlignment(Qt::AlignCenter);
+    closer->setFont(Fonts::getFont(baseFontSize));
+    closer->setAccessibleName(tr("_storeNoticeClose"));
+    closer->setToolTip(closer->accessibleName());
+    connect(closer, &FlatButton::onClick, this, &StoreNotice::dismiss);
     setStyleSheet(QStringLiteral("QLabel#StoreNotice { background: #fff4e0; color: #7a4300; "
                                  "border-bottom: 1px solid #e6c48f; }"));
     Announcer::markAlert(this);
@@ -112,7 +122,36 @@ void StoreNotice::place(int top, int width)
 void StoreNotice::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
+    dismiss();
+}
+
+void StoreNotice::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    // At the end where a line of the interface's language ends.
+    const int margin = scaleValue(12);
+    const int x =
+        layoutDirection() == Qt::RightToLeft ? margin : width() - margin - closer->width();
+    closer->move(x, (height() - closer->height()) / 2);
+}
+
+void StoreNotice::dismiss()
+{
+    // The keyboard is not left on a strip that goes away: it moves on to
+    // the next control along, as Tab would take it.
+    QWidget* next = nullptr;
+    if (closer->hasFocus()) {
+        for (QWidget* w = closer->nextInFocusChain(); w && w != closer; w = w->nextInFocusChain()) {
+            if (!isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus)) {
+                next = w;
+                break;
+            }
+        }
+    }
     lines.clear();
     hide();
     emit shownOrHidden();
+    if (next)
+        next->setFocus(Qt::TabFocusReason);
 }

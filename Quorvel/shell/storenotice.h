@@ -8,8 +8,11 @@
 // The strip under the top bar that tells, in words, which conversation (or
 // which part of the data) cannot be opened, and which was found damaged and
 // repaired, losing what could not be read, and that the data was opened on a
-// full disk with the room kept in reserve. Each store is told once; a click
-// puts the strip away until something new is told.
+// full disk with the room kept in reserve. Each store is told once; its close
+// button (reached by Tab, pressed by Space or Return) or a click on the strip
+// puts it away until something new is told.
+class FlatButton;
+
 class StoreNotice : public QLabel
 {
     Q_OBJECT
@@ -20,17 +23,22 @@ public:
     void tell(const QVariantMap& notice);
     // Lays the strip over the top of the window's content, width wide.
     void place(int top, int width);
+    FlatButton* closeButton() const { return closer; }
 
 signals:
     void shownOrHidden();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void dismiss();
+
     QString partName(const QString& store) const;
     QString sentence(const QVariantMap& notice) const;
 
+    FlatButton* closer;
     QStringList keys;
     QStringList lines;
 };

@@ -1,4 +1,5 @@
 #include "shell/topmenu.h"
+#include "widgets/accessiblescreens.h"
 
 #include "shell/connectionstatuswidget.h"
 #include "widgets/iconbutton.h"
@@ -81,6 +82,8 @@ TopMenu::TopMenu(const QSize& size, QWidget* parent) : QWidget(parent)
     strip->adjustPosition();
     connect(strip, &ConnectionStatusWidget::connected, this, &TopMenu::connected);
     connect(strip, &ConnectionStatusWidget::disconnected, this, &TopMenu::disconnected);
+    // Out of a screen reader's reading while something covers it.
+    AccessibleScreens::markScreen(this);
 }
 
 qreal TopMenu::darkness() const

@@ -105,8 +105,10 @@ void TrayNotifier::showNotification(const NotificationMessage& n)
         trayIcon->showMessage(title, body, QSystemTrayIcon::Information, 10000);
     } else {
         // The strip's labels show plain text: the texts go as they came.
-        if (!queue)
+        if (!queue) {
             queue = new NotificationManager(window);
+            queue->setTopEdge(topEdge);
+        }
         NotificationManager::Item item;
         item.title = heading;
         item.text = text.simplified();

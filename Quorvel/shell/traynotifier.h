@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class NotificationManager;
 class QSystemTrayIcon;
 class QWidget;
@@ -32,6 +34,8 @@ public:
     QSystemTrayIcon* icon() const { return trayIcon; }
     // The in-window queue, made at its first notification; null until then.
     NotificationManager* windowQueue() const { return queue; }
+    // Where the in-window queue comes down to (NotificationManager::setTopEdge).
+    void setTopEdge(std::function<int()> edge) { topEdge = std::move(edge); }
 
 signals:
     // The balloon as it was handed to the notification area.
@@ -41,6 +45,7 @@ private:
     QWidget* window;
     QSystemTrayIcon* trayIcon = nullptr;
     NotificationManager* queue = nullptr;
+    std::function<int()> topEdge;
 };
 
 #endif // TRAYNOTIFIER_H

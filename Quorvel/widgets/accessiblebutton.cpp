@@ -32,6 +32,13 @@ QList<QPair<QString, QString>> linksOf(const QString& richText)
     return links;
 }
 
+const char* const kChosen = "quorvelChosen";
+
+bool isChoice(const QWidget* widget)
+{
+    return widget->property(kChosen).isValid();
+}
+
 bool isTab(const QWidget* widget)
 {
     return widget->inherits("IconButtonUnreadCount");
@@ -65,6 +72,8 @@ QAccessible::Role AccessibleButton::role() const
         return QAccessible::PageTab;
     if (isLink(widget()))
         return QAccessible::Link;
+    if (isChoice(widget()))
+        return QAccessible::RadioButton;
     return QAccessible::Button;
 }
 
@@ -74,6 +83,9 @@ QAccessible::State AccessibleButton::state() const
     if (isTab(widget())) {
         state.selectable = true;
         state.selected = widget()->property(kSelected).toBool();
+    } else if (isChoice(widget())) {
+        state.checkable = true;
+        state.checked = widget()->property(kChosen).toBool();
     } else if (const DoubleStateButton* toggle = toggleOf(widget())) {
         state.checkable = true;
         state.checked = toggle->getState();
@@ -148,6 +160,14 @@ void AccessibleButton::setSelected(QWidget* tab, bool selected)
         QAccessibleEvent event(tab, QAccessible::Selection);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void AccessibleButton::setChosen(QWidget* button, bool chosen)
+{
+    const bool changed = button->property(kChosen).isValid() && button->property(kChosen) != chosen;
+    button->setProperty(kChosen, chosen);
+    if (changed)
+        toggled(button);
 }
 
 void AccessibleButton::toggled(QWidget* button)

@@ -10,7 +10,8 @@ class QLabel;
 // accessible name or, failing that, their text, with a press action that clicks them. A
 // two-state button is a toggle button, pressed while its state is on; a tab button (an
 // IconButtonUnreadCount) is a page tab, selected while its tab is shown, its unread count
-// in its description rather than in a label of its own.
+// in its description rather than in a label of its own. A button that is one choice of
+// several reads as a radio button, checked while chosen.
 class AccessibleButton : public QAccessibleWidget
 {
 public:
@@ -42,6 +43,10 @@ public:
     static void setSelected(QWidget* tab, bool selected);
     // A two-state button's state changed: a screen reader is told.
     static void toggled(QWidget* button);
+    // A button that is one choice of several (a scale among scales) reads
+    // as a radio button, checked while it is the one chosen; a screen
+    // reader is told of a change.
+    static void setChosen(QWidget* button, bool chosen);
 };
 
 #endif // ACCESSIBLEBUTTON_H

@@ -1,5 +1,6 @@
 #include "widgets/counttext.h"
 
+#include "foundation/filesizetext.h"
 #include "foundation/numbertext.h"
 #include "widgets/fonts.h"
 #include "widgets/phonenumber.h"
@@ -42,6 +43,53 @@ private:
     QLineEdit* field;
 };
 } // namespace
+
+QString CountText::sizeUnit(qint64 size)
+{
+    const char* key = "_SizeBytes";
+    switch (FileSizeText::findFileSizeTier(size)) {
+    case FileSizeText::GB:
+        key = "_SizeGB";
+        break;
+    case FileSizeText::MB:
+        key = "_SizeMB";
+        break;
+    case FileSizeText::KB:
+        key = "_SizeKB";
+        break;
+    case FileSizeText::Bytes:
+        break;
+    }
+    // Without a catalogue the units are the Latin ones.
+    const QString word = tr(key);
+    return word.startsWith(QLatin1Char('_')) ? FileSizeText::getFileSizeTierString(size) : word;
+}
+
+QString CountText::fileSize(qint64 size)
+{
+    size = qMax<qint64>(0, size);
+    return digits(FileSizeText::getFileSizeStringInTier(size, size)) + QLatin1Char(' ') +
+           sizeUnit(size);
+}
+
+QString CountText::transferred(qint64 done, qint64 total)
+{
+    done = qMax<qint64>(0, done);
+    total = qMax<qint64>(0, total);
+    return digits(FileSizeText::getFileSizeStringInTier(done, total) + QStringLiteral(" / ") +
+                  FileSizeText::getFileSizeStringInTier(total, total)) +
+           QLatin1Char(' ') + sizeUnit(total);
+}
+
+QString CountText::percent(int value)
+{
+    // Without a catalogue, or with an entry that has no place for the
+    // number, it is written the Latin way.
+    QString form = tr("_Percent");
+    if (!form.contains(QLatin1String("%1")))
+        form = QStringLiteral("%1%");
+    return form.arg(number(value));
+}
 
 QString CountText::digits(const QString& latin)
 {

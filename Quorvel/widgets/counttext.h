@@ -23,6 +23,14 @@ public:
     // A large count shortened to its tier ("1.5 thousand"), as counters of
     // likes show it.
     static QString rounded(int count);
+    // A percentage ("150%") as the interface's language writes it, its
+    // digits and its sign.
+    static QString percent(int value);
+    // A file's size ("2.5 MB") in the interface's digits and units.
+    static QString fileSize(qint64 size);
+    // How much of a transfer is done ("1.2 / 2.5 MB"), in the unit of its
+    // total.
+    static QString transferred(qint64 done, qint64 total);
     // "12 members" as the headers, panels and search results write it.
     static QString members(qint64 count);
     // The family that draws each digit as it is written, at the size of the
@@ -38,6 +46,10 @@ public:
     // Ctrl+Z takes a key or a paste back as in any field. Connected after
     // the field's own handlers of a change.
     static void followTyping(QLineEdit* field);
+
+private:
+    // The unit a size of that much is written in.
+    static QString sizeUnit(qint64 size);
 };
 
 #endif // COUNTTEXT_H

@@ -29,7 +29,7 @@ QRect NotificationManager::shownGeometry() const
     const int width = parentWidget() ? qMin(parentWidget()->width(), 420) : 420;
     const int height = qMax(sizeHint().height(), 60);
     const int x = parentWidget() ? (parentWidget()->width() - width) / 2 : 0;
-    return QRect(x, 0, width, height);
+    return QRect(x, topEdge ? topEdge() : 0, width, height);
 }
 
 QRect NotificationManager::hiddenGeometry() const

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 class NotificationWidget;
 class QGraphicsOpacityEffect;
 
@@ -52,6 +54,9 @@ public:
     // How long (ms) a notice may wait for its turn before it is dropped.
     void setMaxAge(int milliseconds) { maxAge = milliseconds; }
     NotificationWidget* widget() const { return notification; }
+    // Where in its window the strip comes down to: below what must stay in
+    // sight (the top bar, an open chat's title); the window's top if unset.
+    void setTopEdge(std::function<int()> edge) { topEdge = std::move(edge); }
 
 public slots:
     void showNotification();
@@ -67,6 +72,7 @@ private:
     QList<Item> queue;
     QElapsedTimer clock;
     int maxAge = kDefaultMaxAge;
+    std::function<int()> topEdge;
     int state = Idle;
     QGraphicsOpacityEffect* effect;
     NotificationWidget* notification;

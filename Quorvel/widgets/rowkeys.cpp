@@ -4,13 +4,13 @@
 #include "widgets/customscrollarea.h"
 #include "widgets/keyboardreach.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QScrollArea>
+#include <QTimer>
 
 namespace {
 // The ring over the marked row; a child of the row, so it goes with it.
@@ -100,10 +100,13 @@ void RowKeys::mark(int index)
     QWidget* row = rows.at(qBound(0, index, count - 1));
     if (!row)
         return;
-    if (marked && marked != row)
+    if (marked && marked != row) {
         marked->removeEventFilter(this);
+        AccessibleList::setMarked(marked, false);
+    }
     marked = row;
     row->installEventFilter(this);
+    AccessibleList::setMarked(row, true);
     // A list whose layout waits is laid out first, so the row is where it
     // will be painted.
     if (QWidget* contents = list->widget()) {
@@ -112,10 +115,8 @@ void RowKeys::mark(int index)
     }
     list->ensureWidgetVisible(row, 0, 0);
     showMark();
-    if (QAccessible::isActive() && list->hasFocus()) {
-        QAccessibleEvent focused(row, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focused);
-    }
+    if (list->hasFocus())
+        AccessibleList::tellFocused(row);
 }
 
 void RowKeys::markWhenListed(std::function<QWidget*()> find)
@@ -304,6 +305,12 @@ bool RowKeys::eventFilter(QObject* watched, QEvent* event)
         keyed = true;
         const int at = current();
         mark(at < 0 ? (rows.start ? rows.start() : 0) : at);
+        // The list itself is told focused after this event: the row is told
+        // after it, as what the keyboard is on.
+        QTimer::singleShot(0, this, [this] {
+            if (marked && list->hasFocus())
+                AccessibleList::tellFocused(marked);
+        });
         return false;
     }
     case QEvent::FocusOut:

@@ -1,5 +1,6 @@
 #include "widgets/transparentfullscreenwidget.h"
 
+#include "widgets/accessiblebutton.h"
 #include "widgets/label.h"
 #include "widgets/overlaystack.h"
 
@@ -21,6 +22,8 @@ TransparentFullScreenWidget::TransparentFullScreenWidget(QWidget* parent)
     closeButton->setPixmap(QPixmap(QStringLiteral(":/Images/close_white.png"))
                                .scaled(40, 40, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     connect(closeButton, &Label::clicked, this, &QWidget::close);
+    closeButton->setAccessibleName(tr("_Close"));
+    AccessibleButton::mark(closeButton);
     OverlayStack::instance()->track(this, [this] { closeOverlay(); });
     closeButton->show();
 

@@ -398,7 +398,7 @@ void Manager::result(Procedure procedure, int resultCode)
 {
     if (!likeManager)
         return;
-    errorHandler(resultCode);
+    errorHandler(procedure, resultCode);
     channelManager->result(procedure, resultCode);
     groupManager->result(procedure, resultCode);
     likeManager->result(procedure, resultCode);
@@ -408,12 +408,20 @@ void Manager::result(Procedure procedure, int resultCode)
     chatManager->result(procedure, resultCode);
 }
 
-void Manager::errorHandler(int resultCode)
+void Manager::errorHandler(Procedure procedure, int resultCode)
 {
     switch (resultCode) {
     case 200:
         return;
     case 311:
+        // A sign-up's 311 refuses its code; any other ends the session,
+        // which the program hears once.
+        if (procedure != PROC_Register && procedure != PROC_IVRRequest &&
+            procedure != PROC_Activation) {
+            if (sessionEnded)
+                return;
+            sessionEnded = true;
+        }
         answer(CMD_Logout, QVariant());
         answer(CMD_ErrorCode, 311);
         return;

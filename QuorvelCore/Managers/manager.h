@@ -146,7 +146,7 @@ private:
     // never sent).
     void holdAnswers() { ++answersHeld; }
     void releaseAnswers();
-    void errorHandler(int resultCode);
+    void errorHandler(Procedure procedure, int resultCode);
     void lookup(const QString& key);
     void processLookup(const QJsonObject& reply);
     void saveMainSettings();
@@ -244,6 +244,9 @@ private:
     QString hashMethod;
     Contact userContact;
     int answersHeld = 0;
+    // The service said the session ended (another device signed in): told
+    // once, however many answers in flight say it again.
+    bool sessionEnded = false;
     QList<QPair<Command, QVariant>> heldAnswers;
 };
 

@@ -3,7 +3,6 @@
 #include "chat/content/downloadwatch.h"
 #include "chat/content/transferprogress.h"
 #include "foundation/desktopopener.h"
-#include "foundation/filesizetext.h"
 #include "foundation/simpleqtlogger.h"
 #include "model/globalconstants.h"
 #include "webapi/FileApi/staticfile.h"
@@ -73,8 +72,7 @@ bool OtherFileWidget::isMine(const QString& filePath) const
 void OtherFileWidget::setFileMessage(const FileMessage& message, bool byMe)
 {
     fileMessage = message;
-    size->setText(
-        CountText::digits(FileSizeText::getFileSizeString(qMax<qint64>(0, message.getFileSize()))));
+    size->setText(CountText::fileSize(message.getFileSize()));
     // A peer's file name shows what the file is called: direction controls
     // that would disguise it show as marks.
     const QString fileName = BidiText::visibleControls(message.getFileName());
@@ -129,8 +127,7 @@ void OtherFileWidget::startDownload()
 
 void OtherFileWidget::reportProgress(qint64 done, qint64 total)
 {
-    size->setText(CountText::digits(
-        FileSizeText::getDownloadString(qMax<qint64>(0, done), qMax<qint64>(0, total))));
+    size->setText(CountText::transferred(done, total));
     progress->setValue(TransferProgress::percent(done, total));
 }
 
@@ -142,8 +139,7 @@ void OtherFileWidget::downloadProgress(qlonglong downloaded, qlonglong total)
 void OtherFileWidget::fileContentReady(const QByteArray& fileContent)
 {
     Q_UNUSED(fileContent)
-    size->setText(CountText::digits(
-        FileSizeText::getFileSizeString(qMax<qint64>(0, fileMessage.getFileSize()))));
+    size->setText(CountText::fileSize(fileMessage.getFileSize()));
     progress->setValue(100);
     const QString known = fileMessage.getFilePath();
     if (!known.isEmpty() && QFileInfo::exists(known))
@@ -169,8 +165,7 @@ void OtherFileWidget::cancelDownload()
     } else {
         emit cancelUpload(fileMessage.getFilePath());
     }
-    size->setText(CountText::digits(
-        FileSizeText::getFileSizeString(qMax<qint64>(0, fileMessage.getFileSize()))));
+    size->setText(CountText::fileSize(fileMessage.getFileSize()));
     progress->setValue(0);
 }
 
@@ -257,8 +252,7 @@ void OtherFileWidget::uploadFailed(const QString& filePath, int errorCode,
 void OtherFileWidget::_cancelUpload()
 {
     L_DEBUG(QStringLiteral("OtherFileWidget::_cancelUpload() | ") + fileMessage.getFilePath());
-    size->setText(CountText::digits(
-        FileSizeText::getFileSizeString(qMax<qint64>(0, fileMessage.getFileSize()))));
+    size->setText(CountText::fileSize(fileMessage.getFileSize()));
     emit cancelUpload(fileMessage.getFilePath());
 }
 

@@ -6,7 +6,6 @@
 #include "chat/content/peervalues.h"
 #include "chat/content/transferprogress.h"
 #include "foundation/desktopopener.h"
-#include "foundation/filesizetext.h"
 #include "foundation/simpleqtlogger.h"
 #include "model/globalconstants.h"
 #include "webapi/FileApi/staticfile.h"
@@ -68,9 +67,7 @@ QString Thumbnail::sizeText() const
     const qint64 size = fileMessage.getFileSize();
     if (size <= 0)
         return QString();
-    const QString text = CountText::digits(
-        QStringLiteral("%1 %2").arg(FileSizeText::getFileSizeStringInTier(size, size),
-                                    FileSizeText::getFileSizeTierString(size)));
+    const QString text = CountText::fileSize(size);
     return fileMessage.getFileType() == FileMessage::MsgFileType_Gif
                ? QStringLiteral("GIF , ") + text
                : text;
@@ -307,8 +304,7 @@ void Thumbnail::downloadProgress(qlonglong downloaded, qlonglong total)
 void Thumbnail::reportProgress(qint64 done, qint64 total)
 {
     progress->setValue(TransferProgress::percent(done, total));
-    setStatus(CountText::digits(
-        FileSizeText::getDownloadString(qMax<qint64>(0, done), qMax<qint64>(0, total))));
+    setStatus(CountText::transferred(done, total));
 }
 
 void Thumbnail::progressCircleStartDownload()

@@ -5,10 +5,12 @@
 PollResultWidget::PollResultWidget()
     : TransparentFullScreenWidget(nullptr), chartWidget(new ChartWidget(nullptr))
 {
+    setAccessibleName(tr("_PollResults"));
 }
 
 void PollResultWidget::setResult(const PollResult& result)
 {
     chartWidget->setPollResult(result);
+    chartWidget->setAccessibleName(result.getQuestion());
     showOver(chartWidget);
 }

@@ -51,6 +51,8 @@ void PollWidget::setPollData(const PollData& pollData, bool byMe)
     document->setTextWidth(width);
     // The question is the poll author's text: shown as written, never as markup.
     document->setPlainText(pollData.getQuestion());
+    // Read aloud by its words, as the bubble shows them.
+    question->setAccessibleName(pollData.getQuestion());
     document->adjustSize();
     const QSize size(qCeil(document->size().width()), qCeil(document->size().height()));
     question->setMaximumWidth(width);

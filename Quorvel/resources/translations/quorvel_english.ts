@@ -341,6 +341,38 @@
         <source>_SenderPictureOf</source>
         <translation>Picture of %1</translation>
     </message>
+    <message>
+        <source>_Sticker</source>
+        <translation>Sticker</translation>
+    </message>
+    <message>
+        <source>_Location</source>
+        <translation>Location</translation>
+    </message>
+    <message>
+        <source>_Poll</source>
+        <translation>Poll</translation>
+    </message>
+    <message>
+        <source>_MsgFileType_Image</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>_MsgFileType_Video</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>_MsgFileType_Gif</source>
+        <translation>GIF</translation>
+    </message>
+    <message>
+        <source>_MsgFileType_PushToTalk</source>
+        <translation>Voice message</translation>
+    </message>
+    <message>
+        <source>_MsgFileType_Other</source>
+        <translation>File</translation>
+    </message>
 </context>
 <context>
     <name>ChatTab</name>
@@ -462,6 +494,26 @@
     <message>
         <source>_OneMember</source>
         <translation>member</translation>
+    </message>
+    <message>
+        <source>_Percent</source>
+        <translation>%1%</translation>
+    </message>
+    <message>
+        <source>_SizeBytes</source>
+        <translation>B</translation>
+    </message>
+    <message>
+        <source>_SizeKB</source>
+        <translation>KB</translation>
+    </message>
+    <message>
+        <source>_SizeMB</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>_SizeGB</source>
+        <translation>GB</translation>
     </message>
 </context>
 <context>
@@ -934,6 +986,10 @@
     <message>
         <source>_storePartOther</source>
         <translation>A part of your data</translation>
+    </message>
+    <message>
+        <source>_storeNoticeClose</source>
+        <translation>Close this notice</translation>
     </message>
 </context>
 <context>
@@ -2140,6 +2196,20 @@
     <message>
         <source>_Download</source>
         <translation>Download</translation>
+    </message>
+</context>
+<context>
+    <name>TransparentFullScreenWidget</name>
+    <message>
+        <source>_Close</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>PollResultWidget</name>
+    <message>
+        <source>_PollResults</source>
+        <translation>Poll results</translation>
     </message>
 </context>
 </TS>

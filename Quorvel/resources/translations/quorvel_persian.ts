@@ -341,6 +341,38 @@
         <source>_SenderPictureOf</source>
         <translation>تصویر %1</translation>
     </message>
+    <message>
+        <source>_Sticker</source>
+        <translation>استیکر</translation>
+    </message>
+    <message>
+        <source>_Location</source>
+        <translation>موقعیت مکانی</translation>
+    </message>
+    <message>
+        <source>_Poll</source>
+        <translation>نظرسنجی</translation>
+    </message>
+    <message>
+        <source>_MsgFileType_Image</source>
+        <translation>تصویر</translation>
+    </message>
+    <message>
+        <source>_MsgFileType_Video</source>
+        <translation>ویدیو</translation>
+    </message>
+    <message>
+        <source>_MsgFileType_Gif</source>
+        <translation>گیف</translation>
+    </message>
+    <message>
+        <source>_MsgFileType_PushToTalk</source>
+        <translation>پیام صوتی</translation>
+    </message>
+    <message>
+        <source>_MsgFileType_Other</source>
+        <translation>فایل</translation>
+    </message>
 </context>
 <context>
     <name>ChatTab</name>
@@ -462,6 +494,26 @@
     <message>
         <source>_OneMember</source>
         <translation>عضو</translation>
+    </message>
+    <message>
+        <source>_Percent</source>
+        <translation>%1٪</translation>
+    </message>
+    <message>
+        <source>_SizeBytes</source>
+        <translation>بایت</translation>
+    </message>
+    <message>
+        <source>_SizeKB</source>
+        <translation>کیلوبایت</translation>
+    </message>
+    <message>
+        <source>_SizeMB</source>
+        <translation>مگابایت</translation>
+    </message>
+    <message>
+        <source>_SizeGB</source>
+        <translation>گیگابایت</translation>
     </message>
 </context>
 <context>
@@ -934,6 +986,10 @@
     <message>
         <source>_storePartOther</source>
         <translation>بخشی از داده‌های شما</translation>
+    </message>
+    <message>
+        <source>_storeNoticeClose</source>
+        <translation>بستن این پیام</translation>
     </message>
 </context>
 <context>
@@ -2140,6 +2196,20 @@
     <message>
         <source>_Download</source>
         <translation>دریافت</translation>
+    </message>
+</context>
+<context>
+    <name>TransparentFullScreenWidget</name>
+    <message>
+        <source>_Close</source>
+        <translation>بستن</translation>
+    </message>
+</context>
+<context>
+    <name>PollResultWidget</name>
+    <message>
+        <source>_PollResults</source>
+        <translation>نتیجه نظرسنجی</translation>
     </message>
 </context>
 </TS>

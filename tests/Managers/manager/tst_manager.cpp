@@ -65,6 +65,7 @@ private slots:
     void ignoredCommands();
     void resultCodes_data();
     void resultCodes();
+    void endedSessionIsToldOnce();
     void groupCommandsAnswerAtOnce_data();
     void groupCommandsAnswerAtOnce();
     void lookupRequestDropsTheAt();
@@ -274,6 +275,22 @@ void TestManager::resultCodes()
         QVERIFY(!answers->at(from).at(1).isValid());
     if (code == 315)
         QCOMPARE(answers->at(from).at(1).toBool(), true);
+}
+
+// Several requests in flight when another device signs in all come back
+// 311: the program hears of the ended session once, not once per answer.
+void TestManager::endedSessionIsToldOnce()
+{
+    const QList<int> told = answersAfter(
+        [&] {
+            for (Procedure procedure : {PROC_Members, PROC_Salam, PROC_Lookup})
+                manager->result(procedure, 311);
+        },
+        0);
+    QVERIFY2(told.count(CMD_Logout) <= 1 && told.count(CMD_ErrorCode) <= 1,
+             qPrintable(QString::number(told.size())));
+    // Asked again later, as the reply of yet another request: still nothing.
+    QCOMPARE(answersAfter([&] { manager->result(PROC_Members, 311); }, 0), QList<int>());
 }
 
 void TestManager::groupCommandsAnswerAtOnce_data()

@@ -18,10 +18,13 @@
 #include "chat/editmessagewidget.h"
 #include "chat/poll/createpollwidget.h"
 #include "chat/poll/pollchoicewidget.h"
+#include "chat/poll/pollresultwidget.h"
+#include "chat/poll/pollwidget.h"
 #include "chat/replymessagewidget.h"
 #include "chatserver.h"
 #include "corematches.h"
 #include "screens/addnewcontact.h"
+#include "screens/channelcategorypopup.h"
 #include "screens/channelprofileadmin.h"
 #include "screens/contactprofile.h"
 #include "screens/createchannel.h"
@@ -35,9 +38,11 @@
 #include "shell/menuitem.h"
 #include "shell/messengermainwindow.h"
 #include "shell/register.h"
+#include "shell/setting.h"
 #include "shell/sidepanel.h"
 #include "shell/slidingmenu.h"
 #include "shell/topmenu.h"
+#include "shell/userprofile.h"
 #include "widgets/catalogues.h"
 #include "widgets/checkbox.h"
 #include "widgets/contactselect.h"
@@ -45,14 +50,19 @@
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
 #include "widgets/iconbuttonunreadcount.h"
+#include "widgets/icontact.h"
 #include "widgets/label.h"
+#include "widgets/overlaystack.h"
 #include "widgets/popupmanager.h"
 #include "windowpeerstack.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QPropertyAnimation>
 #include <QtTest>
@@ -81,14 +91,23 @@ struct Node
 // name to be read at all.
 bool needsName(const Node& node)
 {
-    static const QStringList roles{
-        QStringLiteral("push button"),    QStringLiteral("toggle button"),
-        QStringLiteral("check box"),      QStringLiteral("radio button"),
-        QStringLiteral("image"),          QStringLiteral("menu item"),
-        QStringLiteral("page tab"),       QStringLiteral("combo box"),
-        QStringLiteral("spin button"),    QStringLiteral("slider"),
-        QStringLiteral("link"),           QStringLiteral("check menu item"),
-        QStringLiteral("radio menu item")};
+    static const QStringList roles{QStringLiteral("push button"),
+                                   QStringLiteral("toggle button"),
+                                   QStringLiteral("check box"),
+                                   QStringLiteral("radio button"),
+                                   QStringLiteral("image"),
+                                   QStringLiteral("menu item"),
+                                   QStringLiteral("page tab"),
+                                   QStringLiteral("combo box"),
+                                   QStringLiteral("spin button"),
+                                   QStringLiteral("slider"),
+                                   QStringLiteral("link"),
+                                   QStringLiteral("check menu item"),
+                                   QStringLiteral("radio menu item"),
+                                   QStringLiteral("list"),
+                                   QStringLiteral("list item"),
+                                   QStringLiteral("menu"),
+                                   QStringLiteral("page tab list")};
     if (roles.contains(node.role))
         return true;
     // Fields to type into.
@@ -108,6 +127,21 @@ QString describe(const Node& node)
 QRect onScreen(const QWidget* widget)
 {
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// Tab pressed where the keyboard is until it reaches target (at most a
+// round of the window's controls); false if it never does.
+bool tabTo(QWidget* target)
+{
+    for (int step = 0; step < 60; ++step) {
+        if (QApplication::focusWidget() == target)
+            return true;
+        QWidget* at = QApplication::focusWidget();
+        if (!at)
+            at = target->window();
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+    return QApplication::focusWidget() == target;
 }
 
 void click(QWidget* widget)
@@ -148,20 +182,59 @@ public:
     }
 
     // Waits for an event whose source has that role and whose name holds
-    // the words; false when none came in time.
-    bool heard(const QString& role, const QString& words, int timeout = 30000)
+    // the words (and, given a type, is of a type that starts so); false
+    // when none came in time.
+    bool heard(const QString& role, const QString& words, int timeout = 30000,
+               const QString& type = QString())
     {
         return QTest::qWaitFor(
             [&] {
                 take();
                 for (const QJsonObject& event : qAsConst(events)) {
                     if (event.value(QLatin1String("role")).toString() == role &&
-                        event.value(QLatin1String("name")).toString().contains(words))
+                        event.value(QLatin1String("name")).toString().contains(words) &&
+                        event.value(QLatin1String("type")).toString().startsWith(type))
                         return true;
                 }
                 return false;
             },
             timeout);
+    }
+
+    // Waits for the keyboard to be told on a node of that role whose name
+    // holds the words, the node saying it is focused.
+    bool heardFocus(const QString& role, const QString& words, int timeout = 30000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                take();
+                for (const QJsonObject& event : qAsConst(events)) {
+                    const QString type = event.value(QLatin1String("type")).toString();
+                    const bool focus = type.startsWith(QLatin1String("focus")) ||
+                                       (type == QLatin1String("object:state-changed:focused") &&
+                                        event.value(QLatin1String("detail")).toInt() == 1);
+                    if (focus && event.value(QLatin1String("role")).toString() == role &&
+                        event.value(QLatin1String("name")).toString().contains(words) &&
+                        event.value(QLatin1String("states"))
+                            .toArray()
+                            .contains(QLatin1String("focused")))
+                        return true;
+                }
+                return false;
+            },
+            timeout);
+    }
+
+    // The focus events heard, for a failure's message.
+    QString focusEvents()
+    {
+        take();
+        QStringList lines;
+        for (const QJsonObject& event : qAsConst(events)) {
+            if (event.value(QLatin1String("type")).toString().contains(QLatin1String("focus")))
+                lines << QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact));
+        }
+        return lines.mid(qMax(0, lines.size() - 8)).join(QLatin1Char('\n'));
     }
 
     QString all()
@@ -220,8 +293,13 @@ private slots:
     void replyAndEditBarsAreNamed_data();
     void replyAndEditBarsAreNamed();
     void profileAndEmojiPickerAreNamed();
+    void markedRowAndBubbleAreFocused();
+    void bubbleMenuIsInTheTree();
+    void coveredScreensLeaveTheTree();
     void groupChatAndItsPanelsAreNamed();
     void pollFormIsNamed();
+    void pollAndItsChartAreRead();
+    void everyScreenReads();
     void changesAreTold();
     void rolesAndStatesAreTold();
 
@@ -240,6 +318,13 @@ private:
     void expectNamed(QWidget* widget, const QString& what);
     ChatWindow* chatWindow() const { return stack->chatWindow(); }
     bool chooseFromMenu(const char* id);
+    // Reads the whole tree as the screen stands and adds to faults what a
+    // screen reader could not use: a control without a name, a filler the
+    // keyboard stops on (a button, list or row that does not say so), a
+    // group of page tabs none of which is selected.
+    void readScreen(const QString& what, QStringList* faults);
+    // Opens the chat with the peer from its row.
+    void openPeerChat();
 
     std::unique_ptr<WindowPeerStack> stack;
     MessengerMainWindow* window = nullptr;
@@ -641,6 +726,32 @@ void TestScreenReader::groupChatAndItsPanelsAreNamed()
     QVERIFY(picker);
     shot(picker->window(), QStringLiteral("screenreader-member-picker.png"));
     EXPECT_NAMED(picker, "the member picker");
+    // Its contacts are check boxes named by whom they stand for; a click
+    // ticks one, and it is read as checked.
+    IContact* contact = picker->findChild<IContact*>();
+    QVERIFY(contact && contact->isVisible());
+    const auto contactBox = [&](Node* box) {
+        QList<Node> nodes;
+        if (!read(&nodes))
+            return false;
+        for (const Node& node : within(nodes, onScreen(contact))) {
+            if (node.role == QLatin1String("check box") && node.rect == onScreen(contact)) {
+                *box = node;
+                return true;
+            }
+        }
+        return false;
+    };
+    Node box;
+    QVERIFY(contactBox(&box));
+    QVERIFY2(!box.name.isEmpty() && !box.states.contains(QLatin1String("checked")),
+             qPrintable(describe(box)));
+    click(contact);
+    QTRY_VERIFY(contact->isSelected());
+    QVERIFY(contactBox(&box));
+    QVERIFY2(box.states.contains(QLatin1String("checked")), qPrintable(describe(box)));
+    click(contact);
+    QTRY_VERIFY(!contact->isSelected());
     QTest::keyClick(picker, Qt::Key_Escape);
     QTRY_VERIFY(!picker->isVisible());
 }
@@ -840,6 +951,313 @@ void TestScreenReader::changesAreTold()
                             shown("ConnectionStatusWidget", "_disconnected"), 60000),
              qPrintable(listener.all()));
     shot(window, QStringLiteral("screenreader-connection-lost.png"));
+}
+
+void TestScreenReader::openPeerChat()
+{
+    SidePanel* side = window->getSidePanel();
+    click(side->getChatButton());
+    ChatWidget* row = side->getChatTab()->row(kPeer);
+    QTRY_VERIFY(row && row->isVisible());
+    click(row);
+    QTRY_VERIFY(chatWindow() && chatWindow()->getChatId() == kPeer && chatWindow()->isVisible());
+}
+
+void TestScreenReader::markedRowAndBubbleAreFocused()
+{
+    QVERIFY(stack && window);
+    openPeerChat();
+    if (QTest::currentTestFailed())
+        return;
+    window->activateWindow();
+    QTRY_VERIFY(window->isActiveWindow());
+    Listener listener;
+    QVERIFY2(listener.start(), qPrintable(listener.all()));
+
+    // Tab into the chat list: the row the keyboard is on is told focused,
+    // by its name, not the list around it.
+    ChatTab* list = window->getSidePanel()->getChatTab();
+    ChatWidget* row = list->row(kPeer);
+    QVERIFY(tabTo(list));
+    QTest::keyClick(list, Qt::Key_Down);
+    QVERIFY2(listener.heardFocus(QStringLiteral("list item"), row->accessibleName()),
+             qPrintable(listener.focusEvents()));
+
+    // In the conversation, the bubble the arrows mark: told by what it says.
+    QWidget* board = chatWindow()->scrollArea();
+    QVERIFY(tabTo(board));
+    QTest::keyClick(board, Qt::Key_End);
+    QTest::keyClick(board, Qt::Key_Up);
+    QTest::keyClick(board, Qt::Key_Down);
+    QVERIFY2(listener.heardFocus(QStringLiteral("list item"), QStringLiteral("second answer")),
+             qPrintable(listener.focusEvents()));
+    shot(window, QStringLiteral("screenreader-bubble-marked.png"));
+}
+
+void TestScreenReader::bubbleMenuIsInTheTree()
+{
+    QVERIFY(stack && window && chatWindow());
+    QWidget* board = chatWindow()->scrollArea();
+    if (QApplication::focusWidget() != board)
+        QVERIFY(tabTo(board));
+    QTest::keyClick(board, Qt::Key_End);
+    // The Menu key on the marked bubble: its menu, with its entries named,
+    // is in the tree while it is open.
+    QTest::keyClick(board, Qt::Key_Menu);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) &&
+                menu->isVisible());
+    shot(menu, QStringLiteral("screenreader-bubble-menu.png"));
+    QList<Node> nodes;
+    QVERIFY(read(&nodes));
+    QStringList entries;
+    bool menuRead = false;
+    for (const Node& node : nodes) {
+        menuRead = menuRead || node.role == QLatin1String("menu") ||
+                   node.role == QLatin1String("popup menu");
+        if (node.role == QLatin1String("menu item"))
+            entries << node.name;
+    }
+    QVERIFY2(menuRead && entries.contains(shown("ChatMessageWidget", "_ReplyMessage")),
+             qPrintable(entries.join(QLatin1Char('\n'))));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+}
+
+void TestScreenReader::coveredScreensLeaveTheTree()
+{
+    QVERIFY(stack && window && chatWindow());
+    const QString boardName = chatWindow()->scrollArea()->accessibleName();
+    QVERIFY(!boardName.isEmpty());
+    const auto boardRead = [&](const QList<Node>& nodes) {
+        for (const Node& node : nodes) {
+            if (node.role == QLatin1String("list") && node.name == boardName)
+                return true;
+        }
+        return false;
+    };
+    QList<Node> nodes;
+    QVERIFY(read(&nodes));
+    QVERIFY2(boardRead(nodes), "the board is not read while it shows");
+
+    // The person's profile slid over the chat: the chat is no longer read.
+    click(chatWindow()->title());
+    ContactProfile* profile = nullptr;
+    QTRY_VERIFY((profile = chatWindow()->contactPanel()) && profile->isVisible() &&
+                profile->x() == 0);
+    QVERIFY(read(&nodes));
+    QVERIFY2(!boardRead(nodes), "the board is read under the profile that covers it");
+    // Back: the chat is read again.
+    click(profile->backButton());
+    QTRY_VERIFY(!profile->isVisible());
+    QVERIFY(read(&nodes));
+    QVERIFY2(boardRead(nodes), "the board is not read once the profile has gone");
+
+    // The settings page over the whole window: neither the chat list nor
+    // the chat is read.
+    QVERIFY(chooseFromMenu("Settings"));
+    Setting* settings = window->getSetting();
+    QTRY_VERIFY(settings->isVisible());
+    QTRY_VERIFY(settings->geometry().contains(window->getSidePanel()->geometry()));
+    QTest::qWait(400); // the page's last slide steps
+    QVERIFY(read(&nodes));
+    QVERIFY2(!boardRead(nodes), "the board is read under the settings");
+    for (const Node& node : nodes)
+        QVERIFY2(node.name != window->getSidePanel()->getChatTab()->accessibleName(),
+                 qPrintable(describe(node)));
+    QTest::keyClick(settings, Qt::Key_Escape);
+    QTRY_VERIFY(!settings->isVisible());
+}
+
+// A poll posted in the channel: its question is text read by its words, and
+// its results open in a window of their own that stands in the tree, named,
+// with the chart named by the question.
+void TestScreenReader::pollAndItsChartAreRead()
+{
+    QVERIFY(stack && window && chatWindow() && chatWindow()->getChatId() == kChannel);
+    for (int i = 0; i < 4 && OverlayStack::instance()->top(window); ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window,
+                        Qt::Key_Escape);
+    QTRY_VERIFY(!OverlayStack::instance()->top(window));
+    click(chatWindow()->pollButton());
+    CreatePollWidget* form = CreatePollWidget::getInstance();
+    QTRY_VERIFY(form->isVisible());
+    const QString question = QStringLiteral("Tea or coffee");
+    WindowPeerStack::typeText(form->questionEditor(), question);
+    while (form->choices().size() < 2)
+        click(form->addChoiceButton());
+    WindowPeerStack::typeText(form->choices().at(0)->editor(), QStringLiteral("Tea"));
+    WindowPeerStack::typeText(form->choices().at(1)->editor(), QStringLiteral("Coffee"));
+    click(form->postButton());
+    QTRY_VERIFY(!form->isVisible());
+    PollWidget* poll = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (PollWidget* shownPoll : chatWindow()->findChildren<PollWidget*>()) {
+                if (shownPoll->getPollData().getQuestion() == question && shownPoll->isVisible())
+                    poll = shownPoll;
+            }
+            return poll != nullptr;
+        }(),
+        60000);
+    chatWindow()->scrollArea()->ensureWidgetVisible(poll);
+
+    QList<Node> nodes;
+    QVERIFY(read(&nodes));
+    QStringList texts;
+    bool questionRead = false;
+    for (const Node& node : within(nodes, onScreen(poll->questionView()))) {
+        texts << describe(node);
+        questionRead =
+            questionRead || (node.role == QLatin1String("text") && node.name == question);
+    }
+    QVERIFY2(questionRead, qPrintable(texts.join(QLatin1Char('\n'))));
+    const QStringList missing = unnamed(nodes, onScreen(poll));
+    QVERIFY2(missing.isEmpty(),
+             qPrintable("unnamed in the poll:\n" + missing.join(QLatin1Char('\n'))));
+
+    // Its results.
+    QPointer<PollResultWidget> results;
+    connect(poll, &PollWidget::resultShown, this,
+            [&results](PollResultWidget* shownResults) { results = shownResults; });
+    QTRY_VERIFY_WITH_TIMEOUT(poll->resultsButton()->isEnabled(), 30000);
+    click(poll->resultsButton());
+    QTRY_VERIFY_WITH_TIMEOUT(results && results->isVisible(), 30000);
+    QTest::qWait(500); // the chart's animation
+    shot(results, QStringLiteral("screenreader-poll-chart.png"));
+    QVERIFY(read(&nodes));
+    bool windowRead = false;
+    bool chartRead = false;
+    QStringList tops;
+    for (const Node& node : nodes) {
+        if (node.path.count(QLatin1Char('/')) == 0)
+            tops << describe(node);
+        windowRead = windowRead || (node.path.count(QLatin1Char('/')) == 0 &&
+                                    node.name == shown("PollResultWidget", "_PollResults"));
+        chartRead = chartRead || node.name == question;
+    }
+    QVERIFY2(windowRead && chartRead, qPrintable(tops.join(QLatin1Char('\n'))));
+    QVERIFY2(unnamed(nodes, onScreen(results)).isEmpty(),
+             qPrintable(unnamed(nodes, onScreen(results)).join(QLatin1Char('\n'))));
+    QTest::keyClick(results, Qt::Key_Escape);
+    QTRY_VERIFY(!results || !results->isVisible());
+}
+
+void TestScreenReader::readScreen(const QString& what, QStringList* faults)
+{
+    QList<Node> nodes;
+    if (!read(&nodes)) {
+        *faults << what + ": the tree could not be read";
+        return;
+    }
+    int tabs = 0;
+    int selectedTabs = 0;
+    for (const Node& node : nodes) {
+        if (needsName(node) && node.name.trimmed().isEmpty())
+            *faults << what + ": unnamed " + describe(node);
+        if (node.role == QLatin1String("filler") &&
+            node.states.contains(QLatin1String("focusable")))
+            *faults << what + ": a filler the keyboard stops on " + describe(node);
+        if (node.role == QLatin1String("page tab")) {
+            ++tabs;
+            selectedTabs += node.states.contains(QLatin1String("selected"));
+        }
+    }
+    if (tabs > 0 && selectedTabs != 1)
+        *faults << what +
+                       QStringLiteral(": %1 of %2 page tabs selected").arg(selectedTabs).arg(tabs);
+}
+
+// Every screen a person reaches, read whole as a screen reader reads it.
+void TestScreenReader::everyScreenReads()
+{
+    QVERIFY(stack && window);
+    QStringList faults;
+    // Whatever the last step left open goes first.
+    for (int i = 0; i < 4 && OverlayStack::instance()->top(window); ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window,
+                        Qt::Key_Escape);
+    QTRY_VERIFY(!OverlayStack::instance()->top(window));
+
+    // The four tabs of the side panel.
+    SidePanel* side = window->getSidePanel();
+    const struct
+    {
+        IconButtonUnreadCount* tab;
+        const char* what;
+    } tabs[]{{side->getChatButton(), "the chats tab"},
+             {side->getGroupButton(), "the groups tab"},
+             {side->getChannelButton(), "the channels tab"},
+             {side->getContactButton(), "the contacts tab"}};
+    for (const auto& tab : tabs) {
+        click(tab.tab);
+        QTest::qWait(200);
+        readScreen(QLatin1String(tab.what), &faults);
+    }
+
+    // The conversation with the peer.
+    openPeerChat();
+    if (QTest::currentTestFailed())
+        return;
+    readScreen(QStringLiteral("the chat"), &faults);
+
+    // The side menu, and each page it opens.
+    click(window->getTopMenu()->getMenuButton());
+    QTRY_VERIFY(window->getSlidingMenu()->isVisible());
+    QTest::qWait(500);
+    readScreen(QStringLiteral("the side menu"), &faults);
+    QTest::keyClick(window->getSlidingMenu(), Qt::Key_Escape);
+    QTRY_VERIFY(!window->getSlidingMenu()->isVisible());
+
+    const struct
+    {
+        const char* id;
+        const char* what;
+        std::function<QWidget*()> page;
+    } pages[]{
+        {"Profile", "the user's profile",
+         [this]() -> QWidget* { return window->getUserProfile(); }},
+        {"CreateGroup", "the new group form",
+         [this]() -> QWidget* { return window->getCreateGroup(); }},
+        {"CreateNewChanel", "the new channel form",
+         [this]() -> QWidget* { return window->getCreateChannel(); }},
+        {"AddNewContact", "the add contact form",
+         [this]() -> QWidget* { return window->getAddNewContact(); }},
+        {"ChannelList", "the channel directory",
+         [this]() -> QWidget* { return window->getChannelDirectory(); }},
+        {"Settings", "the settings", [this]() -> QWidget* { return window->getSetting(); }},
+    };
+    for (const auto& page : pages) {
+        QVERIFY2(chooseFromMenu(page.id), page.id);
+        QWidget* shownPage = page.page();
+        QTRY_VERIFY2(shownPage->isVisible(), page.id);
+        QTest::qWait(500); // slides and fades
+        shot(window, QStringLiteral("screenreader-walk-%1.png").arg(QLatin1String(page.id)));
+        readScreen(QLatin1String(page.what), &faults);
+        if (QLatin1String(page.id) == QLatin1String("Settings")) {
+            // The scales are choices, one of them chosen, in the
+            // interface's digits.
+            QList<Node> nodes;
+            QVERIFY(read(&nodes));
+            int radios = 0;
+            int checked = 0;
+            for (FlatButton* button : window->getSetting()->getScaleButtons()) {
+                for (const Node& node : within(nodes, onScreen(button))) {
+                    if (node.rect != onScreen(button))
+                        continue;
+                    radios += node.role == QLatin1String("radio button");
+                    checked += node.states.contains(QLatin1String("checked"));
+                    QVERIFY2(!node.name.contains(QLatin1Char('1')), qPrintable(describe(node)));
+                }
+            }
+            QCOMPARE(radios, window->getSetting()->getScaleButtons().size());
+            QCOMPARE(checked, 1);
+        }
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shownPage,
+                        Qt::Key_Escape);
+        QTRY_VERIFY2(!shownPage->isVisible(), page.id);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestScreenReader)

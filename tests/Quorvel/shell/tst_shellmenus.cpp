@@ -25,6 +25,7 @@
 #include "shell/userinfo.h"
 #include "shell/userprofile.h"
 #include "shellclicks.h"
+#include "widgets/catalogues.h"
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
 #include "widgets/interfacescale.h"
@@ -37,6 +38,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGraphicsEffect>
+#include <QAccessible>
 #include <QIcon>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -76,6 +78,19 @@ QStringList selectedScales(Setting* setting)
     for (FlatButton* button : setting->getScaleButtons()) {
         if (button->objectName() == QLatin1String("ScaleButtonSelected"))
             out << button->text();
+    }
+    return out;
+}
+
+// The scales a screen reader hears chosen: radio buttons, checked.
+QStringList chosenScales(Setting* setting)
+{
+    QStringList out;
+    for (FlatButton* button : setting->getScaleButtons()) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(button);
+        if (read && read->role() == QAccessible::RadioButton && read->state().checkable &&
+            read->state().checked)
+            out << read->text(QAccessible::Name);
     }
     return out;
 }
@@ -620,6 +635,7 @@ private slots:
         QVERIFY(!setting.enterRadio()->isChecked());
         QVERIFY(!setting.autoScaleBox()->isChecked());
         QCOMPARE(selectedScales(&setting), QStringList({"150%"}));
+        QCOMPARE(chosenScales(&setting), QStringList({"150%"}));
         QList<bool> marked;
         for (ImageViewer* tile : setting.getTiles())
             marked << tile->isSelected();
@@ -701,6 +717,23 @@ private slots:
                  QStringLiteral("https://host/static_file/x.jpg?"));
     }
 
+    // In the Persian interface the scales are written as Persian writes
+    // them: its digits and its percent sign.
+    void scalesReadInTheInterfacesDigits()
+    {
+        QVERIFY(Catalogues::install());
+        QStringList texts;
+        {
+            Setting setting;
+            for (FlatButton* button : setting.getScaleButtons())
+                texts << button->text();
+        }
+        Catalogues::uninstall();
+        QCOMPARE(texts, QStringList({QString::fromUtf8("۱۰۰٪"), QString::fromUtf8("۱۲۵٪"),
+                                     QString::fromUtf8("۱۵۰٪"), QString::fromUtf8("۱۷۵٪"),
+                                     QString::fromUtf8("۲۰۰٪")}));
+    }
+
     void scaleChoice_data()
     {
         QTest::addColumn<int>("stored");
@@ -756,6 +789,7 @@ private slots:
             clickButton(answerYes ? warning->yesButton() : warning->noButton());
         }
         QCOMPARE(selectedScales(&setting), highlighted);
+        QCOMPARE(chosenScales(&setting), highlighted);
         QCOMPARE(setting.autoScaleBox()->isChecked(), autoChecked);
         if (saved < 0) {
             QVERIFY(commands.isEmpty());

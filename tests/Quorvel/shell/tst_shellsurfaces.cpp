@@ -13,6 +13,7 @@
 #include "shell/forceupdateerror.h"
 #include "shell/messengermainwindow.h"
 #include "shell/sidepanel.h"
+#include "shell/topmenu.h"
 #include "shell/traynotifier.h"
 #include "widgets/catalogues.h"
 #include "widgets/counttext.h"
@@ -268,6 +269,15 @@ private slots:
         // header) under a surface of its own.
         QTRY_COMPARE_WITH_TIMEOUT(queue->getState(), int(NotificationManager::Showing), 5000);
         const QRect strip(queue->mapTo(window, QPoint()), queue->size());
+        // Below the top bar, where the connection's state is told, and
+        // below an open chat's title: what they say stays in sight.
+        QVERIFY2(strip.top() > window->getTopMenu()->geometry().bottom(),
+                 qPrintable(QStringLiteral("%1").arg(strip.top())));
+        if (ChatWindow* open = window->getContentPanel()->currentWidget();
+            open && open->isVisible()) {
+            const QRect title(open->title()->mapTo(window, QPoint()), open->title()->size());
+            QVERIFY(!strip.intersects(title));
+        }
         const QImage shown = window->grab().toImage();
         for (const QPoint& at : {QPoint(strip.center().x(), strip.top() + 3),
                                  QPoint(strip.center().x(), strip.bottom() - 3)})

@@ -11,6 +11,7 @@
 #include "shell/topmenu.h"
 #include "widgets/addressbook.h"
 #include "widgets/catalogues.h"
+#include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/phonetext.h"
 
@@ -91,10 +92,38 @@ private slots:
         QVERIFY(!image.isNull());
         QVERIFY(image.save(folder + QStringLiteral("/shell-store-notice.png")));
 
-        // A click puts it away, and the panels move up again.
-        QTest::mouseClick(strip, Qt::LeftButton);
+        // Its close button, named, inside the strip at the end of a
+        // right-to-left line, puts it away, and the panels move up again.
+        FlatButton* close = strip->closeButton();
+        QVERIFY(close->isVisible());
+        QCOMPARE(close->accessibleName(), translated("_storeNoticeClose"));
+        QVERIFY(!close->accessibleName().startsWith('_'));
+        QVERIFY(strip->rect().contains(close->geometry()));
+        QVERIFY(close->geometry().center().x() < strip->width() / 2);
+        QTest::mouseClick(close, Qt::LeftButton);
         QVERIFY(!strip->isVisible());
         QCOMPARE(window.getContentPanel()->y(), window.getTopMenu()->height());
+
+        // By keys: Tab reaches the button of a new notice, Space closes it.
+        window.commandResponse(CMD_StoreTrouble,
+                               notice("repaired", "", "groupsDatabase", "Corruption: checksum"));
+        QVERIFY(strip->isVisible());
+        window.activateWindow();
+        QTRY_VERIFY(window.isActiveWindow());
+        for (int step = 0; step < 60 && QApplication::focusWidget() != close; ++step)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window,
+                            Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), close);
+        QTest::keyClick(close, Qt::Key_Space);
+        QVERIFY(!strip->isVisible());
+        QVERIFY(QApplication::focusWidget() != close);
+
+        // A click on the strip itself puts it away as well.
+        window.commandResponse(CMD_StoreTrouble,
+                               notice("repaired", "", "contactsDB", "Corruption: checksum"));
+        QVERIFY(strip->isVisible());
+        QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, strip->rect().center());
+        QVERIFY(!strip->isVisible());
     }
 
     // A contact's conversation is named as its row names him.

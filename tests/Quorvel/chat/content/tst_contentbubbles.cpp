@@ -28,6 +28,7 @@
 #include "widgets/label.h"
 #include "widgets/radiobutton.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -112,21 +113,32 @@ void TestContentBubbles::contentByKind_data()
     QTest::addColumn<int>("minor");
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("content");
+    // The word a screen reader says for it (a key of the bubble's).
+    QTest::addColumn<QString>("word");
     QTest::newRow("image") << int(MessageBase::MsgMinorType_File)
-                           << int(FileMessage::MsgFileType_Image) << "thumbnail";
+                           << int(FileMessage::MsgFileType_Image) << "thumbnail"
+                           << "_MsgFileType_Image";
     QTest::newRow("video") << int(MessageBase::MsgMinorType_File)
-                           << int(FileMessage::MsgFileType_Video) << "thumbnail";
+                           << int(FileMessage::MsgFileType_Video) << "thumbnail"
+                           << "_MsgFileType_Video";
     QTest::newRow("gif") << int(MessageBase::MsgMinorType_File) << int(FileMessage::MsgFileType_Gif)
-                         << "thumbnail";
+                         << "thumbnail"
+                         << "_MsgFileType_Gif";
     QTest::newRow("voice") << int(MessageBase::MsgMinorType_File)
-                           << int(FileMessage::MsgFileType_PushToTalk) << "voice";
+                           << int(FileMessage::MsgFileType_PushToTalk) << "voice"
+                           << "_MsgFileType_PushToTalk";
     QTest::newRow("other file") << int(MessageBase::MsgMinorType_File)
-                                << int(FileMessage::MsgFileType_Other) << "file";
-    QTest::newRow("location") << int(MessageBase::MsgMinorType_Location) << 0 << "file";
-    QTest::newRow("sticker") << int(MessageBase::MsgMinorType_Sticker) << 0 << "sticker";
-    QTest::newRow("poll") << int(MessageBase::MsgMinorType_Poll) << 0 << "poll";
+                                << int(FileMessage::MsgFileType_Other) << "file"
+                                << "_MsgFileType_Other";
+    QTest::newRow("location") << int(MessageBase::MsgMinorType_Location) << 0 << "file"
+                              << "_Location";
+    QTest::newRow("sticker") << int(MessageBase::MsgMinorType_Sticker) << 0 << "sticker"
+                             << "_Sticker";
+    QTest::newRow("poll") << int(MessageBase::MsgMinorType_Poll) << 0 << "poll"
+                          << "_Poll";
     QTest::newRow("file of no type")
-        << int(MessageBase::MsgMinorType_File) << int(FileMessage::MsgFileType_None) << "none";
+        << int(MessageBase::MsgMinorType_File) << int(FileMessage::MsgFileType_None) << "none"
+        << "";
 }
 
 void TestContentBubbles::contentByKind()
@@ -134,6 +146,7 @@ void TestContentBubbles::contentByKind()
     QFETCH(int, minor);
     QFETCH(int, type);
     QFETCH(QString, content);
+    QFETCH(QString, word);
     Message m = messageOf(MessageBase::MsgMinorType(minor), FileMessage::MsgFileType(type));
     if (content == "none") {
         QJsonObject other = m.getOtherFields();
@@ -154,6 +167,18 @@ void TestContentBubbles::contentByKind()
     }
     if (content == "none")
         QCOMPARE(bubble.bodyPlainText(), QString("FILE_TYPE_NONE | weird"));
+    // Read aloud, the bubble says what it holds; a picture is named by it.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&bubble);
+    QVERIFY(read);
+    QCOMPARE(read->role(), QAccessible::ListItem);
+    const QString said = word.isEmpty() ? QString()
+                                        : QCoreApplication::translate("ChatMessageWidget",
+                                                                      word.toLatin1().constData());
+    QVERIFY2(read->text(QAccessible::Name).contains(said),
+             qPrintable(read->text(QAccessible::Name)));
+    QVERIFY(read->text(QAccessible::Name).contains(bubble.timeText()));
+    if (content == "thumbnail")
+        QCOMPARE(bubble.thumbnailWidget()->accessibleName(), said);
     // A voice message never downloads by itself; the rest ask their widget.
     bubble.startAutoDownload();
 }

@@ -1192,7 +1192,7 @@ void TestContentWidgets::pickerOpensOnTheDownloadsWithNoName()
 }
 
 // In the Persian interface a file's size and a clip's length are written in
-// Persian digits, as every count beside them is.
+// Persian digits and words, as every count beside them is.
 void TestContentWidgets::digitsFollowTheInterface()
 {
     QVERIFY(Catalogues::install());
@@ -1208,6 +1208,8 @@ void TestContentWidgets::digitsFollowTheInterface()
     Catalogues::uninstall();
     QVERIFY2(size.contains(QString::fromUtf8("۴۸")), qPrintable(size));
     QVERIFY2(!size.contains(QLatin1String("48")), qPrintable(size));
+    // Its unit a Persian word too, no Latin letter beside Persian digits.
+    QCOMPARE(size, QString::fromUtf8("۴۸ بایت"));
     QCOMPARE(clip, QString::fromUtf8("۰۱:۰۵"));
 }
 
