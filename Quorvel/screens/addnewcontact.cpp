@@ -1,4 +1,5 @@
 #include "screens/addnewcontact.h"
+#include "widgets/accessibledecoration.h"
 
 #include "Managers/Contact/contact.h"
 #include "screens/screenfonts.h"
@@ -23,6 +24,8 @@ QLabel* formIcon(const QString& path, QWidget* parent)
     auto* icon = new QLabel(parent);
     icon->setFixedSize(32, 32);
     icon->setPixmap(QIcon(path).pixmap(32, 32, QIcon::Normal, QIcon::Off));
+    // The field beside it says it in words.
+    AccessibleDecoration::mark(icon);
     return icon;
 }
 

@@ -1,4 +1,5 @@
 #include "screens/contactwidget.h"
+#include "widgets/accessibledecoration.h"
 
 #include "foundation/simpleqtlogger.h"
 #include "widgets/accessiblebutton.h"
@@ -25,6 +26,8 @@ ContactWidget::ContactWidget(QWidget* parent)
     avatar->setMaximumSize(avatarSize);
     avatar->setAvatarSize(avatarSize);
     avatar->setClickable(false);
+    // The row names the person: the picture beside the name is not read.
+    AccessibleDecoration::mark(avatar);
     for (ElidedLabel* label : {name, number}) {
         // Names come from other people: shown as they are, never as markup,
         // ending in "…" where the row ends.
@@ -59,6 +62,8 @@ void ContactWidget::setContact(const Contact& value)
     contact = value;
     name->setText(AddressBook::getInstance()->nameOf(value));
     number->setText(PhoneText::number(value.getNumber()));
+    // Read aloud as it is drawn: the name, then the number.
+    setAccessibleName(name->fullText() + QStringLiteral("، ") + number->fullText());
     avatar->setAvatarType(AvatarViewer::Person);
     avatar->setAvatarId(value.getMemberID());
     if (!value.getAvatarThumbnailUrl().isEmpty())

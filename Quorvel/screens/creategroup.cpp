@@ -1,4 +1,5 @@
 #include "screens/creategroup.h"
+#include "widgets/accessiblebutton.h"
 
 #include "foundation/simpleqtlogger.h"
 #include "screens/picturechooser.h"
@@ -90,6 +91,9 @@ CreateGroup::CreateGroup(QWidget* parent)
     layout->addWidget(second, 0, Qt::AlignCenter);
 
     connect(picture, &AvatarViewer::onClick, this, &CreateGroup::selectImage);
+    // A button to a screen reader: it chooses the group's picture.
+    picture->setAccessibleName(tr("_ChooseGroupPicture"));
+    AccessibleButton::mark(picture);
     connect(next, &FlatButton::onClick, this, &CreateGroup::nextClicked);
     connect(cancel, &FlatButton::onClick, this, &CreateGroup::ignorClicked);
     connect(create, &FlatButton::onClick, this, &CreateGroup::createClicked);

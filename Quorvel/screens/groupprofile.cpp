@@ -1,4 +1,5 @@
 #include "screens/groupprofile.h"
+#include "widgets/accessiblescreens.h"
 
 #include "foundation/simpleqtlogger.h"
 #include "model/groupaddmemberpair.h"
@@ -62,6 +63,8 @@ GroupProfile::GroupProfile(QWidget* parent)
 
     auto* scroll = new CustomScrollArea(this);
     scroll->setObjectName(QStringLiteral("ScrollArea"));
+    scroll->setAccessibleName(tr("_GroupProfilePage"));
+    AccessibleScreens::markPane(scroll);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     auto* board = new QWidget(scroll);

@@ -1,4 +1,6 @@
 #include "shell/imageviewer.h"
+#include "widgets/accessiblebutton.h"
+#include "widgets/accessibledecoration.h"
 
 #include "widgets/interfacescale.h"
 
@@ -14,6 +16,12 @@ ImageViewer::ImageViewer(QWidget* parent, bool selectable, bool selected)
                              .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     check.setPixmap(mark);
     check.resize(mark.size());
+    // The tick only shows the state the tile tells itself.
+    AccessibleDecoration::mark(&check);
+    if (selectable) {
+        AccessibleButton::setChosen(this, selected);
+        AccessibleButton::mark(this);
+    }
     placeCheckMark();
 }
 
@@ -50,6 +58,8 @@ void ImageViewer::imageReady(const QImage& image)
 void ImageViewer::setSelected(bool value)
 {
     selected = value;
+    if (selectable)
+        AccessibleButton::setChosen(this, selected);
     placeCheckMark();
 }
 

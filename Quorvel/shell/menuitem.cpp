@@ -1,4 +1,5 @@
 #include "shell/menuitem.h"
+#include "widgets/accessibledecoration.h"
 
 #include "widgets/accessiblebutton.h"
 #include "widgets/fonts.h"
@@ -30,6 +31,8 @@ MenuItem::MenuItem(const QString& label, const QString& iconPath, const QString&
     const QSize iconSize(scaleValue(20), scaleValue(20));
     icon.setPixmap(QIcon(iconPath).pixmap(iconSize, QIcon::Normal, QIcon::Off));
     icon.resize(iconSize);
+    // The entry's words say what it is: its icon is no picture to read.
+    AccessibleDecoration::mark(&icon);
     text.setFont(Fonts::getFont(baseFontSize));
     // Menu labels are the program's own texts, never markup.
     text.setTextFormat(Qt::PlainText);

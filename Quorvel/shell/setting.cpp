@@ -1,4 +1,5 @@
 #include "shell/setting.h"
+#include "widgets/accessiblescreens.h"
 
 #include "foundation/serviceconfig.h"
 #include "foundation/simpleqtlogger.h"
@@ -97,6 +98,8 @@ Setting::Setting(QWidget* parent) : QWidget(parent)
     buildHeader(layout);
 
     scrollArea = new QScrollArea(this);
+    scrollArea->setAccessibleName(tr("_Setting"));
+    AccessibleScreens::markPane(scrollArea);
     scrollArea->setWidgetResizable(true);
     scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -155,6 +158,7 @@ void Setting::buildProfileRow()
 {
     auto* profileRow = row();
     avatar = new AvatarViewer(scrollWidget);
+    avatar->setAccessibleName(tr("_OwnPicture"));
     const int side = scaleValue(80);
     avatar->setAvatarSize(QSize(side, side));
     avatar->setFixedSize(side, side);
@@ -251,6 +255,8 @@ void Setting::buildBackgroundGrid()
     const QStringList paths = backgroundPaths();
     for (int i = 0; i <= paths.size(); ++i) {
         auto* tile = new ImageViewer(scrollWidget, true, false);
+        // One background of several, read by its place among them.
+        tile->setAccessibleName(tr("_BackgroundNumber").arg(CountText::number(i + 1)));
         tile->setFixedSize(tileSide, tileSide);
         tile->setImageSize(QSize(tileSide, tileSide));
         if (i == 0) {

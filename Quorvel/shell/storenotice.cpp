@@ -25,15 +25,18 @@ StoreNotice::StoreNotice(QWidget* parent)
     setFont(Fonts::getFont(baseFontSize));
     // Room for the close button at either end, the text in the middle.
     const int side = scaleValue(12) + scaleValue(28);
-    setContentsMargins(side, scaleValue(6), side, scaleValue(6));
     closer->setFixedSize(scaleValue(28), scaleValue(28));
     closer->setAlignment(Qt::AlignCenter);
     closer->setFont(Fonts::getFont(baseFontSize));
     closer->setAccessibleName(tr("_storeNoticeClose"));
     closer->setToolTip(closer->accessibleName());
     connect(closer, &FlatButton::onClick, this, &StoreNotice::dismiss);
+    // The sheet's padding is the strip's margins (a sheet's box replaces
+    // margins set on the widget).
     setStyleSheet(QStringLiteral("QLabel#StoreNotice { background: #fff4e0; color: #7a4300; "
-                                 "border-bottom: 1px solid #e6c48f; }"));
+                                 "border-bottom: 1px solid #e6c48f; padding: %1px %2px; }")
+                      .arg(scaleValue(6))
+                      .arg(side));
     Announcer::markAlert(this);
     hide();
 }

@@ -46,6 +46,7 @@ UserInfo::UserInfo(const QString& imagePath, const QString& secondLineText, cons
     auto* column = new QVBoxLayout(this);
     avatar = new QLabel(this);
     avatar->setObjectName(QStringLiteral("SlidingMenuUserInfo"));
+    avatar->setAccessibleName(tr("_OwnPicture"));
     avatar->setPixmap(avatarPixmap(QPixmap(imagePath)));
     auto* avatarRow = new QHBoxLayout;
     avatarRow->addWidget(avatar, 0, Qt::AlignCenter);

@@ -1,4 +1,5 @@
 #include "shell/userprofile.h"
+#include "widgets/accessibledecoration.h"
 
 #include "foundation/simpleqtlogger.h"
 #include "webapi/FileApi/staticfile.h"
@@ -64,6 +65,7 @@ UserProfile::UserProfile(QWidget* parent)
     icon->setPixmap(
         QPixmap(QStringLiteral(":/Images/ic_form_person.png"))
             .scaled(formIconSize, formIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    AccessibleDecoration::mark(icon);
     nameRow->addWidget(icon);
     nameRow->addWidget(name);
     layout->addLayout(nameRow);

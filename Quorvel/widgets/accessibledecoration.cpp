@@ -1,5 +1,7 @@
 #include "widgets/accessibledecoration.h"
 
+#include "widgets/accessiblebutton.h"
+
 #include <QAccessibleWidget>
 #include <QWidget>
 
@@ -26,6 +28,8 @@ void AccessibleDecoration::mark(QWidget* widget)
         QAccessible::installFactory(decorationFactory);
     }
     widget->setProperty(kProperty, true);
+    // One made before the mark reads anew.
+    AccessibleButton::renew(widget);
 }
 
 bool AccessibleDecoration::isMarked(const QWidget* widget)

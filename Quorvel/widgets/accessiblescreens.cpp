@@ -12,6 +12,7 @@
 namespace {
 const char* const kScreen = "quorvelScreen";
 const char* const kCovered = "quorvelCovered";
+const char* const kPane = "quorvelPane";
 
 QList<QPointer<QWidget>>& screens()
 {
@@ -19,18 +20,52 @@ QList<QPointer<QWidget>>& screens()
     return all;
 }
 
-// A screen, showing only while a person sees part of it.
+// A screen, showing only while a person sees part of it; of what it holds,
+// only the parts a person sees (a panel laid over the rest leaves the rest
+// out).
 class AccessibleScreen : public QAccessibleWidget
 {
 public:
-    explicit AccessibleScreen(QWidget* screen) : QAccessibleWidget(screen, QAccessible::Client) {}
+    explicit AccessibleScreen(QWidget* screen)
+        : QAccessibleWidget(screen, screen->property(kPane).toBool() ? QAccessible::Pane
+                                                                     : QAccessible::Client)
+    {
+    }
+
+    int childCount() const override { return shownChildren().size(); }
+    QAccessibleInterface* child(int index) const override { return shownChildren().value(index); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return shownChildren().indexOf(const_cast<QAccessibleInterface*>(child));
+    }
 
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        if (!state.invisible && AccessibleScreens::covered(widget()))
+        // Out of sight: the bridge reads a screen as showing unless it is
+        // invisible.
+        if (!state.invisible && AccessibleScreens::covered(widget())) {
             state.offscreen = true;
+            state.invisible = true;
+        }
         return state;
+    }
+
+private:
+    QList<QAccessibleInterface*> shownChildren() const
+    {
+        QList<QAccessibleInterface*> shown;
+        const int all = QAccessibleWidget::childCount();
+        for (int i = 0; i < all; ++i) {
+            QAccessibleInterface* part = QAccessibleWidget::child(i);
+            if (!part)
+                continue;
+            auto* widget = qobject_cast<QWidget*>(part->object());
+            if (widget && widget->isVisible() && !OverlayStack::inSight(widget, widget->rect()))
+                continue;
+            shown << part;
+        }
+        return shown;
     }
 };
 
@@ -105,6 +140,12 @@ void AccessibleScreens::markScreen(QWidget* screen)
     screen->setProperty(kScreen, true);
     screens() << screen;
     AccessibleButton::renew(screen);
+}
+
+void AccessibleScreens::markPane(QWidget* pane)
+{
+    pane->setProperty(kPane, true);
+    markScreen(pane);
 }
 
 bool AccessibleScreens::covered(const QWidget* screen)

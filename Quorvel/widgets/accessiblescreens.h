@@ -18,6 +18,9 @@ public:
     static void install();
     // The widget is a screen that others may cover.
     static void markScreen(QWidget* screen);
+    // A scrolled page the keyboard stops on (to scroll it by keys) reads as
+    // a panel named by its accessible name, not as a nameless filler.
+    static void markPane(QWidget* pane);
     // Whether a person sees any of the widget now.
     static bool covered(const QWidget* screen);
     // Something was laid over or taken off the screens: a screen reader is

@@ -1,4 +1,5 @@
 #include "widgets/popupwindow.h"
+#include "widgets/accessiblescreens.h"
 
 #include "widgets/customscrollarea.h"
 #include "widgets/fonts.h"
@@ -36,6 +37,7 @@ PopupWindow::PopupWindow(QWidget* parent)
     // Escape leaves it as its back button does.
     OverlayStack::instance()->track(this, [this] { wClicked(); });
     scroll->setObjectName(QStringLiteral("PopupWindowScrollArea"));
+    AccessibleScreens::markPane(scroll);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Without a frame the board, sized as the area, fits without scrolling.
     scroll->setFrameShape(QFrame::NoFrame);
@@ -46,6 +48,8 @@ PopupWindow::PopupWindow(QWidget* parent)
 void PopupWindow::setTitle(const QString& text)
 {
     title->setText(text);
+    // What it holds is read by the popup's title.
+    scroll->setAccessibleName(text);
 }
 
 void PopupWindow::setBackButtonIcon(const QString& path)

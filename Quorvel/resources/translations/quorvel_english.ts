@@ -748,6 +748,10 @@
         <source>ـIgnore</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>_ChooseGroupPicture</source>
+        <translation>Choose the group's picture</translation>
+    </message>
 </context>
 <context>
     <name>CreatePollWidget</name>
@@ -1332,6 +1336,10 @@
         <source>_MakeManagers</source>
         <translation>Make managers</translation>
     </message>
+    <message>
+        <source>_GroupProfilePage</source>
+        <translation>Group profile</translation>
+    </message>
 </context>
 <context>
     <name>GroupTab</name>
@@ -1700,6 +1708,14 @@
     <message>
         <source>_CloseSettings</source>
         <translation>Close the settings</translation>
+    </message>
+    <message>
+        <source>_OwnPicture</source>
+        <translation>Your profile picture</translation>
+    </message>
+    <message>
+        <source>_BackgroundNumber</source>
+        <translation>Background %1</translation>
     </message>
 </context>
 <context>
@@ -2210,6 +2226,13 @@
     <message>
         <source>_PollResults</source>
         <translation>Poll results</translation>
+    </message>
+</context>
+<context>
+    <name>UserInfo</name>
+    <message>
+        <source>_OwnPicture</source>
+        <translation>Your profile picture</translation>
     </message>
 </context>
 </TS>

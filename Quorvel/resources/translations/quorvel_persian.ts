@@ -748,6 +748,10 @@
         <source>ـIgnore</source>
         <translation>انصراف</translation>
     </message>
+    <message>
+        <source>_ChooseGroupPicture</source>
+        <translation>انتخاب تصویر گروه</translation>
+    </message>
 </context>
 <context>
     <name>CreatePollWidget</name>
@@ -1332,6 +1336,10 @@
         <source>_MakeManagers</source>
         <translation>تعیین مدیر</translation>
     </message>
+    <message>
+        <source>_GroupProfilePage</source>
+        <translation>مشخصات گروه</translation>
+    </message>
 </context>
 <context>
     <name>GroupTab</name>
@@ -1700,6 +1708,14 @@
     <message>
         <source>_CloseSettings</source>
         <translation>بستن تنظیمات</translation>
+    </message>
+    <message>
+        <source>_OwnPicture</source>
+        <translation>تصویر نمایه شما</translation>
+    </message>
+    <message>
+        <source>_BackgroundNumber</source>
+        <translation>پس‌زمینه %1</translation>
     </message>
 </context>
 <context>
@@ -2210,6 +2226,13 @@
     <message>
         <source>_PollResults</source>
         <translation>نتیجه نظرسنجی</translation>
+    </message>
+</context>
+<context>
+    <name>UserInfo</name>
+    <message>
+        <source>_OwnPicture</source>
+        <translation>تصویر نمایه شما</translation>
     </message>
 </context>
 </TS>

@@ -1,12 +1,15 @@
-// A burst of a thousand messages from a peer into the conversation open
-// before the person, through the local service: many of them share a
-// millisecond. Once the burst is in, the chat list's row names the newest
-// of them as the store orders them, not an earlier one of its moment.
-// Run it again and again (ctest --repeat until-fail:10): a row that guesses
-// the order from send times fails some runs, not all.
+// A burst of a thousand messages into the conversation open before the
+// person: once from a peer through the local service (each of a client's
+// own messages has a moment of its own), once as the chat connection stores
+// arrivals whose senders gave twenty of them one millisecond. Once the burst
+// is in, the chat list's row names the newest of them as the store orders
+// them, not an earlier one of its moment. Run it again and again (ctest
+// --repeat until-fail:10): a row that guesses the order from send times
+// fails some runs, not all.
 #include "Managers/Chat/chatmanager.h"
 #include "Managers/manager.h"
 #include "Managers/quorveldesktopcore.h"
+#include "chat/chatmessagewidget.h"
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
 #include "chatserver.h"
@@ -17,6 +20,8 @@
 #include "widgets/catalogues.h"
 #include "windowpeerstack.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QtTest>
 
 #include <memory>
@@ -82,17 +87,65 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(storedLast().getMessageBody().contains(burstText(kBurst - 1)),
                                   qPrintable(stack->failure("the burst was not stored")), 120000);
         const Message newest = storedLast();
-        // Several of the burst's last messages share its newest's moment,
-        // or the run shows nothing.
-        qInfo("the newest message was sent at %lld", newest.getSendTimeInGMT());
         QTRY_VERIFY2_WITH_TIMEOUT(row->lastMessageText().contains(burstText(kBurst - 1)),
                                   qPrintable(row->lastMessageText()), 30000);
         // And it stays so once the open chat shows the newest too (its pages
         // asked and answered meanwhile tell the row again).
         QTRY_VERIFY_WITH_TIMEOUT(stack->bubbleWithText(burstText(kBurst - 1)), 60000);
+        // How many of the burst's newest shared its moment: a run where none
+        // did shows little.
+        int sharing = 0;
+        for (const QString& id : chatWindow()->boardMessageIds()) {
+            ChatMessageWidget* bubble = chatWindow()->bubble(id);
+            sharing += bubble && bubble->getSendTime() == newest.getSendTimeInGMT();
+        }
+        qInfo("%d messages on the board share the newest's millisecond", sharing);
         QVERIFY2(row->lastMessageText().contains(burstText(kBurst - 1)),
                  qPrintable(row->lastMessageText()));
         QVERIFY(chatWindow() && chatWindow()->getChatId() == kPhoneB);
+    }
+
+    void rowNamesTheNewestOfSharedMoments()
+    {
+        MessengerMainWindow* window = stack->window();
+        QVERIFY2(stack->openConversation(kPhoneB),
+                 qPrintable(stack->failure("the chat did not open")));
+        ChatWidget* row = window->getSidePanel()->getChatTab()->row(kPhoneB);
+        QVERIFY(row);
+        ChatManager* chats = stack->core()->getManager()->getChatManager();
+        const qint64 start = QDateTime::currentMSecsSinceEpoch();
+        const auto text = [](int i) {
+            return QStringLiteral("moment %1").arg(i, 4, 10, QLatin1Char('0'));
+        };
+        // Stored as the chat connection stores arrivals, on the core's
+        // thread, fifty at a time with the window's turns in between.
+        for (int from = 0; from < kBurst; from += 50) {
+            bool stored = true;
+            QMetaObject::invokeMethod(
+                chats,
+                [&] {
+                    for (int i = from; i < from + 50; ++i) {
+                        Message message(MessageBase::MsgMajorType_SimpleChat, kPhoneB, kPhoneB,
+                                        text(i));
+                        message.setMessageId(QStringLiteral("moment-%1").arg(i));
+                        message.setSendTimeInGMT(start + i / 20);
+                        message.setState(MessageBase::MsgState_Delivered);
+                        stored = chats->storeArrivedMessage(message) && stored;
+                    }
+                },
+                Qt::BlockingQueuedConnection);
+            QVERIFY(stored);
+            QApplication::processEvents();
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(row->lastMessageText().contains(text(kBurst - 1)),
+                                  qPrintable(row->lastMessageText()), 30000);
+        // The store's newest is the last stored, and the row says so.
+        Message last;
+        QMetaObject::invokeMethod(
+            chats, [&] { chats->getLastMsg(kPhoneB, &last); }, Qt::BlockingQueuedConnection);
+        QCOMPARE(last.getMessageBody(), text(kBurst - 1));
+        QVERIFY2(row->lastMessageText().contains(text(kBurst - 1)),
+                 qPrintable(row->lastMessageText()));
     }
 
 private:

@@ -130,18 +130,25 @@ QRect onScreen(const QWidget* widget)
 }
 
 // Tab pressed where the keyboard is until it reaches target (at most a
-// round of the window's controls); false if it never does.
+// round of the window's controls); false, with the way it went, if it never
+// does.
 bool tabTo(QWidget* target)
 {
-    for (int step = 0; step < 60; ++step) {
-        if (QApplication::focusWidget() == target)
-            return true;
+    QStringList visited;
+    for (int step = 0; step < 100; ++step) {
         QWidget* at = QApplication::focusWidget();
+        if (at == target)
+            return true;
         if (!at)
             at = target->window();
+        visited << QString::fromLatin1(at->metaObject()->className()) + QLatin1Char('#') +
+                       at->objectName();
         QTest::keyClick(at, Qt::Key_Tab);
     }
-    return QApplication::focusWidget() == target;
+    if (QApplication::focusWidget() == target)
+        return true;
+    qWarning().noquote() << "Tab went:" << visited.join(QLatin1Char(' '));
+    return false;
 }
 
 void click(QWidget* widget)
@@ -976,8 +983,17 @@ void TestScreenReader::markedRowAndBubbleAreFocused()
 
     // Tab into the chat list: the row the keyboard is on is told focused,
     // by its name, not the list around it.
-    ChatTab* list = window->getSidePanel()->getChatTab();
+    SidePanel* side = window->getSidePanel();
+    ChatTab* list = side->getChatTab();
     ChatWidget* row = list->row(kPeer);
+    // Ctrl+Tab round the tabs to the chats' button, then Tab into the list.
+    for (int i = 0; i < 8 && (side->getCurrentTab() != SidePanel::Chats ||
+                              QApplication::focusWidget() != side->getChatButton());
+         ++i) {
+        QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QTest::keyClick(at, Qt::Key_Tab, Qt::ControlModifier);
+    }
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(side->getChatButton()));
     QVERIFY(tabTo(list));
     QTest::keyClick(list, Qt::Key_Down);
     QVERIFY2(listener.heardFocus(QStringLiteral("list item"), row->accessibleName()),
@@ -1163,6 +1179,18 @@ void TestScreenReader::readScreen(const QString& what, QStringList* faults)
             selectedTabs += node.states.contains(QLatin1String("selected"));
         }
     }
+    for (const Node& node : nodes) {
+        if (node.role != QLatin1String("filler") ||
+            !node.states.contains(QLatin1String("focusable")))
+            continue;
+        // Which widget it is, for the one who mends it.
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (widget->isVisible() && onScreen(widget) == node.rect)
+                *faults << QStringLiteral("  that filler is a %1 named \"%2\"")
+                               .arg(QLatin1String(widget->metaObject()->className()),
+                                    widget->objectName());
+        }
+    }
     if (tabs > 0 && selectedTabs != 1)
         *faults << what +
                        QStringLiteral(": %1 of %2 page tabs selected").arg(selectedTabs).arg(tabs);
@@ -1257,7 +1285,17 @@ void TestScreenReader::everyScreenReads()
                         Qt::Key_Escape);
         QTRY_VERIFY2(!shownPage->isVisible(), page.id);
     }
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    // Back in the channel's chat, where the next step starts.
+    click(side->getChannelButton());
+    ChatWidget* channelRow = side->getChannelTab()->row(kChannel);
+    QTRY_VERIFY(channelRow && channelRow->isVisible());
+    click(channelRow);
+    QTRY_VERIFY(chatWindow() && chatWindow()->getChatId() == kChannel);
+    for (const QString& fault : qAsConst(faults))
+        qWarning().noquote() << fault;
+    QVERIFY2(
+        faults.isEmpty(),
+        qPrintable(QStringLiteral("%1 faults, the first: ").arg(faults.size()) + faults.value(0)));
 }
 
 QTEST_MAIN(TestScreenReader)

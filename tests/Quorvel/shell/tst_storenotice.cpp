@@ -100,6 +100,8 @@ private slots:
         QVERIFY(!close->accessibleName().startsWith('_'));
         QVERIFY(strip->rect().contains(close->geometry()));
         QVERIFY(close->geometry().center().x() < strip->width() / 2);
+        // The words keep clear of it.
+        QVERIFY(!strip->contentsRect().intersects(close->geometry()));
         QTest::mouseClick(close, Qt::LeftButton);
         QVERIFY(!strip->isVisible());
         QCOMPARE(window.getContentPanel()->y(), window.getTopMenu()->height());
