@@ -2,6 +2,7 @@
 
 #include "widgets/counttext.h"
 #include "widgets/fonts.h"
+#include "widgets/interfacescale.h"
 #include "widgets/stylesheetpaint.h"
 
 #include <QVBoxLayout>
@@ -56,10 +57,13 @@ void ChartWidget::setPollResult(const PollResult& result)
         series->append(set);
     }
     QChart* chart = new QChart;
-    const QFont font = Fonts::getFont(20);
+    // Read across a full screen: the interface font's line of 20 px draws
+    // letters of some 11 px, too small there.
+    const QFont font = Fonts::getFont(scaleValue(30));
+    const QFont titleFont = Fonts::getFont(scaleValue(40));
     chart->setFont(font);
     chart->addSeries(series);
-    chart->setTitleFont(font);
+    chart->setTitleFont(titleFont);
     chart->setTitle(result.getQuestion().toHtmlEscaped());
     chart->setAnimationOptions(QChart::AllAnimations);
     // A result without options has nothing to measure: no axes at all.

@@ -10,6 +10,8 @@ PollResultWidget::PollResultWidget()
 
 void PollResultWidget::setResult(const PollResult& result)
 {
+    // Most of the screen it dims, whatever its size.
+    chartWidget->resize(width() * 3 / 4, height() * 3 / 4);
     chartWidget->setPollResult(result);
     chartWidget->setAccessibleName(result.getQuestion());
     showOver(chartWidget);

@@ -409,6 +409,15 @@ void TestPollScreens::chartOverlayClosesAndGoes()
     QVERIFY(QTest::qWaitForWindowExposed(overlay));
     ChartWidget* chart = overlay->chart();
     QCOMPARE(chart->parentWidget(), overlay.data());
+    // It takes most of the screen it dims, its words large enough to read
+    // there: letters of 18 px at least.
+    QVERIFY(chart->width() >= overlay->width() / 2 && chart->height() >= overlay->height() / 2);
+    QVERIFY(overlay->rect().contains(chart->geometry()));
+    QChart* built = chart->chartView()->chart();
+    QVERIFY2(QFontMetrics(built->titleFont()).tightBoundingRect("Bye").height() >= 18,
+             qPrintable(QString::number(
+                 QFontMetrics(built->titleFont()).tightBoundingRect("Bye").height())));
+    QVERIFY(QFontMetrics(built->legend()->font()).tightBoundingRect("Bye").height() >= 14);
     QTest::keyClick(overlay, Qt::Key_Escape);
     QTRY_VERIFY(overlay.isNull());
 }
