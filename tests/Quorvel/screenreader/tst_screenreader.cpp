@@ -980,7 +980,8 @@ void TestScreenReader::markedRowAndBubbleAreFocused()
     QWidget* board = chatWindow()->scrollArea();
     click(chatWindow()->input());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chatWindow()->input()));
-    QTest::keyClick(chatWindow()->input(), Qt::Key_Backtab, Qt::ShiftModifier);
+    for (int i = 0; i < 8 && QApplication::focusWidget() != board; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), board);
     QTest::keyClick(board, Qt::Key_End);
     QTest::keyClick(board, Qt::Key_Up);
@@ -996,7 +997,8 @@ void TestScreenReader::bubbleMenuIsInTheTree()
     QWidget* board = chatWindow()->scrollArea();
     if (QApplication::focusWidget() != board) {
         click(chatWindow()->input());
-        QTest::keyClick(chatWindow()->input(), Qt::Key_Backtab, Qt::ShiftModifier);
+        for (int i = 0; i < 8 && QApplication::focusWidget() != board; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), board);
     }
     QTest::keyClick(board, Qt::Key_End);

@@ -51,6 +51,7 @@
 #include "widgets/iconbutton.h"
 #include "widgets/iconbuttonunreadcount.h"
 #include "widgets/label.h"
+#include "widgets/overlaystack.h"
 #include "widgets/popupmanager.h"
 #include "widgets/progresscircle.h"
 #include "widgets/radiobutton.h"
@@ -123,7 +124,9 @@ QStringList faults(const QList<QWidget*>& roots, int* controls)
             if (!w->isVisible() || !isControl(w))
                 continue;
             ++*controls;
-            if (!tree.contains(w))
+            // What lies wholly under a page or panel drawn over it is out of
+            // the tree on purpose: a person does not see it.
+            if (!tree.contains(w) && OverlayStack::inSight(w, w->rect()))
                 out << "outside the tree: " + describe(w);
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
             if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
@@ -133,7 +136,9 @@ QStringList faults(const QList<QWidget*>& roots, int* controls)
                      a->role() != QAccessible::Button &&
                      // A tab's button is a page tab.
                      !(qobject_cast<IconButtonUnreadCount*>(w) &&
-                       a->role() == QAccessible::PageTab))
+                       a->role() == QAccessible::PageTab) &&
+                     // One choice of several (a scale) is a radio button.
+                     !(a->role() == QAccessible::RadioButton && a->state().checkable))
                 out << "not a button: " + describe(w);
         }
     }
