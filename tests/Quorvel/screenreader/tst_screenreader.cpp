@@ -310,6 +310,9 @@ private:
     void readScreen(const QString& what, QStringList* faults);
     // Opens the chat with the peer from its row.
     void openPeerChat();
+    // A click on the board beside the bubble with that text, where no
+    // control is: the board has the keyboard then.
+    bool clickBesideBubble(const QString& text);
 
     std::unique_ptr<WindowPeerStack> stack;
     MessengerMainWindow* window = nullptr;
@@ -938,6 +941,19 @@ void TestScreenReader::changesAreTold()
     shot(window, QStringLiteral("screenreader-connection-lost.png"));
 }
 
+bool TestScreenReader::clickBesideBubble(const QString& text)
+{
+    ChatMessageWidget* bubble = stack->bubbleWithText(text);
+    if (!bubble)
+        return false;
+    chatWindow()->scrollArea()->ensureWidgetVisible(bubble);
+    const QRect drawn = bubble->bubbleRect();
+    const int x = drawn.left() > 20 ? 5 : bubble->width() - 5;
+    QTest::mouseClick(bubble, Qt::LeftButton, Qt::NoModifier, QPoint(x, bubble->height() / 2));
+    return QTest::qWaitFor(
+        [this] { return QApplication::focusWidget() == chatWindow()->scrollArea(); }, 5000);
+}
+
 void TestScreenReader::openPeerChat()
 {
     SidePanel* side = window->getSidePanel();
@@ -976,13 +992,11 @@ void TestScreenReader::markedRowAndBubbleAreFocused()
              qPrintable(listener.focusEvents()));
 
     // In the conversation, the bubble the arrows mark: told by what it says.
-    // From the message field, Shift+Tab to the board before it.
+    // A click beside the newest bubble gives the board the keyboard.
     QWidget* board = chatWindow()->scrollArea();
-    click(chatWindow()->input());
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chatWindow()->input()));
-    for (int i = 0; i < 8 && QApplication::focusWidget() != board; ++i)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), board);
+    QVERIFY2(clickBesideBubble(QStringLiteral("second answer")),
+             QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                         : "nothing has the keyboard");
     QTest::keyClick(board, Qt::Key_End);
     QTest::keyClick(board, Qt::Key_Up);
     QTest::keyClick(board, Qt::Key_Down);
@@ -995,12 +1009,8 @@ void TestScreenReader::bubbleMenuIsInTheTree()
 {
     QVERIFY(stack && window && chatWindow());
     QWidget* board = chatWindow()->scrollArea();
-    if (QApplication::focusWidget() != board) {
-        click(chatWindow()->input());
-        for (int i = 0; i < 8 && QApplication::focusWidget() != board; ++i)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget(), board);
-    }
+    if (QApplication::focusWidget() != board)
+        QVERIFY(clickBesideBubble(QStringLiteral("second answer")));
     QTest::keyClick(board, Qt::Key_End);
     // The Menu key on the marked bubble: its menu, with its entries named,
     // is in the tree while it is open.
