@@ -164,6 +164,7 @@ void Manager::setupConnections()
     connect(xmppManager->getClient(), &QuorvelXMPPClient::lastSeen, this, &Manager::lastSeen);
     connect(xmppManager, &XMPPManager::messageSent, this, &Manager::messageSent);
     connect(xmppManager, &XMPPManager::messageDelivered, this, &Manager::messageDelivered);
+    connect(xmppManager, &XMPPManager::messageHandedBack, this, &Manager::messageHandedBack);
     connect(xmppManager, &XMPPManager::messageRefused, this, &Manager::messageRefused);
     connect(xmppManager, &XMPPManager::userBlocked, this, &Manager::userBlocked);
     connect(xmppManager, &XMPPManager::diskFullForArrivals, this,

@@ -99,6 +99,7 @@ public slots:
     void incommingMessage(Message msg);
     void messageSent(Message msg);
     void messageDelivered(const QString& jid, const QString& mid);
+    void messageHandedBack(const QString& roomId, const QString& mid);
     // The chat server will not pass one of the user's messages on: it stays
     // not sent, with the reason (a MessageBase::SendFailure).
     void messageRefused(Message msg, int failure);

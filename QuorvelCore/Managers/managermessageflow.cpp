@@ -446,6 +446,14 @@ void Manager::messageDelivered(const QString& jid, const QString& mid)
         respondMessageStateChange(jid, mid, MessageBase::MsgState_Delivered);
 }
 
+void Manager::messageHandedBack(const QString& roomId, const QString& mid)
+{
+    // A group's text the server took shows sent; its room's copy shows it
+    // in the group.
+    for (const QString& id : groupManager->changeMessageStatesToSeen(roomId, {mid}))
+        respondMessageStateChange(roomId, id, MessageBase::MsgState_Seen);
+}
+
 void Manager::messageRefused(Message msg, int failure)
 {
     const MessageBase::SendFailure why = MessageBase::isFinal(MessageBase::SendFailure(failure))

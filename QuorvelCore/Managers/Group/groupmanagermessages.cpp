@@ -414,9 +414,12 @@ void GroupManager::respondGetMessages(const MessageRequest& request)
 MessageBase::MsgState GroupManager::confirmSent(const Message& message)
 {
     setMessageSentTime(message);
-    if (changeMessageStatesToSeen(message.getChatId(), {message.getMessageId()}).isEmpty())
+    // The server took it: sent. It is seen once its room hands it back (the
+    // room has it then and passes it on), which no later confirmation undoes.
+    if (changeMessageState(message.getChatId(), message.getMessageId(), MessageBase::MsgState_Sent)
+            .isEmpty())
         return MessageBase::MsgState_Draft;
-    return MessageBase::MsgState_Seen;
+    return MessageBase::MsgState_Sent;
 }
 
 bool GroupManager::markSeen(const QString& id, SeenMessage*)

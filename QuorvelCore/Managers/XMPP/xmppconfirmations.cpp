@@ -47,8 +47,12 @@ void XMPPManager::roomEcho(const Message& msg)
     // A room hands every message it takes to each occupant, its sender
     // among them, and keeps it in its history: the group's copy of an own
     // message, under its id, confirms it.
-    if (!msg.getMessageId().isEmpty())
-        unconfirmed.confirm(msg.getChatId(), {msg.getMessageId()});
+    if (msg.getMessageId().isEmpty())
+        return;
+    // Only a message that waited for its room: the id of one written in
+    // another conversation, or long confirmed, says nothing new.
+    if (!unconfirmed.confirm(msg.getChatId(), {msg.getMessageId()}).isEmpty())
+        emit messageHandedBack(msg.getChatId(), msg.getMessageId());
 }
 
 void XMPPManager::noteArrival(const Message& msg)

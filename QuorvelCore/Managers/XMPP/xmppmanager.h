@@ -147,6 +147,9 @@ signals:
     void channelAccountBack();
     void messageSent(Message msg);
     void messageDelivered(QString jid, QString id);
+    // The group's room handed one of the user's messages back (live or in
+    // its history): the room has it and passes it to the members.
+    void messageHandedBack(QString roomId, QString id);
     // The chat server will not pass the message on (failure: a
     // MessageBase::SendFailure); it has left the outbox.
     void messageRefused(Message msg, int failure);

@@ -603,9 +603,9 @@ void TestGroupManager::messagesNotificationsAndDuplicates()
     // The user's own message from another device: kept, seen, no notification.
     QVERIFY(h.manager.storeArrivedMessage(groupMessage(A, "m2", 200, Me)));
     QCOMPARE(h.notes.size(), 1);
-    Message stored;
-    QVERIFY(h.manager.getLastMessage(A, &stored));
-    QCOMPARE(stored.getState(), MessageBase::MsgState_Seen);
+    Message confirmed;
+    QVERIFY(h.manager.getLastMessage(A, &confirmed));
+    QCOMPARE(confirmed.getState(), MessageBase::MsgState_Seen);
 
     // An older message is kept but is not the newest.
     QVERIFY(h.manager.storeArrivedMessage(groupMessage(A, "m0", 50, "u2")));
@@ -630,11 +630,17 @@ void TestGroupManager::messagesNotificationsAndDuplicates()
                  .getMessageId(),
              QString("m1"));
 
-    // The user's own message: stored, then confirmed by the server.
+    // The user's own message: stored, then taken by the server (sent; its
+    // room's copy makes it seen, which a later count does not undo).
     Message own = groupMessage(A, "o1", 400, Me);
     own.setState(MessageBase::MsgState_NotSent);
     QVERIFY(h.manager.storeOwnMessage(own));
-    QCOMPARE(h.manager.confirmSent(own), MessageBase::MsgState_Seen);
+    QCOMPARE(h.manager.confirmSent(own), MessageBase::MsgState_Sent);
+    QCOMPARE(h.manager.changeMessageStatesToSeen(A, {"o1"}), QStringList{"o1"});
+    QCOMPARE(h.manager.confirmSent(own), MessageBase::MsgState_Draft);
+    Message stored;
+    QVERIFY(h.manager.getLastMessage(A, &stored));
+    QCOMPARE(stored.getState(), MessageBase::MsgState_Seen);
     QCOMPARE(h.manager.confirmSent(groupMessage("pri_nobody", "o2", 1, Me)),
              MessageBase::MsgState_Draft);
 }
@@ -798,7 +804,7 @@ void TestGroupManager::readStaysReadAcrossRestart()
                 Message own = groupMessage(A, id, time, Me);
                 own.setState(MessageBase::MsgState_NotSent);
                 QVERIFY(h.manager.storeOwnMessage(own));
-                QCOMPARE(h.manager.confirmSent(own), MessageBase::MsgState_Seen);
+                QCOMPARE(h.manager.confirmSent(own), MessageBase::MsgState_Sent);
             } else {
                 const auto minor = kind == 'r' ? MessageBase::MsgMinorType_GroupChangeMetadata
                                                : MessageBase::MsgMinorType_GroupJoin;

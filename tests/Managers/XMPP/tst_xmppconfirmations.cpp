@@ -472,6 +472,7 @@ void XmppConfirmationsTest::roomsCopyConfirmsAGroupsMessage()
     alice->setConfirmWait(300);
     QSignalSpy entered(alice.get(), &XMPPManager::roomEntered);
     QSignalSpy sent(alice.get(), &XMPPManager::messageSent);
+    QSignalSpy handedBack(alice.get(), &XMPPManager::messageHandedBack);
     alice->setXmppRooms({QStringLiteral("confirming")});
     QTRY_COMPARE_WITH_TIMEOUT(entered.count(), 1, 10000);
     // Its copies to the user, counted by the stream.
@@ -493,6 +494,11 @@ void XmppConfirmationsTest::roomsCopyConfirmsAGroupsMessage()
                               5000);
     QTRY_COMPARE_WITH_TIMEOUT(echoes, 2u, 5000);
     QTRY_VERIFY(alice->unconfirmedIds().isEmpty());
+    // Each told handed back once, after it was told sent.
+    QCOMPARE(handedBack.count(), 2);
+    QCOMPARE(handedBack.at(0).at(0).toString(), QStringLiteral("confirming"));
+    QCOMPARE(handedBack.at(0).at(1).toString(), text.getMessageId());
+    QCOMPARE(handedBack.at(1).at(1).toString(), edit.getMessageId());
 
     // Entered again (its history hands them back once more): nothing goes.
     alice->getClient()->disconnectFromServer();
@@ -502,6 +508,7 @@ void XmppConfirmationsTest::roomsCopyConfirmsAGroupsMessage()
     QTRY_COMPARE_WITH_TIMEOUT(entered.count(), 2, 10000);
     QTest::qWait(800);
     QCOMPARE(sent.count(), 2);
+    QCOMPARE(handedBack.count(), 2);
     QVERIFY(alice->unconfirmedIds().isEmpty());
 }
 

@@ -6,7 +6,8 @@
 // it does not meet its text, and once the room's history had time to come it
 // sends the text again with its id. The room's copy reaches it this time;
 // the other member and the service's keeper keep the text once, and it goes
-// no more.
+// no more. A shows the text sent while the room has not handed it back,
+// and seen once it has.
 
 #include "corematches.h"
 #include "coreprocess.h"
@@ -119,19 +120,32 @@ void TestGroupEchoes::groupTextWhoseCopyIsLostGoesAgainOnce()
         return found;
     };
 
-    // The server takes A's text (A shows it read), B and the keeper get it,
-    // and A's copy is lost.
+    // The server takes A's text (A shows it sent), B and the keeper get it,
+    // and A's copy is lost: A never shows it seen in the group.
     const int fromA = a.core->lineCount();
     stack.say(&a, groupId, kAstray);
     const int shown = a.core->waitFor(pairWithBody(kAstray), 20000, fromA);
     QVERIFY2(shown >= 0, qPrintable(a.core->tail()));
     const QString id = pairMessage(a.core->lines().at(shown)).value("MESSAGE_ID").toString();
-    QVERIFY2(a.core->waitFor(stateChange(id, "seen"), 20000, fromA) >= 0,
+    QVERIFY2(a.core->waitFor(stateChange(id, "sent"), 20000, fromA) >= 0,
              qPrintable(a.core->tail()));
     QVERIFY2(b.core->waitFor(pairWithBody(kAstray), 20000) >= 0, qPrintable(b.core->tail()));
     QVERIFY(QTest::qWaitFor([&] { return recorded() == 1; }, 20000));
     QVERIFY2(told("astray: the room's copy is lost") == 1,
              qPrintable(stack.prosody->logText().right(3000)));
+    QCOMPARE(a.core->count(stateChange(id, "seen"), fromA), 0);
+    // A's next text comes back from the room at once: seen after sent.
+    const QString next = QStringLiteral("and this one comes back");
+    stack.say(&a, groupId, next);
+    const int nextShown = a.core->waitFor(pairWithBody(next), 20000, fromA);
+    QVERIFY2(nextShown >= 0, qPrintable(a.core->tail()));
+    const QString nextId =
+        pairMessage(a.core->lines().at(nextShown)).value("MESSAGE_ID").toString();
+    const int nextSent = a.core->waitFor(stateChange(nextId, "sent"), 20000, fromA);
+    QVERIFY2(nextSent >= 0, qPrintable(a.core->tail()));
+    QVERIFY2(a.core->waitFor(stateChange(nextId, "seen"), 20000, nextSent) >= 0,
+             qPrintable(a.core->tail()));
+    QCOMPARE(a.core->count(stateChange(id, "seen"), fromA), 0);
 
     // A is killed; more than the room's history holds is said meanwhile.
     a.core.reset();
@@ -146,6 +160,7 @@ void TestGroupEchoes::groupTextWhoseCopyIsLostGoesAgainOnce()
     QVERIFY2(QTest::qWaitFor([&] { return told("astray: the room's copy passed") == 1; },
                              kConfirmWaitMs * 3),
              qPrintable(stack.failure("A's text did not go again", {&a, &b})));
+    QVERIFY2(a.core->waitFor(stateChange(id, "seen"), 20000) >= 0, qPrintable(a.core->tail()));
     // The keeper and B drop the id they know (a while for a second copy).
     QTest::qWait(2000);
     QCOMPARE(recorded(), 1);
