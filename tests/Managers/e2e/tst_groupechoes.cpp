@@ -147,11 +147,17 @@ void TestGroupEchoes::groupTextWhoseCopyIsLostGoesAgainOnce()
              qPrintable(a.core->tail()));
     QCOMPARE(a.core->count(stateChange(id, "seen"), fromA), 0);
 
-    // A is killed; more than the room's history holds is said meanwhile.
+    // A is killed; more than the room's history holds is said meanwhile,
+    // and the room has it all (B's last text came back to B from it).
     a.core.reset();
+    const int fromB = b.core->lineCount();
     for (int i = 0; i < 25; ++i)
         stack.say(&b, groupId, QStringLiteral("while A is away %1").arg(i));
-    QVERIFY2(b.core->waitFor(pairWithBody("while A is away 24"), 20000) >= 0,
+    const int lastShown = b.core->waitFor(pairWithBody("while A is away 24"), 20000, fromB);
+    QVERIFY2(lastShown >= 0, qPrintable(b.core->tail()));
+    const QString lastId =
+        pairMessage(b.core->lines().at(lastShown)).value("MESSAGE_ID").toString();
+    QVERIFY2(b.core->waitFor(stateChange(lastId, "seen"), 30000, lastShown) >= 0,
              qPrintable(b.core->tail()));
 
     // A starts again, enters the room, and after the wait its text goes
