@@ -336,7 +336,8 @@ int main(int argc, char* argv[])
     const auto homeFor = [&](int chats) {
         return QDir(home.path()).filePath(QStringLiteral("chats%1").arg(chats));
     };
-    const QList<int> counts = idle ? QList<int>{kIdleChats}
+    const QList<int> counts = idle       ? QList<int>{kIdleChats}
+                              : listOnly ? QList<int>{kFewChats, kSomeChats}
                               : shot.isEmpty()
                                   ? QList<int>{1, kFewChats, kChats, kSomeChats, kManyChats}
                                   : QList<int>{kChats};
