@@ -325,15 +325,17 @@ void QuorvelXMPPClient::sendNow()
     }
     convertedMessage.setSendTimeInGMT(lastSentMessage.getSendTimeInGMT());
     const QuorvelXMPPMessage stanza(convertedMessage, configuration().resource());
-    if (!fitsServer(stanza)) {
+    const MessageBase::SendFailure unfit = unfitForServer(stanza);
+    if (unfit != MessageBase::SendFailure_None) {
         // The server would end the stream for it, on every try: it is an
         // answer now, and the next message goes.
-        L_WARN(QStringLiteral("QuorvelXMPPClient::sendNow | %1 is larger than the chat server "
-                              "takes; not sent")
-                   .arg(lastSentMessage.getMessageId()));
+        L_WARN(QStringLiteral("QuorvelXMPPClient::sendNow | %1 is not what the chat server "
+                              "takes (%2); not sent")
+                   .arg(lastSentMessage.getMessageId())
+                   .arg(int(unfit)));
         const Message refused = lastSentMessage;
         clearLastSentMessage();
-        emit messageRefused(refused, MessageBase::SendFailure_TooLarge);
+        emit messageRefused(refused, unfit);
         return;
     }
     counterBefore = lastServerCount;
@@ -353,17 +355,23 @@ void QuorvelXMPPClient::sendNow()
     sendRequest();
 }
 
-bool QuorvelXMPPClient::fitsServer(const QXmppStanza& stanza)
+MessageBase::SendFailure QuorvelXMPPClient::unfitForServer(const QXmppStanza& stanza)
 {
     QByteArray bytes;
     QXmlStreamWriter writer(&bytes);
     stanza.toXml(&writer);
+    // Text that cannot be written as characters (half of a surrogate pair
+    // pasted in) leaves the stanza cut short: no well-formed XML.
+    if (writer.hasError())
+        return MessageBase::SendFailure_Refused;
     if (bytes.size() > StanzaBounds::writtenStanzaBytes)
-        return false;
+        return MessageBase::SendFailure_TooLarge;
     // A message comes back to its readers escaped again; each of them must
     // take it whole.
-    return !bytes.startsWith("<message") ||
-           StanzaBounds::messageFitsRelayed(bytes.constData(), bytes.size());
+    if (bytes.startsWith("<message") &&
+        !StanzaBounds::messageFitsRelayed(bytes.constData(), bytes.size()))
+        return MessageBase::SendFailure_TooLarge;
+    return MessageBase::SendFailure_None;
 }
 
 void QuorvelXMPPClient::lastMessageSent()

@@ -151,9 +151,9 @@ private:
     void sendRequest();
     int retryInterval() const;
     static void replaceEmojiCodes(Message* m);
-    // Whether the chat server takes the stanza, and every reader the message
-    // it relays (StanzaBounds).
-    static bool fitsServer(const QXmppStanza& stanza);
+    // Why the chat server would not take the stanza whole, or every reader
+    // the message it relays (StanzaBounds); SendFailure_None when they would.
+    static MessageBase::SendFailure unfitForServer(const QXmppStanza& stanza);
     void requestBlockList();
     QString ownAddress();
     QString userAddress(const QString& userId);

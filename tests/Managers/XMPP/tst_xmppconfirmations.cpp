@@ -243,8 +243,9 @@ void XmppConfirmationsTest::refusedMessageIsNotSentAndTheNextGoes()
     QCOMPARE(alice->unconfirmedIds(), QStringList{next.getMessageId()});
 }
 
-// An edit larger than the server takes would end the stream on every try:
-// refused before it is written, and what follows goes on the same stream.
+// An edit larger than the server takes (or a text no writer can put in XML)
+// would end the stream on every try: refused before it is written, and what
+// follows goes on the same stream.
 void XmppConfirmationsTest::stanzaOverTheServersLimitIsNeverWritten()
 {
     auto alice = newManager();
@@ -260,16 +261,22 @@ void XmppConfirmationsTest::stanzaOverTheServersLimitIsNeverWritten()
     // Under the server's limit as written, but relayed with each apostrophe
     // six bytes long: more than a reader keeps of a message.
     Message quotes = editOf("bob", "m-4", QString(200000, QLatin1Char('\'')));
+    // Half of a surrogate pair, pasted in: no writer can put it in XML.
+    Message half = textTo(QStringLiteral("bob"),
+                          QStringLiteral("broken ") + QChar(0xD83D) + QStringLiteral(" pair"));
     Message text = textTo(QStringLiteral("bob"), QStringLiteral("after the long edit"));
     QVERIFY(alice->sendMessage(&edit));
     QVERIFY(alice->sendMessage(&fits));
     QVERIFY(alice->sendMessage(&quotes));
+    QVERIFY(alice->sendMessage(&half));
     QVERIFY(alice->sendMessage(&text));
     QTRY_COMPARE_WITH_TIMEOUT(idsOf(atBob), QStringList({fits.getMessageId(), text.getMessageId()}),
                               5000);
-    QCOMPARE(idsOf(refused), QStringList({edit.getMessageId(), quotes.getMessageId()}));
+    QCOMPARE(idsOf(refused),
+             QStringList({edit.getMessageId(), quotes.getMessageId(), half.getMessageId()}));
     QCOMPARE(refused.at(0).at(1).toInt(), int(MessageBase::SendFailure_TooLarge));
     QCOMPARE(refused.at(1).at(1).toInt(), int(MessageBase::SendFailure_TooLarge));
+    QCOMPARE(refused.at(2).at(1).toInt(), int(MessageBase::SendFailure_Refused));
     QCOMPARE(disconnected.count(), 0);
 
     // Nothing else the client writes gets past the bound either: a presence
