@@ -1359,12 +1359,12 @@ void TestGroupManager::historyPages()
     QVERIFY(h.laterPages.isEmpty());
     QCOMPARE(h.sentOf(PROC_GroupArchive).first().value("MessageID").toString(),
              QString("a-archived"));
-    // The fetch fails: the request is answered with nothing and the waiting
-    // one goes on.
+    // The fetch fails: the request ends without an answer (an empty page
+    // would read as the group's start), and the waiting one goes on.
     h.manager.answerHistory(MessageRequest(A, "m03", 2, group));
     h.fail(PROC_GroupArchive);
-    QCOMPARE(h.laterPages.size(), 2);
-    QVERIFY(h.laterPages.first().getMsgs().isEmpty());
+    QCOMPARE(h.laterPages.size(), 1);
+    QCOMPARE(h.laterPages.last().getRequest().getMessageId(), QString("m03"));
     QCOMPARE(idsOf(h.laterPages.last().getMsgs()), (QStringList{"m02", "m01"}));
 }
 
