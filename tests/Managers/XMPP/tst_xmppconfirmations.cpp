@@ -71,6 +71,7 @@ private slots:
     void refusalConcernsOnlyWhereTheMessageWent();
     void refusalReasons_data();
     void refusalReasons();
+    void refusedMessageIsNotSentAndTheNextGoes_data();
     void refusedMessageIsNotSentAndTheNextGoes();
     void stanzaOverTheServersLimitIsNeverWritten();
     void oversizedEditInTheOutboxAtStartLeavesIt();
@@ -215,8 +216,20 @@ void XmppConfirmationsTest::refusalReasons()
 
 // A message to an account the server does not have is refused by the server
 // itself: an answer, not sent, and the next message goes at once.
+void XmppConfirmationsTest::refusedMessageIsNotSentAndTheNextGoes_data()
+{
+    QTest::addColumn<bool>("toRoom");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("an account the server does not have")
+        << false << int(MessageBase::SendFailure_Unreachable);
+    // Bob is in the room; the user is not (any longer): the room refuses.
+    QTest::newRow("a room the user is not in") << true << int(MessageBase::SendFailure_Refused);
+}
+
 void XmppConfirmationsTest::refusedMessageIsNotSentAndTheNextGoes()
 {
+    QFETCH(bool, toRoom);
+    QFETCH(int, failure);
     auto alice = newManager();
     QVERIFY(alice);
     ClientPtr bob = loginBob();
@@ -224,15 +237,22 @@ void XmppConfirmationsTest::refusedMessageIsNotSentAndTheNextGoes()
     QSignalSpy sent(alice.get(), &XMPPManager::messageSent);
     QSignalSpy refused(alice.get(), &XMPPManager::messageRefused);
     QSignalSpy atBob(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
+    if (toRoom) {
+        QSignalSpy entered(bob.get(), &QuorvelXMPPClient::roomEntered);
+        bob->addRoom(QStringLiteral("closed"));
+        QTRY_COMPARE_WITH_TIMEOUT(entered.count(), 1, 10000);
+    }
 
-    Message lost = textTo(QStringLiteral("nobody"), QStringLiteral("to no one"));
+    Message lost = toRoom ? Message(MessageBase::MsgMajorType_GroupChat, QString(),
+                                    QStringLiteral("closed"), QStringLiteral("not in it"))
+                          : textTo(QStringLiteral("nobody"), QStringLiteral("to no one"));
     Message next = textTo(QStringLiteral("bob"), QStringLiteral("after the refusal"));
     QVERIFY(alice->sendMessage(&lost));
     QVERIFY(alice->sendMessage(&next));
     QVERIFY(refused.wait(5000) || refused.count() == 1);
     QCOMPARE(refused.count(), 1);
     QCOMPARE(refused.at(0).at(0).value<Message>().getMessageId(), lost.getMessageId());
-    QCOMPARE(refused.at(0).at(1).toInt(), int(MessageBase::SendFailure_Unreachable));
+    QCOMPARE(refused.at(0).at(1).toInt(), failure);
     QTRY_COMPARE_WITH_TIMEOUT(idsOf(atBob), QStringList{next.getMessageId()}, 5000);
     QTRY_COMPARE(idsOf(sent), QStringList{next.getMessageId()});
     // Never written again, never waited for.
