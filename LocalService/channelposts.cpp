@@ -548,6 +548,13 @@ QJsonArray ChannelPosts::page(const QString& channel, int offset, int count,
     return list;
 }
 
+bool ChannelPosts::hasPlace(const QString& channel, const QString& messageId) const
+{
+    Record held;
+    Place gone;
+    return find(channel, messageId, &held) || gonePlace(channel, messageId, &gone);
+}
+
 QJsonArray ChannelPosts::since(const QString& channel, qint64 msecs) const
 {
     QJsonArray list;

@@ -76,6 +76,9 @@ public:
     // given) tells whether the posts could be read to the page's end.
     QJsonArray page(const QString& channel, int offset, int count, const QString& beforeId,
                     bool* whole = nullptr) const;
+    // Whether the channel holds the post, or held it and deleted it: a page
+    // can be read before it.
+    bool hasPlace(const QString& channel, const QString& messageId) const;
     // Oldest first, the posts later than msecs.
     QJsonArray since(const QString& channel, qint64 msecs) const;
     // Oldest first, every post of the channel.

@@ -522,6 +522,9 @@ public:
             return error;
         if (!posts->readable({text("ChannelID")}))
             return unreadablePosts();
+        // A page before a post the channel never held is not its start.
+        if (!text("MessageID").isEmpty() && !posts->hasPlace(text("ChannelID"), text("MessageID")))
+            return LocalService::failure(404, "no such post in this channel");
         // Newest first, from an offset or below a message; a page cut short
         // by a failed read is an error, never the channel's oldest.
         bool whole = false;

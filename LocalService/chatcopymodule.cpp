@@ -5,8 +5,13 @@ QString ChatCopyModule::text()
     return QStringLiteral(R"lua(
 local st = require "util.stanza";
 local jid = require "util.jid";
+local user_exists = require "core.usermanager".user_exists;
 local recorder = module:get_option_string("quorvel_chat_recorder");
 local left_out = module:get_option_set("quorvel_chat_not_copied", {});
+-- The largest message the recorder reads whole once wrapped: a larger one
+-- would be skipped by it, never said stored, and given again at each of its
+-- sessions for ever. Its receiver cannot read it either.
+local copy_bytes = module:get_option_number("quorvel_chat_copy_bytes", nil);
 local host = module.host;
 local xmlns_copies = "urn:quorvel:chat-copies";
 -- One record per copy not yet stored by the recorder, under its key; the
@@ -40,6 +45,10 @@ local function receivers()
 	return found;
 end
 
+local function too_large(message)
+	return copy_bytes ~= nil and #tostring(message) > copy_bytes;
+end
+
 local function send_copy(session, key, message)
 	session.send(st.message({ from = host, to = session.full_jid, type = "normal", id = key })
 		:tag("forwarded", { xmlns = "urn:xmpp:forward:0" }):add_child(st.clone(message)):up());
@@ -53,9 +62,16 @@ local function copy(event)
 	if not from_user or not to_user or from_host ~= host or to_host ~= host then return; end
 	if from_user == to_user or from_user == recorder or to_user == recorder
 		or left_out:contains(from_user) or left_out:contains(to_user) then return; end
+	-- Only what is delivered is history: not a message to no account.
+	if not user_exists(to_user, to_host) then return; end
+	local message = st.clone(stanza);
+	if too_large(message) then
+		module:log("warn", "a one-to-one message of %s is too large to keep (%d bytes)",
+			from_user, #tostring(message));
+		return;
+	end
 	local key = key_of(next_number);
 	next_number = next_number + 1;
-	local message = st.clone(stanza);
 	local ok, err = numbers:set("next", { n = next_number });
 	if ok then ok, err = kept:set(key, { stanza = st.preserialize(message) }); end
 	if not ok then
@@ -64,8 +80,10 @@ local function copy(event)
 	for _, session in ipairs(receivers()) do send_copy(session, key, message); end
 end
 
-module:hook("message/bare", copy, 1000);
-module:hook("message/full", copy, 1000);
+-- After the receiver's block list had its say (a blocked message is refused
+-- there and goes nowhere), before the message is delivered or kept offline.
+module:hook("message/bare", copy, 100);
+module:hook("message/full", copy, 100);
 
 module:hook("iq-set/host/" .. xmlns_copies .. ":copies", function(event)
 	local origin, stanza = event.origin, event.stanza;
@@ -79,8 +97,12 @@ module:hook("iq-set/host/" .. xmlns_copies .. ":copies", function(event)
 	table.sort(keys);
 	for _, key in ipairs(keys) do
 		local record = kept:get(key);
-		if record and record.stanza then
-			send_copy(origin, key, st.deserialize(record.stanza));
+		local message = record and record.stanza and st.deserialize(record.stanza);
+		if message and too_large(message) then
+			module:log("warn", "one-to-one copy %s is too large to give: forgotten", key);
+			kept:set(key, nil);
+		elseif message then
+			send_copy(origin, key, message);
 		end
 	end
 	origin.send(st.reply(stanza));

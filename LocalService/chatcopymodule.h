@@ -5,10 +5,12 @@
 
 // The chat server's side of the one-to-one archive: a module of the stack's
 // own that copies each one-to-one message between two accounts of the host
-// (those with a text body, whether the receiver is online or not) to the
-// recorder's account, wrapped in a forwarded element and sent from the host's
-// own address. Messages to or from the recorder or an account it is told to
-// leave out are not copied.
+// (those with a text body, whether the receiver is online or not; not one its
+// receiver's block list refused, nor one to no account) to the recorder's
+// account, wrapped in a forwarded element and sent from the host's own
+// address. Messages to or from the recorder or an account it is told to
+// leave out are not copied, nor a message larger than the recorder reads
+// whole once wrapped (none the program writes is).
 //
 // A copy is kept in the server's own storage, under a number that grows with
 // each copy (its key, the wrapper's id), until the recorder says it stored

@@ -153,6 +153,8 @@ QString ChatServerConfig::text() const
         stream << "quorvel_watchers_file = " << luaString(watchersFile) << "\n";
     if (!chatRecorder.isEmpty()) {
         stream << "quorvel_chat_recorder = " << luaString(chatRecorder) << "\n"
+               << "quorvel_chat_copy_bytes = "
+               << StanzaBounds::readMessageBytes - StanzaBounds::relayAddedBytes << "\n"
                << "quorvel_chat_not_copied = {";
         for (const QString& user : notCopied)
             stream << " " << luaString(user) << ";";

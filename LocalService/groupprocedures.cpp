@@ -319,8 +319,13 @@ ServiceReply archive(LocalService& service, const ServiceRequest& request, const
     const int count = text(body, "Count").toInt(&ok);
     if (!ok || count <= 0)
         return LocalService::failure(400, QStringLiteral("bad Count"));
-    return stanzas(LocalGroups::of(service)->messagesBefore(
-        text(body, "GroupJID"), text(body, "MessageID"), std::min(count, kPage)));
+    // A page before a message the group's archive lacks is not its start.
+    LocalGroups* groups = LocalGroups::of(service);
+    const QString before = text(body, "MessageID");
+    if (!before.isEmpty() && !groups->holdsMessage(text(body, "GroupJID"), before))
+        return LocalService::failure(404, QStringLiteral("no such message in this group"));
+    return stanzas(groups->messagesBefore(text(body, "GroupJID"), text(body, "MessageID"),
+                                          std::min(count, kPage)));
 }
 
 ServiceReply newMessages(LocalService& service, const ServiceRequest& request, const QString& user)

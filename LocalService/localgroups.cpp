@@ -94,6 +94,15 @@ QStringList LocalGroups::messagesSince(const QString& user, const QStringList& i
     return stanzas;
 }
 
+bool LocalGroups::holdsMessage(const QString& id, const QString& messageId) const
+{
+    for (const QJsonValue kept : service->store()->value(kMessages, id).toArray()) {
+        if (kept.toObject().value("Id").toString() == messageId)
+            return true;
+    }
+    return false;
+}
+
 QStringList LocalGroups::messagesBefore(const QString& id, const QString& messageId,
                                         int count) const
 {

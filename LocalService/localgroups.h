@@ -40,6 +40,7 @@ public:
     // Up to count stanzas before a message (the newest when messageId is empty),
     // oldest first.
     QStringList messagesBefore(const QString& id, const QString& messageId, int count) const;
+    bool holdsMessage(const QString& id, const QString& messageId) const;
 
 signals:
     // Every member of a new group, with their roles.

@@ -12,6 +12,7 @@
 #include "channelpusher.h"
 #include "chatserver.h"
 #include "fakewebservice.h"
+#include "localgroups.h"
 #include "localservice.h"
 #include "localstack.h"
 #include "model/message.h"
@@ -147,6 +148,7 @@ private slots:
     void signedRequestsNeedAFreshRequestId();
     void contactsMatchedByPhone();
     void oneToOneArchiveAnswersAPage();
+    void groupArchiveRefusesAPageBeforeAnUnknownMessage();
     void oneToOneArchiveKeepsItsOrderAcrossRestartsAndClocks();
     void filesUploadedAndDownloaded();
     void fileNamesCannotLeaveTheStore_data();
@@ -1398,6 +1400,45 @@ void TestLocalService::oneToOneArchiveAnswersAPage()
              400);
 }
 
+void TestLocalService::groupArchiveRefusesAPageBeforeAnUnknownMessage()
+{
+    // As a conversation's: a page before a message the group's archive does
+    // not hold (one its keeper never kept) is refused, never answered with
+    // nothing, which the program would take for the group's start.
+    const QString hearth = QStringLiteral("hearth");
+    QCOMPARE(client
+                 ->call(ada, "GAPI/privatechat/create/",
+                        {{"GroupJID", hearth},
+                         {"GroupName", "Hearth"},
+                         {"Description", ""},
+                         {"GroupAvatarURL", ""},
+                         {"GroupAvatarThumbnailURL", ""},
+                         {"Members",
+                          QJsonArray{QJsonObject{{"Username", ada.username}, {"Role", "ADMIN"}}}}})
+                 .code(),
+             200);
+    LocalGroups* groups = LocalGroups::of(*f.service);
+    for (int i = 1; i <= 3; ++i) {
+        const QString id = QStringLiteral("g-%1").arg(i);
+        QVERIFY(groups->recordMessage(
+            hearth, id, QStringLiteral("<message id='%1'><body>%1</body></message>").arg(id),
+            1000 * i));
+    }
+    const auto before = [&](const QString& id) {
+        return client->call(ada, "GAPI/privatechat/archive/",
+                            {{"GroupJID", hearth}, {"MessageID", id}, {"Count", "10"}});
+    };
+    QCOMPARE(before("g-3").code(), 200);
+    QCOMPARE(before("g-3").json.value("Messages").toArray().size(), 2);
+    // The first message: the group starts before it.
+    QCOMPARE(before("g-1").code(), 200);
+    QVERIFY(before("g-1").json.value("Messages").toArray().isEmpty());
+    QCOMPARE(before("").json.value("Messages").toArray().size(), 3);
+    const Answer unknown = before("g-404");
+    QCOMPARE(unknown.code(), 404);
+    QVERIFY(!unknown.json.contains("Messages"));
+}
+
 void TestLocalService::oneToOneArchiveKeepsItsOrderAcrossRestartsAndClocks()
 {
     // Messages are kept in the order they came, also several within one
@@ -2516,8 +2557,15 @@ void TestLocalService::readingGoesOnFromADeletedPost()
         QCOMPARE(below("h-3", "1"), QStringList{"h-2"});
         QCOMPARE(after("h-4"), QStringList({"h-5", "h-6"}));
         QCOMPARE(after("h-3"), QStringList({"h-5", "h-6"}));
-        // An id the channel never held still answers nothing.
-        QCOMPARE(below("h-404", "10"), QStringList());
+        // An id the channel never held is refused: nothing says the channel
+        // starts there.
+        QCOMPARE(
+            client
+                ->call(
+                    eve, "GAPI/channels/archive/JSON",
+                    {{"ChannelID", porch}, {"Offset", ""}, {"Count", "10"}, {"MessageID", "h-404"}})
+                .code(),
+            404);
         // The traces are kept with the posts.
         QVERIFY(f.restart());
     }

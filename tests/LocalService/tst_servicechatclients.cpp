@@ -19,6 +19,7 @@
 #include "prosodyserver.h"
 #include "servicestore.h"
 #include "smalldisk.h"
+#include "stanzabounds.h"
 #include "testcertificates.h"
 #include "userchatarchive.h"
 
@@ -30,6 +31,7 @@
 #include <QXmppElement.h>
 #include <QXmppIq.h>
 #include <QXmppMessage.h>
+#include <QXmppOutgoingClient.h>
 #include <QXmppPresence.h>
 #include <QtTest>
 
@@ -63,11 +65,26 @@ struct ArchiveService
         service->installProcedures();
         return true;
     }
+    // The service of the server's domain, with its room keeper signed in.
+    bool startKeeping(const ProsodyServer& server)
+    {
+        if (!start(server.domain()))
+            return false;
+        keeper = std::make_unique<GroupRoomKeeper>(service.get());
+        keeper->connectToServer(server.host(), server.port(), server.domain(), "groupkeeper",
+                                kPassword, server.mucDomain());
+        return QTest::qWaitFor([this] { return keeper->isConnected(); }, 15000);
+    }
+    UserChatArchive archive() const
+    {
+        return UserChatArchive(store.get(), service->settings().chatDomain);
+    }
 
     QTemporaryDir folder;
     FakeWebService web;
     std::unique_ptr<ServiceStore> store;
     std::unique_ptr<LocalService> service;
+    std::unique_ptr<GroupRoomKeeper> keeper;
 };
 // The keeper's words that a copy was not stored, as the log told them.
 QAtomicInt copiesNotKept;
@@ -117,6 +134,8 @@ private slots:
     void oneToOneHistoryKeptInOrder();
     void copiesOutliveAKeeperThatNeverStoredThem();
     void copiesTheDiskRefusedComeAgain();
+    void messageTooLargeForTheKeeperIsNotKept();
+    void messagesNeverDeliveredAreNotHistory();
 
 private:
     std::unique_ptr<ChannelPusher> newPusher();
@@ -643,6 +662,118 @@ void TestServiceChatClients::copiesTheDiskRefusedComeAgain()
     QTRY_COMPARE_WITH_TIMEOUT(keptIds(), sent, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(copiesKeptBy(*prosody), 0, 15000);
     keeper.reset();
+    ada.disconnectFromServer();
+    bo.disconnectFromServer();
+}
+
+void TestServiceChatClients::messageTooLargeForTheKeeperIsNotKept()
+{
+    // A client of its own writes a message that the chat server takes but
+    // relays larger than the keeper reads whole (each apostrophe comes back
+    // as a reference of six bytes): the server does not keep a copy the
+    // keeper would skip at each of its sessions for ever, and what comes
+    // after it is stored and forgotten as ever.
+    QTRY_COMPARE_WITH_TIMEOUT(copiesKeptBy(*prosody), 0, 15000);
+    ArchiveService archiveService;
+    QVERIFY(archiveService.startKeeping(*prosody));
+    const UserChatArchive archive = archiveService.archive();
+    QXmppClient ada;
+    ada.connectToServer(prosody->clientConfiguration("ada", "desk"));
+    QTRY_VERIFY_WITH_TIMEOUT(ada.isConnected(), 15000);
+
+    const QByteArray huge = "<message to='bo@" + prosody->domain().toUtf8() +
+                            "' type='chat' id='des_ada_huge_abcd'><body>" +
+                            QByteArray(240 * 1024, '\'') + "</body></message>";
+    QVERIFY(!StanzaBounds::messageFitsRelayed(huge.constData(), huge.size()));
+    QVERIFY(huge.size() < StanzaBounds::serverInputBytes);
+    QVERIFY(ada.findChild<QXmppOutgoingClient*>()->sendData(huge));
+    QXmppMessage after(QString(), "bo@" + prosody->domain(), "after the large one");
+    after.setId("des_ada_afterhuge_abcd");
+    after.setType(QXmppMessage::Chat);
+    QVERIFY(ada.sendPacket(after));
+
+    QTRY_COMPARE_WITH_TIMEOUT(keptBetweenAdaAndBo(archive, "huge"),
+                              QStringList{"des_ada_afterhuge_abcd"}, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(copiesKeptBy(*prosody), 0, 15000);
+    QVERIFY(archiveService.keeper->isConnected());
+    ada.disconnectFromServer();
+}
+
+void TestServiceChatClients::messagesNeverDeliveredAreNotHistory()
+{
+    // Bo blocks Ada as the program does (a privacy list of his, made
+    // active): her message is refused by the chat server and reaches no one,
+    // so no computer of his is shown it later; nor is a message to an
+    // account that does not exist kept for whoever takes that name later.
+    ArchiveService archiveService;
+    QVERIFY(archiveService.startKeeping(*prosody));
+    const UserChatArchive archive = archiveService.archive();
+    QXmppClient ada;
+    QXmppClient bo;
+    QStringList adaErrors;
+    connect(&ada, &QXmppClient::messageReceived, this, [&](const QXmppMessage& message) {
+        if (message.type() == QXmppMessage::Error)
+            adaErrors << message.id();
+    });
+    QStringList boResults;
+    connect(&bo, &QXmppClient::iqReceived, this, [&](const QXmppIq& iq) {
+        if (iq.type() == QXmppIq::Result)
+            boResults << iq.id();
+    });
+    QStringList boGot;
+    connect(&bo, &QXmppClient::messageReceived, this, [&](const QXmppMessage& message) {
+        if (!message.body().isEmpty())
+            boGot << message.id();
+    });
+    ada.connectToServer(prosody->clientConfiguration("ada", "desk"));
+    bo.connectToServer(prosody->clientConfiguration("bo", "desk"));
+    QTRY_VERIFY_WITH_TIMEOUT(ada.isConnected() && bo.isConnected(), 15000);
+
+    const auto privacy = [](const QString& id, const QXmppElement& child) {
+        QXmppElement query;
+        query.setTagName("query");
+        query.setAttribute("xmlns", "jabber:iq:privacy");
+        query.appendChild(child);
+        QXmppIq iq(QXmppIq::Set);
+        iq.setId(id);
+        iq.setExtensions({query});
+        return iq;
+    };
+    QXmppElement list;
+    list.setTagName("list");
+    list.setAttribute("name", "MY_BLOCK_LIST");
+    QXmppElement item;
+    item.setTagName("item");
+    item.setAttribute("type", "jid");
+    item.setAttribute("value", "ada@" + prosody->domain());
+    item.setAttribute("action", "deny");
+    item.setAttribute("order", "1");
+    list.appendChild(item);
+    QVERIFY(bo.sendPacket(privacy("list1", list)));
+    QXmppElement active;
+    active.setTagName("active");
+    active.setAttribute("name", "MY_BLOCK_LIST");
+    QVERIFY(bo.sendPacket(privacy("active1", active)));
+    QTRY_COMPARE_WITH_TIMEOUT(boResults, QStringList({"list1", "active1"}), 15000);
+
+    const auto send = [&](const QString& to, const QString& id) {
+        QXmppMessage message(QString(), to + "@" + prosody->domain(), "text " + id);
+        message.setId(id);
+        message.setType(QXmppMessage::Chat);
+        return ada.sendPacket(message);
+    };
+    QVERIFY(send("bo", "des_ada_blocked_abcd"));
+    QVERIFY(send("nobody", "des_ada_nobody_abcd"));
+    QTRY_COMPARE_WITH_TIMEOUT(adaErrors,
+                              QStringList({"des_ada_blocked_abcd", "des_ada_nobody_abcd"}), 15000);
+    // Copies are stored in the order they came: once a later one is, an
+    // earlier one would have been.
+    QVERIFY(send("reader", "des_ada_delivered_abcd"));
+    QTRY_VERIFY_WITH_TIMEOUT(archive.contains("ada", "reader", "des_ada_delivered_abcd"), 15000);
+    QVERIFY(!archive.contains("ada", "bo", "des_ada_blocked_abcd"));
+    QVERIFY(archive.page("ada", "nobody", QString(), 10).isEmpty());
+    QVERIFY(!boGot.contains("des_ada_blocked_abcd"));
+    QTRY_COMPARE_WITH_TIMEOUT(copiesKeptBy(*prosody), 0, 15000);
     ada.disconnectFromServer();
     bo.disconnectFromServer();
 }
