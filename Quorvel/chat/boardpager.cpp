@@ -157,6 +157,14 @@ void BoardPager::askOlderUnlessFirst()
         loadOlderMessages();
 }
 
+void BoardPager::askOlderByKeys()
+{
+    // The core drops an ask of the page it still serves; a page it answered
+    // twice brings nothing new the second time.
+    olderPending.clear();
+    askOlderUnlessFirst();
+}
+
 void BoardPager::askOlderAtTop()
 {
     if (view->atTop())

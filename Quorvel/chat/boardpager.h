@@ -107,8 +107,13 @@ public:
     // The view left the board's top: its page may be asked for again.
     void leftTop() { olderPending.clear(); }
     // The page before the board's oldest bubble, unless the chat starts
-    // there (the keys up at the oldest bubble, the wheel at the top).
+    // there (the wheel at the top).
     void askOlderUnlessFirst();
+    // The same for a key pressed (not held) up at the oldest bubble, also
+    // while that page is marked as on its way: the person asks again, and a
+    // page the core never answered (the service refused it) is asked for
+    // again.
+    void askOlderByKeys();
     // The same, when the view is at the very top (its scroll value cannot
     // change to the top to ask).
     void askOlderAtTop();

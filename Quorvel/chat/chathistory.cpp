@@ -89,8 +89,14 @@ ChatHistory::ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject*
     // End goes to the chat's newest message, not the board's.
     bubbles.toEnd = [this] { return restartAtNewest(); };
     // Keys up at the board's oldest bubble may move nothing (a board that
-    // does not scroll): they ask for the page before it themselves.
-    bubbles.atFirst = [this] { pager.askOlderUnlessFirst(); };
+    // does not scroll): they ask for the page before it themselves, and a
+    // key pressed again asks again for a page the core never answered.
+    bubbles.atFirst = [this](bool held) {
+        if (held)
+            pager.askOlderUnlessFirst();
+        else
+            pager.askOlderByKeys();
+    };
     bubbleKeys = new RowKeys(scroll, bubbles);
 }
 

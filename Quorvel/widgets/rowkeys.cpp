@@ -82,10 +82,10 @@ int RowKeys::current() const
     return -1;
 }
 
-void RowKeys::reachedFirst()
+void RowKeys::reachedFirst(bool held)
 {
     if (rows.atFirst && current() == 0)
-        rows.atFirst();
+        rows.atFirst(held);
 }
 
 void RowKeys::mark(int index)
@@ -342,14 +342,14 @@ bool RowKeys::eventFilter(QObject* watched, QEvent* event)
     switch (key->key()) {
     case Qt::Key_Up:
         mark(at < 0 ? 0 : at - 1);
-        reachedFirst();
+        reachedFirst(key->isAutoRepeat());
         return true;
     case Qt::Key_Down:
         mark(at + 1);
         return true;
     case Qt::Key_Home:
         mark(0);
-        reachedFirst();
+        reachedFirst(key->isAutoRepeat());
         return true;
     case Qt::Key_End:
         if (!rows.toEnd || !rows.toEnd())
@@ -357,7 +357,7 @@ bool RowKeys::eventFilter(QObject* watched, QEvent* event)
         return true;
     case Qt::Key_PageUp:
         mark(qMax(0, at - pageRows()));
-        reachedFirst();
+        reachedFirst(key->isAutoRepeat());
         return true;
     case Qt::Key_PageDown:
         mark(at + pageRows());

@@ -45,8 +45,8 @@ public:
         // shown (false).
         std::function<bool()> toEnd;
         // Optional: Up, Page Up or Home left the first row marked (the list
-        // may have more before it).
-        std::function<void()> atFirst;
+        // may have more before it); held: by a key held down (its repeats).
+        std::function<void(bool held)> atFirst;
     };
 
     // The rows of a list laid out top down: the shown widgets of the layout
@@ -76,7 +76,7 @@ protected:
 private:
     void showMark();
     // Tells the list its first row is marked by a key up (Rows::atFirst).
-    void reachedFirst();
+    void reachedFirst(bool held);
     QRect faceOf(QWidget* row) const;
     // Rows in one page of the view.
     int pageRows() const;

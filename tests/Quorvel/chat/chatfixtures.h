@@ -73,6 +73,8 @@ public:
             window->chatMessageResponse(answerFor(request));
     }
     int heldCount() const { return held.size(); }
+    // The requests waiting are never answered (the service refused them).
+    void dropHeld() { held.clear(); }
 
 private slots:
     void command(Command cmd, const QVariant& value)

@@ -151,8 +151,8 @@ private slots:
         QTest::addColumn<int>("viewRows");
         QTest::addColumn<QString>("onBoard");
         QTest::addColumn<QString>("below");
-        // open | top | refill | end | unseen ID | original ID | arrive N |
-        // answer (every ask so far, with the end of each turn) | answer1
+        // open | top | keys | refuse (the next ask is never answered) | refill | end | unseen ID |
+        // original ID | arrive N | answer (every ask so far, with the end of each turn) | answer1
         QTest::addColumn<QStringList>("script");
         QTest::addColumn<QStringList>("asks");
         QTest::addColumn<QString>("shows");
@@ -185,6 +185,18 @@ private slots:
             << "m015-m029" << 0 << ""
             << ""
             << "";
+        QTest::newRow("keys at the top: asked again, also a page never answered")
+            << 30 << 8 << "m020-m029"
+            << "" << QStringList{"top", "refuse", "top", "keys", "answer"}
+            << QStringList{"5<m020", "5<m020"} << "m015-m029" << 0 << ""
+            << ""
+            << "";
+        QTest::newRow("keys at the top: the chat's first asks no more")
+            << 10 << 8 << "m000-m009"
+            << "" << QStringList{"keys", "answer", "keys", "keys"} << QStringList{"5<m000"}
+            << "m000-m009" << 0 << ""
+            << ""
+            << "m000";
         QTest::newRow("top reached: the chat's first asks no more")
             << 10 << 8 << "m000-m009"
             << "" << QStringList{"top", "answer", "top", "top"} << QStringList{"5<m000"}
@@ -294,6 +306,8 @@ private slots:
                 pager.initiate();
             } else if (verb == QLatin1String("top")) {
                 pager.askOlderUnlessFirst();
+            } else if (verb == QLatin1String("keys")) {
+                pager.askOlderByKeys();
             } else if (verb == QLatin1String("refill")) {
                 pager.refillIfNear();
             } else if (verb == QLatin1String("end")) {
@@ -310,6 +324,9 @@ private slots:
                 // below it.
                 for (int i = 0; i < arg.toInt(); ++i, ++chatSize)
                     board.later.append({idOf(chatSize), chatSize * 1000});
+            } else if (verb == QLatin1String("refuse")) {
+                QVERIFY(answered < board.asks.size());
+                ++answered;
             } else if (verb == QLatin1String("answer1")) {
                 answerOne();
             } else if (verb == QLatin1String("answer")) {

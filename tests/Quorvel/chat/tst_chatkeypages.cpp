@@ -17,6 +17,21 @@
 #include <QScrollBar>
 #include <QtTest>
 
+namespace {
+// The chat opened at its newest message, shown, with the board given the
+// keyboard by Tab.
+bool openAtNewestByKeys(OpenedChat& opened)
+{
+    if (!opened.open() || !runUntil([&] {
+            ChatMessageWidget* last = opened.window->bubble(opened.chat.last());
+            return last && opened.bar->value() == opened.bar->maximum();
+        }))
+        return false;
+    QTest::qWait(100);
+    return tabToBoard(opened.window);
+}
+} // namespace
+
 class TestChatKeyPages : public QObject
 {
     Q_OBJECT
@@ -328,19 +343,42 @@ private slots:
         QTest::newRow("fast repeat, slow core") << 1 << 30 << true;
     }
 
+    // A page the core never answers (the service refused it): the next
+    // press of a key at the board's oldest bubble asks for it again, and the
+    // keys go on up to the chat's first message.
+    void keysAskAgainForAPageNeverAnswered()
+    {
+        OpenedChat opened(chatOf(60, 1, 1000));
+        QVERIFY(openAtNewestByKeys(opened));
+        QWidget* board = opened.window->scrollArea();
+        opened.core.holdAnswers = true;
+        for (int i = 0; i < 200 && opened.core.heldCount() == 0; ++i) {
+            QTest::keyClick(board, Qt::Key_Up);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(opened.core.heldCount(), 1);
+        const QString refused = opened.core.requests.last().getMessageId();
+        QVERIFY(!refused.isEmpty());
+        opened.core.dropHeld();
+        opened.core.holdAnswers = false;
+
+        const QStringList went = walk(opened.window, Qt::Key_Up, opened.chat.first(), 200);
+        QCOMPARE(went.last(), opened.chat.first());
+        int askedBeforeRefused = 0;
+        for (const MessageRequest& request : qAsConst(opened.core.requests))
+            askedBeforeRefused += request.getMessageId() == refused ? 1 : 0;
+        QVERIFY(askedBeforeRefused >= 2);
+        QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
+                 qPrintable(boardFault(opened.window, opened.chat)));
+    }
+
     void upHeldDownToTheFirstMessage()
     {
         QFETCH(int, lines);
         QFETCH(int, repeats);
         QFETCH(bool, slowCore);
         OpenedChat opened(chatOf(120, lines, 1000));
-        QVERIFY(opened.open());
-        QVERIFY(runUntil([&] {
-            ChatMessageWidget* last = opened.window->bubble(opened.chat.last());
-            return last && opened.bar->value() == opened.bar->maximum();
-        }));
-        QTest::qWait(100);
-        QVERIFY(tabToBoard(opened.window));
+        QVERIFY(openAtNewestByKeys(opened));
         QWidget* board = opened.window->scrollArea();
         QCOMPARE(markedId(opened.window), opened.chat.last());
         const int asked = opened.core.requests.size();
