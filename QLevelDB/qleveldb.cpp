@@ -157,14 +157,9 @@ bool QLevelDB::existsOnDisk(const QString& filename)
     return !filename.isEmpty() && QFileInfo(filename + QStringLiteral("/CURRENT")).exists();
 }
 
-QLevelDB::WriteFailure QLevelDB::lastWriteFailure()
+QLevelDB::WriteOutcome QLevelDB::outcomeOf(const std::function<void()>& work)
 {
-    return QLevelDBBatch::lastFailure();
-}
-
-quint64 QLevelDB::writeFailures()
-{
-    return QLevelDBBatch::failures();
+    return QLevelDBBatch::outcomeOf(work);
 }
 
 bool QLevelDB::hasRoomToWrite(const QString& filename)
@@ -615,7 +610,7 @@ bool QLevelDB::exists(const QByteArray& key) const
 bool QLevelDB::writeFailed(const QString& reason) const
 {
     m_lastError = reason;
-    QLevelDBBatch::countFailure(m_filename, !m_db, reason);
+    QLevelDBBatch::noteFailure(m_filename, !m_db, reason);
     return false;
 }
 

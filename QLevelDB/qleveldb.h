@@ -119,19 +119,25 @@ public:
     static int residentCount();
     // LevelDB's own text for the last failed operation.
     QString lastError() const;
-    // How many writes of the calling thread failed so far (to any database):
-    // a caller compares the figure before and after a piece of work to learn
-    // whether everything it wrote reached the disk.
-    static quint64 writeFailures();
-    // The last failed write of the calling thread: which database, and
-    // whether it failed because the database could not be opened.
+    // A failed write: which database, and whether it failed because the
+    // database could not be opened.
     struct WriteFailure
     {
         QString filename;
         bool notOpen = false;
         QString reason;
     };
-    static WriteFailure lastWriteFailure();
+    // What became of the writes a piece of work made on the calling thread,
+    // to any database (storing one message touches several).
+    struct WriteOutcome
+    {
+        bool written = true;
+        // The last write that failed, when not everything was written.
+        WriteFailure failure;
+    };
+    // Runs work and returns what became of its writes. A write failed within
+    // work run inside it counts for both.
+    static WriteOutcome outcomeOf(const std::function<void()>& work);
     // Whether the disk holding the database has room for a write now, and
     // for opening it again after a failed one.
     static bool hasRoomToWrite(const QString& filename);

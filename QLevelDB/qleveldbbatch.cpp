@@ -8,8 +8,14 @@ const size_t kEmptyBatchSize = 12;
 // The largest batch whose buffer is kept for the next batch.
 const size_t kKeptBatchBytes = 64 * 1024;
 
-thread_local quint64 failedWrites = 0;
-thread_local QLevelDB::WriteFailure lastWriteFailure;
+// A piece of work under way on this thread, inside the one under way when
+// it began.
+struct Watched
+{
+    QLevelDB::WriteOutcome outcome;
+    Watched* outer = nullptr;
+};
+thread_local Watched* innermost = nullptr;
 } // namespace
 
 QLevelDBBatch::QLevelDBBatch() = default;
@@ -58,20 +64,25 @@ bool QLevelDBBatch::end()
     return ok;
 }
 
-void QLevelDBBatch::countFailure(const QString& filename, bool notOpen, const QString& reason)
+void QLevelDBBatch::noteFailure(const QString& filename, bool notOpen, const QString& reason)
 {
-    ++failedWrites;
-    lastWriteFailure.filename = filename;
-    lastWriteFailure.notOpen = notOpen;
-    lastWriteFailure.reason = reason;
+    for (Watched* watched = innermost; watched; watched = watched->outer) {
+        watched->outcome.written = false;
+        watched->outcome.failure = {filename, notOpen, reason};
+    }
 }
 
-quint64 QLevelDBBatch::failures()
+QLevelDB::WriteOutcome QLevelDBBatch::outcomeOf(const std::function<void()>& work)
 {
-    return failedWrites;
-}
-
-QLevelDB::WriteFailure QLevelDBBatch::lastFailure()
-{
-    return lastWriteFailure;
+    Watched watched;
+    watched.outer = innermost;
+    innermost = &watched;
+    // Back to the outer piece of work however work ends.
+    struct Restore
+    {
+        Watched* outer;
+        ~Restore() { innermost = outer; }
+    } restore{watched.outer};
+    work();
+    return watched.outcome;
 }

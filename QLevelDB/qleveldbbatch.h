@@ -12,8 +12,9 @@ class WriteBatch;
 } // namespace leveldb
 
 // The writes of a database that reach the disk together (between
-// beginBatch() and commitBatch()), and the tally of failed writes of each
-// thread, by which a caller learns whether everything it wrote landed.
+// beginBatch() and commitBatch()), and the outcomes of the pieces of work
+// under way on each thread, by which a caller learns whether everything it
+// wrote landed.
 class QLevelDBBatch
 {
 public:
@@ -32,10 +33,10 @@ public:
     bool end();
     void setFailed() { m_failed = true; }
 
-    // Counts a failed write of the calling thread.
-    static void countFailure(const QString& filename, bool notOpen, const QString& reason);
-    static quint64 failures();
-    static QLevelDB::WriteFailure lastFailure();
+    // A write of the calling thread failed: every piece of work under way
+    // on it learns so.
+    static void noteFailure(const QString& filename, bool notOpen, const QString& reason);
+    static QLevelDB::WriteOutcome outcomeOf(const std::function<void()>& work);
 
 private:
     std::unique_ptr<leveldb::WriteBatch> m_pending;

@@ -160,11 +160,13 @@ ConversationKeeper::Keeping Manager::keepOwnMessage(ConversationKeeper* keeper, 
 {
     // One rule for every kind: not kept is "not written" when a store failed
     // to write meanwhile, otherwise the keeper refused it.
-    const quint64 failedBefore = DataBase::writeFailures();
-    if (keeper->storeOwnMessage(msg))
+    bool kept = false;
+    const DataBase::WriteOutcome outcome =
+        DataBase::outcomeOf([&] { kept = keeper->storeOwnMessage(msg); });
+    if (kept)
         return ConversationKeeper::Keeping::Kept;
-    return DataBase::writeFailures() != failedBefore ? ConversationKeeper::Keeping::NotWritten
-                                                     : ConversationKeeper::Keeping::Refused;
+    return outcome.written ? ConversationKeeper::Keeping::Refused
+                           : ConversationKeeper::Keeping::NotWritten;
 }
 
 bool Manager::queueOwnMessage(ConversationKeeper* keeper, Message msg)
@@ -350,16 +352,17 @@ void Manager::incommingMessage(Message msg)
 {
     // The stream counts the message as handled, and its sender hears it was
     // delivered, only when everything it changed reached the disk.
-    const quint64 failedBefore = DataBase::writeFailures();
-    if (msg.isControlMessage()) {
-        processControlMsg(msg);
-    } else {
-        msg.setState(MessageBase::MsgState_Delivered);
-        if (ConversationKeeper* keeper = keeperOf(msg.getMajorType()))
-            keeper->storeArrivedMessage(msg);
-    }
-    if (DataBase::writeFailures() != failedBefore)
-        xmppManager->arrivalNotKept(msg, DataBase::lastWriteFailure());
+    const DataBase::WriteOutcome outcome = DataBase::outcomeOf([&] {
+        if (msg.isControlMessage()) {
+            processControlMsg(msg);
+        } else {
+            msg.setState(MessageBase::MsgState_Delivered);
+            if (ConversationKeeper* keeper = keeperOf(msg.getMajorType()))
+                keeper->storeArrivedMessage(msg);
+        }
+    });
+    if (!outcome.written)
+        xmppManager->arrivalNotKept(msg, outcome.failure);
 }
 
 void Manager::processControlMsg(const Message& msg)

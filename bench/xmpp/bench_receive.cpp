@@ -164,12 +164,13 @@ double receiveThroughProgram(const ProsodyServer& server, const QString& sender,
     int stored = 0;
     // As the Manager hands an arrival over (Manager::incommingMessage).
     QObject::connect(&manager, &XMPPManager::incommingMessage, [&](Message msg) {
-        const quint64 failedBefore = DataBase::writeFailures();
         msg.setState(MessageBase::MsgState_Delivered);
-        if (chats.storeArrivedMessage(msg))
-            ++stored;
-        if (DataBase::writeFailures() != failedBefore)
-            manager.arrivalNotKept(msg);
+        const DataBase::WriteOutcome outcome = DataBase::outcomeOf([&] {
+            if (chats.storeArrivedMessage(msg))
+                ++stored;
+        });
+        if (!outcome.written)
+            manager.arrivalNotKept(msg, outcome.failure);
     });
     const QJsonObject entry{
         {"ServerAddress", server.host()}, {"PortNo", QString::number(server.port())},

@@ -376,14 +376,13 @@ void ChannelManager::decomposeNewMessages(const QJsonObject& reply)
     bool unkept = false;
     const QList<Message> read = readMessages(reply, MessageBase::MsgState_Delivered);
     for (const Message& message : read) {
-        const quint64 failedBefore = DataBase::writeFailures();
-        addMessagePair(message);
-        if (DataBase::writeFailures() == failedBefore)
+        const DataBase::WriteOutcome outcome =
+            DataBase::outcomeOf([&] { addMessagePair(message); });
+        if (outcome.written)
             continue;
         const bool post = message.getMajorType() == MessageBase::MsgMajorType_ChannelChat ||
                           message.getMajorType() == MessageBase::MsgMajorType_ChannelChatReply;
-        if (post && arrivalsAside &&
-            arrivalsAside->keepAside(message, DataBase::lastWriteFailure()))
+        if (post && arrivalsAside && arrivalsAside->keepAside(message, outcome.failure))
             continue;
         unkept = true;
     }

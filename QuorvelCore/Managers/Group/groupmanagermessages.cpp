@@ -244,16 +244,15 @@ void GroupManager::decomposeNewMessages(const QJsonObject& reply)
     bool unkept = false;
     QSet<QString> kept;
     for (const Message& message : qAsConst(messages)) {
-        const quint64 failedBefore = DataBase::writeFailures();
-        addNewMessage(message);
-        if (DataBase::writeFailures() == failedBefore) {
+        const DataBase::WriteOutcome outcome = DataBase::outcomeOf([&] { addNewMessage(message); });
+        if (outcome.written) {
             kept.insert(message.getMessageId());
             continue;
         }
         // A message its group's store did not take waits aside and is
         // stored when that store takes it: the catch-up moves on.
         if (message.getMajorType() == MessageBase::MsgMajorType_GroupChat && arrivalsAside &&
-            arrivalsAside->keepAside(message, DataBase::lastWriteFailure()))
+            arrivalsAside->keepAside(message, outcome.failure))
             continue;
         unkept = true;
     }

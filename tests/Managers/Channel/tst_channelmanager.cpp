@@ -1076,10 +1076,11 @@ void TestChannelManager::catchUpMarkWaitsForUnstoredPosts()
     for (int i = 0; i < kPosts; ++i)
         QVERIFY(!stack->post("full", Owner, body + QString::number(i)).isEmpty());
     QVERIFY(SmallDisk::fill(filler));
-    const quint64 failedBefore = DataBase::writeFailures();
-    h.manager.channelAccountBack();
-    h.settle();
-    QVERIFY2(DataBase::writeFailures() != failedBefore, "the disk took every post");
+    const DataBase::WriteOutcome outcome = DataBase::outcomeOf([&] {
+        h.manager.channelAccountBack();
+        h.settle();
+    });
+    QVERIFY2(!outcome.written, "the disk took every post");
     QCOMPARE(h.requestsOf(PROC_ChannelNewMessages).size(), pulls + 1);
     const QString askedFrom =
         h.requestsOf(PROC_ChannelNewMessages).last().inputs.value("MessageTimestamp").toString();

@@ -1269,9 +1269,9 @@ void TestGroupManager::catchUpMarkWaitsForUnstoredMessages()
         ids << QStringLiteral("full%1").arg(i, 3, 10, QLatin1Char('0'));
         stanzas << roomMessage(A, "u1", ids.last(), 500000 + i);
     }
-    const quint64 failedBefore = DataBase::writeFailures();
-    h.reply(PROC_GroupNewMessages, stanzaReply(stanzas));
-    QVERIFY2(DataBase::writeFailures() != failedBefore, "the disk took every message");
+    const DataBase::WriteOutcome outcome =
+        DataBase::outcomeOf([&] { h.reply(PROC_GroupNewMessages, stanzaReply(stanzas)); });
+    QVERIFY2(!outcome.written, "the disk took every message");
     // The mark stays before what was not stored.
     QCOMPARE(h.manager.getLastTimeNMCalled(), mark);
 

@@ -206,10 +206,11 @@ void TestCatchUpAside::groupCatchUpKeepsAsideAndMovesOn()
     for (const QString& text : qAsConst(stanzas))
         messages.append(text);
     const QJsonObject answer = replyOf({{"Messages", messages}, {"MessagesBase64Encoded", "0"}});
-    const quint64 failedBefore = DataBase::writeFailures();
-    groups->processReply(PROC_GroupNewMessages, answer);
-    groups->result(PROC_GroupNewMessages, 200);
-    QVERIFY2(DataBase::writeFailures() != failedBefore, "the broken store took the messages");
+    const DataBase::WriteOutcome outcome = DataBase::outcomeOf([&] {
+        groups->processReply(PROC_GroupNewMessages, answer);
+        groups->result(PROC_GroupNewMessages, 200);
+    });
+    QVERIFY2(!outcome.written, "the broken store took the messages");
 
     // Kept aside, and the mark moved past them: the catch-up is over.
     QCOMPARE(xmpp->parkedArrivals(), brokenIds.size());
@@ -264,10 +265,11 @@ void TestCatchUpAside::channelCatchUpKeepsAsideAndMovesOn()
         posts.append(channelPost(kChannel, fineIds.last(), now + 2 * i + 1));
     }
     const QJsonObject answer = replyOf({{"Messages", posts}});
-    const quint64 failedBefore = DataBase::writeFailures();
-    channels->processReply(PROC_ChannelNewMessages, answer);
-    channels->result(PROC_ChannelNewMessages, 200);
-    QVERIFY2(DataBase::writeFailures() != failedBefore, "the broken store took the posts");
+    const DataBase::WriteOutcome posted = DataBase::outcomeOf([&] {
+        channels->processReply(PROC_ChannelNewMessages, answer);
+        channels->result(PROC_ChannelNewMessages, 200);
+    });
+    QVERIFY2(!posted.written, "the broken store took the posts");
     QCOMPARE(xmpp->parkedArrivals(), brokenIds.size());
     QCOMPARE(shown(kChannel), fineIds);
 

@@ -112,28 +112,29 @@ void TestSpaceReserve::fullDiskWrite()
         // The disk refuses the write itself (a filled tmpfs may keep a little
         // slack in the store's files): a few writes make sure.
         bool refusedOnce = false;
-        const quint64 failedBefore = QLevelDB::writeFailures();
-        for (int i = 0; i < 50 && !refusedOnce; ++i) {
-            const QByteArray key = "written " + QByteArray::number(i);
-            bool ok;
-            if (persons) {
-                const SpaceReserve::PersonsWrite write;
-                ok = db.putText(key, value);
-            } else {
-                ok = db.putText(key, value);
+        const QLevelDB::WriteOutcome outcome = QLevelDB::outcomeOf([&] {
+            for (int i = 0; i < 50 && !refusedOnce; ++i) {
+                const QByteArray key = "written " + QByteArray::number(i);
+                bool ok;
+                if (persons) {
+                    const SpaceReserve::PersonsWrite write;
+                    ok = db.putText(key, value);
+                } else {
+                    ok = db.putText(key, value);
+                }
+                refusedOnce = !ok || givenBack.size() > 0;
+                if (persons)
+                    QVERIFY2(ok, qPrintable(db.lastError()));
             }
-            refusedOnce = !ok || givenBack.size() > 0;
-            if (persons)
-                QVERIFY2(ok, qPrintable(db.lastError()));
-        }
+        });
         QVERIFY2(refusedOnce, "the disk never refused a write: nothing was tested");
         if (persons) {
             QCOMPARE(givenBack.size(), 1);
-            QCOMPARE(QLevelDB::writeFailures(), failedBefore);
+            QVERIFY(outcome.written);
             QVERIFY(!reserve.isHeld());
         } else {
             QCOMPARE(givenBack.size(), 0);
-            QVERIFY(QLevelDB::writeFailures() > failedBefore);
+            QVERIFY(!outcome.written);
             QVERIFY(reserve.isHeld());
         }
     }

@@ -75,10 +75,17 @@ void TestStoreFullDisk::refusedWritesFailAndTheStoreWritesAgain()
         db.setFilename(folder);
         QCOMPARE(db.open(), QLevelDB::Ok);
         const auto write = [&](const QString& key) {
-            const quint64 failedBefore = QLevelDB::writeFailures();
-            const bool ok = db.putText(key.toUtf8(), QByteArray(valueBytes, 'v') + key.toUtf8());
-            // A refused write is always reported, and counted, as such.
-            QCOMPARE(QLevelDB::writeFailures() != failedBefore, !ok);
+            bool ok = false;
+            const QLevelDB::WriteOutcome outcome = QLevelDB::outcomeOf(
+                [&] { ok = db.putText(key.toUtf8(), QByteArray(valueBytes, 'v') + key.toUtf8()); });
+            // A refused write is always reported as such, to its caller and
+            // to the piece of work it was part of.
+            QCOMPARE(outcome.written, ok);
+            if (!ok) {
+                QCOMPARE(outcome.failure.filename, folder);
+                QVERIFY(!outcome.failure.notOpen);
+                QVERIFY(!outcome.failure.reason.isEmpty());
+            }
             (ok ? written : refused) << key;
         };
         for (int i = 0; i < 5; ++i)
@@ -92,11 +99,17 @@ void TestStoreFullDisk::refusedWritesFailAndTheStoreWritesAgain()
         }
         QVERIFY(SmallDisk::fill(filler));
         QFile::remove(room);
-        for (int i = 0; i < 30; ++i)
-            write(QStringLiteral("full %1").arg(i));
+        // The writes as one piece of work: it learns of those refused within.
+        const QLevelDB::WriteOutcome whole = QLevelDB::outcomeOf([&] {
+            for (int i = 0; i < 30; ++i)
+                write(QStringLiteral("full %1").arg(i));
+        });
         QVERIFY2(!refused.isEmpty(), "the full disk took every write");
-        // Space again: the store writes at once, without being reopened.
+        QVERIFY(!whole.written);
+        // Space again: the store writes at once, without being reopened; a
+        // piece of work after the refused ones knows nothing of them.
         QVERIFY(QFile::remove(filler));
+        QVERIFY(QLevelDB::outcomeOf([&] { write(QStringLiteral("after")); }).written);
         for (int i = 0; i < 20; ++i) {
             write(QStringLiteral("after %1").arg(i));
             QVERIFY2(written.last() == QStringLiteral("after %1").arg(i),
