@@ -286,6 +286,22 @@ void LocalProcedures::installAccounts(LocalService& service)
     service.handle("register/", [s](const ServiceRequest& r) { return registerAccount(*s, r); });
     service.handle("ivrRequest/", [s](const ServiceRequest& r) { return voiceCall(*s, r); });
     service.handle("activation/", [s](const ServiceRequest& r) { return activate(*s, r); });
+    // The terms of use the sign-up page links to, as a page a browser shows.
+    service.handle("terms", [](const ServiceRequest&) {
+        ServiceReply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body =
+            QStringLiteral("<!DOCTYPE html><html lang=\"fa\" dir=\"rtl\"><head><meta "
+                           "charset=\"utf-8\"><title>شرایط استفاده</title></head><body>"
+                           "<h1>شرایط استفاده</h1><p>این سرویس محلی برای آزمودن برنامه است. "
+                           "هر چه در آن ثبت شود فقط روی همین رایانه نگه داشته "
+                           "می‌شود.</p>"
+                           "<h1 lang=\"en\" dir=\"ltr\">Terms of use</h1><p lang=\"en\" "
+                           "dir=\"ltr\">This local service is for trying the program. What is "
+                           "registered with it stays on this computer.</p></body></html>")
+                .toUtf8();
+        return reply;
+    });
     service.handle("algorithm/", [s](const ServiceRequest&) {
         return ServiceReply::result(200, {{"HashMethod", s->settings().hashMethod},
                                           {"EncryptionMethod", s->settings().encryptionMethod}});

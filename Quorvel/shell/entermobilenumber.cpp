@@ -1,5 +1,6 @@
 #include "shell/entermobilenumber.h"
 
+#include "foundation/serviceconfig.h"
 #include "foundation/simpleqtlogger.h"
 #include "webapi/GeneralApi/procedurehandler.h"
 #include "widgets/accessibledecoration.h"
@@ -145,7 +146,11 @@ void EnterMobileNumber::numberChanged()
 void EnterMobileNumber::termOfAgrementClicked(const QString& link)
 {
     L_DEBUG(QStringLiteral("LINK:") + link);
-    QDesktopServices::openUrl(QUrl(link));
+    // The catalogue's link names a page of the service ("terms"): it is read
+    // from the service the program talks to, whichever that is.
+    const QUrl url = QUrl(ServiceConfig::webServiceBaseUrl()).resolved(QUrl(link));
+    if (!QDesktopServices::openUrl(url))
+        showErrorText(tr("_ErrorOpenLink").arg(url.toString()));
 }
 
 void EnterMobileNumber::TermAreAccepted()

@@ -1180,6 +1180,10 @@
 <context>
     <name>EnterMobileNumber</name>
     <message>
+        <source>_ErrorOpenLink</source>
+        <translation>The link could not be opened; open it in a browser: %1</translation>
+    </message>
+    <message>
         <source>_AcceptTermsFirst</source>
         <translation>Tick the box to accept the terms of use first</translation>
     </message>

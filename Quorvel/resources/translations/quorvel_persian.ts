@@ -1180,6 +1180,10 @@
 <context>
     <name>EnterMobileNumber</name>
     <message>
+        <source>_ErrorOpenLink</source>
+        <translation>باز کردن این پیوند ممکن نشد؛ آن را در مرورگر باز کنید: %1</translation>
+    </message>
+    <message>
         <source>_AcceptTermsFirst</source>
         <translation>ابتدا با زدن تیک، شرایط استفاده را بپذیرید</translation>
     </message>

@@ -3,6 +3,7 @@
 // reaches every control of each page, Space ticks the terms box, Enter with
 // the terms unticked says why and sends nothing, Enter submits the number,
 // the code and the profile, and the main window takes over.
+#include "servicetestclient.h"
 #include "shell/enteractivationcode.h"
 #include "shell/entermobilenumber.h"
 #include "shell/intro.h"
@@ -18,6 +19,7 @@
 #include "widgets/searchbar.h"
 
 #include <QAccessible>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -91,6 +93,18 @@ QLabel* linkIn(QWidget* page, const QString& text)
     return nullptr;
 }
 
+// Takes the addresses the program asks the desktop to open.
+class LinkCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
 } // namespace
 
 class TestKeyboardSignUp : public QObject
@@ -141,6 +155,32 @@ private slots:
         // Tab lands on the terms link itself, not on the words around it.
         tabTo(terms->textLabel());
         QVERIFY(terms->textLabel()->hasSelectedText());
+
+        // Space on it opens the service's page of terms, which the service
+        // answers with a page a browser shows.
+        auto* error = numberPage->findChild<QLabel*>(QStringLiteral("ErrorMess"));
+        {
+            LinkCatcher browser;
+            QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+            press(Qt::Key_Space);
+            QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+            QCOMPARE(browser.opened, QList<QUrl>{QUrl(stack.http->baseUrl() + "terms")});
+            QVERIFY(!error->isVisible());
+            const ServiceTestClient::Answer page =
+                ServiceTestClient(stack.http->baseUrl()).get(QStringLiteral("terms"));
+            QCOMPARE(page.httpStatus, 200);
+            QVERIFY(page.header("Content-Type").startsWith("text/html"));
+            QVERIFY(QString::fromUtf8(page.body).contains(QStringLiteral("شرایط استفاده")));
+        }
+        // With nothing on the computer to open it, the page says so and
+        // names the address, rather than doing nothing.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            press(Qt::Key_Space);
+            QVERIFY(error->isVisible());
+            QVERIFY(error->text().contains(stack.http->baseUrl() + "terms"));
+            QVERIFY(!error->text().contains(QLatin1String("_ErrorOpenLink")));
+            error->hide();
+        }
         tabTo(number);
 
         // Digits as the Persian interface writes them, the hint's and the
@@ -156,7 +196,6 @@ private slots:
         typeText(QStringLiteral("09121110031"));
         QCOMPARE(number->text(), QStringLiteral("۰۹۱۲۱۱۱۰۰۳۱"));
         press(Qt::Key_Return);
-        auto* error = numberPage->findChild<QLabel*>(QStringLiteral("ErrorMess"));
         const QString why = shown("EnterMobileNumber", "_AcceptTermsFirst");
         QVERIFY(why != QLatin1String("_AcceptTermsFirst"));
         QVERIFY(error->isVisible());
