@@ -56,9 +56,7 @@ SignUpGuard::SignUpGuard(ServiceStore* store, qint64 windowMs, const QStringList
 
 int SignUpGuard::signUpWait(const QString& phone, qint64 nowMs) const
 {
-    return qMax(
-        qMax(waitFor(phone, "SignUps", kSignUpsPerWindow, nowMs), activationWait(phone, nowMs)),
-        roomWait(phone, nowMs));
+    return qMax(waitFor(phone, "SignUps", kSignUpsPerWindow, nowMs), activationWait(phone, nowMs));
 }
 
 int SignUpGuard::activationWait(const QString& phone, qint64 nowMs) const
@@ -91,24 +89,6 @@ int SignUpGuard::waitFor(const QString& phone, const char* list, int bound, qint
     return int(qMax<qint64>(1, (freedAt - nowMs + 999) / 1000));
 }
 
-int SignUpGuard::roomWait(const QString& phone, qint64 nowMs) const
-{
-    if (store->count(kArea) < kNumbersCounted || store->contains(kArea, phone))
-        return 0;
-    // The first number in the order of latest attempts is the next to go,
-    // once its latest attempt leaves the window (as counted from now, when
-    // the clock was set back).
-    qint64 oldest = nowMs;
-    store->walk(kLatest, QString(), QString(), true, [&](const QString& place, const QJsonValue&) {
-        oldest = qMin(nowMs, timeOfPlace(place));
-        return false;
-    });
-    // Gone already at the next count.
-    if (nowMs - oldest >= windowMs)
-        return 0;
-    return int(qMax<qint64>(1, (oldest + windowMs - nowMs + 999) / 1000));
-}
-
 bool SignUpGuard::placeUnplaced()
 {
     QVector<ServiceStore::Change> changes;
@@ -137,22 +117,39 @@ bool SignUpGuard::note(const QString& phone, const char* list, qint64 nowMs)
     QVector<ServiceStore::Change> changes;
     if (!record.isEmpty())
         changes.append({kLatest, placeOf(latestOf(record), phone), QJsonValue::Undefined});
-    // Numbers whose latest attempt left the window are forgotten, with the
-    // place each had.
-    store->walk(kLatest, QString(), QString(), true, [&](const QString& place, const QJsonValue&) {
-        if (nowMs - timeOfPlace(place) < windowMs)
-            return false;
+    const auto forget = [&](const QString& place) {
         const QString counted = place.mid(17);
         changes.append({kLatest, place, QJsonValue::Undefined});
-        if (counted != phone) {
-            changes.append({kArea, counted, QJsonValue::Undefined});
-            for (const QString& area : qAsConst(goesWith)) {
-                if (store->contains(area, counted))
-                    changes.append({area, counted, QJsonValue::Undefined});
-            }
+        if (counted == phone)
+            return false;
+        changes.append({kArea, counted, QJsonValue::Undefined});
+        for (const QString& area : qAsConst(goesWith)) {
+            if (store->contains(area, counted))
+                changes.append({area, counted, QJsonValue::Undefined});
         }
         return true;
+    };
+    // Numbers whose latest attempt left the window are forgotten, with the
+    // place each had.
+    int forgotten = 0;
+    QString oldestKept;
+    store->walk(kLatest, QString(), QString(), true, [&](const QString& place, const QJsonValue&) {
+        if (nowMs - timeOfPlace(place) < windowMs) {
+            oldestKept = place;
+            return false;
+        }
+        forgotten += forget(place) ? 1 : 0;
+        return true;
     });
+    // A new number when the counts are full: the number whose latest attempt
+    // is the oldest is forgotten early, with its sign-up waiting for a code.
+    // No number is ever kept out by the others (one sender of fresh numbers
+    // must not shut every newcomer out); what the forgotten number loses is
+    // its count and its code, so trying codes gains a guess or two per
+    // kNumbersCounted sign-ups, each synced to the disk before its answer.
+    if (record.isEmpty() && !oldestKept.isEmpty() &&
+        store->count(kArea) - forgotten >= kNumbersCounted)
+        forget(oldestKept);
     changes.append({kArea, phone, kept});
     changes.append({kLatest, placeOf(latestOf(kept), phone), true});
     return store->apply(changes);

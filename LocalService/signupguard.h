@@ -15,8 +15,9 @@ class ServiceStore;
 // so a restart forgets none of it. A number whose attempts have all left the
 // window is forgotten as the next attempts are counted, and at most
 // kNumbersCounted numbers are counted at once: past that a number not
-// counted yet waits for the oldest to be forgotten, so that the counts take
-// bounded room however many numbers are tried.
+// counted yet takes the place of the one whose latest attempt is the oldest,
+// so that the counts take bounded room however many numbers are tried and
+// nobody is kept out by them.
 class SignUpGuard
 {
 public:
@@ -42,9 +43,6 @@ public:
 private:
     int waitFor(const QString& phone, const char* list, int bound, qint64 nowMs) const;
     bool note(const QString& phone, const char* list, qint64 nowMs);
-    // Seconds until the oldest counted number is forgotten, when the counts
-    // are full and phone is not among them (0 otherwise).
-    int roomWait(const QString& phone, qint64 nowMs) const;
     // Every number gets its place in the order of its latest attempt (counts
     // kept by an older service had none).
     bool placeUnplaced();

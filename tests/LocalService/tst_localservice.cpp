@@ -435,7 +435,8 @@ void TestLocalService::signUpCountsTakeBoundedRoom()
     // Numbers past the window are forgotten as new ones are counted, also
     // those a store kept before and those counted before a restart; however
     // many numbers are tried within the window, the counts hold at most
-    // their bound, and a new number then waits for the oldest to go.
+    // their bound, and a new number then takes the oldest one's place:
+    // nobody is kept out by a sender of fresh numbers.
     QTemporaryDir folder;
     const qint64 window = 60 * 1000;
     const qint64 start = 1700000000000;
@@ -472,25 +473,37 @@ void TestLocalService::signUpCountsTakeBoundedRoom()
     // lets them go, in a store held in memory.
     ServiceStore memory;
     QVERIFY(memory.open());
-    SignUpGuard many(&memory, window);
+    SignUpGuard many(&memory, window, {"registrations"});
     const int bound = SignUpGuard::kNumbersCounted;
-    int refused = 0;
+    const auto numbered = [](int i) {
+        return QStringLiteral("4919%1").arg(i, 7, 10, QLatin1Char('0'));
+    };
+    // The first number tried waits for its code; then one sender keeps
+    // trying fresh numbers and a person keeps trying his own.
+    QVERIFY(memory.setValue("registrations", numbered(0), QJsonObject{{"Code", "12345"}}));
+    const QString person = QStringLiteral("4915550000");
     qint64 now = start;
     for (int i = 0; i < bound + 500; ++i, now += 2) {
-        const QString phone = QStringLiteral("4919%1").arg(i, 7, 10, QLatin1Char('0'));
-        if (const int wait = many.signUpWait(phone, now)) {
-            ++refused;
-            // The oldest goes once its minute is over.
-            QVERIFY2(wait >= 1 && wait <= 60, qPrintable(QString::number(wait)));
-            continue;
-        }
+        const QString phone = numbered(i);
+        QCOMPARE(many.signUpWait(phone, now), 0);
         QVERIFY(many.noteSignUp(phone, now));
         QVERIFY(many.numbersCounted() <= bound);
+        if (i % 5000 == 4999) {
+            // Nobody is kept out: the person's number is counted as any.
+            QCOMPARE(many.signUpWait(person, now), 0);
+            QVERIFY(many.noteWrongCode(person, now));
+            QVERIFY(memory.contains("signupbounds", person));
+        }
     }
-    qInfo("%d distinct numbers in %lld s: %d counted, %d told to wait", bound + 500,
-          (now - start) / 1000, many.numbersCounted(), refused);
-    QVERIFY(refused > 0);
+    qInfo("%d distinct numbers in %lld s: %d counted", bound + 500, (now - start) / 1000,
+          many.numbersCounted());
     QCOMPARE(many.numbersCounted(), bound);
+    // Those tried longest ago went first, the first one's waiting code with
+    // it; the person's counts, kept fresh, are still there.
+    QVERIFY(!memory.contains("signupbounds", numbered(0)));
+    QVERIFY(!memory.contains("registrations", numbered(0)));
+    QVERIFY(memory.contains("signupbounds", numbered(bound + 499)));
+    QVERIFY(memory.contains("signupbounds", person));
     // A number already counted is not kept out by the others; its own bound
     // still holds.
     const QString counted = QStringLiteral("4919%1").arg(bound - 1, 7, 10, QLatin1Char('0'));
