@@ -40,6 +40,7 @@
 #include "corematches.h"
 #include "model/messagepair.h"
 #include "shell/messengermainwindow.h"
+#include "widgets/catalogues.h"
 #include "widgets/customscrollarea.h"
 #include "windowpeerstack.h"
 
@@ -272,6 +273,8 @@ int main(int argc, char** argv)
     drawOffscreenUnlessTold();
     QApplication app(argc, argv);
     windowThread = pthread_self();
+    // The window's texts as the program shows them, from its catalogue.
+    Catalogues::install();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     printLoadAverage("start");
     // The bridge comes up once the accessibility bus answers: the bursts
