@@ -1,12 +1,16 @@
 #include "qleveldbtablesalvage.h"
 
+#include "durablefile.h"
 #include "qleveldblogfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QMap>
 
 #include <leveldb/env.h>
+#include <leveldb/filter_policy.h>
 #include <leveldb/options.h>
 #include <leveldb/table.h>
 
@@ -24,6 +28,9 @@ const int kFooterSize = 48;
 const quint64 kTableMagic = 0xdb4775248b80fb57ull;
 const char kRawBlock = 0;
 const char kSnappyBlock = 1;
+// Where a table written again starts its next data block, as LevelDB's own
+// block size does.
+const int kBlockBytes = 4096;
 
 struct Handle
 {
@@ -165,6 +172,220 @@ quint64 fileNumber(const QString& name)
     return 0;
 }
 
+// Where the footer names the block of block names and the index block;
+// false when the footer is damaged.
+bool footerOf(const QByteArray& table, Handle* meta, Handle* index)
+{
+    if (table.size() < kFooterSize)
+        return false;
+    const char* footer = table.constData() + table.size() - kFooterSize;
+    const quint64 magic = quint64(fixed32(footer + 40)) | (quint64(fixed32(footer + 44)) << 32);
+    const char* p = footer;
+    return magic == kTableMagic && handle(&p, footer + 40, meta) &&
+           handle(&p, footer + 40, index) && index->offset <= quint64(table.size());
+}
+
+quint64 sequenceOf(const QByteArray& internalKey)
+{
+    const char* tag = internalKey.constData() + internalKey.size() - 8;
+    return (quint64(fixed32(tag)) | (quint64(fixed32(tag + 4)) << 32)) >> 8;
+}
+
+// A block of LevelDB's form, each entry whole and a restart point.
+class BlockBuilder
+{
+public:
+    void add(const QByteArray& key, const QByteArray& value)
+    {
+        restarts.append(quint32(data.size()));
+        appendVarint(&data, 0);
+        appendVarint(&data, quint64(key.size()));
+        appendVarint(&data, quint64(value.size()));
+        data.append(key);
+        data.append(value);
+    }
+    int size() const { return data.size(); }
+    QByteArray finish() const
+    {
+        QByteArray out = data;
+        const QList<quint32> points = restarts.isEmpty() ? QList<quint32>{0} : restarts;
+        for (quint32 point : points)
+            appendFixed(&out, point, 4);
+        appendFixed(&out, quint64(points.size()), 4);
+        return out;
+    }
+
+private:
+    QByteArray data;
+    QList<quint32> restarts;
+};
+
+Handle appendBlock(QByteArray* table, const QByteArray& contents)
+{
+    const Handle at{quint64(table->size()), quint64(contents.size())};
+    table->append(contents);
+    const char kind = kRawBlock;
+    table->append(kind);
+    const quint32 crc = QLevelDBLogFile::crc32c(
+        &kind, 1, QLevelDBLogFile::crc32c(contents.constData(), contents.size()));
+    appendFixed(table, QLevelDBLogFile::mask(crc), 4);
+    return at;
+}
+
+QByteArray handleBytes(const Handle& at)
+{
+    QByteArray bytes;
+    appendVarint(&bytes, at.offset);
+    appendVarint(&bytes, at.size);
+    return bytes;
+}
+
+// A table of the records (in their order) without compression or filter;
+// each index entry names its block by the block's last key.
+QByteArray tableOf(const QList<QLevelDBTableSalvage::Record>& records)
+{
+    QByteArray table;
+    BlockBuilder index;
+    BlockBuilder block;
+    QByteArray last;
+    const auto flush = [&] {
+        index.add(last, handleBytes(appendBlock(&table, block.finish())));
+        block = BlockBuilder();
+    };
+    for (const QLevelDBTableSalvage::Record& record : records) {
+        block.add(record.key, record.value);
+        last = record.key;
+        if (block.size() >= kBlockBytes)
+            flush();
+    }
+    if (block.size() > 0)
+        flush();
+    const Handle meta = appendBlock(&table, BlockBuilder().finish());
+    const Handle indexAt = appendBlock(&table, index.finish());
+    QByteArray footer = handleBytes(meta) + handleBytes(indexAt);
+    footer.append(QByteArray(40 - footer.size(), '\0'));
+    appendFixed(&footer, kTableMagic, 8);
+    return table + footer;
+}
+
+bool isTableName(const QString& name)
+{
+    return name.endsWith(QLatin1String(".ldb")) || name.endsWith(QLatin1String(".sst"));
+}
+
+// The filters of a table's filter block for the data block at offset, as
+// LevelDB lays them out: each filter covers the blocks starting in one
+// window of 2^base bytes. False when the table has no filter that checks.
+bool filterFor(const QByteArray& table, const Handle& meta, const leveldb::FilterPolicy* policy,
+               quint64 offset, QByteArray* filter)
+{
+    QByteArray metaBlock;
+    if (!policy || !checkedBlock(table, meta, &metaBlock))
+        return false;
+    const QByteArray name = QByteArray("filter.") + policy->Name();
+    QList<QLevelDBTableSalvage::Record> named = entries(metaBlock, false);
+    for (const QLevelDBTableSalvage::Record& entry : qAsConst(named)) {
+        const char* at = entry.value.constData();
+        Handle where;
+        QByteArray block;
+        if (entry.key != name || !handle(&at, at + entry.value.size(), &where) ||
+            !checkedBlock(table, where, &block) || block.size() < 5)
+            continue;
+        const int base = uchar(block.at(block.size() - 1));
+        const quint32 array = fixed32(block.constData() + block.size() - 5);
+        if (base > 40 || array > quint32(block.size() - 5))
+            return false;
+        const quint64 count = (quint64(block.size() - 5) - array) / 4;
+        const quint64 index = offset >> base;
+        if (index >= count)
+            return false;
+        const quint32 start = fixed32(block.constData() + array + 4 * index);
+        const quint32 limit =
+            index + 1 < count ? fixed32(block.constData() + array + 4 * (index + 1)) : array;
+        if (start > limit || limit > array)
+            return false;
+        *filter = block.mid(int(start), int(limit - start));
+        return true;
+    }
+    return false;
+}
+
+// What the manifest says of a table it adds: a sequence no record of the
+// table passes (the last sequence of the version the table was added in, or
+// of a later one) and its first and last user keys.
+struct TableBounds
+{
+    quint64 level = 0;
+    quint64 newest = 0;
+    QByteArray first;
+    QByteArray last;
+};
+
+QHash<quint64, TableBounds> tableBounds(const QString& manifest)
+{
+    QHash<quint64, TableBounds> bounds;
+    QLevelDBLogFile::Contents contents;
+    QString error;
+    if (!QLevelDBLogFile::read(manifest, &contents, &error))
+        return bounds;
+    QHash<quint64, TableBounds> unbounded;
+    for (const QByteArray& edit : qAsConst(contents.records)) {
+        const char* p = edit.constData();
+        const char* end = p + edit.size();
+        quint64 tag = 0;
+        quint64 skip = 0;
+        quint64 number = 0;
+        bool sequenceGiven = false;
+        quint64 sequence = 0;
+        while (p < end && varint(&p, end, &tag)) {
+            if (tag == 2 || tag == 3 || tag == 9) {
+                if (!varint(&p, end, &skip))
+                    break;
+            } else if (tag == 4) {
+                if (!varint(&p, end, &sequence))
+                    break;
+                sequenceGiven = true;
+            } else if (tag == 1 || tag == 5) {
+                if ((tag == 5 && !varint(&p, end, &skip)) || !varint(&p, end, &skip) ||
+                    skip > quint64(end - p))
+                    break;
+                p += skip;
+            } else if (tag == 6) {
+                if (!varint(&p, end, &skip) || !varint(&p, end, &skip))
+                    break;
+            } else if (tag == 7) {
+                quint64 level = 0;
+                if (!varint(&p, end, &level) || !varint(&p, end, &number) ||
+                    !varint(&p, end, &skip))
+                    break;
+                QByteArray keys[2];
+                bool whole = true;
+                for (QByteArray& key : keys) {
+                    whole =
+                        whole && varint(&p, end, &skip) && skip <= quint64(end - p) && skip >= 8;
+                    if (whole) {
+                        key = QByteArray(p, int(skip) - 8);
+                        p += skip;
+                    }
+                }
+                if (!whole)
+                    break;
+                unbounded.insert(number, {level, 0, keys[0], keys[1]});
+            } else {
+                break; // unknown: the edit says no more that can be trusted
+            }
+        }
+        if (sequenceGiven) {
+            for (auto it = unbounded.begin(); it != unbounded.end(); ++it) {
+                it->newest = sequence;
+                bounds.insert(it.key(), it.value());
+            }
+            unbounded.clear();
+        }
+    }
+    return bounds;
+}
+
 bool opensAsTable(const QString& path, const leveldb::Options& options)
 {
     leveldb::Env* env = options.env ? options.env : leveldb::Env::Default();
@@ -187,17 +408,9 @@ bool opensAsTable(const QString& path, const leveldb::Options& options)
 QLevelDBTableSalvage::Contents QLevelDBTableSalvage::read(const QByteArray& table)
 {
     Contents contents;
-    if (table.size() < kFooterSize) {
-        contents.unreadable = true;
-        return contents;
-    }
-    const char* footer = table.constData() + table.size() - kFooterSize;
-    const quint64 magic = quint64(fixed32(footer + 40)) | (quint64(fixed32(footer + 44)) << 32);
-    const char* p = footer;
     Handle meta;
     Handle index;
-    if (magic != kTableMagic || !handle(&p, footer + 40, &meta) ||
-        !handle(&p, footer + 40, &index) || index.offset > quint64(table.size())) {
+    if (!footerOf(table, &meta, &index)) {
         contents.unreadable = true;
         return contents;
     }
@@ -267,7 +480,7 @@ int QLevelDBTableSalvage::salvageTables(const QString& directory, const leveldb:
         next = qMax(next, fileNumber(name));
     int salvaged = 0;
     for (const QString& name : names) {
-        if (!name.endsWith(QLatin1String(".ldb")) && !name.endsWith(QLatin1String(".sst")))
+        if (!isTableName(name))
             continue;
         const QString path = dir.filePath(name);
         if (opensAsTable(path, options))
@@ -293,4 +506,148 @@ int QLevelDBTableSalvage::salvageTables(const QString& directory, const leveldb:
         ++salvaged;
     }
     return salvaged;
+}
+
+QList<QLevelDBTableSalvage::Range>
+QLevelDBTableSalvage::lostRanges(const QByteArray& table, const leveldb::FilterPolicy* policy,
+                                 quint64* newest)
+{
+    QList<Range> ranges;
+    *newest = 0;
+    Handle meta;
+    Handle index;
+    QByteArray indexBlock;
+    if (!footerOf(table, &meta, &index) || !checkedBlock(table, index, &indexBlock))
+        return ranges;
+    QByteArray previous;
+    bool first = true;
+    for (const Record& entry : entries(indexBlock, false)) {
+        if (entry.key.size() < 8)
+            return {};
+        const QByteArray key = entry.key.left(entry.key.size() - 8);
+        const char* at = entry.value.constData();
+        Handle block;
+        QByteArray data;
+        if (handle(&at, at + entry.value.size(), &block) && checkedBlock(table, block, &data)) {
+            for (const Record& record : entries(data, false)) {
+                if (record.key.size() >= 8)
+                    *newest = qMax(*newest, sequenceOf(record.key));
+            }
+        } else {
+            Range range{previous, key, first};
+            range.filtered = filterFor(table, meta, policy, block.offset, &range.filter);
+            ranges.append(range);
+        }
+        previous = key;
+        first = false;
+    }
+    return ranges;
+}
+
+int QLevelDBTableSalvage::dropShadowedVersions(const QString& directory,
+                                               const leveldb::Options& options, QString* error)
+{
+    struct Damaged
+    {
+        quint64 number = 0;
+        QList<Range> ranges;
+        quint64 newest = 0;
+    };
+    const QDir dir(directory);
+    QList<Damaged> damaged;
+    QStringList intact;
+    QString manifest;
+    QFile current(dir.filePath(QStringLiteral("CURRENT")));
+    if (current.open(QIODevice::ReadOnly))
+        manifest = dir.filePath(QString::fromLatin1(current.readAll().trimmed()));
+    const QHash<quint64, TableBounds> bounds =
+        manifest.isEmpty() ? QHash<quint64, TableBounds>() : tableBounds(manifest);
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+        const QString path = dir.filePath(name);
+        // A table that does not open is the other salvage's.
+        if (!isTableName(name) || !opensAsTable(path, options))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = path + QStringLiteral(": ") + file.errorString();
+            return -1;
+        }
+        Damaged table;
+        table.number = fileNumber(name);
+        table.ranges = lostRanges(file.readAll(), options.filter_policy, &table.newest);
+        // The manifest's word bounds the ranges at the table's ends.
+        const auto known = bounds.constFind(table.number);
+        if (known != bounds.constEnd()) {
+            table.newest = known->newest;
+            for (Range& range : table.ranges) {
+                if (range.fromStart || range.first < known->first) {
+                    range.first = known->first;
+                    range.fromStart = false;
+                }
+                range.last = qMin(range.last, known->last);
+            }
+        }
+        if (table.ranges.isEmpty())
+            intact.append(path);
+        else
+            damaged.append(table);
+    }
+    // A version newer than every record the damaged table may hold stays:
+    // the lost block held none newer. Without a bound (no manifest, no
+    // readable record) every version in the ranges goes.
+    const leveldb::FilterPolicy* policy = options.filter_policy;
+    // A table flushed from memory after the damaged one was made (on level
+    // 0, with a higher number) holds only newer versions.
+    const auto shadowed = [&damaged, policy](const QByteArray& internalKey, quint64 number,
+                                             bool flushed) {
+        const QByteArray key = internalKey.left(internalKey.size() - 8);
+        const quint64 sequence = sequenceOf(internalKey);
+        for (const Damaged& table : qAsConst(damaged)) {
+            if ((table.newest > 0 && sequence > table.newest) || (flushed && number > table.number))
+                continue;
+            for (const Range& range : table.ranges) {
+                if ((range.fromStart || !(key < range.first)) && !(range.last < key) &&
+                    (!range.filtered ||
+                     policy->KeyMayMatch(
+                         leveldb::Slice(key.constData(), size_t(key.size())),
+                         leveldb::Slice(range.filter.constData(), size_t(range.filter.size())))))
+                    return true;
+            }
+        }
+        return false;
+    };
+    if (damaged.isEmpty())
+        return 0;
+    int dropped = 0;
+    for (const QString& path : qAsConst(intact)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = path + QStringLiteral(": ") + file.errorString();
+            return -1;
+        }
+        const Contents contents = read(file.readAll());
+        file.close();
+        if (contents.unreadable || contents.lostBlocks > 0)
+            continue;
+        const quint64 number = fileNumber(QFileInfo(path).fileName());
+        const auto known = bounds.constFind(number);
+        const bool flushed = known != bounds.constEnd() && known->level == 0;
+        QList<Record> kept;
+        for (const Record& record : contents.records) {
+            if (!shadowed(record.key, number, flushed))
+                kept.append(record);
+        }
+        const int left = contents.records.size() - kept.size();
+        if (left == 0)
+            continue;
+        const bool written = kept.isEmpty() ? DurableFile::remove(path)
+                                            : DurableFile::write(path, tableOf(kept), error);
+        if (!written) {
+            if (error->isEmpty())
+                *error = path + QStringLiteral(": cannot be removed");
+            return -1;
+        }
+        dropped += left;
+    }
+    return dropped;
 }

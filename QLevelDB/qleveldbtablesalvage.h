@@ -6,6 +6,7 @@
 #include <QString>
 
 namespace leveldb {
+class FilterPolicy;
 struct Options;
 } // namespace leveldb
 
@@ -43,6 +44,36 @@ public:
     // were salvaged; -1 (and *error) when a log could not be written.
     static int salvageTables(const QString& directory, const leveldb::Options& options,
                              QString* error);
+
+    // The user keys a table's damaged data blocks may have held, each block
+    // from the key its index names for the block before to the one it names
+    // for the block itself (both included), and the block's Bloom filter
+    // where the table has one that checks; empty for a table whose blocks
+    // all check, or whose index cannot be read. *newest is the newest
+    // sequence of its readable records (0 for none).
+    struct Range
+    {
+        QByteArray first;
+        QByteArray last;
+        bool fromStart = false;
+        bool filtered = false;
+        QByteArray filter;
+    };
+    static QList<Range> lostRanges(const QByteArray& table, const leveldb::FilterPolicy* policy,
+                                   quint64* newest);
+
+    // A repair drops a damaged data block, and an older table's version of a
+    // key the block held would then read as the key's value. So before the
+    // repair, every intact table is written again without its versions of
+    // the keys in a damaged table's lost ranges that are not newer than the
+    // damaged table (the last sequence the manifest gave when the table was
+    // added bounds it): such a key reads as absent, never older; a key the
+    // damaged block's filter says it never held stays. The table keeps
+    // its file number (the order in which tables are searched). How many
+    // versions were left out; -1 (and *error) when a table could not be
+    // written again.
+    static int dropShadowedVersions(const QString& directory, const leveldb::Options& options,
+                                    QString* error);
 };
 
 #endif // QLEVELDBTABLESALVAGE_H

@@ -108,6 +108,7 @@ private slots:
     void aDamagedIndexBlockLosesOnlyItsDamagedBlocks();
     void aSecondDamageIsRepairedAndToldWithItsOwnCopy();
     void aQueueWrittenAfterARepairWritesOverNothing();
+    void aLostRemovalBringsNoEntryBack();
     void aConversationWrittenAfterARepairHidesNothing();
 };
 
@@ -373,6 +374,118 @@ void TestStoreRepair::aQueueWrittenAfterARepairWritesOverNothing()
     }
     qInfo("queue sweep: %d offsets, %d repaired", int(offsets.size()), repairs);
     QVERIFY(repairs > 0);
+    QDir(pristine).removeRecursively();
+    removeStore(sourceDir);
+}
+
+void TestStoreRepair::aLostRemovalBringsNoEntryBack()
+{
+    // An older table holds the entries and the head; the newest holds their
+    // removal (the entries' deletions and the new head, one write) among
+    // other records. Whichever block of the newest table is damaged, an
+    // entry taken out never reads again and no key reads older than written:
+    // a key the lost block held reads as absent, and the entries it never
+    // held still read.
+    const QString source = QStringLiteral("removal source");
+    const QString sourceDir = DataBase::pathForName(source);
+    removeStore(sourceDir);
+    const auto queueOf = [](DataBase* db) {
+        return new DurableQueue(db, QStringLiteral("head"), QStringLiteral("tail"),
+                                QStringLiteral("e"));
+    };
+    const int kEntries = 20;
+    const int kRemoved = 5;
+    {
+        DataBase db(source);
+        QVERIFY(db.isOpen());
+    }
+    {
+        DataBase db(source);
+        QScopedPointer<DurableQueue> queue(queueOf(&db));
+        QVERIFY(queue->load());
+        for (int i = 0; i < kEntries; ++i)
+            QVERIFY(queue->append(entryValue(i)) >= 0);
+    }
+    {
+        DataBase settled(source);
+    }
+    QByteArray head;
+    {
+        DataBase db(source);
+        QScopedPointer<DurableQueue> queue(queueOf(&db));
+        QVERIFY(queue->load());
+        QVERIFY(queue->removeFirst(kRemoved));
+        for (int i = 0; i < kRecords; ++i)
+            QVERIFY(db.put(recordKey(i), recordValue(i)));
+        QVERIFY(db.get(QStringLiteral("head"), &head));
+    }
+    {
+        DataBase settled(source);
+    }
+    const QString pristine =
+        QFileInfo(sourceDir).absolutePath() + QStringLiteral("/removal-pristine");
+    QDir(pristine).removeRecursively();
+    copyStoreFiles(sourceDir, pristine);
+    const QStringList tables = tablesOf(pristine);
+    QVERIFY(tables.size() >= 3);
+    const QString newest = tables.last();
+    const qint64 size = QFileInfo(pristine + QLatin1Char('/') + newest).size();
+    QVERIFY(size > 8 * 4096);
+
+    int repairs = 0;
+    int lost = 0;
+    // Entries kept in the older table that the newest never held.
+    int keptAbsent = 0;
+    for (qint64 at = 1000; at < size - 2000; at += 2048) {
+        const QString name = QStringLiteral("removal");
+        const QString dir = DataBase::pathForName(name);
+        removeStore(dir);
+        copyStoreFiles(pristine, dir);
+        flipBit(dir + QLatin1Char('/') + newest, at, int(at % 8));
+        QSignalSpy repaired(QLevelDB::events(), &QLevelDBEvents::storeRepaired);
+        const QString where = QStringLiteral("@%1").arg(at);
+        DataBase db(name);
+        QVERIFY(db.isOpen());
+        for (int pass = 0; pass < 2; ++pass) {
+            QByteArray value;
+            db.get(QStringLiteral("head"), &value);
+            for (int i = 0; i < kEntries; ++i)
+                db.getUtf8(queueOf(&db)->entryKey(i), &value);
+            for (int i = 0; i < kRecords; ++i)
+                db.get(recordKey(i), &value);
+        }
+        QCOMPARE(repaired.count(), 1);
+        ++repairs;
+        QByteArray value;
+        if (db.get(QStringLiteral("head"), &value))
+            QVERIFY2(value == head, qPrintable(where + QStringLiteral(": the head reads older")));
+        QScopedPointer<DurableQueue> queue(queueOf(&db));
+        for (int i = 0; i < kEntries; ++i) {
+            const bool read = db.getUtf8(queue->entryKey(i), &value);
+            QVERIFY2(!read || i >= kRemoved,
+                     qPrintable(where + QStringLiteral(": entry %1 reads again").arg(i)));
+            QVERIFY(!read || value == entryValue(i));
+            keptAbsent += !read && i >= kRemoved ? 1 : 0;
+        }
+        for (int i = 0; i < kRecords; ++i) {
+            QString text;
+            if (db.get(recordKey(i), &text))
+                QCOMPARE(text, recordValue(i));
+            else
+                ++lost;
+        }
+        QVERIFY(queue->load());
+        for (const DurableQueue::Entry& entry : queue->entries())
+            QVERIFY2(entry.position >= kRemoved, qPrintable(where));
+        db.close();
+        removeStore(dir);
+    }
+    qInfo("removal sweep: %d damaged blocks repaired, %d records lost, %d kept entries absent",
+          repairs, lost, keptAbsent);
+    QVERIFY(repairs > 0);
+    // Only where a damaged block's filter cannot tell them from its own keys
+    // (about one in a hundred of those in its range).
+    QVERIFY2(keptAbsent <= 5, qPrintable(QString::number(keptAbsent)));
     QDir(pristine).removeRecursively();
     removeStore(sourceDir);
 }
