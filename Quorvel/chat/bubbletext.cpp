@@ -165,12 +165,21 @@ QString BubbleText::shownHtml(const QString& body)
     return safeHtml(BidiText::confinedControls(body));
 }
 
-QString BubbleText::plainText(const QTextDocument& document)
+QString BubbleText::plainText(const QTextDocument& document, QVector<int>* offsets)
 {
     QString text;
+    if (offsets)
+        offsets->clear();
+    // Each of count document positions takes width characters of the text.
+    const auto advance = [&](int count, int width) {
+        for (int i = 0; offsets && i < count; ++i)
+            offsets->append(text.size() + i * width);
+    };
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block != document.begin())
+        if (block != document.begin()) {
+            advance(1, 1);
             text.append(QLatin1Char('\n'));
+        }
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
@@ -181,15 +190,24 @@ QString BubbleText::plainText(const QTextDocument& document)
                 const QString tag =
                     QStringLiteral("<img src=\"%1\"/>").arg(format.toImageFormat().name());
                 const QString characters = EmojiManager::replaceEmojiTags(tag);
-                if (characters != tag)
+                const bool emoji = characters != tag;
+                advance(fragment.length(), emoji ? characters.size() : 0);
+                if (emoji)
                     text.append(characters.repeated(fragment.length()));
                 continue;
             }
-            QString part = fragment.text();
-            part.replace(QChar::LineSeparator, QLatin1Char('\n'));
-            part.remove(QChar::ObjectReplacementCharacter);
-            text.append(part);
+            const QString shown = fragment.text();
+            for (const QChar c : shown) {
+                if (c == QChar::ObjectReplacementCharacter) {
+                    advance(1, 0);
+                    continue;
+                }
+                advance(1, 1);
+                text.append(c == QChar::LineSeparator ? QChar(QLatin1Char('\n')) : c);
+            }
         }
     }
+    // The last block's end.
+    advance(1, 0);
     return text;
 }

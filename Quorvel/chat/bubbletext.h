@@ -2,6 +2,7 @@
 #define BUBBLETEXT_H
 
 #include <QString>
+#include <QVector>
 
 class QTextDocument;
 
@@ -18,8 +19,10 @@ QString safeHtml(const QString& body);
 // text confined to a run of its own, so the text reads in its true order.
 QString shownHtml(const QString& body);
 // The text a document shows, character for character: emoji pictures as
-// their characters, paragraphs and line breaks as line feeds.
-QString plainText(const QTextDocument& document);
+// their characters, paragraphs and line breaks as line feeds. With offsets,
+// also where each position of the document begins in that text (one more
+// entry for the document's end).
+QString plainText(const QTextDocument& document, QVector<int>* offsets = nullptr);
 
 } // namespace BubbleText
 

@@ -8,14 +8,150 @@
 #include "model/globalconstants.h"
 #include "widgets/interfacescale.h"
 
+#include <QAccessibleWidget>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
+#include <algorithm>
+
+namespace {
+
+// The field shows emoji as pictures, each one object mark in its document:
+// a screen reader reads the characters the person typed instead, and the
+// caret and selection where they are in those characters.
+class AccessibleMessageInput : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit AccessibleMessageInput(CustomTextEdit* input)
+        : QAccessibleWidget(input, QAccessible::EditableText)
+    {
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = !input()->isReadOnly();
+        state.readOnly = input()->isReadOnly();
+        state.multiLine = true;
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return input()->typedText();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QString text(int startOffset, int endOffset) const override
+    {
+        return input()->typedText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return input()->typedText().size(); }
+    int cursorPosition() const override { return toText(input()->textCursor().position()); }
+    void setCursorPosition(int position) override
+    {
+        QTextCursor cursor = input()->textCursor();
+        cursor.setPosition(toDocument(position));
+        input()->setTextCursor(cursor);
+    }
+    int selectionCount() const override { return input()->textCursor().hasSelection() ? 1 : 0; }
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        const QTextCursor cursor = input()->textCursor();
+        if (selectionIndex != 0 || !cursor.hasSelection())
+            return;
+        *startOffset = toText(cursor.selectionStart());
+        *endOffset = toText(cursor.selectionEnd());
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex != 0)
+            return;
+        QTextCursor cursor = input()->textCursor();
+        cursor.setPosition(toDocument(startOffset));
+        cursor.setPosition(toDocument(endOffset), QTextCursor::KeepAnchor);
+        input()->setTextCursor(cursor);
+    }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        setSelection(0, startOffset, endOffset);
+    }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex != 0)
+            return;
+        QTextCursor cursor = input()->textCursor();
+        cursor.clearSelection();
+        input()->setTextCursor(cursor);
+    }
+    QRect characterRect(int offset) const override
+    {
+        QTextCursor cursor = input()->textCursor();
+        cursor.setPosition(toDocument(offset));
+        const QRect rect = input()->cursorRect(cursor);
+        return QRect(input()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        const QPoint inside = input()->viewport()->mapFromGlobal(point);
+        return toText(input()->cursorForPosition(inside).position());
+    }
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        Q_UNUSED(endIndex)
+        QTextCursor cursor = input()->textCursor();
+        cursor.setPosition(toDocument(startIndex));
+        input()->setTextCursor(cursor);
+        input()->ensureCursorVisible();
+    }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return QString();
+    }
+
+private:
+    CustomTextEdit* input() const { return static_cast<CustomTextEdit*>(widget()); }
+    // Where a document position lies in the typed text, and back.
+    int toText(int position) const
+    {
+        QVector<int> offsets;
+        BubbleText::plainText(*input()->document(), &offsets);
+        return offsets.value(qBound(0, position, offsets.size() - 1));
+    }
+    int toDocument(int offset) const
+    {
+        QVector<int> offsets;
+        BubbleText::plainText(*input()->document(), &offsets);
+        const auto at = std::lower_bound(offsets.cbegin(), offsets.cend(), offset);
+        return at == offsets.cend() ? qMax(0, int(offsets.size()) - 1) : int(at - offsets.cbegin());
+    }
+};
+
+QAccessibleInterface* accessibleInput(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("CustomTextEdit") && object && object->isWidgetType())
+        return new AccessibleMessageInput(static_cast<CustomTextEdit*>(object));
+    return nullptr;
+}
+
+} // namespace
 
 CustomTextEdit::CustomTextEdit(QWidget* parent) : QTextEdit(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleInput);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
     // Tab and Shift+Tab move on to the window's other controls: a message
     // holds no tab characters typed by a person finding the next control.
     setTabChangesFocus(true);

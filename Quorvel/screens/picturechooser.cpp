@@ -4,15 +4,26 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardPaths>
 
+QString PictureChooser::startFolder()
+{
+    // The dialog takes a folder that does not exist as a file name to type
+    // in: only folders that are there are offered.
+    for (const QString& folder :
+         QStandardPaths::standardLocations(QStandardPaths::PicturesLocation)) {
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
+}
+
 QString PictureChooser::ask(QWidget* parent, const QString& caption, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(
-        parent, caption, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-        filter);
+    return QFileDialog::getOpenFileName(parent, caption, startFolder(), filter);
 }
 
 QString PictureChooser::writeThumbnail(const QImage& picture)

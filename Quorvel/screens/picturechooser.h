@@ -16,6 +16,9 @@ public:
     // The file the user picked, or an empty string when the dialog was
     // cancelled. The caption and filter come translated from the screen.
     static QString ask(QWidget* parent, const QString& caption, const QString& filter);
+    // Where the dialog opens: the user's pictures folder when there is one,
+    // else the home folder; the file name is left empty.
+    static QString startFolder();
     // Writes the picture scaled to 156 x 156 as "Thumbnail.jpg" in the
     // application-data folder and returns that path (also when writing
     // failed: the upload then reports the failure).

@@ -2,6 +2,7 @@
 #include "widgets/accessibledecoration.h"
 
 #include "foundation/simpleqtlogger.h"
+#include "screens/picturechooser.h"
 #include "webapi/FileApi/staticfile.h"
 #include "webapi/FileApi/uploadfile.h"
 #include "widgets/flatbutton.h"
@@ -14,7 +15,6 @@
 #include "widgets/waitingspinnerwidget.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -149,9 +149,8 @@ void UserProfile::imageReady(QImage image)
 
 void UserProfile::selectImage()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open Image"), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-        tr("Image Files (*.png *.jpg *.bmp)"));
+    const QString path =
+        PictureChooser::ask(this, tr("Open Image"), tr("Image Files (*.png *.jpg *.bmp)"));
     if (!path.isEmpty())
         choosePicture(path);
 }

@@ -25,6 +25,7 @@
 #include "widgets/popupwarning.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QFileDialog>
@@ -208,6 +209,45 @@ private slots:
         QTest::mouseClick(window->sendButton(), Qt::LeftButton);
         QCOMPARE(lastPayload(spy, CMD_SendMessage).value<Message>().getMessageBody(),
                  QString::fromUtf8("سلام دنیا"));
+    }
+
+    // The field shows a pasted emoji as a picture; a screen reader reads
+    // the emoji's own characters, with the caret where they are.
+    void emojiInTheFieldReadsAsItsCharacters()
+    {
+        QWidget host;
+        ChatWindow* window = openShownWindow(&host);
+        CustomTextEdit* input = window->input();
+        const QString typed = QString::fromUtf8("\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 "
+                                                "\xF0\x9F\x98\x80 ok");
+        QApplication::clipboard()->setText(typed);
+        input->setFocus();
+        QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(input->typedText(), typed);
+        QVERIFY(input->toPlainText().contains(QChar::ObjectReplacementCharacter));
+
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(input);
+        QVERIFY(field && field->textInterface());
+        QAccessibleTextInterface* text = field->textInterface();
+        QCOMPARE(field->role(), QAccessible::EditableText);
+        QVERIFY(field->state().editable);
+        QCOMPARE(text->characterCount(), typed.size());
+        QCOMPARE(text->text(0, text->characterCount()), typed);
+        QVERIFY(!text->text(0, typed.size()).contains(QChar::ObjectReplacementCharacter));
+        QCOMPARE(text->cursorPosition(), typed.size());
+        // The caret set by the reader after the emoji lands after its picture.
+        const int afterEmoji = typed.indexOf(QStringLiteral(" ok"));
+        text->setCursorPosition(afterEmoji);
+        QCOMPARE(text->cursorPosition(), afterEmoji);
+        QCOMPARE(input->textCursor().position(),
+                 input->toPlainText().indexOf(QStringLiteral(" ok")));
+        text->setSelection(0, 0, afterEmoji);
+        QCOMPARE(input->textCursor().selectedText(),
+                 input->toPlainText().left(input->toPlainText().indexOf(QStringLiteral(" ok"))));
+        int start = -1, end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(start, 0);
+        QCOMPARE(end, afterEmoji);
     }
 
     void inputGrowsUpToItsLimit()

@@ -37,10 +37,14 @@
 #include "widgets/titleshadow.h"
 #include "widgets/waitingspinnerwidget.h"
 
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -1571,6 +1575,52 @@ private slots:
         form.channelIdAvailability(ChannelIdAvailability("plain", true));
         QCOMPARE(sent.count(), 4);
         QCOMPARE(sent.payload(3).value<ChannelInfo>().getAvatarUrl(), QString());
+    }
+
+    // The picture's file dialog opens in the pictures folder with nothing
+    // typed in its file name; without such a folder, in the home folder (a
+    // folder missing was typed in as a file name).
+    void pictureDialogOpensInAFolderWithNoNameTyped_data()
+    {
+        QTest::addColumn<bool>("picturesFolder");
+        QTest::newRow("pictures folder") << true;
+        QTest::newRow("no pictures folder") << false;
+    }
+    void pictureDialogOpensInAFolderWithNoNameTyped()
+    {
+        QFETCH(bool, picturesFolder);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+        const QString pictures = home.path() + QStringLiteral("/Pictures");
+        if (picturesFolder)
+            QVERIFY(QDir().mkpath(pictures));
+
+        CreateChannel form(host);
+        form.show();
+        QString typed = QStringLiteral("no dialog");
+        QString folder;
+        // The dialog runs its own loop: it is read, then closed, from there.
+        QTimer look;
+        connect(&look, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            typed = name ? name->text() : QStringLiteral("no name field");
+            folder = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        look.start(20);
+        click(form.pictureButton());
+        look.stop();
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        QCOMPARE(typed, QString());
+        QCOMPARE(folder, picturesFolder ? pictures : QDir(home.path()).absolutePath());
     }
 };
 
