@@ -280,6 +280,7 @@ private slots:
     void replyAndEditBarsAreNamed();
     void profileAndEmojiPickerAreNamed();
     void markedRowIsFocused();
+    void markedBubbleIsFocusedAndItsMenuOpensByKeys();
     void bubbleMenuIsInTheTree();
     void coveredScreensLeaveTheTree();
     void groupChatAndItsPanelsAreNamed();
@@ -977,6 +978,60 @@ void TestScreenReader::markedRowIsFocused()
              qPrintable(listener.focusEvents()));
 
     shot(window, QStringLiteral("screenreader-row-marked.png"));
+}
+
+void TestScreenReader::markedBubbleIsFocusedAndItsMenuOpensByKeys()
+{
+    QVERIFY(stack && window && chatWindow());
+    window->activateWindow();
+    QTRY_VERIFY(window->isActiveWindow());
+    Listener listener;
+    QVERIFY2(listener.start(), qPrintable(listener.all()));
+
+    // From the message field, Shift+Tab goes back to the board: the bubble
+    // the arrows mark is told focused by what it says.
+    QWidget* board = chatWindow()->scrollArea();
+    click(chatWindow()->input());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chatWindow()->input()));
+    // With a screen reader listening, the accessibility bridge holds each
+    // key until the reader has let it through and then delivers it: the
+    // focus moves a moment after the key, not within it.
+    QStringList went;
+    for (int i = 0; i < 12 && QApplication::focusWidget() != board; ++i) {
+        QWidget* from = QApplication::focusWidget();
+        QTest::keyClick(from ? from : window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::qWaitFor([from] { return QApplication::focusWidget() != from; }, 5000);
+        QWidget* to = QApplication::focusWidget();
+        went << (to ? QStringLiteral("%1 \"%2\"")
+                          .arg(QString::fromLatin1(to->metaObject()->className()),
+                               to->accessibleName())
+                    : QStringLiteral("nothing"));
+    }
+    QVERIFY2(QApplication::focusWidget() == board, qPrintable(went.join(QStringLiteral(" > "))));
+    QTest::keyClick(board, Qt::Key_End);
+    QTest::keyClick(board, Qt::Key_Up);
+    QTest::keyClick(board, Qt::Key_Down);
+    QVERIFY2(listener.heardFocus(QStringLiteral("list item"), QStringLiteral("second answer")),
+             qPrintable(listener.focusEvents()));
+    shot(window, QStringLiteral("screenreader-bubble-marked.png"));
+
+    // The Menu key on the marked bubble: its menu is in the tree.
+    QTest::keyClick(board, Qt::Key_Menu);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) &&
+                menu->isVisible());
+    shot(menu, QStringLiteral("screenreader-bubble-menu-by-key.png"));
+    QList<Node> nodes;
+    QVERIFY(read(&nodes));
+    QStringList entries;
+    for (const Node& node : nodes) {
+        if (node.role == QLatin1String("menu item"))
+            entries << node.name;
+    }
+    QVERIFY2(entries.contains(shown("ChatMessageWidget", "_ReplyMessage")),
+             qPrintable(entries.join(QLatin1Char('\n'))));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
 }
 
 void TestScreenReader::bubbleMenuIsInTheTree()
