@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include <durablefile.h>
 #include <qleveldb.h>
 
 #ifdef Q_OS_UNIX
@@ -119,6 +120,15 @@ bool SpaceReserve::take()
             return false;
         }
         written += part;
+    }
+    // On the disk, not only in the page cache: a power cut must not leave
+    // the next start, on a disk that ran full meanwhile, with a reserve that
+    // came back empty and no room to open the stores with.
+    if (!DurableFile::syncFile(file.handle()) ||
+        !DurableFile::syncFolder(QFileInfo(filePath).absolutePath())) {
+        file.close();
+        L_WARN(QStringLiteral("SpaceReserve | the reserve could not be made to last"));
+        return false;
     }
     file.close();
     if (owing) {

@@ -457,10 +457,6 @@ void Downloader::sslErrors(QNetworkReply* failed, const QList<QSslError>& errors
 
 void Downloader::cleanUp()
 {
-    roomTimer.stop();
-    waitingForRoom = false;
-    finishedWhileWaiting = false;
-    heldChunk.clear();
     releaseTransfer();
     retryTimer.stop();
     stallTimer.stop();
@@ -470,6 +466,12 @@ void Downloader::cleanUp()
 
 void Downloader::releaseTransfer()
 {
+    // A wait for room belongs to its transfer: one tried again starts from
+    // the first byte, with nothing of the last one held back.
+    roomTimer.stop();
+    waitingForRoom = false;
+    finishedWhileWaiting = false;
+    heldChunk.clear();
     if (reply) {
         reply->disconnect(this);
         reply->blockSignals(true);

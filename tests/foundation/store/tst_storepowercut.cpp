@@ -9,6 +9,8 @@
 // killed plainly at a chosen acknowledgement: after either, every store
 // opens, a store made seconds before included, and every acknowledged record
 // reads back as written.
+// The space reserve, once taken, is whole after a cut: the start after it
+// may find the disk full and need its room to open the stores.
 // Mounts a tmpfs (inode numbers must not be reused under the model): needs
 // root, skipped otherwise.
 
@@ -16,6 +18,7 @@
 #include "smalldisk.h"
 
 #include "foundation/database.h"
+#include "foundation/spacereserve.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +32,7 @@
 namespace {
 
 const char* const kRoleVariable = "QUORVEL_POWERCUT_WRITER";
+const char* const kReserveVariable = "QUORVEL_POWERCUT_RESERVE";
 const int kTurns = 48;
 const int kNewStoreEvery = 6;
 // Large enough that the first store's 48 turns pass LevelDB's 4 MiB log.
@@ -80,6 +84,17 @@ int writeTurns()
     return QCoreApplication::exec();
 }
 
+// The child that takes the space reserve and says so, then waits for its end.
+int takeReserve(const QString& folder)
+{
+    SpaceReserve reserve(folder);
+    if (!reserve.take())
+        return 1;
+    std::printf("held\n");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
 } // namespace
 
 class TestStorePowerCut : public QObject
@@ -90,6 +105,7 @@ private slots:
     void cleanupTestCase();
     void acknowledgedRecordsSurviveEveryCut();
     void acknowledgedRecordsSurvivePlainKills();
+    void theReserveTakenLastsACut();
 
 private:
     // Runs the writer on a fresh folder, killed by the model at its n-th
@@ -237,8 +253,40 @@ void TestStorePowerCut::acknowledgedRecordsSurvivePlainKills()
     qInfo("%d kill points", kills);
 }
 
+void TestStorePowerCut::theReserveTakenLastsACut()
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder + "/data");
+    QDir(shadow).removeRecursively();
+    PowerCut cut(folder, shadow);
+    QVERIFY(cut.markDurable());
+    QProcessEnvironment env = cut.apply(QProcessEnvironment::systemEnvironment());
+    env.insert(QLatin1String(kReserveVariable), folder + "/data");
+    QProcess taker;
+    taker.setProcessEnvironment(env);
+    taker.setProgram(QCoreApplication::applicationFilePath());
+    taker.start();
+    QVERIFY(taker.waitForStarted(10000));
+    QByteArray said;
+    while (!said.contains("held") && taker.state() == QProcess::Running) {
+        taker.waitForReadyRead(100);
+        said += taker.readAllStandardOutput();
+    }
+    QVERIFY2(said.contains("held"), said.constData());
+    taker.kill();
+    taker.waitForFinished(10000);
+    QVERIFY(cut.rollBack());
+    const QFileInfo reserve(folder + "/data/" + SpaceReserve::kFileName);
+    QVERIFY2(reserve.exists(), "the reserve's name did not last the cut");
+    QCOMPARE(reserve.size(), qint64(SpaceReserve::kDefaultSize));
+}
+
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsSet(kReserveVariable)) {
+        QCoreApplication app(argc, argv);
+        return takeReserve(qEnvironmentVariable(kReserveVariable));
+    }
     if (qEnvironmentVariableIsSet(kRoleVariable)) {
         QCoreApplication app(argc, argv);
         return writeTurns();
