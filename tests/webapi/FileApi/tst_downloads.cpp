@@ -98,6 +98,7 @@ private slots:
     void downloadShortOfDiskIsNotStarted_data();
     void downloadShortOfDiskIsNotStarted();
     void downloadWaitsWhileTheReserveIsGivenBack();
+    void downloadCutWhileWaitingStartsAgainWhole();
     void disguisedNameIsSavedPlain();
     void compressedAnswerIsNeverInflated_data();
     void compressedAnswerIsNeverInflated();
@@ -1026,6 +1027,51 @@ void TestDownloads::downloadWaitsWhileTheReserveIsGivenBack()
         QCOMPARE(bytes.at(int(offset)), FakeFileHost::generatedByte(offset));
     QCOMPARE(QFileInfo(file.getFileUrl()).size(), size);
     QCOMPARE(host->getCount("waits.bin"), 1);
+    QCOMPARE(partialFiles(StaticFile::Others), QStringList());
+}
+
+void TestDownloads::downloadCutWhileWaitingStartsAgainWhole()
+{
+    // The connection ends while a download waits for room (the server gave
+    // up on a reader that stopped): the transfer tried again starts from the
+    // first byte, and what the first one held back is not written into it.
+    const qint64 size = 3 * 1024 * 1024;
+    const qint64 firstPart = 100 * 1024;
+    host->addCutFile("cutwaiting.bin", size, firstPart);
+    Downloader::setRoomCheckInterval(20);
+    Downloader::setStallTimeout(10000);
+    const int retry = Downloader::retryInterval();
+    Downloader::setRetryInterval(300);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    auto reserve = std::make_unique<SpaceReserve>(folder.path(), qint64(1) << 50);
+    {
+        QFile held(reserve->path());
+        QVERIFY(held.open(QIODevice::WriteOnly) && held.write("r") == 1);
+    }
+    QVERIFY(reserve->giveBack());
+
+    CapturedLog log;
+    log.clear(); // the log is kept across tests
+    StaticFile file;
+    QSignalSpy content(&file, &StaticFile::fileContentReady);
+    QSignalSpy errors(&file, &StaticFile::downloadError);
+    file.setUrl(host->fileUrl("cutwaiting.bin"), StaticFile::LocalFirst, StaticFile::Others, false);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains("Downloader::waitForRoom"), 10000);
+    QCOMPARE(host->getCount("cutwaiting.bin"), 1);
+    // The next try is answered whole.
+    host->addGeneratedFile("cutwaiting.bin", size);
+    QTRY_COMPARE_WITH_TIMEOUT(host->getCount("cutwaiting.bin"), 2, 10000);
+    QTest::qWait(200);
+    reserve.reset();
+    QVERIFY(content.wait(20000));
+    Downloader::setRetryInterval(retry);
+    QCOMPARE(errors.size(), 0);
+    const QByteArray bytes = content.first().first().toByteArray();
+    QCOMPARE(bytes.size(), int(size));
+    for (qint64 offset : {qint64(0), firstPart, firstPart + 1, size / 2 + 17, size - 1})
+        QCOMPARE(bytes.at(int(offset)), FakeFileHost::generatedByte(offset));
+    QCOMPARE(QFileInfo(file.getFileUrl()).size(), size);
     QCOMPARE(partialFiles(StaticFile::Others), QStringList());
 }
 
