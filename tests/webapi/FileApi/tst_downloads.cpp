@@ -34,6 +34,18 @@
 
 namespace {
 
+// A reserve larger than any disk has free, given back: whatever other
+// programs free meanwhile, the room it gave back is not there beside it.
+std::unique_ptr<SpaceReserve> givenBackReserve(const QString& folder)
+{
+    auto reserve = std::make_unique<SpaceReserve>(folder, qint64(1) << 50);
+    QFile held(reserve->path());
+    if (!held.open(QIODevice::WriteOnly) || held.write("r") != 1)
+        return nullptr;
+    held.close();
+    return reserve->giveBack() ? std::move(reserve) : nullptr;
+}
+
 // Makes another server one of the service's own for a while (as the
 // sticker service).
 class ServiceHost
@@ -992,14 +1004,8 @@ void TestDownloads::downloadWaitsWhileTheReserveIsGivenBack()
     Downloader::setStallTimeout(1000);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    // More than any disk has free: whatever other programs free meanwhile,
-    // the room it gave back is not there beside it.
-    auto reserve = std::make_unique<SpaceReserve>(folder.path(), qint64(1) << 50);
-    {
-        QFile held(reserve->path());
-        QVERIFY(held.open(QIODevice::WriteOnly) && held.write("r") == 1);
-    }
-    QVERIFY(reserve->giveBack());
+    auto reserve = givenBackReserve(folder.path());
+    QVERIFY(reserve);
     QCOMPARE(SpaceReserve::owed(), qint64(1) << 50);
 
     CapturedLog log;
@@ -1044,12 +1050,8 @@ void TestDownloads::downloadCutWhileWaitingStartsAgainWhole()
     Downloader::setRetryInterval(300);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    auto reserve = std::make_unique<SpaceReserve>(folder.path(), qint64(1) << 50);
-    {
-        QFile held(reserve->path());
-        QVERIFY(held.open(QIODevice::WriteOnly) && held.write("r") == 1);
-    }
-    QVERIFY(reserve->giveBack());
+    auto reserve = givenBackReserve(folder.path());
+    QVERIFY(reserve);
 
     CapturedLog log;
     log.clear(); // the log is kept across tests
