@@ -100,6 +100,9 @@ public:
     // Arrivals wait to be placed on the board (at the end of this turn, or
     // of the burst's next step).
     bool arrivalsWaiting() const { return !arrivals.isEmpty(); }
+    // The view is at the board's end and the board reaches the newest
+    // message: arrivals go on in view.
+    bool followsNewest() const { return atEnd; }
     // Nothing done so far has more to come on the board by itself: no older
     // page going in, no arrivals waiting, no end of a turn to come. (A page
     // asked of the core may still be on its way.)

@@ -394,10 +394,14 @@ void ChatWindow::focusInput()
 void ChatWindow::showChatWindow()
 {
     L_DEBUG(QStringLiteral("ChatWindow::showChatWindow | ") + subject->chatId());
+    // Its row clicked again while the view follows the newest message: what
+    // came meanwhile goes on where the person looks, and the view stays.
+    const bool following = isVisible() && history->followsNewest();
     show();
     subject->refresh();
     history->initiate();
-    history->openAtFirstUnseen();
+    if (!following)
+        history->openAtFirstUnseen();
     startLikeViewAnalysis();
     sendSeenIfActive();
     // Later messages that came while it was hidden are asked for when the

@@ -99,7 +99,9 @@ void ContentPanel::fitBackground()
 
 void ContentPanel::setContentWidget(ChatWindow* window)
 {
-    if (current) {
+    // The chat already shown stays shown: hidden and shown again, its view
+    // would leave the newest message it follows for the first unseen one.
+    if (current && current != window) {
         current->hideChatWindow();
         current = nullptr;
     }

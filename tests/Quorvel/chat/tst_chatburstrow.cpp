@@ -3,9 +3,10 @@
 // own messages has a moment of its own), once as the chat connection stores
 // arrivals whose senders gave twenty of them one millisecond. Once the burst
 // is in, the chat list's row names the newest of them as the store orders
-// them, not an earlier one of its moment. Run it again and again (ctest
-// --repeat until-fail:10): a row that guesses the order from send times
-// fails some runs, not all.
+// them, not an earlier one of its moment, and the board of the open chat,
+// its row clicked again while the first burst still came, ends with it.
+// Run it again and again (ctest --repeat until-fail:10): a row that
+// guesses the order from send times fails some runs, not all.
 #include "Managers/Chat/chatmanager.h"
 #include "Managers/manager.h"
 #include "Managers/quorveldesktopcore.h"
@@ -146,6 +147,21 @@ private slots:
         QCOMPARE(last.getMessageBody(), text(kBurst - 1));
         QVERIFY2(row->lastMessageText().contains(text(kBurst - 1)),
                  qPrintable(row->lastMessageText()));
+        // The board ends at the same message, by itself: looked at as the
+        // screen reader does, without asking the window to place what waits.
+        const auto shownNewest = [this, &text] {
+            ChatWindow* window = chatWindow();
+            if (!window)
+                return false;
+            for (ChatMessageWidget* bubble : window->findChildren<ChatMessageWidget*>()) {
+                if (bubble->isVisible() && bubble->bodyPlainText() == text(kBurst - 1))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shownNewest(), 60000);
+        const QStringList ids = chatWindow()->boardMessageIds();
+        QCOMPARE(ids.value(ids.size() - 1), QStringLiteral("moment-%1").arg(kBurst - 1));
     }
 
 private:
