@@ -181,15 +181,16 @@ void TestConversationsWeb::archiveHistoryAndFailedFetch()
     QCOMPARE(sent.value("Count").toString(), QString("200"));
     QCOMPARE(chats.getRecipients(), QStringList{Peer});
 
-    // The next fetch fails at the service: the waiting request behind it is
-    // still answered.
+    // The next fetch fails at the service: with nothing older stored, the
+    // page before w1 ends without an answer (an empty page would read as the
+    // conversation's start), and the waiting request behind it is still
+    // answered.
     service.enqueueReply("CAPI/Userchat/Archive/", FakeReply::result(500));
     chats.answerHistory(MessageRequest(Peer, "w1", 20, MessageBase::MsgMajorType_SimpleChat));
     chats.answerHistory(MessageRequest(Peer, QString(), 1, MessageBase::MsgMajorType_SimpleChat));
-    QTRY_COMPARE_WITH_TIMEOUT(pages.size(), 3, 10000);
-    QCOMPARE(pages[1].getMsgs().size(), 0); // nothing older stored: answered empty, then fetched
-    QCOMPARE(pages[2].getRequest().getNumber(), 1);
-    QCOMPARE(pages[2].getMsgs().first().getMessageId(), QString("w2"));
+    QTRY_COMPARE_WITH_TIMEOUT(pages.size(), 2, 10000);
+    QCOMPARE(pages[1].getRequest().getNumber(), 1);
+    QCOMPARE(pages[1].getMsgs().first().getMessageId(), QString("w2"));
 }
 
 QTEST_GUILESS_MAIN(TestConversationsWeb)

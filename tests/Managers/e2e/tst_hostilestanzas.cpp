@@ -256,10 +256,14 @@ void TestHostileStanzas::largestStanzasLeaveTheStreamGoing()
         QTRY_VERIFY2_WITH_TIMEOUT(
             coreLog().contains("was skipped (a name the stream's parser cannot read)"),
             qPrintable(failure("the core did not skip the message")), 10000);
-    // The large message is taken whole (a presence shows nowhere); the one
-    // nested too deep is not taken.
+    // The large message, relayed with each apostrophe as six bytes, is more
+    // than any reader keeps of one message: skipped once and told, like the
+    // one nested too deep (a presence shows nowhere).
     if (kind == QLatin1String("message"))
-        QCOMPARE(a.core->count(pairWithBody(apostrophes), from), 1);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            coreLog().contains("was skipped (more than 1 MiB in one message)"),
+            qPrintable(failure("the core did not skip the message")), 10000);
+    QCOMPARE(a.core->count(pairWithBody(apostrophes), from), 0);
     QCOMPARE(a.core->count(pairWithBody(deep), from), 0);
     QCOMPARE(a.core->count(pairWithBody(oddName), from), 0);
     QCOMPARE(a.core->count(pairWithBody(many), from), 0);
