@@ -224,21 +224,23 @@ inline QJsonObject channelPost(const QString& channel, const QString& text)
             {"MESSAGE_BODY", text}};
 }
 
-// The bodies of a conversation as the core's store holds it, oldest first
-// (empty when no answer came within 20 s).
-inline QStringList storedBodies(CoreProcess* core, int command, int chatType, const QString& chatId)
+// The bodies of a conversation's newest `number` messages as the core's
+// store holds them, oldest first (empty when no answer came within
+// timeoutMs).
+inline QStringList storedBodies(CoreProcess* core, int command, int chatType, const QString& chatId,
+                                int number = 1000, int timeoutMs = 20000)
 {
     const int from = core->lineCount();
     core->send(command, QJsonObject{{"chatId", chatId},
                                     {"messageId", ""},
-                                    {"number", 1000},
+                                    {"number", number},
                                     {"chatType", chatType}});
     const int answered = core->waitFor(
         [&](const QJsonObject& line) {
             return line.value("command").toInt() == command &&
                    line.value("value").toObject().value("chatId").toString() == chatId;
         },
-        20000, from);
+        timeoutMs, from);
     QStringList bodies;
     if (answered < 0)
         return bodies;

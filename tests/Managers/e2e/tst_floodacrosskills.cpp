@@ -149,23 +149,7 @@ bool isOn(const CoreProcess& core)
 // them, oldest first.
 QStringList history(CoreProcess* core, const QString& chatId, int newest)
 {
-    const int from = core->lineCount();
-    core->send(
-        kCmdGetChatMessages,
-        QJsonObject{{"chatId", chatId}, {"messageId", ""}, {"number", newest}, {"chatType", 1}});
-    const int answered = core->waitFor(
-        [&](const QJsonObject& line) {
-            return line.value("command").toInt() == kCmdGetChatMessages &&
-                   line.value("value").toObject().value("chatId").toString() == chatId;
-        },
-        30000, from);
-    QStringList bodies;
-    if (answered < 0)
-        return bodies;
-    for (const QJsonValue& message :
-         core->lines().at(answered).value("value").toObject().value("messages").toArray())
-        bodies.prepend(message.toObject().value("MESSAGE_BODY").toString());
-    return bodies;
+    return storedBodies(core, kCmdGetChatMessages, 1, chatId, newest, 30000);
 }
 
 QStringList floodTexts(int seed)
