@@ -105,7 +105,8 @@ ServiceReply voiceCall(LocalService& service, const ServiceRequest& request)
         return error;
     const QString phone = text(body, "PhoneNo");
     const QJsonObject pending = service.store()->object(kRegistrations, phone);
-    if (pending.isEmpty())
+    if (pending.isEmpty() ||
+        !guardOf(service).codeHolds(phone, QDateTime::currentMSecsSinceEpoch()))
         return LocalService::failure(404, QStringLiteral("no sign-up for this number"));
     // The voice call of this stand-in is the console line.
     emit service.activationCodeIssued(phone, pending.value("Code").toString());
@@ -149,6 +150,12 @@ ServiceReply activate(LocalService& service, const ServiceRequest& request)
     QJsonObject pending = store->object(kRegistrations, phone);
     if (pending.isEmpty())
         return LocalService::failure(kCodeRefused, QStringLiteral("no code was sent; sign up"));
+    // A code lasts as long as its sign-up is counted, whether or not another
+    // number's attempt has forgotten it yet.
+    if (!guard.codeHolds(phone, now)) {
+        store->remove(kRegistrations, phone);
+        return LocalService::failure(kCodeRefused, QStringLiteral("the code expired; sign up"));
+    }
     const QString expected =
         ServiceCrypto::digestHex(pending.value("HashMethod").toString(),
                                  (phone + text(pending, "Code") + text(pending, "ServerTimestamp") +

@@ -1,6 +1,6 @@
 #include "grouproomkeeper.h"
 
-#include "chatcopymodule.h"
+#include "chatcopytaker.h"
 #include "chatsessionguard.h"
 #include "grouproomcatchup.h"
 #include "grouproomrecorder.h"
@@ -8,7 +8,6 @@
 #include "localservice.h"
 #include "servicestanzas.h"
 #include "servicestore.h"
-#include "userchatarchive.h"
 
 #include "servicelog.h"
 
@@ -69,7 +68,8 @@ GroupRoomKeeper::GroupRoomKeeper(LocalService* service, QObject* parent)
     muc = new QXmppMucManager;
     client.addExtension(muc);
     catchUp = new GroupRoomCatchUp(&client, groups, this);
-    connect(guard, &ChatSessionGuard::sessionStarted, this, &GroupRoomKeeper::askForChatCopies);
+    copies = new ChatCopyTaker(&client, service->store(), this);
+    connect(guard, &ChatSessionGuard::sessionStarted, copies, &ChatCopyTaker::ask);
     connect(guard, &ChatSessionGuard::sessionStarted, this, &GroupRoomKeeper::reenterRooms);
     connect(guard, &ChatSessionGuard::sessionStarted, this, &GroupRoomKeeper::connected);
     connect(&client, &QXmppClient::error, this, [](QXmppClient::Error error) {
@@ -96,6 +96,7 @@ void GroupRoomKeeper::connectToServer(const QString& host, int port, const QStri
     chatDomain = domain;
     roomDomain = mucDomain;
     ownJid = userJid(user);
+    copies->setDomain(domain);
     catchUp->setDomains(domain, mucDomain);
     QXmppConfiguration config;
     config.setHost(host);
@@ -485,42 +486,7 @@ QString GroupRoomKeeper::memberStanza(const QString& author, const QString& room
 
 bool GroupRoomKeeper::recordChatCopy(const QDomElement& element)
 {
-    if (element.attribute(QStringLiteral("from")) != chatDomain)
-        return false;
-    const UserChatArchive::Recorded recorded =
-        UserChatArchive(service->store(), chatDomain)
-            .record(element, QDateTime::currentMSecsSinceEpoch());
-    const QString key = element.attribute(QStringLiteral("id"));
-    if (recorded == UserChatArchive::Recorded::Failed) {
-        // The chat server keeps it and gives it again with the next session.
-        SERVICE_WARN(QStringLiteral("GroupRoomKeeper | a one-to-one message was not kept: ") +
-                     service->store()->errorString());
-        return true;
-    }
-    // Stored (and synced) or nothing to keep: the chat server may forget it.
-    if (!key.isEmpty()) {
-        QXmppElement stored;
-        stored.setTagName(QStringLiteral("stored"));
-        stored.setAttribute(QStringLiteral("xmlns"), ChatCopyModule::copiesNamespace());
-        stored.setAttribute(QStringLiteral("key"), key);
-        QXmppIq iq(QXmppIq::Set);
-        iq.setTo(chatDomain);
-        iq.setExtensions({stored});
-        client.sendPacket(iq);
-    }
-    return true;
-}
-
-void GroupRoomKeeper::askForChatCopies()
-{
-    // Every copy the chat server still keeps comes first, then each new one.
-    QXmppElement copies;
-    copies.setTagName(QStringLiteral("copies"));
-    copies.setAttribute(QStringLiteral("xmlns"), ChatCopyModule::copiesNamespace());
-    QXmppIq iq(QXmppIq::Set);
-    iq.setTo(chatDomain);
-    iq.setExtensions({copies});
-    client.sendPacket(iq);
+    return copies->take(element);
 }
 
 bool GroupRoomKeeper::recordArchivedMessage(const QDomElement& element)

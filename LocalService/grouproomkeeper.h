@@ -9,6 +9,7 @@
 #include <QXmppClient.h>
 #include <QXmppMucIq.h>
 
+class ChatCopyTaker;
 class ChatSessionGuard;
 class GroupRoomCatchUp;
 class LocalGroups;
@@ -74,9 +75,6 @@ private:
     void openRoom(const QString& id, const QHash<QString, QString>& members);
     void enterRoom(const QString& id);
     void reenterRooms();
-    // Asks the chat server for the one-to-one copies it keeps, and the new
-    // ones from then on.
-    void askForChatCopies();
     // Sets the affiliation of each user in the room.
     void affiliate(QXmppMucRoom* open, const QStringList& users,
                    QXmppMucItem::Affiliation affiliation);
@@ -118,6 +116,7 @@ private:
     ChatSessionGuard* guard;
     QXmppMucManager* muc;
     GroupRoomCatchUp* catchUp;
+    ChatCopyTaker* copies;
     QString chatDomain;
     QString roomDomain;
     QString ownJid;

@@ -64,6 +64,11 @@ int SignUpGuard::activationWait(const QString& phone, qint64 nowMs) const
     return waitFor(phone, "WrongCodes", kWrongCodesPerWindow, nowMs);
 }
 
+bool SignUpGuard::codeHolds(const QString& phone, qint64 nowMs) const
+{
+    return !recent(store->object(kArea, phone), "SignUps", nowMs, windowMs).isEmpty();
+}
+
 bool SignUpGuard::noteSignUp(const QString& phone, qint64 nowMs)
 {
     return note(phone, "SignUps", nowMs);

@@ -33,6 +33,9 @@ public:
     // Seconds until phone may sign up again or try a code again (0: now).
     int signUpWait(const QString& phone, qint64 nowMs) const;
     int activationWait(const QString& phone, qint64 nowMs) const;
+    // Whether a code sent to phone still holds: the number's latest sign-up
+    // is inside the window (a code lasts no longer than its sign-up counts).
+    bool codeHolds(const QString& phone, qint64 nowMs) const;
     // Counts a sign-up, a wrong code; false when it could not be kept (the
     // attempt must then be refused, so that nothing goes uncounted).
     bool noteSignUp(const QString& phone, qint64 nowMs);

@@ -318,6 +318,25 @@ void TestLocalService::wrongCodesEndTheSignUp()
     QCOMPARE(activate(kCode), 311);
     QVERIFY(f.store->keys("registrations").indexOf(phone) < 0);
     QCOMPARE(client->signUp(phone, kCode).username, phone);
+
+    // A code lasts no longer than its sign-up is counted, also when no other
+    // number tried anything since: the right code then activates nothing, and
+    // no voice call reads it out.
+    const QString late = "491700000025";
+    const auto restore = qScopeGuard(
+        [&] { f.service->settings().signUpWindowMs = LocalServiceSettings().signUpWindowMs; });
+    f.service->settings().signUpWindowMs = 300;
+    const Answer waiting = client->sendJson("register/", ServiceTestClient::registerBody(late));
+    QCOMPARE(waiting.code(), 200);
+    const SignUpGuard guard(f.store.get(), 300);
+    QTRY_VERIFY(!guard.codeHolds(late, QDateTime::currentMSecsSinceEpoch()));
+    QCOMPARE(client->sendJson("ivrRequest/", {{"PhoneNo", late}}).code(), 404);
+    const Answer expired = client->sendJson(
+        "activation/",
+        {{"PhoneNo", late},
+         {"VerificationToken", ServiceTestClient::verificationToken(waiting.json, late, kCode)}});
+    QCOMPARE(expired.code(), 311);
+    QVERIFY(!f.store->contains("registrations", late));
 }
 
 void TestLocalService::guessingCodesGetsNowhere()

@@ -590,9 +590,11 @@ void TestServiceChatClients::copiesOutliveAKeeperThatNeverStoredThem()
 void TestServiceChatClients::copiesTheDiskRefusedComeAgain()
 {
     // The service's disk is full while copies come: the keeper cannot store
-    // them and does not say it did, so the chat server keeps them; once the
-    // disk has room, the keeper's next session stores every one, in the
-    // order they were sent.
+    // them and does not say it did, so the chat server keeps them, and it
+    // stores none after one it could not (a full disk still takes a small
+    // write now and then). Once the disk has room, the same session of the
+    // keeper asks for them again and stores every one, in the order they
+    // were sent, with those sent after the disk had room.
     QTemporaryDir folder;
     SmallDisk disk;
     QString why;
@@ -604,6 +606,8 @@ void TestServiceChatClients::copiesTheDiskRefusedComeAgain()
     const UserChatArchive archive(archiveService.store.get(), prosody->domain());
     const auto keptIds = [&] { return keptBetweenAdaAndBo(archive, "_full"); };
     auto keeper = std::make_unique<GroupRoomKeeper>(archiveService.service.get());
+    int sessions = 0;
+    connect(keeper->session(), &ChatSessionGuard::sessionStarted, this, [&] { ++sessions; });
     keeper->connectToServer(prosody->host(), prosody->port(), prosody->domain(), "groupkeeper",
                             kPassword, prosody->mucDomain());
     QTRY_VERIFY_WITH_TIMEOUT(keeper->isConnected(), 15000);
@@ -629,41 +633,22 @@ void TestServiceChatClients::copiesTheDiskRefusedComeAgain()
     passOn = qInstallMessageHandler(countCopiesNotKept);
     const auto restore = qScopeGuard([] { qInstallMessageHandler(passOn); });
     send(30);
-    // A control message last, which is no history and needs no disk: once Bo
-    // has it, the chat server has made every copy, and once each is stored
-    // (and forgotten by the server) or refused by the disk, the server keeps
-    // just those refused.
-    QXmppClient bo;
-    QStringList boGot;
-    connect(&bo, &QXmppClient::messageReceived, this,
-            [&boGot](const QXmppMessage& message) { boGot << message.id(); });
-    bo.connectToServer(prosody->clientConfiguration("bo", "desk"));
-    QTRY_VERIFY_WITH_TIMEOUT(bo.isConnected(), 15000);
-    QXmppMessage fence(QString(), "bo@" + prosody->domain(), "seen");
-    fence.setId("fence");
-    fence.setType(QXmppMessage::Chat);
-    QXmppElement kind;
-    kind.setTagName("body");
-    kind.setAttribute("xml:lang", "MAJOR_TYPE");
-    kind.setValue("CONTROL_MESSAGE");
-    fence.setExtensions({kind});
-    QVERIFY(ada.sendPacket(fence));
-    QTRY_VERIFY_WITH_TIMEOUT(boGot.contains("fence"), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(copiesKeptBy(*prosody), copiesNotKept.loadRelaxed(), 30000);
-    qInfo("%d of 30 copies stored on the full disk, %d kept by the chat server",
-          30 - copiesNotKept.loadRelaxed(), copiesNotKept.loadRelaxed());
-    QVERIFY2(copiesNotKept.loadRelaxed() > 0, "the full disk refused nothing");
+    QTRY_VERIFY_WITH_TIMEOUT(copiesNotKept.loadRelaxed() > 0, 15000);
+    // What was stored on the full disk is a run from the first: nothing
+    // after a copy the disk refused.
+    const QStringList storedOnFullDisk = keptIds();
+    QCOMPARE(storedOnFullDisk, sent.mid(0, storedOnFullDisk.size()));
+    QVERIFY2(storedOnFullDisk.size() < sent.size(), "the full disk refused nothing");
+    qInfo("%d of the %d copies sent by then read back from the full disk",
+          int(storedOnFullDisk.size()), int(sent.size()));
 
     QVERIFY(QFile::remove(folder.filePath("disk/filler")));
-    keeper.reset();
-    keeper = std::make_unique<GroupRoomKeeper>(archiveService.service.get());
-    keeper->connectToServer(prosody->host(), prosody->port(), prosody->domain(), "groupkeeper",
-                            kPassword, prosody->mucDomain());
+    send(5);
     QTRY_COMPARE_WITH_TIMEOUT(keptIds(), sent, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(copiesKeptBy(*prosody), 0, 15000);
+    QCOMPARE(sessions, 1);
     keeper.reset();
     ada.disconnectFromServer();
-    bo.disconnectFromServer();
 }
 
 void TestServiceChatClients::messageTooLargeForTheKeeperIsNotKept()
