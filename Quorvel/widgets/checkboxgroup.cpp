@@ -8,18 +8,20 @@ void CheckBoxGroup::addCheckBox(CheckBox* box)
 {
     if (!box || boxes.contains(box))
         return;
+    // Boxes that went away meanwhile leave the group.
+    boxes.removeAll(nullptr);
     boxes.append(box);
     connect(box, &CheckBox::selected, this, &CheckBoxGroup::itemSelected);
-    // A box that goes away leaves the group with it.
-    connect(box, &QObject::destroyed, this, [this, box] { boxes.removeAll(box); });
 }
 
 void CheckBoxGroup::itemSelected()
 {
     if (!exclusive)
         return;
-    for (CheckBox* box : qAsConst(boxes)) {
-        if (box != sender())
+    // A copy: a box's own signals may change the group meanwhile.
+    const QList<QPointer<CheckBox>> current = boxes;
+    for (const QPointer<CheckBox>& box : current) {
+        if (box && box != sender())
             box->setChecked(false);
     }
 }

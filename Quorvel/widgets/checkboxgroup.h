@@ -2,6 +2,7 @@
 #define CHECKBOXGROUP_H
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class CheckBox;
@@ -20,7 +21,8 @@ public slots:
     void itemSelected();
 
 private:
-    QList<CheckBox*> boxes;
+    // Guarded: a box may go before the group, or with it as its child.
+    QList<QPointer<CheckBox>> boxes;
     bool exclusive = false;
 };
 

@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTextEdit>
@@ -55,6 +56,7 @@ private slots:
     void checkBoxClicksAndImages();
     void checkBoxDisabled();
     void checkBoxLinkAndGroup();
+    void checkBoxGroupDeletedBeforeItsBoxes();
     void radioButton();
     void radioButtonRingWhole_data();
     void radioButtonRingWhole();
@@ -492,6 +494,38 @@ void TestKitWidgets::checkBoxLinkAndGroup()
     QVERIFY(!a.isChecked() && b.isChecked() && !c.isChecked());
     QTest::keyClick(&b, Qt::Key_Space); // unticks b alone
     QVERIFY(!a.isChecked() && !b.isChecked() && !c.isChecked());
+}
+
+void TestKitWidgets::checkBoxGroupDeletedBeforeItsBoxes()
+{
+    // The boxes laid out inside the group go with it: the group must not hear
+    // of their end once its own part is gone (a memory checker sees the list
+    // being touched after it was freed).
+    QPointer<CheckBox> inside;
+    {
+        auto* group = new CheckBoxGroup;
+        group->setExclusive(true);
+        auto* column = new QVBoxLayout(group);
+        for (int i = 0; i < 3; ++i) {
+            auto* box = new CheckBox(group);
+            column->addWidget(box);
+            group->addCheckBox(box);
+            inside = box;
+        }
+        inside->setChecked(true);
+        delete group;
+    }
+    QVERIFY(inside.isNull());
+
+    // A box that outlives its group is left alone by it.
+    CheckBox outside;
+    {
+        CheckBoxGroup group;
+        group.setExclusive(true);
+        group.addCheckBox(&outside);
+    }
+    QTest::keyClick(&outside, Qt::Key_Space);
+    QVERIFY(outside.isChecked());
 }
 
 void TestKitWidgets::radioButton()
