@@ -1,6 +1,7 @@
 #include "widgets/popupwarning.h"
 
 #include "foundation/simpleqtlogger.h"
+#include "widgets/announcer.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
@@ -32,6 +33,9 @@ PopUpWarning::PopUpWarning()
     connect(yes_, &FlatButton::onClick, this, &PopUpWarning::yesButtonPressed);
     connect(no_, &FlatButton::onClick, this, &PopUpWarning::noButtonPressed);
     connect(continue_, &FlatButton::onClick, this, &PopUpWarning::continueButtonPressed);
+    // A screen reader hears the question as the warning shows, before the
+    // name of the button the keyboard lands on.
+    Announcer::markAlert(this);
     // Escape answers a question with No; a notice waits for its Continue.
     OverlayStack::instance()->track(this, [this] {
         if (!no_->isHidden())
@@ -71,14 +75,21 @@ void PopUpWarning::showWarning(const QString& text, const QString& applicator, b
                                int buttons)
 {
     PopUpWarning* warning = getInstance();
+    const bool shownAlready = warning->isVisible();
     warning->setMinimumWidth(300);
     warning->message->setText(text);
+    // Read by its question alone, not by its buttons' words.
+    warning->setAccessibleName(text);
     warning->applicator = applicator;
     // Sized before it is hosted, so the host centres it at its real size.
     warning->setButtons(buttons);
     warning->adjustSize();
     if (overMainWindow)
         PopupManager::showWindow(warning, false);
+    // Already shown with another question: the new one is told (showing
+    // tells it anyway).
+    if (shownAlready)
+        Announcer::tell(warning);
 }
 
 void PopUpWarning::setButtons(int mode)

@@ -22,6 +22,7 @@
 #include "widgets/transparentfullscreenwidget.h"
 #include "widgets/viewer.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
@@ -63,6 +64,7 @@ private slots:
     void warningAnswers();
     void warningButtonsAndPlainText();
     void warningGrab();
+    void warningReadsAsItsQuestion();
 
     void toastWithoutMainWindowShowsNothing();
     void toastPlacementAndTiming();
@@ -496,6 +498,26 @@ void TestKitPopups::warningGrab()
     const QImage image = warning->grab().toImage();
     QVERIFY(image.width() >= 300);
     QVERIFY(colourCount(image) >= 2);
+}
+
+void TestKitPopups::warningReadsAsItsQuestion()
+{
+    // A screen reader hears the question when the warning shows, not only the
+    // name of the button that takes the keyboard: the warning reads as an
+    // alert named by its question, never by its buttons' words.
+    PopUpWarning::showWarning("Delete this contact?", "DeleteContact", true, 0);
+    PopUpWarning* warning = PopUpWarning::getInstance();
+    QVERIFY(warning->isVisible());
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(warning);
+    QVERIFY(read);
+    QCOMPARE(read->role(), QAccessible::AlertMessage);
+    QCOMPARE(read->text(QAccessible::Name), QString("Delete this contact?"));
+
+    // Asked again while shown, with another question: the new one is read.
+    PopUpWarning::showWarning("Leave <b>Team</b>?", "Leave", true, 1);
+    QCOMPARE(read->text(QAccessible::Name), QString("Leave <b>Team</b>?"));
+    warning->continueButtonPressed();
+    QVERIFY(warning->isHidden());
 }
 
 void TestKitPopups::toastWithoutMainWindowShowsNothing()
