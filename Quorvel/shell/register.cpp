@@ -9,6 +9,7 @@
 #include "shell/stylesheetloader.h"
 #include "webapi/GeneralApi/procedurehandler.h"
 #include "webapi/GeneralApi/settingstorage.h"
+#include "widgets/counttext.h"
 #include "widgets/phonenumber.h"
 #include "widgets/toastmessage.h"
 
@@ -126,9 +127,10 @@ void Register::apiResult(Procedure procedure, int result)
     toldWait = 0;
     if (result != 200) {
         L_DEBUG(QStringLiteral("Register::apiResult error code:") + QString::number(result));
-        // Too many tries of this number: the person is told how long to wait.
+        // Too many tries of this number: the person is told how long to wait,
+        // in the interface's digits.
         const QString waitText =
-            wait > 0 ? tr("_ErrorWaitMinutes").arg((wait + 59) / 60) : QString();
+            wait > 0 ? tr("_ErrorWaitMinutes").arg(CountText::number((wait + 59) / 60)) : QString();
         if (!codePage->isHidden())
             wait > 0 ? codePage->showErrorText(waitText) : codePage->showError(result);
         else if (!mobilePage->isHidden())

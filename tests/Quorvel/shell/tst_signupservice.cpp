@@ -114,7 +114,7 @@ private slots:
 
         // Someone else signed the number up again and again: the service
         // tells the program to wait, and the page says for how long, in
-        // Persian.
+        // Persian, with Persian digits.
         ServiceTestClient other(stack.http->baseUrl());
         int signUps = 0;
         while (
@@ -135,9 +135,12 @@ private slots:
         auto* code = codePage->findChild<QLineEdit*>(QStringLiteral("activationCodeLineEdit"));
         auto* error = codePage->findChild<QLabel*>(QStringLiteral("ErrorMess"));
         QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 30000);
-        QCOMPARE(error->text(), QString::fromUtf8("تلاش‌های این شماره بیش از حد مجاز بود؛ لطفاً "
-                                                  "60 دقیقهٔ "
-                                                  "دیگر دوباره امتحان کنید"));
+        QCOMPARE(
+            error->text(),
+            QString::fromUtf8(
+                "تلاش‌های این شماره بیش از حد مجاز بود؛ لطفاً "
+                "۶۰ دقیقهٔ "
+                "دیگر دوباره امتحان کنید"));
         QCoreApplication::removeTranslator(&persian);
 
         // Once the wait is over, a new code asked for by keys reaches the service.
