@@ -21,6 +21,12 @@ const int kCodeRefused = 311;
 // seconds it waits.
 const int kWaitFirst = 429;
 const int kMaxProfileText = 1024;
+// What a sign-up keeps of its sender's words until its code comes, each
+// bounded: waiting sign-ups are held in memory, so one of a few megabytes per
+// number tried would let a sender of fresh numbers fill it.
+const int kMaxNonce = 128;
+const int kMaxTimestamp = 32;
+const int kMaxDeviceId = 256;
 // Tokens of sessions later sign-ins replaced, kept to tell their devices why
 // they are refused (the oldest forgotten first).
 const int kEndedTokensKept = 8;
@@ -61,6 +67,10 @@ ServiceReply registerAccount(LocalService& service, const ServiceRequest& reques
     const QString timestamp = text(body, "ClientTimestamp");
     if (!isPhoneNumber(phone))
         return LocalService::failure(kNumberRefused, QStringLiteral("bad PhoneNo"));
+    if (nonce.size() > kMaxNonce || timestamp.size() > kMaxTimestamp ||
+        body.value("DeviceId").toString().size() > kMaxDeviceId)
+        return LocalService::failure(400, QStringLiteral("bad ClientNonce, ClientTimestamp or "
+                                                         "DeviceId"));
     const QString expectedId =
         ServiceCrypto::digestHex(QStringLiteral("SHA256"), (timestamp + nonce + phone).toUtf8());
     if (text(body, "RequestId") != expectedId)
@@ -279,7 +289,7 @@ ServiceReply setDeviceId(LocalService& service, const ServiceRequest& request,
     if (!LocalService::readBody(request, {"NewDeviceId"}, &body, &error))
         return error;
     const QString deviceId = text(body, "NewDeviceId");
-    if (deviceId.isEmpty() || deviceId.size() > 256)
+    if (deviceId.isEmpty() || deviceId.size() > kMaxDeviceId)
         return LocalService::failure(400, QStringLiteral("bad NewDeviceId"));
     return updateAccount(service, username,
                          [&](QJsonObject* account) { account->insert("DeviceId", deviceId); });

@@ -45,6 +45,7 @@
 #include <leveldb/write_batch.h>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -337,6 +338,25 @@ void TestLocalService::wrongCodesEndTheSignUp()
          {"VerificationToken", ServiceTestClient::verificationToken(waiting.json, late, kCode)}});
     QCOMPARE(expired.code(), 311);
     QVERIFY(!f.store->contains("registrations", late));
+
+    // A waiting sign-up keeps its sender's words in memory: each is bounded,
+    // so fresh numbers with megabytes of them cannot fill it; the program's
+    // own words pass.
+    const QString big = QString(300, QLatin1Char('7'));
+    const QString number = "491700000026";
+    for (const auto& [nonce, timestamp, device] :
+         {std::make_tuple(big, QString("1700000000123"), QString("device")),
+          std::make_tuple(QString("ClientNonce01234567"), big, QString("device")),
+          std::make_tuple(QString("ClientNonce01234567"), QString("1700000000123"), big)}) {
+        QJsonObject body = ServiceTestClient::registerBody(number, nonce, timestamp);
+        body.insert("DeviceId", device);
+        QCOMPARE(client->sendJson("register/", body).code(), 400);
+        QVERIFY(!f.store->contains("registrations", number));
+    }
+    QJsonObject fitting = ServiceTestClient::registerBody(number, QString(20, 'n'));
+    fitting.insert("DeviceId", QString(64, 'd'));
+    QCOMPARE(client->sendJson("register/", fitting).code(), 200);
+    QVERIFY(f.store->contains("registrations", number));
 }
 
 void TestLocalService::guessingCodesGetsNowhere()
