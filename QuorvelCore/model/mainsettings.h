@@ -42,6 +42,7 @@ public:
     bool getNotificationsEnabled() const { return notificationsEnabled; }
     void setNotificationsEnabled(bool value) { notificationsEnabled = value; }
     void setNotificationsEnabled(const QJsonObject& object);
+    bool getNotificationSoundEnabled() const { return notificationSoundEnabled; }
     void setNotificationSoundEnabled(bool value) { notificationSoundEnabled = value; }
     void setNotificationSoundEnabled(const QJsonObject& object);
     bool getNotificationPreviewEnabled() const { return notificationPreviewEnabled; }

@@ -25,6 +25,7 @@ public:
 
     QString getChatId() const { return message.getChatId(); }
     MessageBase::MsgMajorType getMajorType() const { return message.getMajorType(); }
+    qint64 getSendTimeInGMT() const { return message.getSendTimeInGMT(); }
     QString getUserId() const { return message.getUserId(); }
     bool isMessageAReply() const { return message.isReply(); }
 

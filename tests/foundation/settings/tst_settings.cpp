@@ -101,6 +101,8 @@ void TestSettings::mainSettingsDefaults()
     QVERIFY(!fromEmpty.getAutoDownloadVideos());
     QVERIFY(!fromEmpty.getAutoDownloadFiles());
     QVERIFY(fromEmpty.getNotificationsEnabled());
+    QVERIFY(fromEmpty.getNotificationSoundEnabled());
+    QVERIFY(fromEmpty.getNotificationPreviewEnabled());
     QCOMPARE(fromEmpty.getChatBackgroundPath(), QStringLiteral(":/Images/img_default_chat_bg.png"));
     QCOMPARE(fromEmpty.getInterfaceScaleFactor(), 0);
     QVERIFY(!fromEmpty.isEmpty());
@@ -127,6 +129,8 @@ void TestSettings::mainSettingsRoundTrip()
     MainSettings back;
     QVERIFY(back.fromDBJson(json));
     QCOMPARE(back, s);
+    QVERIFY(!back.getNotificationSoundEnabled());
+    QCOMPARE(json.value("_notificationSoundEnabled"), QJsonValue(false));
     QCOMPARE(s.toJson(), s.toDBJson());
 
     QJsonObject withoutScale = json;

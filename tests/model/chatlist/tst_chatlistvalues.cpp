@@ -305,12 +305,22 @@ void TestChatListValues::messagePair()
     QCOMPARE(pair.getChatId(), QString("bob"));
     QCOMPARE(pair.getUserId(), QString("alice"));
     QCOMPARE(pair.getMajorType(), MessageBase::MsgMajorType_SimpleChat);
+    // Its time is its message's, not the answered one's.
+    Message later = pair.getMessage();
+    later.setSendTimeInGMT(-5);
+    pair.setMessage(later);
+    pair.getReplyMessagePointer()->setSendTimeInGMT(7);
+    QCOMPARE(pair.getSendTimeInGMT(), qint64(-5));
 
     pair.getReplyMessagePointer()->setMessageBody("filled in place");
     MessagePair copy;
     copy.fromPair(pair);
     QCOMPARE(copy.getReplyMessage().getMessageBody(), QString("filled in place"));
     QCOMPARE(copy.getMessage().getMessageId(), QString("m2"));
+    // Copied from itself, a pair stays as it was.
+    copy.fromPair(copy);
+    QCOMPARE(copy.getMessage().getMessageId(), QString("m2"));
+    QCOMPARE(copy.getReplyMessage().getMessageBody(), QString("filled in place"));
 
     MessagePair answered;
     answered.setMessage(textMessage("m3", "m1"));
