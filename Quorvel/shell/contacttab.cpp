@@ -7,7 +7,11 @@
 #include "widgets/rowkeys.h"
 
 #include <QLabel>
+#include <QPair>
 #include <QVBoxLayout>
+#include <QVector>
+
+#include <algorithm>
 
 ContactTab::ContactTab(QWidget* parent)
     : CustomScrollArea(parent), contents(new QWidget), placeholder(new QLabel(this)),
@@ -83,10 +87,18 @@ void ContactTab::setContactList(const QHash<QString, Contact>& contacts)
 {
     L_DEBUG(QStringLiteral("ContactTab::setContactList |") +
             QStringList(contacts.keys()).join(','));
-    QList<Contact> sorted = contacts.values();
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Contact& a, const Contact& b) {
-        return a.getDisplayName().toLower() < b.getDisplayName().toLower();
-    });
+    // Each name is folded once, not once per comparison.
+    QVector<QPair<QString, const Contact*>> keyed;
+    keyed.reserve(contacts.size());
+    for (const Contact& contact : contacts)
+        keyed.append({contact.getDisplayName().toLower(), &contact});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const QPair<QString, const Contact*>& a,
+                        const QPair<QString, const Contact*>& b) { return a.first < b.first; });
+    QList<Contact> sorted;
+    sorted.reserve(keyed.size());
+    for (const QPair<QString, const Contact*>& entry : qAsConst(keyed))
+        sorted.append(*entry.second);
     if (isVisible())
         deferred.start(sorted, screenful());
     else

@@ -47,7 +47,6 @@ QuorvelDesktop::QuorvelDesktop(QObject* parent) : QObject(parent)
     QuorvelDesktopCore::registerMetaTypes();
     qRegisterMetaType<ConnectionState>("ConnectionState");
     GlobalConstants::setAppVersion(QStringLiteral("0.4.2"));
-    startTimer.setSingleShot(true);
     core = new QuorvelDesktopCore();
     // A log-out restarts the program through the GUI, which hands the
     // single-instance guard to the new process.
@@ -162,23 +161,30 @@ MessengerMainWindow* QuorvelDesktop::getMainWindow() const
 void QuorvelDesktop::startMainWindow()
 {
     L_INFO(QStringLiteral("QuorvelDesktop::startMainWindow | signed in"));
-    mainWindow = new MessengerMainWindow();
-    present(mainWindow);
-    connect(&startTimer, &QTimer::timeout, core, &QuorvelDesktopCore::startLoading);
+    // The core opens its stores on its own thread while this one builds the
+    // window. Its answers come through here on this thread, so none of them
+    // is handled before the window is there to take it.
+    connect(core->getManager(), &Manager::commandResponse, this, &QuorvelDesktop::answerWindow);
     connect(this, &QuorvelDesktop::initializeCore, core, &QuorvelDesktopCore::onInitialize);
-    connect(mainWindow, &MessengerMainWindow::command, core->getManager(), &Manager::command);
-    connect(core->getManager(), &Manager::commandResponse, mainWindow,
-            &MessengerMainWindow::commandResponse);
     connect(core, &QuorvelDesktopCore::loadingFinished, this, &QuorvelDesktop::loadingFinished);
-    connect(core->getWebApi()->getProcedureHandler(), &ProcedureHandler::result,
-            mainWindow->getFailureToast(), &FailureToast::procedureResult);
     connect(PollManager::getInstance(), &PollManager::showToastMessage, ToastMessage::getInstance(),
             static_cast<void (ToastMessage::*)(const char*)>(&ToastMessage::showToastMessage));
     connect(UploadManager::getInstance(), &UploadManager::showToastMessage,
             ToastMessage::getInstance(),
             static_cast<void (ToastMessage::*)(const QString&)>(&ToastMessage::showToastMessage));
-    startTimer.start(5);
+    QMetaObject::invokeMethod(core, &QuorvelDesktopCore::startLoading, Qt::QueuedConnection);
+    mainWindow = new MessengerMainWindow();
+    present(mainWindow);
+    connect(mainWindow, &MessengerMainWindow::command, core->getManager(), &Manager::command);
+    connect(core->getWebApi()->getProcedureHandler(), &ProcedureHandler::result,
+            mainWindow->getFailureToast(), &FailureToast::procedureResult);
     ConnectionStatusWidget::getInstance()->showLoading();
+}
+
+void QuorvelDesktop::answerWindow(Command command, const QVariant& response)
+{
+    if (mainWindow)
+        mainWindow->commandResponse(command, response);
 }
 
 void QuorvelDesktop::showRegister()

@@ -1,8 +1,11 @@
 #ifndef QUORVELDESKTOP_H
 #define QUORVELDESKTOP_H
 
+#include "Managers/command.h"
+
 #include <QObject>
 #include <QTimer>
+#include <QVariant>
 #include <QXmppClient.h>
 
 class DataUnreadable;
@@ -56,6 +59,8 @@ private:
     // takes over from another one (sign-up, the data window) would otherwise
     // be left without it where no window manager hands it on.
     static void present(QWidget* window);
+    // The core's answers, to the main window once it is built.
+    void answerWindow(Command command, const QVariant& response);
     void stopCore();
     // Says, before the end, how many written messages could not be stored.
     void tellUnstoredMessages();
@@ -65,7 +70,6 @@ private:
     QThread* coreThread = nullptr;
     MessengerMainWindow* mainWindow = nullptr;
     DataUnreadable* dataWindow = nullptr;
-    QTimer startTimer;
     // Tries the settings again by itself while they could not be read.
     QTimer dataRetryTimer;
     bool quitDone = false;

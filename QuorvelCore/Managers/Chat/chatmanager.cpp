@@ -151,25 +151,35 @@ Chat* ChatManager::openChat(const QString& chatId)
 
 // ---- summaries ------------------------------------------------------------
 
-const QByteArray& ChatManager::storedSummary(const QString& chatId)
+ChatManager::Summary& ChatManager::storedSummary(const QString& chatId)
 {
     auto known = summaries.find(chatId);
     if (known == summaries.end()) {
-        QByteArray text;
-        store.getUtf8(kSummaryPrefix + chatId, &text);
-        known = summaries.insert(chatId, text);
+        Summary read;
+        store.getUtf8(kSummaryPrefix + chatId, &read.text);
+        known = summaries.insert(chatId, read);
     }
     return known.value();
 }
 
 bool ChatManager::readSummary(const QString& chatId, Message* last, int* unread)
 {
-    const QJsonObject summary = QJsonDocument::fromJson(storedSummary(chatId)).object();
-    if (!summary.value(kSummaryLast).isObject())
+    Summary& summary = storedSummary(chatId);
+    if (!summary.parsed) {
+        summary.parsed = true;
+        const QJsonObject object = QJsonDocument::fromJson(summary.text).object();
+        if (object.value(kSummaryLast).isObject()) {
+            summary.last.fromDBJson(object.value(kSummaryLast).toObject());
+            summary.unread = qMax(0, object.value(kSummaryUnread).toInt());
+            summary.valid =
+                summary.last.getChatId() == chatId && !summary.last.getMessageId().isEmpty();
+        }
+    }
+    if (!summary.valid)
         return false;
-    last->fromDBJson(summary.value(kSummaryLast).toObject());
-    *unread = qMax(0, summary.value(kSummaryUnread).toInt());
-    return last->getChatId() == chatId && !last->getMessageId().isEmpty();
+    *last = summary.last;
+    *unread = summary.unread;
+    return true;
 }
 
 void ChatManager::refreshSummary(const QString& chatId)
@@ -202,13 +212,15 @@ void ChatManager::writeSummary(const QString& chatId)
                                   {kSummaryUnread, chat->getUnreadCount()}};
         text = QJsonDocument(summary).toJson(QJsonDocument::Compact);
     }
-    if (storedSummary(chatId) == text)
+    if (storedSummary(chatId).text == text)
         return;
     const bool ok = text.isEmpty() ? store.del(kSummaryPrefix + chatId)
                                    : store.putUtf8(kSummaryPrefix + chatId, text);
-    if (ok)
-        summaries.insert(chatId, text);
-    else
+    if (ok) {
+        Summary written;
+        written.text = text;
+        summaries.insert(chatId, written);
+    } else
         L_WARN(QStringLiteral("ChatManager::refreshSummary | cannot write the summary of ") +
                chatId);
 }

@@ -112,10 +112,20 @@ private:
     void loadChats();
     void rebuildRecipients();
     void setRecipients(const QStringList& ids);
-    // The newest message and unread count kept for a chat that is not open.
+    // The newest message and unread count kept for a chat that is not open,
+    // read and parsed once however often they are asked for.
     bool readSummary(const QString& chatId, Message* last, int* unread);
-    // A chat's summary text as stored, read once.
-    const QByteArray& storedSummary(const QString& chatId);
+    // A chat's summary as stored, read once.
+    struct Summary
+    {
+        QByteArray text;
+        // The text parsed: valid when it names a message of the chat.
+        bool parsed = false;
+        bool valid = false;
+        Message last;
+        int unread = 0;
+    };
+    Summary& storedSummary(const QString& chatId);
     // The summary of an open partner's chat is written a moment later, with
     // every change made meanwhile: a burst of arrivals writes it a few times.
     void refreshSummary(const QString& chatId);
@@ -153,8 +163,8 @@ private:
     QHash<QString, Chat*> chats;
     QStringList recipients;
     QSet<QString> recipientSet;
-    // Each summary as last read or written (empty for none).
-    QHash<QString, QByteArray> summaries;
+    // Each summary as last read or written (empty text for none).
+    QHash<QString, Summary> summaries;
     // The chats whose summary waits to be written.
     QSet<QString> staleSummaries;
     QTimer summaryWrite;
