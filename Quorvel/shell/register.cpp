@@ -76,6 +76,7 @@ void Register::enterMobileNumberNextClicked()
     mobilePage->close();
     codePage->show();
     codePage->resetWait();
+    codeSent = false;
     emit startRegistration(number);
 }
 
@@ -125,6 +126,12 @@ void Register::apiResult(Procedure procedure, int result)
     }
     const int wait = toldWait;
     toldWait = 0;
+    if (procedure == PROC_Register && result == 200)
+        codeSent = true;
+    // A first sign-up of the number that the service refused sent no code:
+    // the number's page says why, not a page that says a code was sent.
+    if (procedure == PROC_Register && result != 200 && !codeSent && !codePage->isHidden())
+        showMobileNumberPage();
     if (result != 200) {
         L_DEBUG(QStringLiteral("Register::apiResult error code:") + QString::number(result));
         // Too many tries of this number: the person is told how long to wait,

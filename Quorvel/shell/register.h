@@ -47,6 +47,8 @@ private:
     FailureToast* failureToast;
     // Seconds of the last wait the service asked for, until its result came.
     int toldWait = 0;
+    // Whether the service sent a code for the number the code page shows.
+    bool codeSent = false;
 };
 
 #endif // REGISTER_H

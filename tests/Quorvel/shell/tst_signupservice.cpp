@@ -126,7 +126,9 @@ private slots:
         QCoreApplication::installTranslator(&persian);
 
         // ASCII and Persian digits in one number; the service keeps the
-        // sign-up under the international form.
+        // sign-up under the international form. It sends no code: the
+        // number's page comes back and says how long to wait, not a page
+        // that says a code was sent.
         typeText(number, QString::fromUtf8("۱۱۱0021"));
         QVERIFY(!numberError->isVisible());
         QTest::keyClick(number, Qt::Key_Return);
@@ -134,16 +136,38 @@ private slots:
         QVERIFY(codePage->isVisible());
         auto* code = codePage->findChild<QLineEdit*>(QStringLiteral("activationCodeLineEdit"));
         auto* error = codePage->findChild<QLabel*>(QStringLiteral("ErrorMess"));
-        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(numberError->isVisible(), 30000);
+        QVERIFY(numberPage->isVisible());
+        QVERIFY(codePage->isHidden());
         QCOMPARE(
-            error->text(),
+            numberError->text(),
             QString::fromUtf8(
                 "تلاش‌های این شماره بیش از حد مجاز بود؛ لطفاً "
                 "۶۰ دقیقهٔ "
                 "دیگر دوباره امتحان کنید"));
         QCoreApplication::removeTranslator(&persian);
 
-        // Once the wait is over, a new code asked for by keys reaches the service.
+        // Once the wait is over, the number sent again by keys reaches the
+        // service, and the code page shows with no error.
+        stack.service->settings().signUpWindowMs = 1000;
+        QTest::qWait(1100);
+        stack.store->remove("registrations", "989121110021");
+        QTest::keyClick(number, Qt::Key_Return);
+        QVERIFY(codePage->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(stack.store->keys("registrations").contains("989121110021"),
+                                 30000);
+        QVERIFY(!error->isVisible());
+        // Asked for again from the code page, a refused code keeps that
+        // page: a code was sent before.
+        stack.service->settings().signUpWindowMs = LocalServiceSettings().signUpWindowMs;
+        while (
+            other.sendJson("register/", ServiceTestClient::registerBody("989121110021")).code() ==
+            200)
+            QVERIFY(++signUps <= 20);
+        clickButton(codePage, QStringLiteral("ResendActivationCode"));
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 30000);
+        QVERIFY(codePage->isVisible());
+        QVERIFY(numberPage->isHidden());
         stack.service->settings().signUpWindowMs = 1000;
         QTest::qWait(1100);
         stack.store->remove("registrations", "989121110021");
