@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QUORVEL_SANITIZE_BUILD_DIR:-build-asan}
 export CCACHE_BASEDIR="$PWD"
-tests=(tst_hostilefiles tst_countingsocket)
+tests=(tst_hostilefiles tst_countingsocket tst_kitwidgets)
 
 # Leak reports are off: Qt 5.15 keeps some allocations to the end on purpose,
 # and the frames of the uninstrumented Qt library cannot be told from ours.
