@@ -31,9 +31,14 @@ void Logger::log(const QString& text)
 {
     if (!file.isOpen())
         return;
+    // One entry, one line: a line break in the text is written as its escape,
+    // so that no text can begin a line that reads as an entry of its own.
+    QString oneLine = text;
+    oneLine.replace(QLatin1Char('\r'), QLatin1String("\\r"))
+        .replace(QLatin1Char('\n'), QLatin1String("\\n"));
     const QString line =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) +
-        QLatin1String(" | ") + text + QLatin1Char('\n');
+        QLatin1String(" | ") + oneLine + QLatin1Char('\n');
     const QByteArray bytes = line.toLocal8Bit();
     const qint64 start = file.size();
     // A full disk may take part of a line: the part is cut off again, so

@@ -9,6 +9,7 @@
 
 // A plain named log beside the main logger: "<name>.log" in the application
 // data folder, one "yyyy/MM/dd hh:mm:ss | text" line per entry, flushed at once.
+// Line breaks inside a text are written as the escapes \n and \r: an entry stays one line.
 // A logger without a file (default constructed, bad name, open failed) drops
 // every line silently, and so does one whose disk has no room for a line.
 class QUORVELCORE_EXPORT Logger

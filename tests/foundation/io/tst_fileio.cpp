@@ -113,6 +113,31 @@ private slots:
         QVERIFY(!QFile::exists(QFileInfo(appData()).absolutePath() + "/outside.log"));
     }
 
+    // One entry is one line: a text with line breaks cannot start a line of
+    // its own that reads as another entry with a time of its choosing.
+    void plainLogKeepsOneLinePerEntry()
+    {
+        {
+            Logger log(QStringLiteral("forged"));
+            log.log(QStringLiteral("up\n2020/01/01 00:00:00 | admin logged in\r\nend"));
+            log << QByteArray("bytes\rmore");
+        }
+        QFile f(appData() + QStringLiteral("/forged.log"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3);
+        const QRegularExpression rx(
+            QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d \\| (.*)$"));
+        const auto first = rx.match(lines[0]);
+        QVERIFY2(first.hasMatch(), qPrintable(lines[0]));
+        QCOMPARE(first.captured(1),
+                 QStringLiteral("up\\n2020/01/01 00:00:00 | admin logged in\\r\\nend"));
+        const auto second = rx.match(lines[1]);
+        QVERIFY2(second.hasMatch(), qPrintable(lines[1]));
+        QCOMPARE(second.captured(1), QStringLiteral("bytes\\rmore"));
+        QCOMPARE(lines[2], QString());
+    }
+
     // On a full disk a line is dropped whole, never left half written for the
     // next line to run on from; once there is room again lines are kept.
     void plainLogOnAFullDiskKeepsWholeLines()
