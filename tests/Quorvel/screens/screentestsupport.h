@@ -85,7 +85,7 @@ inline void closeHost(QWidget* host)
 // The local service's file host on loopback HTTPS, trusted through the test
 // CA, as the uploads of pictures reach it; pictures are written to a
 // temporary folder.
-class LocalFiles
+class PictureFileHost
 {
 public:
     bool start()

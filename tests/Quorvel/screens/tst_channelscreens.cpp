@@ -180,7 +180,7 @@ class TestChannelScreens : public QObject
 
     QTranslator translator;
     QWidget* host = nullptr;
-    LocalFiles files;
+    PictureFileHost files;
 
 private slots:
     void initTestCase()

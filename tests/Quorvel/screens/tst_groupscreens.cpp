@@ -122,7 +122,7 @@ class TestGroupScreens : public QObject
 
     QTranslator translator;
     QWidget* host = nullptr;
-    LocalFiles files;
+    PictureFileHost files;
 
 private slots:
     void initTestCase()
