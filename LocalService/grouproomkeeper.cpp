@@ -464,8 +464,11 @@ bool GroupRoomKeeper::recordRoomMessage(const QDomElement& element)
         return false;
     }
     const QString stanza = memberStanza(author, roomJid, element);
-    return groups->recordMessage(id, element.attribute(QStringLiteral("id")), stanza,
-                                 QDateTime::currentMSecsSinceEpoch());
+    // A message heard live comes after every one kept, whatever the clock
+    // says now (it may have been set back).
+    return groups->recordMessage(
+        id, element.attribute(QStringLiteral("id")), stanza,
+        qMax(QDateTime::currentMSecsSinceEpoch(), groups->newestTime(id) + 1));
 }
 
 QString GroupRoomKeeper::memberStanza(const QString& author, const QString& roomJid,

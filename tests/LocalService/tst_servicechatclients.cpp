@@ -14,6 +14,7 @@
 #include "fakewebservice.h"
 #include "foundation/serviceconfig.h"
 #include "grouproomkeeper.h"
+#include "localgroups.h"
 #include "localservice.h"
 #include "model/message.h"
 #include "prosodyserver.h"
@@ -31,6 +32,7 @@
 #include <QXmppElement.h>
 #include <QXmppIq.h>
 #include <QXmppMessage.h>
+#include <QXmppMucManager.h>
 #include <QXmppOutgoingClient.h>
 #include <QXmppPresence.h>
 #include <QtTest>
@@ -136,6 +138,7 @@ private slots:
     void copiesTheDiskRefusedComeAgain();
     void messageTooLargeForTheKeeperIsNotKept();
     void messagesNeverDeliveredAreNotHistory();
+    void roomMessageAfterTheClockWentBackIsKeptLast();
 
 private:
     std::unique_ptr<ChannelPusher> newPusher();
@@ -761,6 +764,45 @@ void TestServiceChatClients::messagesNeverDeliveredAreNotHistory()
     QTRY_COMPARE_WITH_TIMEOUT(copiesKeptBy(*prosody), 0, 15000);
     ada.disconnectFromServer();
     bo.disconnectFromServer();
+}
+
+void TestServiceChatClients::roomMessageAfterTheClockWentBackIsKeptLast()
+{
+    // The group's record holds a message kept an hour ahead of the clock
+    // (the clock was set back since): what a member says in the room now is
+    // kept after it, so the group's archive pages and its catch-up give it
+    // last, as it was said.
+    ArchiveService archiveService;
+    QVERIFY(archiveService.startKeeping(*prosody));
+    ServiceStore& serviceStore = *archiveService.store;
+    LocalGroups* groups = LocalGroups::of(*archiveService.service);
+    const QString id = QStringLiteral("clockroom");
+    QVERIFY(serviceStore.setValue(
+        "groups", id, QJsonObject{{"GroupJID", id}, {"Members", QJsonObject{{"ada", "OWNER"}}}}));
+    emit groups->groupCreated(id, {{"ada", "OWNER"}});
+    QTRY_VERIFY_WITH_TIMEOUT(archiveService.keeper->hasRoom(id), 15000);
+    const qint64 ahead = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+    QVERIFY(groups->recordMessage(id, "des_ada_earlier_abcd",
+                                  "<message id='des_ada_earlier_abcd'/>", ahead));
+
+    QXmppClient ada;
+    auto* mucs = new QXmppMucManager;
+    ada.addExtension(mucs);
+    ada.connectToServer(prosody->clientConfiguration("ada", "desk"));
+    QTRY_VERIFY_WITH_TIMEOUT(ada.isConnected(), 15000);
+    QXmppMucRoom* room = mucs->addRoom(id + "@" + prosody->mucDomain());
+    room->setNickName("ada@" + prosody->domain());
+    // The keeper makes her a member as it opens the room; until then the
+    // room turns her away.
+    QTRY_VERIFY_WITH_TIMEOUT(room->isJoined() || (room->join(), false) || room->isJoined(), 15000);
+    QXmppMessage said(QString(), room->jid(), "said after the clock went back");
+    said.setType(QXmppMessage::GroupChat);
+    said.setId("des_ada_later_abcd");
+    QVERIFY(ada.sendPacket(said));
+    QTRY_COMPARE_WITH_TIMEOUT(groups->messagesBefore(id, QString(), 10).size(), 2, 15000);
+    QVERIFY(groups->messagesBefore(id, QString(), 10).last().contains("des_ada_later_abcd"));
+    QVERIFY(groups->messagesSince("ada", {id}, ahead).join(' ').contains("des_ada_later_abcd"));
+    ada.disconnectFromServer();
 }
 
 QTEST_GUILESS_MAIN(TestServiceChatClients)
