@@ -31,7 +31,8 @@ QEvent::Type olderStepEvent()
 
 ChatHistory::ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject* subject)
     : QObject(window), window(window), subject(subject), scroll(scroll),
-      messageBoard(new MessageBoard), turnEnd(new QTimer(this)), pager(this)
+      messageBoard(new MessageBoard), turnEnd(new QTimer(this)),
+      arrivals(messageBoard, this, floodLimit), pager(this)
 {
     scroll->setObjectName(QStringLiteral("ChatWindowScroll"));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -314,93 +315,14 @@ void ChatHistory::trimBoard()
 void ChatHistory::flushArrivals()
 {
     pager.flushOlder();
-    placeArrivals();
+    arrivals.place();
 }
 
-void ChatHistory::placeArrivals()
+void ChatHistory::trimToNewest(int limit)
 {
-    if (arrivals.isEmpty())
-        return;
-    // Many close behind the last ones: a flood. So are the arrivals of a
-    // burst that has gone on for as many, each lot come while the last was
-    // still held back by the pace (a burst spread over many turns). A few
-    // messages in quick succession leave the board as it was.
-    const bool close = sinceArrivals.isValid() && sinceArrivals.elapsed() < 2 * arrivalPace;
-    burstSize = heldBack && close ? burstSize + arrivals.size() : arrivals.size();
-    heldBack = false;
-    const bool flood = close && burstSize >= floodLimit;
-    sinceArrivals.start();
-    QList<ArrivalQueue::Arrival> dropped;
-    QList<ArrivalQueue::Arrival> built;
-    // A hidden window's first unseen message may be among them, or a window
-    // opening at it: the board is trimmed around it once it is on the board.
-    const bool keepsNewest =
-        !trimPivot() && ((window->isVisible() && !openingAtUnseen) || firstUnseenId.isEmpty() ||
-                         !arrivals.contains(firstUnseenId));
-    const bool keepsFill = flood && keepsNewest;
-    shortCheck = shortCheck || keepsFill;
-    const int limit = keepsFill ? floodKeep() : trimLimit();
-    if (keepsNewest) {
-        int firstHeld = -1;
-        const QList<qint64> times = messageBoard->sendTimes(&firstHeld);
-        built = arrivals.takeKept(times, firstHeld, limit, &dropped);
-    } else {
-        built = keepBelowAnchor(arrivals.takeAll());
-    }
-    if (!messageBoard->batchOpen())
-        messageBoard->beginBatch();
-    for (const ArrivalQueue::Arrival& arrival : qAsConst(built))
-        addMessageWidget(arrival.message, arrival.hasReply, arrival.replied, true);
-    if (dropped.isEmpty())
-        return;
-    // The board drops its own from the top first; what never had a bubble
-    // goes among them by send time.
     messageBoard->trim(limit, nullptr);
     if (anchor && !anchorBubble())
         anchor = nullptr;
-    for (const ArrivalQueue::Arrival& arrival : qAsConst(dropped))
-        messageBoard->addEarlier(arrival.message.getMessageId(),
-                                 arrival.message.getSendTimeInGMT());
-}
-
-QList<ArrivalQueue::Arrival> ChatHistory::keepBelowAnchor(QList<ArrivalQueue::Arrival> all)
-{
-    // The view is up the board, or a hidden window keeps the first message
-    // the user has not seen: the board keeps its bubbles around that one, so
-    // arrivals past what it holds wait below it as data, as those that come
-    // once it no longer reaches the newest message do.
-    const ChatMessageWidget* newest = messageBoard->newestBubble();
-    int room = trimLimit() - messageBoard->bubbleCount();
-    // The first unseen message among them: the board is trimmed around it
-    // once it is a bubble.
-    const bool unseenAmong = !trimPivot();
-    if (!unseenAmong && (!newest || all.size() <= room))
-        return all;
-    // One older than the board's newest bubble goes among its bubbles. (On
-    // an empty board the first unseen message starts the board.)
-    for (const ArrivalQueue::Arrival& arrival : qAsConst(all)) {
-        if (newest && arrival.message.getSendTimeInGMT() < newest->getSendTime())
-            return all;
-    }
-    std::stable_sort(all.begin(), all.end(),
-                     [](const ArrivalQueue::Arrival& a, const ArrivalQueue::Arrival& b) {
-                         return a.message.getSendTimeInGMT() < b.message.getSendTimeInGMT();
-                     });
-    if (unseenAmong) {
-        for (int i = 0; i < all.size(); ++i) {
-            if (all.at(i).message.getMessageId() == firstUnseenId) {
-                room = i + trimLimit();
-                break;
-            }
-        }
-        if (all.size() <= room)
-            return all;
-    }
-    const int kept = qMax(0, room);
-    for (int i = kept; i < all.size(); ++i)
-        messageBoard->addLater(all.at(i).message.getMessageId(),
-                               all.at(i).message.getSendTimeInGMT());
-    return all.mid(0, kept);
 }
 
 ChatMessageWidget* ChatHistory::anchorBubble() const
@@ -411,7 +333,7 @@ ChatMessageWidget* ChatHistory::anchorBubble() const
 
 bool ChatHistory::atRest() const
 {
-    return !pager.pageGoingIn() && arrivals.isEmpty() && !turnEnd->isActive();
+    return !pager.pageGoingIn() && !arrivals.waiting() && !turnEnd->isActive();
 }
 
 void ChatHistory::endTurnSoon()
@@ -422,18 +344,16 @@ void ChatHistory::endTurnSoon()
 
 void ChatHistory::endOfTurn()
 {
-    // Messages that come close behind the last ones wait for more: a flood
-    // becomes bubbles for what the board keeps of it, a few times a second.
-    if (!arrivals.isEmpty() && sinceArrivals.isValid() && sinceArrivals.elapsed() < arrivalPace) {
-        heldBack = true;
-        turnEnd->start(int(arrivalPace - sinceArrivals.elapsed()));
+    // A burst goes on the board at most once per pace.
+    if (const int wait = arrivals.holdBack()) {
+        turnEnd->start(wait);
         return;
     }
     // Arrivals may trim the board from its top: an older page still going
     // in goes in first, so that no gap opens between it and the board.
-    if (!arrivals.isEmpty())
+    if (arrivals.waiting())
         pager.flushOlder();
-    placeArrivals();
+    arrivals.place();
     if (messageBoard->batchOpen()) {
         trimBoard();
         settleBoard();
@@ -442,9 +362,9 @@ void ChatHistory::endOfTurn()
     // A flood of bubbles lower than any the board had leaves it short of
     // the view: what went above it comes back as pages. (A view made taller
     // takes its scroll value to the top, which asks for them.)
-    if (shortCheck && messageBoard->hasEarlier() && window->isVisible() && !isScrollBarAvailable())
+    if (arrivals.takeShortCheck() && messageBoard->hasEarlier() && window->isVisible() &&
+        !isScrollBarAvailable())
         pager.loadOlderMessages();
-    shortCheck = false;
     pager.refillIfNear();
 }
 
@@ -526,7 +446,7 @@ bool ChatHistory::newestInView() const
         return OverlayStack::inSight(view, QRect(0, view->height() - foot, view->width(), foot));
     }
     // The newest message is still to be laid out.
-    if (!arrivals.isEmpty())
+    if (arrivals.waiting())
         return false;
     const ChatMessageWidget* newest = messageBoard->newestBubble();
     if (!newest)
@@ -601,40 +521,12 @@ void ChatHistory::avatarChanged(QString userID, QString userNickName, QPixmap av
 
 bool ChatHistory::arrive(const Message& msg, bool hasReply, const Message& replied)
 {
-    const QString id = msg.getMessageId();
-    if (arrivals.contains(id)) {
-        // Again before its bubble was made: it is made as it is now.
-        arrivals.add({msg, hasReply, replied});
-        return true;
-    }
-    if (messageBoard->holds(id)) {
-        // The core's word on a message sent from here: its upload is over.
-        messageBoard->unpin(id);
-    } else {
-        // Not on the board, and not next to what it shows (known above or
-        // below it, whatever its send time): the core has it, and it shows
-        // when the view gets there.
-        if (messageBoard->isLater(id) || messageBoard->isEarlier(id))
-            return true;
-        const ChatMessageWidget* newest = messageBoard->newestBubble();
-        if (messageBoard->hasLater() &&
-            (!newest || msg.getSendTimeInGMT() >= newest->getSendTime())) {
-            messageBoard->addLater(id, msg.getSendTimeInGMT());
-            return true;
-        }
-        const ChatMessageWidget* oldest = messageBoard->oldestBubble();
-        if (messageBoard->hasEarlier() && oldest && msg.getSendTimeInGMT() < oldest->getSendTime())
-            return true;
-    }
-    // Whatever arrives in this turn of the event loop is laid out once at
-    // its end; a new message becomes a bubble then, if the board keeps it.
-    if (!messageBoard->batchOpen())
-        messageBoard->beginBatch();
-    endTurnSoon();
-    if (messageBoard->holds(id))
-        return addMessageWidget(msg, hasReply, replied, true);
-    arrivals.add({msg, hasReply, replied});
-    return true;
+    return arrivals.arrive(msg, hasReply, replied);
+}
+
+bool ChatHistory::placeBubble(const Message& msg, bool hasReply, const Message& replied)
+{
+    return addMessageWidget(msg, hasReply, replied, true);
 }
 
 ChatMessageWidget* ChatHistory::addUpload(const UploadRequest& request, const QString& caption,
@@ -726,9 +618,8 @@ void ChatHistory::openAtFirstUnseen()
 {
     if (firstUnseenId.isEmpty())
         return;
-    openingAtUnseen = true;
-    flushArrivals();
-    openingAtUnseen = false;
+    pager.flushOlder();
+    arrivals.place(true);
     ChatMessageWidget* first = bubble(firstUnseenId);
     if (!first) {
         // It came while the board showed other messages: the board starts

@@ -2,14 +2,13 @@
 #define CHATHISTORY_H
 
 #include "Managers/command.h"
-#include "chat/arrivalqueue.h"
+#include "chat/boardarrivals.h"
 #include "chat/boardpager.h"
 #include "model/message.h"
 #include "model/messagereply.h"
 #include "model/messagestate.h"
 #include "webapi/FileApi/uploadrequest.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -26,12 +25,13 @@ class QWidget;
 
 // A chat window's history on its board: owns the MessageBoard, puts it in the
 // window's scroll area and keeps the scroll position. Puts the pages its
-// BoardPager asks the core for and the arrivals on the board, trims it
+// BoardPager asks the core for and what its BoardArrivals let through on the
+// board, trims it
 // around what the user looks at and keeps the view steady while it grows. It
 // starts the board anew at a message the view must show: the first unseen
 // one, a reply's original, or the user's own message. People on the board
 // are named as the chat's subject names them.
-class ChatHistory : public QObject, private BoardPager::View
+class ChatHistory : public QObject, private BoardPager::View, private BoardArrivals::View
 {
     Q_OBJECT
 public:
@@ -42,9 +42,8 @@ public:
     static constexpr int boardLimit = 90;
     static constexpr int refillSize = BoardPager::refillSize;
     // While messages keep coming, the board takes them in at most this
-    // often (ms): a flood is laid out a few times a second, and only what
-    // the board keeps of it is built.
-    static constexpr int arrivalPace = 250;
+    // often (ms).
+    static constexpr int arrivalPace = BoardArrivals::pace;
     // So many arrivals close behind the last ones are a flood. The board
     // keeps of it what fills the view (floodKeep); the rest is paged in when
     // scrolled to.
@@ -90,7 +89,7 @@ public:
     // The arrivals, scrolls and pages of a turn of the event loop are laid
     // out, trimmed and followed up once, at its end (arrivals that follow
     // others closely, at the end of the turn arrivalPace after those).
-    void endTurnSoon();
+    void endTurnSoon() override;
     // The arrivals of this turn go on the board now, as at its end: only
     // those the board keeps become bubbles. So does what is left of an
     // older page.
@@ -99,7 +98,7 @@ public:
     bool pageGoingIn() const { return pager.pageGoingIn(); }
     // Arrivals wait to be placed on the board (at the end of this turn, or
     // of the burst's next step).
-    bool arrivalsWaiting() const { return !arrivals.isEmpty(); }
+    bool arrivalsWaiting() const { return arrivals.waiting(); }
     // The view is at the board's end and the board reaches the newest
     // message: arrivals go on in view.
     bool followsNewest() const { return atEnd; }
@@ -107,11 +106,6 @@ public:
     // page going in, no arrivals waiting, no end of a turn to come. (A page
     // asked of the core may still be on its way.)
     bool atRest() const;
-    // Of the arrivals while the board is trimmed around a bubble (the view is
-    // up the board, or a hidden window keeps its first unseen message), those
-    // it has room for; the newer others wait below it.
-    QList<ArrivalQueue::Arrival> keepBelowAnchor(QList<ArrivalQueue::Arrival> all);
-
     ChatMessageWidget* bubble(const QString& msgId) const;
 
 public slots:
@@ -155,6 +149,14 @@ private:
     bool restartAt(const QString& msgId) override;
     void showWanted(const QString& msgId, BoardPager::WantedView view) override;
 
+    // The arrivals' view of the board.
+    const ChatMessageWidget* trimPivot() const override;
+    int trimLimit() const override;
+    int floodKeep() const override;
+    QString firstUnseen() const override { return firstUnseenId; }
+    bool placeBubble(const Message& msg, bool hasReply, const Message& replied) override;
+    void trimToNewest(int limit) override;
+
     void requestMessage(int number, const QString& messageId);
     void rangeChanged(int min, int max);
     void vScrollChanged(int value);
@@ -170,25 +172,15 @@ private:
     void placeView();
     // Drops the bubbles farthest from the view beyond the board's limit.
     void trimBoard();
-    int trimLimit() const;
     // The view's top at this scroll value is at or above the board's oldest
     // bubble.
     bool reachesOldest(int value) const;
-    // How many bubbles at the newest message fill the view when each is as
-    // low as the lowest on the board (with none yet, as a line of text at
-    // its lowest could be).
-    int floodKeep() const;
-    // The bubble the board is trimmed around; null for its newest ones.
-    const ChatMessageWidget* trimPivot() const;
     ChatMessageWidget* anchorBubble() const;
     // End by keys: the chat's newest message, not the board's.
     bool restartAtNewest();
     // A reply's original, highlighted and in view.
     void showOriginal(ChatMessageWidget* target);
     void endOfTurn();
-    // The arrivals of this turn go on the board, the older page's rest
-    // aside.
-    void placeArrivals();
     ChatMessageContainer* containerFor(const Message& msg);
     // The bubble at the top of the view, kept so that growth of the board
     // above it never moves what the user looks at.
@@ -200,19 +192,7 @@ private:
     MessageBoard* messageBoard;
     QTimer* turnEnd;
     RowKeys* bubbleKeys;
-    ArrivalQueue arrivals;
-    // Since the arrivals last went on the board.
-    QElapsedTimer sinceArrivals;
-    // Arrivals came while the last ones were held back by the pace: the
-    // burst goes on. burstSize counts its arrivals so far.
-    bool heldBack = false;
-    int burstSize = 0;
-    // The board may no longer fill the view: a flood kept only what was
-    // judged to fill it. Looked at when the turn ends.
-    bool shortCheck = false;
-    // The window opens at its first unseen message: arrivals are placed
-    // around it, not at the newest.
-    bool openingAtUnseen = false;
+    BoardArrivals arrivals;
 
     int lastScrollMaximum = 0;
     // The next growth of the board keeps the view at the bottom.
