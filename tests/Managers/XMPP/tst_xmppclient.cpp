@@ -166,7 +166,8 @@ void XmppClientTest::oneToOneRoundTripConfirmedOnce()
     QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 8000);
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 5000);
     // Two more retry periods: no second confirmation, no second copy.
-    QTest::qWait(4500);
+    moveBackOffClock(4500, 500);
+    QVERIFY(passedThrough(alice.get(), bob.get()));
     QCOMPARE(sent.count(), 1);
     QCOMPARE(countWithId(received, m.getMessageId()), 1);
 
@@ -461,7 +462,9 @@ void XmppClientTest::failedEnableDoesNotLoop()
     QSignalSpy disconnected(alice.get(), &QXmppClient::disconnected);
     // A second <enable/> on the same stream is answered with <failed/>.
     QVERIFY(alice->sendStreamManagementPacket("<enable xmlns='urn:xmpp:sm:3'/>"));
-    QTest::qWait(1500);
+    // The answer has come and been acted on, and what that set going too.
+    QVERIFY(roundTrip(alice.get()));
+    QVERIFY(roundTrip(alice.get()));
     QCOMPARE(connected.count(), 0);
     QCOMPARE(disconnected.count(), 0);
     QVERIFY(alice->isAuthenticated());
@@ -521,7 +524,8 @@ void XmppClientTest::withoutStreamManagementReceiptsConfirm()
     // confirms it; the outbox never stalls.
     Message toCarol = textMessage(QStringLiteral("alice"), QStringLiteral("carol"), "later");
     QVERIFY(alice->SendMessage(&toCarol));
-    QTest::qWait(2500);
+    moveBackOffClock(2500, 500);
+    QVERIFY(passedThrough(alice.get(), bob.get()));
     QCOMPARE(sent.count(), 2);
     auto carol = std::make_unique<QuorvelXMPPClient>();
     answerReceipts(carol.get(), plain.domain());
@@ -572,7 +576,9 @@ void XmppClientTest::blockingKeepsEveryBlockedUser()
         if (!from->SendMessage(&m) ||
             !QTest::qWaitFor([&] { return sent.count() + refused.count() > 0; }, 8000))
             return -1;
-        QTest::qWait(700);
+        // A second copy would have come by now.
+        if (!passedThrough(from, alice.get()))
+            return -1;
         const int got = countWithId(incoming, m.getMessageId());
         if (refused.count() == 1 && sent.isEmpty() && got == 0)
             return kRefused;
@@ -583,19 +589,19 @@ void XmppClientTest::blockingKeepsEveryBlockedUser()
 
     alice->sendBlockUser(QStringLiteral("bob"), true);
     QTRY_COMPARE(blocked.count(), 1);
-    QTest::qWait(300);
+    QVERIFY(roundTrip(alice.get()));
     QCOMPARE(sendAndCount(bob.get(), QStringLiteral("bob")), kRefused);
 
     alice->sendBlockUser(QStringLiteral("carol"), true);
     QTRY_COMPARE(blocked.count(), 2);
-    QTest::qWait(300);
+    QVERIFY(roundTrip(alice.get()));
     QCOMPARE(alice->getBlockedUsers(), QStringList({"bob", "carol"}));
     QCOMPARE(sendAndCount(bob.get(), QStringLiteral("bob")), kRefused);
     QCOMPARE(sendAndCount(carol.get(), QStringLiteral("carol")), kRefused);
 
     alice->sendBlockUser(QStringLiteral("bob"), false);
     QTRY_COMPARE(blocked.count(), 3);
-    QTest::qWait(300);
+    QVERIFY(roundTrip(alice.get()));
     QCOMPARE(sendAndCount(bob.get(), QStringLiteral("bob")), 1);
     QCOMPARE(sendAndCount(carol.get(), QStringLiteral("carol")), kRefused);
 
@@ -707,7 +713,8 @@ void XmppClientTest::messageInFlightSurvivesReconnect()
                            QXmppPresence(QXmppPresence::Available));
     QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(countWithId(received, m.getMessageId()), 1, 5000);
-    QTest::qWait(2500);
+    moveBackOffClock(2500, 500);
+    QVERIFY(passedThrough(alice.get(), bob.get()));
     QCOMPARE(sent.count(), 1);
     QCOMPARE(countWithId(received, m.getMessageId()), 1);
 }
@@ -743,7 +750,8 @@ void XmppClientTest::stanzaLostInServerCrashIsSentAgain()
                            QXmppPresence(QXmppPresence::Available));
     QTRY_COMPARE_WITH_TIMEOUT(countWithId(received, m.getMessageId()), 1, 10000);
     QTRY_COMPARE(sent.count(), 1);
-    QTest::qWait(2500);
+    moveBackOffClock(2500, 500);
+    QVERIFY(passedThrough(alice.get(), bob.get()));
     QCOMPARE(sent.count(), 1);
     QCOMPARE(countWithId(received, m.getMessageId()), 1);
 }

@@ -4,11 +4,13 @@
 // Going through a chat's board as a person does: long chats to go through,
 // the marked bubble, keys pressed until the mark stops, the wheel turned as
 // the system turns it, the board reached by Tab.
+#include "chat/chathistory.h"
 #include "chat/chatmessagewidget.h"
 #include "chat/chatwindow.h"
 #include "chat/customtextedit.h"
 #include "chatfixtures.h"
 #include "chatviewfixture.h"
+#include "foundation/backoffclock.h"
 #include "openedchat.h"
 #include "widgets/customscrollarea.h"
 #include "widgets/rowkeys.h"
@@ -63,6 +65,16 @@ inline bool boardSettled(ChatWindow* window, int ms = 5000)
         ms);
     // The bubbles it dropped are gone too.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return settled;
+}
+
+// A person's pace since the last message: what came is on the board, and
+// the time between two of his messages has passed on the clock the board
+// times bursts by, so that the next one is no burst.
+inline bool atAPersonsPace(ChatWindow* window)
+{
+    const bool settled = boardSettled(window);
+    BackOffClock::advance(2 * ChatHistory::arrivalPace);
     return settled;
 }
 

@@ -486,7 +486,7 @@ private slots:
         OpenedChat opened(opensEmpty ? QList<Message>() : stored);
         if (opensEmpty) {
             QVERIFY(opened.open());
-            QTest::qWait(200);
+            QVERIFY(boardSettled(opened.window));
             opened.core.storeQuietly(stored.mid(0, 55), false);
             for (const Message& m : stored.mid(0, 55))
                 opened.chat << m.getMessageId();
@@ -494,7 +494,7 @@ private slots:
             for (const Message& m : stored.mid(55)) {
                 opened.chat << m.getMessageId();
                 opened.core.deliver(m);
-                QTest::qWait(600);
+                QVERIFY(atAPersonsPace(opened.window));
             }
         } else {
             opened.core.fixedPage =

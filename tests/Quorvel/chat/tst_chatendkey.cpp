@@ -121,7 +121,7 @@ private slots:
             newest = opened.chat.last();
         }
         if (road == QLatin1String("nothing")) {
-            QTest::qWait(300);
+            QVERIFY(boardSettled(opened.window));
             opened.core.useFixedPage = false;
             QTest::keyClick(board, Qt::Key_End);
         }
@@ -157,7 +157,7 @@ private slots:
             opened.core.answerHeld();
         }
         if (road == QLatin1String("left")) {
-            QTest::qWait(200);
+            QVERIFY(boardSettled(opened.window));
             showActive(&opened.host);
             QCOMPARE(QApplication::focusWidget(), board);
         }
@@ -191,7 +191,7 @@ private slots:
                                          opened.window->boardMessageIds().value(0),
                                          opened.window->boardMessageIds().value(
                                              opened.window->boardMessageIds().size() - 1))));
-            QTest::qWait(200);
+            QVERIFY(boardSettled(opened.window));
             QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                      qPrintable(boardFault(opened.window, opened.chat)));
             QVERIFY2(markedNewest(), qPrintable(markedId(opened.window)));
@@ -224,16 +224,16 @@ private slots:
         OpenedChat opened(300);
         QVERIFY(opened.open());
         QVERIFY(runUntil([&] { return opened.bar->maximum() > 0; }));
-        QTest::qWait(100);
+        QVERIFY(boardSettled(opened.window));
         for (int i = 0; i < 100 && opened.window->boardMessageIds().last() == opened.chat.last();
              ++i)
             QVERIFY(showOlderPage(opened.window));
-        QTest::qWait(300);
+        QVERIFY(boardSettled(opened.window));
         opened.bar->setValue(opened.bar->maximum() / 2);
-        QTest::qWait(100);
+        QVERIFY(boardSettled(opened.window));
         opened.window->hideChatWindow();
         opened.deliver(QStringLiteral("h"), 200, 4, [](int i) { return at(21, 9) + i * 1000; });
-        QTest::qWait(600);
+        QVERIFY(boardSettled(opened.window));
         const auto seens = [&] { return commandsOf(opened.commands).count(CMD_SendSeen); };
         const int seen = seens();
         opened.core.holdAnswers = beforeThePage;
@@ -256,7 +256,7 @@ private slots:
                  }),
                  qPrintable(markedId(opened.window)));
         QVERIFY(runUntil([&] { return seens() > seen; }));
-        QTest::qWait(200);
+        QVERIFY(boardSettled(opened.window));
         QCOMPARE(seens(), seen + 1);
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
@@ -289,16 +289,16 @@ private slots:
         const int asked = opened.core.requests.size();
         QTest::keyClick(board, Qt::Key_End);
         QVERIFY(runUntil([&] { return opened.core.requests.size() > asked; }));
-        QTest::qWait(200);
+        QVERIFY(boardSettled(opened.window));
         // A few at a time, as a person writes: no flood.
         for (int round = 0; round < 4; ++round) {
             opened.deliver(QStringLiteral("p%1_").arg(round), 10, 2,
                            [round](int i) { return at(22, 9) + qint64(round * 10 + i) * 60000; });
-            QTest::qWait(400);
+            QVERIFY(atAPersonsPace(opened.window));
         }
         QVERIFY(runUntil([&] { return opened.window->bubble(opened.chat.last()); }));
         QVERIFY(opened.bar->maximum() > 0);
-        QTest::qWait(200);
+        QVERIFY(boardSettled(opened.window));
         if (byKeys) {
             QTest::keyClick(board, Qt::Key_Home);
         } else {
@@ -309,7 +309,7 @@ private slots:
             for (int i = 0; i < 3; ++i)
                 turnWheel(view, 120, false);
         }
-        QTest::qWait(600);
+        QVERIFY(boardSettled(opened.window));
         // The wheel takes the view to the board's very top; Home shows the
         // first message whole under its day's date.
         ChatMessageWidget* first = opened.window->bubble(opened.chat.first());
@@ -333,7 +333,7 @@ private slots:
         QVERIFY(opened.open());
         QVERIFY(tabToBoard(opened.window));
         QWidget* board = opened.window->scrollArea();
-        QTest::qWait(200);
+        QVERIFY(boardSettled(opened.window));
         opened.core.holdAnswers = true;
         const int asked = opened.core.requests.size();
         for (int i = 0; i < 8; ++i) {
@@ -360,7 +360,7 @@ private slots:
         QTest::qWait(50);
         opened.core.holdAnswers = false;
         opened.core.answerHeld();
-        QTest::qWait(300);
+        QVERIFY(boardSettled(opened.window));
         opened.window->showChatWindow();
         QVERIFY(tabToBoard(opened.window));
         const QString newest = opened.chat.last();
@@ -375,7 +375,7 @@ private slots:
                                     opened.window->boardMessageIds().size() - 1))
                            .arg(opened.bar->value())
                            .arg(opened.bar->maximum())));
-        QTest::qWait(200);
+        QVERIFY(boardSettled(opened.window));
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
@@ -403,7 +403,7 @@ private slots:
         QVERIFY(runUntil([&] { return opened.core.heldCount() > 0; }));
         opened.window->hideChatWindow();
         opened.deliver(QStringLiteral("h"), written, 2, [](int i) { return at(22, 9) + i * 1000; });
-        QTest::qWait(600);
+        QVERIFY(boardSettled(opened.window));
         const int asked = opened.core.requests.size();
         opened.window->showChatWindow();
         QVERIFY(runUntil([&] { return opened.core.requests.size() > asked; }));
@@ -420,7 +420,7 @@ private slots:
                                          opened.window->boardMessageIds().size() - 1))
                                 .arg(opened.bar->value())
                                 .arg(opened.bar->maximum())));
-        QTest::qWait(300);
+        QVERIFY(boardSettled(opened.window));
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
     }
@@ -457,7 +457,7 @@ private slots:
         if (kind == MessageBase::MsgMajorType_ChannelChat)
             makeChannel(opened.window);
         QVERIFY(opened.open());
-        QTest::qWait(200);
+        QVERIFY(boardSettled(opened.window));
         QVERIFY(opened.window->boardMessageIds().isEmpty());
         const QList<Message> archived = chatOf(40, 1, 1000, MessageBase::MsgMajorType(kind));
         opened.core.storeQuietly(archived, false);
@@ -472,10 +472,10 @@ private slots:
         QString newest = opened.chat.last();
         if (road == QLatin1String("hidden")) {
             opened.window->hideChatWindow();
-            QTest::qWait(100);
+            QVERIFY(boardSettled(opened.window));
             opened.window->showChatWindow();
             QVERIFY(tabToBoard(opened.window));
-            QTest::qWait(100);
+            QVERIFY(boardSettled(opened.window));
         }
         if (road == QLatin1String("own")) {
             Message mine = textMessage(QStringLiteral("mine"), me, QStringLiteral("mine"),
@@ -483,7 +483,7 @@ private slots:
             opened.chat << mine.getMessageId();
             opened.core.deliver(mine);
             newest = mine.getMessageId();
-            QTest::qWait(100);
+            QVERIFY(boardSettled(opened.window));
         }
         int forNewest = 0;
         for (int i = asked; i < opened.core.requests.size(); ++i)
@@ -504,7 +504,7 @@ private slots:
                                     opened.window->boardMessageIds().size() - 1))
                            .arg(opened.bar->value())
                            .arg(opened.bar->maximum())));
-        QTest::qWait(300);
+        QVERIFY(boardSettled(opened.window));
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
         QVERIFY(opened.window->boardMessageIds().size() > ChatHistory::pageSize);
