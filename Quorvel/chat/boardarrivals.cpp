@@ -48,10 +48,10 @@ int BoardArrivals::holdBack()
     // Messages that come close behind the last ones wait for more: a flood
     // becomes bubbles for what the board keeps of it, a few times a second.
     const qint64 since = BackOffClock::now() - lastPlaced;
-    if (queue.isEmpty() || lastPlaced == 0 || since >= pace)
+    if (queue.isEmpty() || lastPlaced == 0 || since >= wait)
         return 0;
     heldBack = true;
-    return int(pace - since);
+    return int(wait - since);
 }
 
 bool BoardArrivals::takeShortCheck()
@@ -70,8 +70,10 @@ void BoardArrivals::place(bool aroundUnseen)
     // still held back by the pace (a burst spread over many turns). A few
     // messages in quick succession leave the board as it was.
     const qint64 now = BackOffClock::now();
-    const bool close = lastPlaced != 0 && now - lastPlaced < 2 * pace;
-    burstSize = heldBack && close ? burstSize + queue.size() : queue.size();
+    const bool close = lastPlaced != 0 && now - lastPlaced < 2 * wait;
+    const bool goesOn = heldBack && close;
+    burstSize = goesOn ? burstSize + queue.size() : queue.size();
+    wait = goesOn ? qMin(2 * wait, int(longestPace)) : int(pace);
     heldBack = false;
     const bool flood = close && burstSize >= floodLimit;
     lastPlaced = now;

@@ -25,6 +25,10 @@ public:
     // the board keeps of it is built. Timed on the BackOffClock, which tests
     // move forward for a person's pace instead of waiting.
     static constexpr int pace = 250;
+    // A burst that goes on is taken in half as often at each step, down to
+    // once per longestPace: each step builds a view of bubbles that the
+    // next one pushes out, and no one reads a flood as it passes.
+    static constexpr int longestPace = 1000;
 
     // The view around the board as the arrivals see it.
     class View
@@ -87,6 +91,8 @@ private:
     // Arrivals came while the last ones were held back by the pace: the
     // burst goes on. burstSize counts its arrivals so far.
     bool heldBack = false;
+    // The pace now: longer while a burst goes on.
+    int wait = pace;
     int burstSize = 0;
     bool shortCheck = false;
 };
