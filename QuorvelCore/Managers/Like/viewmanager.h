@@ -26,6 +26,8 @@ public:
     QStringList getSendingViews() const { return sending; }
     // Makes the timer repeating, starts it and connects it to sendViews().
     void setup();
+    // The same, under its other name.
+    void setupTimer() { setup(); }
     bool isTimerActive() const { return timer.isActive(); }
     int timerInterval() const { return timer.interval(); }
 

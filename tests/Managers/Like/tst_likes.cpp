@@ -350,6 +350,9 @@ void TestLikes::viewsAreCollectedAndNeverSent()
     views.setup();
     QVERIFY(views.isTimerActive());
     QCOMPARE(views.timerInterval(), ViewManager::kInterval);
+    views.setupTimer();
+    QVERIFY(views.isTimerActive());
+    QCOMPARE(views.timerInterval(), ViewManager::kInterval);
     views.sendViews();
     // Nothing is taken from the collected views into a batch being sent.
     QCOMPARE(views.getViews().size(), 3);
