@@ -30,17 +30,45 @@ IconButton::IconButton(const QSize& size, const QString& iconPath, QWidget* pare
 
 void IconButton::setIcon(const QString& iconPath)
 {
+    picture = QPixmap();
     setPixmap(QIcon(iconPath).pixmap(size(), QIcon::Normal, QIcon::Off));
 }
 
 void IconButton::setIconAtIconSize(const QString& iconPath)
 {
+    picture = QPixmap();
     setPixmap(QIcon(iconPath).pixmap(iconSize, QIcon::Normal, QIcon::Off));
 }
 
 void IconButton::setIconPixmap(const QPixmap& pixmap)
 {
-    setPixmap(pixmap);
+    picture = pixmap;
+    showPicture();
+}
+
+void IconButton::showPicture()
+{
+    // Only a button of a fixed size cuts its picture off: any other grows
+    // around the picture with its margins.
+    const bool fixed = minimumSize() == maximumSize();
+    const QSize room = contentsRect().size();
+    if (picture.isNull() || !fixed || room.isEmpty() ||
+        (picture.width() <= room.width() && picture.height() <= room.height())) {
+        setPixmap(picture);
+        return;
+    }
+    setPixmap(picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+bool IconButton::event(QEvent* event)
+{
+    const bool handled = QLabel::event(event);
+    // The room changes with the size and the margins (the ring's room comes
+    // after the picture, or the style changes them): the picture fits again.
+    if (!picture.isNull() &&
+        (event->type() == QEvent::ContentsRectChange || event->type() == QEvent::Resize))
+        showPicture();
+    return handled;
 }
 
 void IconButton::enterEvent(QEvent*)

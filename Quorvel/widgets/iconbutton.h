@@ -16,6 +16,8 @@ public:
 
     void setIcon(const QString& iconPath);
     void setIconAtIconSize(const QString& iconPath);
+    // On a button of a fixed size, a picture larger than the room inside it
+    // (its size less the ring's margins) is shown whole, scaled into it.
     void setIconPixmap(const QPixmap& pixmap);
     QSize getIconSize() const { return iconSize; }
 
@@ -23,6 +25,7 @@ signals:
     void onClick();
 
 protected:
+    bool event(QEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -31,7 +34,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showPicture();
+
     QSize iconSize;
+    QPixmap picture; // as given to setIconPixmap; null for an icon
 };
 
 #endif // ICONBUTTON_H

@@ -12,6 +12,7 @@
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
 #include "widgets/iconbuttonunreadcount.h"
+#include "widgets/keyboardreach.h"
 #include "widgets/label.h"
 #include "widgets/radiobutton.h"
 #include "widgets/statictextlabel.h"
@@ -57,6 +58,7 @@ private slots:
     void checkBoxDisabled();
     void checkBoxLinkAndGroup();
     void checkBoxGroupDeletedBeforeItsBoxes();
+    void pictureButtonShowsItsPictureWhole();
     void radioButton();
     void radioButtonRingWhole_data();
     void radioButtonRingWhole();
@@ -526,6 +528,40 @@ void TestKitWidgets::checkBoxGroupDeletedBeforeItsBoxes()
     }
     QTest::keyClick(&outside, Qt::Key_Space);
     QVERIFY(outside.isChecked());
+}
+
+void TestKitWidgets::pictureButtonShowsItsPictureWhole()
+{
+    // A round picture as large as its button (the profile page's avatar) is
+    // not cut off at its sides by the room the keyboard's ring keeps inside
+    // the button, whether that room came before or after the picture.
+    QPixmap round(80, 80);
+    round.fill(Qt::red);
+    for (const bool ringFirst : {true, false}) {
+        IconButton button(QSize(40, 40), ":/Images/ic_camera_round bold .png");
+        button.setFixedSize(80, 80);
+        if (ringFirst)
+            KeyboardReach::enable(&button);
+        button.setIconPixmap(round);
+        if (!ringFirst)
+            KeyboardReach::enable(&button);
+        QVERIFY(button.contentsRect().width() < 80);
+        const QSize shown = button.pixmap(Qt::ReturnByValue).size();
+        QVERIFY2(shown.width() <= button.contentsRect().width() &&
+                     shown.height() <= button.contentsRect().height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
+        QCOMPARE(shown.width(), shown.height());
+        // An icon set later is shown as it is.
+        button.setIcon(":/Images/ic_search.png");
+        QCOMPARE(button.pixmap(Qt::ReturnByValue).size(),
+                 QIcon(":/Images/ic_search.png").pixmap(QSize(80, 80)).size());
+    }
+
+    // A button that is not of a fixed size grows around its picture instead.
+    IconButton free;
+    KeyboardReach::enable(&free);
+    free.setIconPixmap(round);
+    QCOMPARE(free.pixmap(Qt::ReturnByValue).size(), QSize(80, 80));
 }
 
 void TestKitWidgets::radioButton()
