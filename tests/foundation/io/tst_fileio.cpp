@@ -31,6 +31,13 @@ QString appData()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
+// One line of the plain file log: its time stamp, then the text (captured).
+QRegularExpression plainLogLine()
+{
+    return QRegularExpression(
+        QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d \\| (.*)$"));
+}
+
 QString userDownloads()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
@@ -94,8 +101,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 5);
-        const QRegularExpression rx(
-            QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d \\| (.*)$"));
+        const QRegularExpression rx = plainLogLine();
         const QStringList texts{QStringLiteral("up"), QStringLiteral("bytes \u00e9"),
                                 QStringLiteral("text"), QStringLiteral("still open")};
         for (int i = 0; i < texts.size(); ++i) {
@@ -126,8 +132,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 3);
-        const QRegularExpression rx(
-            QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d \\| (.*)$"));
+        const QRegularExpression rx = plainLogLine();
         const auto first = rx.match(lines[0]);
         QVERIFY2(first.hasMatch(), qPrintable(lines[0]));
         QCOMPARE(first.captured(1),
@@ -166,8 +171,7 @@ private slots:
         QFile f(appData() + QStringLiteral("/disk.log"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'));
-        const QRegularExpression rx(
-            QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d \\| (.*)$"));
+        const QRegularExpression rx = plainLogLine();
         QStringList texts;
         for (const QString& line : lines.mid(0, lines.size() - 1)) {
             const auto m = rx.match(line);
