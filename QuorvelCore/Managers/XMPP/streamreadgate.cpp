@@ -161,9 +161,11 @@ void StreamReadGate::socketReadyRead()
         return;
     // Soon after the last hand-over, stanzas wait a moment for those
     // that follow them.
-    if (handedOverAt.isValid() && handedOverAt.elapsed() < gatherMs && gathers && gathers()) {
+    // Read once: read again, it could have passed the wait meanwhile.
+    const qint64 since = handedOverAt.isValid() ? handedOverAt.elapsed() : qint64(gatherMs);
+    if (since < gatherMs && gathers && gathers()) {
         if (!gatherTimer.isActive())
-            gatherTimer.start(int(gatherMs - handedOverAt.elapsed()));
+            gatherTimer.start(int(gatherMs - since));
     } else {
         handOver();
     }

@@ -4,6 +4,7 @@
 // keeper's word in its room presence that the service's record is complete.
 
 #include "Managers/XMPP/channelaccountpresence.h"
+#include "Managers/XMPP/messagestanza.h"
 #include "Managers/XMPP/quorvelxmppmessage.h"
 #include "Managers/XMPP/roomrecordpresence.h"
 #include "Managers/XMPP/smpacket.h"
@@ -95,6 +96,8 @@ private slots:
     void channelPostFromTheServiceAccount();
     void rejectedStanzas_data();
     void rejectedStanzas();
+    void plainStanzasReadAsTheFullReaderReads_data();
+    void plainStanzasReadAsTheFullReaderReads();
     void roomRecordMarkOnlyFromTheKeeper_data();
     void roomRecordMarkOnlyFromTheKeeper();
     void channelAccountBackOnlyFromTheChannelAccount_data();
@@ -566,6 +569,96 @@ void XmppStanzaTest::rejectedStanzas()
     bool ok = true;
     parsed(xml, &ok);
     QVERIFY(!ok);
+}
+
+void XmppStanzaTest::plainStanzasReadAsTheFullReaderReads_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    const QByteArray head = "<message xml:lang='en' to='alice@chat.example/d' "
+                            "from='bob@chat.example/r' type='chat' id='p1'>";
+    const QByteArray fields =
+        "<body xml:lang='MAJOR_TYPE'>SIMPLE_CHAT</body><body xml:lang='MINOR_TYPE'>TEXT</body>";
+    const auto message = [&](const QByteArray& inner) { return head + inner + "</message>"; };
+    QTest::newRow("as the server relays it")
+        << message("<body>hi</body>" + fields +
+                   "<request xmlns='urn:xmpp:receipts'/><active "
+                   "xmlns='http://jabber.org/protocol/chatstates'></active>");
+    QTest::newRow("references") << message(
+        "<body>a &lt;b&gt; &amp; &apos;c&quot;</body><body lang='K&amp;'>v</body>" + fields);
+    QTest::newRow("other scripts, a character above U+FFFF")
+        << message("<body>" + QStringLiteral("سلام 👋").toUtf8() + "</body>" + fields);
+    QTest::newRow("white space, line feeds and tabs")
+        << QByteArray("<message  from = \"bob@chat.example/r\"\n type='chat' id='w'>\n <body>a\n"
+                      "\tb</body>\n <body xml:lang='' lang='L'>x</body>\n</message>");
+    QTest::newRow("a delay") << message("<body>old</body><delay xmlns='urn:xmpp:delay' "
+                                        "stamp='2024-01-01T00:00:00Z'/>");
+    QTest::newRow("a delay of another namespace")
+        << message("<body>x</body><delay stamp='1'/><delay xmlns='urn:other'>t</delay>");
+    QTest::newRow("empty") << QByteArray("<message from='bob@chat.example/r' id='e'/>");
+    QTest::newRow("its own namespace") << QByteArray(
+        "<message xmlns='urn:other' from='bob@chat.example/r'><body>x</body></message>");
+    // What the plain reading leaves to the full reader, which refuses most
+    // of it.
+    QTest::newRow("an attribute twice")
+        << QByteArray("<message id='a' id='b'><body>x</body></message>");
+    QTest::newRow("an attribute twice on a child") << message("<body>x</body><x a='1' a='2'/>");
+    QTest::newRow("a control character") << message("<body>a\x01z</body>");
+    QTest::newRow("a carriage return") << message("<body>a\r\nb</body>");
+    QTest::newRow("a tab in a value") << message("<body xml:lang='A\tB'>x</body>");
+    QTest::newRow("]]> in text") << message("<body>a]]>b</body>");
+    QTest::newRow("not UTF-8") << message("<body>a\xC0\xAFz</body>");
+    QTest::newRow("a surrogate") << message("<body>a\xED\xA0\x80z</body>");
+    QTest::newRow("U+FFFF") << message("<body>a\xEF\xBF\xBFz</body>");
+    QTest::newRow("an unknown entity") << message("<body>a&nbsp;b</body>");
+    QTest::newRow("a character reference") << message("<body>&#65;&#x42;</body>");
+    QTest::newRow("a body of another namespace")
+        << message("<body xmlns='urn:other'>no</body><body>yes</body>");
+    QTest::newRow("a nested body") << message("<x><body>no</body></x><body>yes</body>");
+    QTest::newRow("a prefixed stanza")
+        << QByteArray("<c:message xmlns:c='jabber:client' id='c'><c:body>x</c:body></c:message>");
+    QTest::newRow("an unbound prefix") << message("<q:body>x</q:body>");
+    QTest::newRow("more after the stanza") << message("<body>x</body>") + "<message/>";
+    QTest::newRow("an end tag that does not match") << head + "<body>x</bod></message>";
+    QTest::newRow("attributes without space")
+        << QByteArray("<message id='a'type='chat'><body>x</body></message>");
+    QTest::newRow("CDATA") << message("<body><![CDATA[<b>]]></body>");
+}
+
+void XmppStanzaTest::plainStanzasReadAsTheFullReaderReads()
+{
+    // A comment inside the stanza means nothing, but the plain reading does
+    // not take it: the same stanza is read by the full reader. Both must
+    // agree, inside a stream's header and alone.
+    QFETCH(QByteArray, xml);
+    QByteArray withComment = xml;
+    const int close = withComment.lastIndexOf("</");
+    if (close >= 0)
+        withComment.insert(close, "<!-- -->");
+    else
+        withComment = xml.left(xml.size() - 2) + "><!-- --></message>"; // an empty element
+    for (const QByteArray& header :
+         {QByteArray(), QByteArray("<stream:stream xmlns='jabber:client' "
+                                   "xmlns:stream='http://etherx.jabber.org/streams' id='s'>")}) {
+        MessageStanza plain;
+        MessageStanza full;
+        const bool plainRead = MessageStanza::read(xml, &plain, header);
+        const bool fullRead = MessageStanza::read(withComment, &full, header);
+        QCOMPARE(plainRead, fullRead);
+        if (!plainRead)
+            continue;
+        QCOMPARE(plain.name(), full.name());
+        QCOMPARE(plain.namespaceUri(), full.namespaceUri());
+        QCOMPARE(plain.from(), full.from());
+        QCOMPARE(plain.to(), full.to());
+        QCOMPARE(plain.id(), full.id());
+        QCOMPARE(plain.type(), full.type());
+        QCOMPARE(plain.isDelayed(), full.isDelayed());
+        QCOMPARE(plain.bodies().size(), full.bodies().size());
+        for (int i = 0; i < plain.bodies().size(); ++i) {
+            QCOMPARE(plain.bodies().at(i).field, full.bodies().at(i).field);
+            QCOMPARE(plain.bodies().at(i).text, full.bodies().at(i).text);
+        }
+    }
 }
 
 void XmppStanzaTest::roomRecordMarkOnlyFromTheKeeper_data()
