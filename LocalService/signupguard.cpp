@@ -11,6 +11,10 @@ const QString kArea = QStringLiteral("signupbounds");
 // Each counted number once, under the time of its latest attempt: the
 // numbers to forget are the first ones.
 const QString kLatest = QStringLiteral("signuplatest");
+// The same places of the numbers still below their bound of wrong codes: a
+// full house gives up one of these first, so that sending fresh numbers
+// does not free a number someone has been guessing codes for.
+const QString kOpen = QStringLiteral("signupopen");
 const char* const kLists[] = {"SignUps", "WrongCodes"};
 
 // The times (ms) of one list still inside the window, oldest first.
@@ -98,11 +102,19 @@ bool SignUpGuard::placeUnplaced()
 {
     QVector<ServiceStore::Change> changes;
     for (const QString& phone : store->keys(kArea)) {
-        const QString place = placeOf(latestOf(store->object(kArea, phone)), phone);
+        const QJsonObject record = store->object(kArea, phone);
+        const QString place = placeOf(latestOf(record), phone);
         if (!store->contains(kLatest, place))
             changes.append({kLatest, place, true});
+        if (isOpen(record) && !store->contains(kOpen, place))
+            changes.append({kOpen, place, true});
     }
     return changes.isEmpty() || store->apply(changes);
+}
+
+bool SignUpGuard::isOpen(const QJsonObject& record)
+{
+    return record.value(QLatin1String("WrongCodes")).toArray().size() < kWrongCodesPerWindow;
 }
 
 bool SignUpGuard::note(const QString& phone, const char* list, qint64 nowMs)
@@ -120,11 +132,14 @@ bool SignUpGuard::note(const QString& phone, const char* list, qint64 nowMs)
         kept.insert(QLatin1String(name), times);
     }
     QVector<ServiceStore::Change> changes;
-    if (!record.isEmpty())
+    if (!record.isEmpty()) {
         changes.append({kLatest, placeOf(latestOf(record), phone), QJsonValue::Undefined});
+        changes.append({kOpen, placeOf(latestOf(record), phone), QJsonValue::Undefined});
+    }
     const auto forget = [&](const QString& place) {
         const QString counted = place.mid(17);
         changes.append({kLatest, place, QJsonValue::Undefined});
+        changes.append({kOpen, place, QJsonValue::Undefined});
         if (counted == phone)
             return false;
         changes.append({kArea, counted, QJsonValue::Undefined});
@@ -146,16 +161,29 @@ bool SignUpGuard::note(const QString& phone, const char* list, qint64 nowMs)
         forgotten += forget(place) ? 1 : 0;
         return true;
     });
-    // A new number when the counts are full: the number whose latest attempt
-    // is the oldest is forgotten early, with its sign-up waiting for a code.
-    // No number is ever kept out by the others (one sender of fresh numbers
-    // must not shut every newcomer out); what the forgotten number loses is
-    // its count and its code, so trying codes gains a guess or two per
-    // kNumbersCounted sign-ups, each synced to the disk before its answer.
+    // A new number when the counts are full: of the numbers still below
+    // their bound of wrong codes, the one whose latest attempt is the oldest
+    // is forgotten early, with its sign-up waiting for a code; only when
+    // every number counted is at that bound, the oldest of all. No number is
+    // ever kept out by the others (one sender of fresh numbers must not shut
+    // every newcomer out), and a number whose codes were tried up to the
+    // bound is not freed by fresh numbers alone: its guesser would have to
+    // bring every number counted to the bound first.
     if (record.isEmpty() && !oldestKept.isEmpty() &&
-        store->count(kArea) - forgotten >= kNumbersCounted)
-        forget(oldestKept);
+        store->count(kArea) - forgotten >= kNumbersCounted) {
+        QString oldestOpen;
+        store->walk(kOpen, QString(), QString(), true,
+                    [&](const QString& place, const QJsonValue&) {
+                        if (nowMs - timeOfPlace(place) >= windowMs)
+                            return true;
+                        oldestOpen = place;
+                        return false;
+                    });
+        forget(oldestOpen.isEmpty() ? oldestKept : oldestOpen);
+    }
     changes.append({kArea, phone, kept});
     changes.append({kLatest, placeOf(latestOf(kept), phone), true});
+    if (isOpen(kept))
+        changes.append({kOpen, placeOf(latestOf(kept), phone), true});
     return store->apply(changes);
 }

@@ -1,6 +1,7 @@
 #ifndef SIGNUPGUARD_H
 #define SIGNUPGUARD_H
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -15,9 +16,10 @@ class ServiceStore;
 // so a restart forgets none of it. A number whose attempts have all left the
 // window is forgotten as the next attempts are counted, and at most
 // kNumbersCounted numbers are counted at once: past that a number not
-// counted yet takes the place of the one whose latest attempt is the oldest,
-// so that the counts take bounded room however many numbers are tried and
-// nobody is kept out by them.
+// counted yet takes the place of the one whose latest attempt is the oldest
+// among those below their bound of wrong codes (of all, when none is), so
+// that the counts take bounded room however many numbers are tried, nobody
+// is kept out by them, and fresh numbers do not free a guessed number.
 class SignUpGuard
 {
 public:
@@ -49,6 +51,8 @@ private:
     // Every number gets its place in the order of its latest attempt (counts
     // kept by an older service had none).
     bool placeUnplaced();
+    // Whether a number's kept counts are below its bound of wrong codes.
+    static bool isOpen(const QJsonObject& record);
 
     ServiceStore* store;
     qint64 windowMs;

@@ -557,6 +557,23 @@ void TestLocalService::signUpCountsTakeBoundedRoom()
     QCOMPARE(many.signUpWait("4917777", now), 0);
     QVERIFY(many.noteSignUp("4917777", now));
     QCOMPARE(many.numbersCounted(), 1);
+
+    // A number whose codes were tried up to the bound is not freed by a
+    // sender of fresh numbers filling the counts behind it: the fresh ones
+    // give way to each other, and its guesser still waits out the hour.
+    const QString guessed = QStringLiteral("4915550001");
+    QVERIFY(memory.setValue("registrations", guessed, QJsonObject{{"Code", "12345"}}));
+    QVERIFY(many.noteSignUp(guessed, now));
+    for (int i = 0; i < SignUpGuard::kWrongCodesPerWindow; ++i)
+        QVERIFY(many.noteWrongCode(guessed, now));
+    QVERIFY(many.activationWait(guessed, now) > 0);
+    for (int i = 0; i < bound + 500; ++i) {
+        now += 1;
+        QVERIFY(many.noteSignUp(QStringLiteral("4914%1").arg(i, 7, 10, QLatin1Char('0')), now));
+    }
+    QCOMPARE(many.numbersCounted(), bound);
+    QVERIFY(many.activationWait(guessed, now) > 0);
+    QVERIFY(memory.contains("signupbounds", guessed));
 }
 
 void TestLocalService::refusedRequestsChangeNothing_data()
