@@ -68,15 +68,20 @@ void BoardArrivals::place(bool aroundUnseen)
     // Many close behind the last ones: a flood. So are the arrivals of a
     // burst that has gone on for as many, each lot come while the last was
     // still held back by the pace (a burst spread over many turns). A few
-    // messages in quick succession leave the board as it was.
-    const qint64 now = BackOffClock::now();
-    const bool close = lastPlaced != 0 && now - lastPlaced < 2 * wait;
-    const bool goesOn = heldBack && close;
+    // messages in quick succession leave the board as it was. The time the
+    // last placement took (on a busy machine, long) is not a pause.
+    const bool close = lastPlaced != 0 && BackOffClock::now() - lastPlaced < 2 * wait;
+    const bool goesOn = heldBack;
     burstSize = goesOn ? burstSize + queue.size() : queue.size();
     wait = goesOn ? qMin(2 * wait, int(longestPace)) : int(pace);
     heldBack = false;
-    const bool flood = close && burstSize >= floodLimit;
-    lastPlaced = now;
+    const bool flood = (goesOn || close) && burstSize >= floodLimit;
+    placeQueued(aroundUnseen, flood);
+    lastPlaced = BackOffClock::now();
+}
+
+void BoardArrivals::placeQueued(bool aroundUnseen, bool flood)
+{
     QList<ArrivalQueue::Arrival> dropped;
     QList<ArrivalQueue::Arrival> built;
     // A hidden window's first unseen message may be among them, or a window

@@ -82,11 +82,15 @@ public:
     QList<ArrivalQueue::Arrival> keepBelowAnchor(QList<ArrivalQueue::Arrival> all);
 
 private:
+    // What place() decided: only those the board keeps become bubbles, of a
+    // flood only what fills the view.
+    void placeQueued(bool aroundUnseen, bool flood);
+
     MessageBoard* board;
     View* view;
     const int floodLimit;
     ArrivalQueue queue;
-    // When the arrivals last went on the board (0: never).
+    // When the arrivals last went on the board, that done (0: never).
     qint64 lastPlaced = 0;
     // Arrivals came while the last ones were held back by the pace: the
     // burst goes on. burstSize counts its arrivals so far.

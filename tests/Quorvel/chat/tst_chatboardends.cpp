@@ -121,7 +121,7 @@ private slots:
             QTest::qWait(100);
             opened.window->hideChatWindow();
             opened.deliver(QStringLiteral("h"), 60, 4, [](int i) { return at(21, 9) + i * 1000; });
-            QTest::qWait(600);
+            QVERIFY(boardSettled(opened.window));
             opened.window->showChatWindow();
             target = QStringLiteral("h0000");
         } else {

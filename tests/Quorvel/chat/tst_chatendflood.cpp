@@ -184,7 +184,7 @@ private slots:
         QTest::qWait(300);
         opened.window->hideChatWindow();
         opened.deliver(QStringLiteral("h"), second, 4, [](int i) { return at(23, 9) + i * 1000; });
-        QTest::qWait(600);
+        QVERIFY(boardSettled(opened.window));
         const auto seens = [&] { return commandsOf(opened.commands).count(CMD_SendSeen); };
         const int seen = seens();
         opened.window->showChatWindow();

@@ -232,7 +232,7 @@ private slots:
                 }
                 QTest::qWait(50);
             }
-            QTest::qWait(600);
+            QVERIFY(boardSettled(opened.window));
             const QString first = prefix + QStringLiteral("0000");
             opened.window->showChatWindow();
             QVERIFY2(runUntil([&] {
@@ -280,7 +280,7 @@ private slots:
         opened.window->hideChatWindow();
         const QList<Message> flood = opened.deliver(QStringLiteral("h"), 1000, 4,
                                                     [](int i) { return at(21, 9) + i * 1000; });
-        QTest::qWait(600);
+        QVERIFY(boardSettled(opened.window));
         opened.window->showChatWindow();
         QVERIFY(runUntil([&] {
             ChatMessageWidget* b = opened.window->bubble(QStringLiteral("h0000"));
