@@ -248,6 +248,31 @@ void QuorvelXMPPClient::sendSMPacket(SMPacket sm)
                 QString::fromUtf8(data));
 }
 
+bool QuorvelXMPPClient::sendReceipt(const QString& to, const QString& id)
+{
+    // What the library writes for it, with the values escaped as its writer
+    // escapes them; a value with a control character or half of a
+    // surrogate pair is left to the library's writer.
+    const auto plain = [](const QString& value) {
+        for (const QChar ch : value) {
+            if (ch.unicode() < 0x20)
+                return false;
+        }
+        return value.isValidUtf16();
+    };
+    if (!plain(to) || !plain(id)) {
+        QXmppMessage stanza;
+        stanza.setTo(to);
+        stanza.setReceiptId(id);
+        return sendPacket(stanza);
+    }
+    const auto escaped = [](const QString& value) { return value.toHtmlEscaped().toUtf8(); };
+    return counter->sendRaw(QByteArrayLiteral("<message to=\"") + escaped(to) +
+                            QByteArrayLiteral("\" type=\"chat\"><received "
+                                              "xmlns=\"urn:xmpp:receipts\" id=\"") +
+                            escaped(id) + QByteArrayLiteral("\"/></message>"));
+}
+
 // ---- the acknowledgement cycle ----
 
 bool QuorvelXMPPClient::SendMessage(Message* m)

@@ -54,6 +54,10 @@ public:
     // The users this client keeps blocked, in the order they were blocked.
     QStringList getBlockedUsers() const { return blockedUsers; }
     void sendLastSeenRequest(const QString& userId);
+    // Tells the sender (to) that the message with the id was delivered: the
+    // stanza the library would write, written as it stands (a receipt for
+    // every message of a burst); false when it was not written.
+    bool sendReceipt(const QString& to, const QString& id);
 
     void setRooms(const QStringList& roomIds);
     // Rooms entered from now on replay only what was said since this time

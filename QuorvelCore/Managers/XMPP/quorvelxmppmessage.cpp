@@ -122,9 +122,14 @@ QString QuorvelXMPPMessage::roomAddress(const QString& roomId, const QString& do
 
 bool QuorvelXMPPMessage::isRoomAddress(const QString& address)
 {
+    return isRoomAddress(address, chatDomain());
+}
+
+bool QuorvelXMPPMessage::isRoomAddress(const QString& address, const QString& domain)
+{
     const QString bare = QXmppUtils::jidToBareJid(address);
     return !QXmppUtils::jidToUser(bare).isEmpty() &&
-           QXmppUtils::jidToDomain(bare) == QStringLiteral("conference.") + chatDomain();
+           QXmppUtils::jidToDomain(bare) == QStringLiteral("conference.") + domain;
 }
 
 QString QuorvelXMPPMessage::channelAccount()
@@ -177,7 +182,9 @@ bool QuorvelXMPPMessage::parseStanza(const MessageStanza& stanza)
     const QString sender = stanza.from();
     // A room's stanza by its bare address only: a resource that looks like a
     // room address is still the sending account's.
-    const bool roomMessage = isRoomAddress(sender);
+    // Read once: it is the program's setting, looked up each time.
+    const QString domain = chatDomain();
+    const bool roomMessage = isRoomAddress(sender, domain);
     fromRoom = roomMessage;
     if (roomMessage && !stanza.isGroupChat()) {
         // Rooms carry our messages to everyone; private room messages are not ours.
@@ -185,7 +192,7 @@ bool QuorvelXMPPMessage::parseStanza(const MessageStanza& stanza)
                 stanza.id().left(80));
         return false;
     }
-    if (!roomMessage && QXmppUtils::jidToDomain(sender) != chatDomain()) {
+    if (!roomMessage && QXmppUtils::jidToDomain(sender) != domain) {
         // Accounts are ours only on our own domain.
         L_WARN(QStringLiteral("QuorvelXMPPMessage::parseStanza | refused a stanza from another "
                               "domain, id ") +
@@ -193,9 +200,8 @@ bool QuorvelXMPPMessage::parseStanza(const MessageStanza& stanza)
         return false;
     }
     // The service stamps a channel post's channel and author itself.
-    const bool fromChannels =
-        !roomMessage &&
-        QXmppUtils::jidToBareJid(sender) == channelAccount() + QLatin1Char('@') + chatDomain();
+    const bool fromChannels = !roomMessage && QXmppUtils::jidToBareJid(sender) ==
+                                                  channelAccount() + QLatin1Char('@') + domain;
 
     QJsonObject object;
     object.insert(QStringLiteral("FROM"), beforeAt(sender));

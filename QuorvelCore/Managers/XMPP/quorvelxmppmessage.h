@@ -39,6 +39,8 @@ public:
     // Whether an address (bare or full) is a room's on the built-in domain's
     // room service; only the bare part counts, never the resource.
     static bool isRoomAddress(const QString& address);
+    // The same on the given chat domain.
+    static bool isRoomAddress(const QString& address, const QString& domain);
     // The service's account that delivers channel posts live.
     static QString channelAccount();
     // The built-in chat domain.

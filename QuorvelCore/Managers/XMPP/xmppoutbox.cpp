@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QXmppMessage.h>
 
 namespace {
 
@@ -382,10 +381,7 @@ void XMPPManager::sendOwedReceipts()
     const int firstWritten = firstUnsentReceipt;
     while (firstUnsentReceipt < kept) {
         const OwedReceipts::Receipt& receipt = owed.all().at(firstUnsentReceipt);
-        QXmppMessage stanza;
-        stanza.setTo(receipt.to);
-        stanza.setReceiptId(receipt.id);
-        if (!client.sendPacket(stanza))
+        if (!client.sendReceipt(receipt.to, receipt.id))
             break;
         owed.setSentAt(firstUnsentReceipt, client.getSentStanzaCount());
         ++firstUnsentReceipt;

@@ -461,6 +461,18 @@ void XmppManagerTest::messagesReceiptsAndHtml()
     QTRY_COMPARE(delivered.count(), 1);
     QCOMPARE(delivered.at(0).at(0).toString(), QStringLiteral("bob"));
     QCOMPARE(delivered.at(0).at(1).toString(), text.getMessageId());
+
+    // Receipts are written as they stand: an id of any characters comes
+    // to the sender as it was, also one the library's writer takes instead.
+    const QStringList ids = {QStringLiteral("q\"<&'>") +
+                                 QString::fromUtf8("\xD8\xB3 \xF0\x9F\x91\x8B"),
+                             QStringLiteral("tab\tid")};
+    receiptsAtBob.clear();
+    for (const QString& id : ids)
+        QVERIFY(alice->getClient()->sendReceipt(bob->configuration().jidBare(), id));
+    QTRY_COMPARE(receiptsAtBob.count(), ids.size());
+    for (int i = 0; i < ids.size(); ++i)
+        QCOMPARE(receiptsAtBob.at(i).at(1).toString(), ids.at(i));
 }
 
 // Every arrival gets its receipt at once, but the receipts of a burst share
