@@ -10,10 +10,12 @@
 #include "Managers/XMPP/quorvelxmppmessage.h"
 #include "Managers/XMPP/stanzarefusal.h"
 #include "Managers/XMPP/xmppmanager.h"
+#include "backoffsteps.h"
 #include "foundation/database.h"
 #include "model/globalconstants.h"
 #include "model/seenmessage.h"
 #include "prosodyserver.h"
+#include "roundtrip.h"
 #include "stanzabounds.h"
 #include "testcertificates.h"
 #include "xmppmanagerfixture.h"
@@ -256,7 +258,8 @@ void XmppConfirmationsTest::refusedMessageIsNotSentAndTheNextGoes()
     QTRY_COMPARE_WITH_TIMEOUT(idsOf(atBob), QStringList{next.getMessageId()}, 5000);
     QTRY_COMPARE(idsOf(sent), QStringList{next.getMessageId()});
     // Never written again, never waited for.
-    QTest::qWait(2500);
+    moveBackOffClock(2500, 500);
+    QVERIFY(passedThrough(alice->getClient(), bob.get()));
     QCOMPARE(refused.count(), 1);
     QVERIFY(!idsOf(sent).contains(lost.getMessageId()));
     QVERIFY(alice->outboxIds().isEmpty());

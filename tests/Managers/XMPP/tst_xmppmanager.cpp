@@ -15,6 +15,7 @@
 #include "foundation/htmlmanager.h"
 #include "model/globalconstants.h"
 #include "prosodyserver.h"
+#include "roundtrip.h"
 #include "storefiles.h"
 #include "testcertificates.h"
 #include "webapi/GeneralApi/deviceinfoprovider.h"
@@ -683,7 +684,8 @@ void XmppManagerTest::outboxWhileServerDown()
     QSignalSpy atBob(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
     QTRY_COMPARE_WITH_TIMEOUT(idsOf(sent), ids, 60000);
     QTRY_COMPARE_WITH_TIMEOUT(idsOf(atBob), ids, 10000);
-    QTest::qWait(2500);
+    moveBackOffClock(2500, 500);
+    QVERIFY(passedThrough(alice->getClient(), bob.get()));
     QCOMPARE(idsOf(sent), ids);
     QCOMPARE(idsOf(atBob), ids);
 }
@@ -715,7 +717,8 @@ void XmppManagerTest::outboxSurvivesProcessRestart()
     QTRY_COMPARE_WITH_TIMEOUT(idsOf(atBob), ids, 15000);
     QTRY_COMPARE(idsOf(sent), ids);
     QCOMPARE(requests.count(), 0);
-    QTest::qWait(2500);
+    moveBackOffClock(2500, 500);
+    QVERIFY(passedThrough(alice->getClient(), bob.get()));
     QCOMPARE(idsOf(atBob), ids);
     for (int i = 0; i < 3; ++i) {
         const QString input = QStringLiteral("restart %1 ").arg(i + 1) + kDisplay;

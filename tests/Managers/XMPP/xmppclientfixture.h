@@ -8,6 +8,7 @@
 #include "Managers/XMPP/quorvelxmppclient.h"
 #include "model/message.h"
 #include "prosodyserver.h"
+#include "roundtrip.h"
 #include "testcertificates.h"
 
 #include <QSignalSpy>
@@ -106,30 +107,6 @@ inline bool waitForStreamManagement(QuorvelXMPPClient* client)
     if (!client->SendMessage(&probe))
         return false;
     return sent.wait(5000) || sent.count() == 1;
-}
-
-// A plain message from client to itself has come back: the server has
-// handled everything the client wrote before it, and the client has read
-// everything the server wrote to it before.
-inline bool roundTrip(QXmppClient* client)
-{
-    static int markers = 0;
-    QXmppMessage marker(QString(), client->configuration().jid(), QStringLiteral("marker"));
-    marker.setId(QStringLiteral("marker-%1").arg(++markers));
-    bool back = false;
-    const QMetaObject::Connection heard =
-        QObject::connect(client, &QXmppClient::messageReceived,
-                         [&](const QXmppMessage& m) { back = back || m.id() == marker.id(); });
-    const bool done = client->sendPacket(marker) && QTest::qWaitFor([&] { return back; }, 10000);
-    QObject::disconnect(heard);
-    return done;
-}
-
-// What from wrote so far has reached to (and whatever the server answered
-// from): a copy sent again before now has come if it ever will.
-inline bool passedThrough(QXmppClient* from, QXmppClient* to)
-{
-    return roundTrip(from) && roundTrip(to);
 }
 
 // The server's log holds no complaint of a client that acknowledged more
