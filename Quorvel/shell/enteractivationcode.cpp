@@ -1,6 +1,7 @@
 #include "shell/enteractivationcode.h"
 
 #include "foundation/simpleqtlogger.h"
+#include "widgets/accessibledecoration.h"
 #include "widgets/counttext.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
@@ -11,6 +12,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -51,9 +53,14 @@ EnterActivationCode::EnterActivationCode(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(5, 5, 5, 5);
     row->setSpacing(5);
-    auto* codeIcon = new IconButton(QSize(24, 24),
-                                    QStringLiteral(":/Images/ic_checkable_items bold .png"), frame);
-    codeIcon->setAccessibleName(tr("_ActivationCodeField"));
+    // A picture beside the field, not a button: no stop for the keyboard,
+    // nothing for a screen reader to read twice.
+    auto* codeIcon = new QLabel(frame);
+    codeIcon->setFixedSize(24, 24);
+    codeIcon->setAlignment(Qt::AlignCenter);
+    codeIcon->setPixmap(QIcon(QStringLiteral(":/Images/ic_checkable_items bold .png"))
+                            .pixmap(QSize(24, 24), QIcon::Normal, QIcon::Off));
+    AccessibleDecoration::mark(codeIcon);
     row->addWidget(codeIcon);
     code = new QLineEdit(frame);
     code->setObjectName(QStringLiteral("activationCodeLineEdit"));
@@ -77,10 +84,12 @@ EnterActivationCode::EnterActivationCode(QWidget* parent) : QWidget(parent)
     resend->setFont(Fonts::getFont(20));
     resendRow->addStretch();
     resendRow->addWidget(resend);
-    // The arrow beside the words resends too.
+    // The arrow beside the words resends too, for the mouse: the keyboard
+    // and a screen reader have the words' button, one stop for one thing.
     auto* resendIcon =
         new IconButton(QSize(20, 20), QStringLiteral(":/Images/ic_rotate_left bold.png"), this);
-    resendIcon->setAccessibleName(tr("_ResendIcon"));
+    resendIcon->setFocusPolicy(Qt::NoFocus);
+    AccessibleDecoration::mark(resendIcon);
     connect(resendIcon, &IconButton::onClick, this,
             &EnterActivationCode::resendActivationCodeRequest);
     resendRow->addWidget(resendIcon);
@@ -99,15 +108,18 @@ EnterActivationCode::EnterActivationCode(QWidget* parent) : QWidget(parent)
     layout->addWidget(submit, 0, Qt::AlignCenter);
     layout->addSpacing(30);
 
-    // Tab goes from the code to the submit button, then to the other ways on.
+    // Tab goes down the page as it is drawn, from the code on: the resend
+    // under the field, the submit button, then round to the other ways on
+    // above it.
     for (QWidget* button : {static_cast<QWidget*>(submit), static_cast<QWidget*>(resend),
                             static_cast<QWidget*>(ivrButton)})
         KeyboardReach::enable(button);
     KeyboardReach::enableLinks(edit);
-    setTabOrder(code, submit);
-    setTabOrder(submit, resend);
-    setTabOrder(resend, ivrButton);
+    setTabOrder(code, resend);
+    setTabOrder(resend, submit);
+    setTabOrder(submit, ivrButton);
     setTabOrder(ivrButton, edit);
+    setTabOrder(edit, code);
 
     timer.setInterval(1000);
     connect(ivrButton, &FlatButton::onClick, this, &EnterActivationCode::activeByIVR);

@@ -72,11 +72,12 @@ void Register::enterMobileNumberNextClicked()
         mobilePage->showError(ProcedureHandler::DataOfAnotherNumber);
         return;
     }
-    codePage->setNumber(PhoneNumber::shownAsTyped(mobilePage->getNumber()));
-    mobilePage->close();
-    codePage->show();
-    codePage->resetWait();
-    codeSent = false;
+    // The code page says the code was sent: it shows once the service has
+    // said so. Meanwhile a second Enter asks nothing more (each request
+    // counts against the number's tries).
+    if (!askedNumber.isEmpty())
+        return;
+    askedNumber = mobilePage->getNumber();
     emit startRegistration(number);
 }
 
@@ -119,6 +120,9 @@ void Register::apiResult(Procedure procedure, int result)
             ToastMessage::getInstance()->showMessage(tr("_VoiceCallComing"));
         return;
     }
+    const QString asked = procedure == PROC_Register ? askedNumber : QString();
+    if (procedure == PROC_Register)
+        askedNumber.clear();
     if (procedure == PROC_Register && result == ProcedureHandler::DataOfAnotherNumber) {
         showMobileNumberPage();
         mobilePage->showError(result);
@@ -126,12 +130,6 @@ void Register::apiResult(Procedure procedure, int result)
     }
     const int wait = toldWait;
     toldWait = 0;
-    if (procedure == PROC_Register && result == 200)
-        codeSent = true;
-    // A first sign-up of the number that the service refused sent no code:
-    // the number's page says why, not a page that says a code was sent.
-    if (procedure == PROC_Register && result != 200 && !codeSent && !codePage->isHidden())
-        showMobileNumberPage();
     if (result != 200) {
         L_DEBUG(QStringLiteral("Register::apiResult error code:") + QString::number(result));
         // Too many tries of this number: the person is told how long to wait,
@@ -145,9 +143,13 @@ void Register::apiResult(Procedure procedure, int result)
         return;
     }
     if (procedure == PROC_Register) {
-        if (!mobilePage->isHidden()) {
+        // A refusal left the page where it was: the number's page says why,
+        // and the code page after a code was sent keeps it.
+        if (!mobilePage->isHidden() && !asked.isEmpty()) {
+            codePage->setNumber(PhoneNumber::shownAsTyped(asked));
             mobilePage->hide();
             codePage->show();
+            codePage->resetWait();
         }
     } else if (procedure == PROC_Activation) {
         // Gone before the main window shows, so that the keyboard the

@@ -47,8 +47,9 @@ private:
     FailureToast* failureToast;
     // Seconds of the last wait the service asked for, until its result came.
     int toldWait = 0;
-    // Whether the service sent a code for the number the code page shows.
-    bool codeSent = false;
+    // The number, as typed, that the number page asked a code for and has
+    // no answer for yet; empty when nothing is asked.
+    QString askedNumber;
 };
 
 #endif // REGISTER_H

@@ -1,5 +1,6 @@
 #include "widgets/accessiblebutton.h"
 
+#include "widgets/accessibledecoration.h"
 #include "widgets/doublestatebutton.h"
 
 #include <QLabel>
@@ -52,6 +53,10 @@ const DoubleStateButton* toggleOf(const QWidget* widget)
 QAccessibleInterface* buttonFactory(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType())
+        return nullptr;
+    // A picture that also answers the mouse, beside a button doing the same,
+    // is not a second button to a screen reader.
+    if (AccessibleDecoration::isMarked(static_cast<QWidget*>(object)))
         return nullptr;
     if (object->property(kPressable).toBool())
         return new AccessibleButton(static_cast<QWidget*>(object));

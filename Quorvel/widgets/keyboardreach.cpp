@@ -27,6 +27,11 @@ protected:
         // Space presses a button.
         if (event->type() == QEvent::KeyPress && !delivering) {
             const auto* key = static_cast<const QKeyEvent*>(event);
+            const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+            const bool back = key->key() == Qt::Key_Backtab ||
+                              (key->key() == Qt::Key_Tab && mods == Qt::ShiftModifier);
+            if (back || (key->key() == Qt::Key_Tab && mods == Qt::NoModifier))
+                return step(static_cast<QLabel*>(watched), event, back);
             if (key->key() != Qt::Key_Space ||
                 (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
                 return false;
@@ -54,6 +59,32 @@ protected:
     }
 
 private:
+    // Tab and Shift+Tab go from link to link and then on out of the label.
+    // The label's own step back from its first link lands on that link
+    // again: the keyboard would stay there for good, so it goes on to the
+    // widget before.
+    bool step(QLabel* label, QEvent* event, bool back)
+    {
+        const int before = label->selectionStart();
+        delivering = true;
+        QCoreApplication::sendEvent(label, event);
+        delivering = false;
+        if (!label->hasFocus() || label->selectionStart() != before)
+            return true;
+        QWidget* next = label;
+        for (int i = 0; i < 1000; ++i) {
+            next = back ? next->previousInFocusChain() : next->nextInFocusChain();
+            if (!next || next == label)
+                return true;
+            if (next->window() == label->window() && next->isVisible() && next->isEnabled() &&
+                (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy()) {
+                next->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+                return true;
+            }
+        }
+        return true;
+    }
+
     bool delivering = false;
 };
 

@@ -1172,10 +1172,6 @@
         <source>_ActivationCodeField</source>
         <translation>Activation code</translation>
     </message>
-    <message>
-        <source>_ResendIcon</source>
-        <translation>Send the code again</translation>
-    </message>
 </context>
 <context>
     <name>EnterMobileNumber</name>

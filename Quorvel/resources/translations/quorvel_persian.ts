@@ -1172,10 +1172,6 @@
         <source>_ActivationCodeField</source>
         <translation>کد فعال‌سازی</translation>
     </message>
-    <message>
-        <source>_ResendIcon</source>
-        <translation>ارسال دوبارهٔ کد</translation>
-    </message>
 </context>
 <context>
     <name>EnterMobileNumber</name>

@@ -40,6 +40,7 @@
 #include "shell/slidingmenu.h"
 #include "shell/topmenu.h"
 #include "shell/userlookupviewer.h"
+#include "widgets/accessibledecoration.h"
 #include "widgets/addressbook.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/chatmember.h"
@@ -72,6 +73,10 @@ namespace {
 
 bool isControl(QWidget* w)
 {
+    // A picture that only decorates (or answers the mouse beside a button
+    // doing the same) is no control of its own.
+    if (AccessibleDecoration::isMarked(w))
+        return false;
     return qobject_cast<FlatButton*>(w) || qobject_cast<IconButton*>(w) ||
            qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
            qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||

@@ -49,13 +49,13 @@ void typeText(const QString& text)
 }
 
 // The widgets Tab visits, from the one with the focus round to it again.
-QList<QWidget*> tabRound()
+QList<QWidget*> tabRound(Qt::Key key = Qt::Key_Tab)
 {
     QList<QWidget*> seen;
     QWidget* start = QApplication::focusWidget();
     for (int i = 0; i < 30 && start; ++i) {
         seen << QApplication::focusWidget();
-        press(Qt::Key_Tab);
+        press(key);
         if (QApplication::focusWidget() == start)
             break;
     }
@@ -226,7 +226,7 @@ private slots:
         QVERIFY(!error->isVisible());
         press(Qt::Key_Return);
         EnterActivationCode* codePage = window->activationCodePage();
-        QVERIFY(codePage->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(codePage->isVisible(), 30000);
         QCOMPARE(registrations.count(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(stack.store->keys("registrations").contains("989121110031"),
                                  30000);
@@ -334,16 +334,36 @@ private slots:
         tabTo(numberPage->findChild<CheckBox*>());
         press(Qt::Key_Space);
         press(Qt::Key_Return);
+        // The code page shows once the service said it sent the code.
         EnterActivationCode* codePage = window.activationCodePage();
+        QVERIFY(codePage->isHidden());
+        window.apiResult(PROC_Register, 200);
         QVERIFY(codePage->isVisible());
         QLabel* edit = linkIn(codePage, shown("EnterActivationCode", "EditMobileNumber"));
         QVERIFY(edit);
+
+        // Tab goes down the page as drawn, from the code: the resend under
+        // it, submit, then round to the voice call and the way back above;
+        // Shift+Tab walks the same round backwards, through the link too.
+        auto* code = codePage->findChild<QLineEdit*>(QStringLiteral("activationCodeLineEdit"));
+        QTRY_COMPARE(QApplication::focusWidget(), code);
+        QWidget* ivr = button(codePage, shown("EnterActivationCode", "SendActivationCodebyIVR"));
+        QTRY_VERIFY_WITH_TIMEOUT(ivr->isVisible(), 15000);
+        const QList<QWidget*> drawn{
+            code, button(codePage, shown("EnterActivationCode", "ResendActivationCode")),
+            button(codePage, shown("EnterActivationCode", "_submit")), ivr, edit};
+        QCOMPARE(tabRound(), drawn);
+        QList<QWidget*> back{code};
+        for (int i = drawn.size() - 1; i > 0; --i)
+            back << drawn.at(i);
+        QCOMPARE(tabRound(Qt::Key_Backtab), back);
         tabTo(edit);
         press(Qt::Key_Space);
         QTRY_VERIFY(numberPage->isVisible());
         QVERIFY(codePage->isHidden());
 
         press(Qt::Key_Return);
+        window.apiResult(PROC_Register, 200);
         QVERIFY(codePage->isVisible());
         QAccessibleInterface* link = QAccessible::queryAccessibleInterface(edit);
         link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

@@ -162,6 +162,16 @@ private slots:
         QTest::mouseClick(buttonNamed(page, QStringLiteral("into_nextbutton")), Qt::LeftButton);
         QCOMPARE(requests.count(), 1);
         QCOMPARE(requests.at(0).at(0).toString(), QStringLiteral("989123456789"));
+        // Nothing says the code was sent before the service has said so,
+        // and a second press meanwhile asks nothing more.
+        QVERIFY(!window->activationCodePage()->isVisible());
+        QVERIFY(page->isVisible());
+        QTest::mouseClick(buttonNamed(page, QStringLiteral("into_nextbutton")), Qt::LeftButton);
+        QCOMPARE(requests.count(), 1);
+        // The number changed while the answer was on its way: the page
+        // names the number the code went to.
+        typeText(field, QStringLiteral("1"));
+        window->apiResult(PROC_Register, 200);
         QVERIFY(window->activationCodePage()->isVisible());
         QVERIFY(!page->isVisible());
         QStringList headings;
@@ -267,6 +277,7 @@ private slots:
             QTest::mouseClick(
                 buttonNamed(window->mobileNumberPage(), QStringLiteral("into_nextbutton")),
                 Qt::LeftButton);
+            window->apiResult(PROC_Register, 200);
         }
         QWidget* page = onCodePage ? static_cast<QWidget*>(window->activationCodePage())
                                    : window->mobileNumberPage();
@@ -306,6 +317,7 @@ private slots:
                  underline);
         typeText(field, QStringLiteral("3456789"));
         QTest::mouseClick(buttonNamed(page, QStringLiteral("into_nextbutton")), Qt::LeftButton);
+        window->apiResult(PROC_Register, 200);
         auto* codeFrame =
             window->activationCodePage()->findChild<QFrame*>(QStringLiteral("activationFrame"));
         QVERIFY(codeFrame && codeFrame->isVisible());

@@ -132,30 +132,31 @@ private slots:
         typeText(number, QString::fromUtf8("۱۱۱0021"));
         QVERIFY(!numberError->isVisible());
         QTest::keyClick(number, Qt::Key_Return);
+        // No code was sent: the number page stays, and says so, in the
+        // digits of its language.
         EnterActivationCode* codePage = window->activationCodePage();
-        QVERIFY(codePage->isVisible());
-        auto* code = codePage->findChild<QLineEdit*>(QStringLiteral("activationCodeLineEdit"));
-        auto* error = codePage->findChild<QLabel*>(QStringLiteral("ErrorMess"));
         QTRY_VERIFY_WITH_TIMEOUT(numberError->isVisible(), 30000);
-        QVERIFY(numberPage->isVisible());
-        QVERIFY(codePage->isHidden());
         QCOMPARE(
             numberError->text(),
             QString::fromUtf8(
                 "تلاش‌های این شماره بیش از حد مجاز بود؛ لطفاً "
                 "۶۰ دقیقهٔ "
                 "دیگر دوباره امتحان کنید"));
+        QVERIFY(numberPage->isVisible());
+        QVERIFY(codePage->isHidden());
         QCoreApplication::removeTranslator(&persian);
 
-        // Once the wait is over, the number sent again by keys reaches the
-        // service, and the code page shows with no error.
+        // Once the wait is over, the number sent again by keys brings the
+        // code and its page.
         stack.service->settings().signUpWindowMs = 1000;
         QTest::qWait(1100);
         stack.store->remove("registrations", "989121110021");
         QTest::keyClick(number, Qt::Key_Return);
-        QVERIFY(codePage->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(stack.store->keys("registrations").contains("989121110021"),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(codePage->isVisible(), 30000);
+        QVERIFY(numberPage->isHidden());
+        QVERIFY(stack.store->keys("registrations").contains("989121110021"));
+        auto* code = codePage->findChild<QLineEdit*>(QStringLiteral("activationCodeLineEdit"));
+        auto* error = codePage->findChild<QLabel*>(QStringLiteral("ErrorMess"));
         QVERIFY(!error->isVisible());
         // Asked for again from the code page, a refused code keeps that
         // page: a code was sent before.
