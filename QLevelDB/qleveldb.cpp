@@ -348,7 +348,9 @@ bool QLevelDB::repairClosed(const QString& damage)
         return false;
     }
     m_repairWaiting.clear();
-    events()->tellRepaired(m_filename, outcome.copy, damage);
+    events()->tellRepaired(m_filename, outcome.copy,
+                           outcome.note.isEmpty() ? damage
+                                                  : damage + QStringLiteral("; ") + outcome.note);
     return true;
 }
 

@@ -207,15 +207,10 @@ QLevelDBRepair::Outcome QLevelDBRepair::repair(const QString& directory, const Q
         outcome.error = damage + QStringLiteral("; its logs cannot be salvaged: ") + error;
         return outcome;
     }
-    // A key a damaged data block held reads as absent after the repair,
-    // never as the older version another table still holds.
-    if (QLevelDBTableSalvage::dropShadowedVersions(directory, options, &error) < 0) {
-        outcome.error = damage + QStringLiteral("; its tables cannot be salvaged: ") + error;
-        return outcome;
-    }
     // A table whose index cannot be read gives up the records of its intact
-    // data blocks instead of being dropped whole.
-    if (QLevelDBTableSalvage::salvageTables(directory, options, &error) < 0) {
+    // data blocks instead of being dropped whole, and no key reads older
+    // after the repair than it was written.
+    if (QLevelDBTableSalvage::salvage(directory, options, &error, &outcome.note) < 0) {
         outcome.error = damage + QStringLiteral("; its tables cannot be salvaged: ") + error;
         return outcome;
     }

@@ -39,6 +39,9 @@ public:
         QString copy;
         // Why it was not repaired.
         QString error;
+        // What the repair could not do exactly, in words, told with the
+        // damage (empty when nothing).
+        QString note;
         // It was not repaired for lack of room on the disk: it is tried
         // again once there is room.
         bool noRoom = false;

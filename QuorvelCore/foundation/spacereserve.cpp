@@ -56,8 +56,7 @@ SpaceReserve::SpaceReserve(const QString& folder, qint64 size, QObject* parent)
 SpaceReserve::~SpaceReserve()
 {
     uninstall();
-    if (owing)
-        owedBytes -= bytes;
+    owedBytes -= owing;
 }
 
 qint64 SpaceReserve::owed()
@@ -105,6 +104,17 @@ bool SpaceReserve::take()
             QStringLiteral("SpaceReserve | cannot make %1: %2").arg(filePath, file.errorString()));
         return false;
     }
+    // What a failed write added goes again; what was held stays held.
+    const auto failed = [&file, held](const QString& why) {
+        const QString reason = file.errorString();
+        file.close();
+        if (held > 0)
+            QFile::resize(file.fileName(), held);
+        else
+            QFile::remove(file.fileName());
+        L_WARN(QStringLiteral("SpaceReserve | %1: %2").arg(why, reason));
+        return false;
+    };
     // Written out, not a hole, and with bytes no file system can store in
     // less room (zeros take none where the disk compresses or drops them):
     // the blocks must be the reserve's own.
@@ -113,28 +123,20 @@ bool SpaceReserve::take()
         const qint64 part = qMin(kChunk, bytes - written);
         QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(chunk.data()),
                                               int(kChunk / sizeof(quint32)));
-        if (file.write(chunk.constData(), part) != part || !file.flush()) {
-            file.close();
-            QFile::remove(filePath);
-            L_WARN(QStringLiteral("SpaceReserve | the reserve could not be written"));
-            return false;
-        }
+        if (file.write(chunk.constData(), part) != part || !file.flush())
+            return failed(QStringLiteral("the reserve could not be written"));
         written += part;
     }
     // On the disk, not only in the page cache: a power cut must not leave
     // the next start, on a disk that ran full meanwhile, with a reserve that
-    // came back empty and no room to open the stores with.
+    // came back empty and no room to open the stores with. One not made to
+    // last is not held.
     if (!DurableFile::syncFile(file.handle()) ||
-        !DurableFile::syncFolder(QFileInfo(filePath).absolutePath())) {
-        file.close();
-        L_WARN(QStringLiteral("SpaceReserve | the reserve could not be made to last"));
-        return false;
-    }
+        !DurableFile::syncFolder(QFileInfo(filePath).absolutePath()))
+        return failed(QStringLiteral("the reserve could not be made to last"));
     file.close();
-    if (owing) {
-        owing = false;
-        owedBytes -= bytes;
-    }
+    owedBytes -= owing;
+    owing = 0;
     L_INFO(QStringLiteral("SpaceReserve | %1 bytes held in reserve").arg(bytes));
     lock.unlock();
     emit taken();
@@ -143,18 +145,24 @@ bool SpaceReserve::take()
 
 bool SpaceReserve::giveBack()
 {
+    qint64 given = 0;
     {
         QMutexLocker lock(&mutex);
+        // Only what the file holds is given: one left short (a write cut
+        // short, a power cut) gives less than the reserve's size, an empty
+        // one nothing.
+        given = QFileInfo(filePath).size();
         if (!QFileInfo::exists(filePath) || !QFile::remove(filePath))
             return false;
-        if (!owing) {
-            owing = true;
-            owedBytes += bytes;
-        }
+        owing += given;
+        owedBytes += given;
     }
-    L_WARN(QStringLiteral("SpaceReserve | the disk is full: the reserve is given back"));
-    emit givenBack();
     watchForRoom();
+    if (given == 0)
+        return false;
+    L_WARN(QStringLiteral("SpaceReserve | the disk is full: the reserve gives back %1 bytes")
+               .arg(given));
+    emit givenBack();
     return true;
 }
 

@@ -27,13 +27,15 @@ public:
     // Makes the reserve file whole when the disk has room for it and as
     // much again; true when the reserve is held.
     bool take();
-    // Deletes the reserve file; true when there was room to give. Safe from
-    // any thread. Watching for room to take it again starts.
+    // Deletes the reserve file; true when there was room to give (what the
+    // file held, which a file left short holds less of). Safe from any
+    // thread. Watching for room to take it again starts.
     bool giveBack();
     bool isHeld() const;
     QString path() const { return filePath; }
     qint64 size() const { return bytes; }
-    // The room the process's reserves gave back and have not taken again:
+    // The room the process's reserves gave back (what their files held) and
+    // have not taken again:
     // what is written to the disk for other reasons (downloads) leaves it
     // free, so that the reserve can be taken again.
     static qint64 owed();
@@ -73,8 +75,8 @@ private:
     mutable QMutex mutex;
     QTimer watch;
     bool installed = false;
-    // Given back and not taken again (counted in owed()).
-    bool owing = false;
+    // The bytes given back and not taken again (counted in owed()).
+    qint64 owing = 0;
 };
 
 #endif // SPACERESERVE_H

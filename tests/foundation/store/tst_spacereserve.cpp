@@ -7,6 +7,7 @@
 // reserve's bytes take room even where the disk compresses.
 // Mounts the tmpfs itself: needs root, skipped otherwise.
 
+#include "failfs.h"
 #include "foundation/spacereserve.h"
 #include "smalldisk.h"
 
@@ -33,10 +34,21 @@ private slots:
     void aStartOnAFullDiskOpensWithTheReserve();
     void itsBytesTakeRoomOnAnyDisk();
     void aNewStoreOnAFullDiskLeavesItAlone();
+    void aFailedWriteHoldsOnlyWhatWasHeld_data();
+    void aFailedWriteHoldsOnlyWhatWasHeld();
+    void aShortReserveGivesBackWhatItHolds_data();
+    void aShortReserveGivesBackWhatItHolds();
+    void roomFreedMidSessionServesTheNextFullDisk();
 
 private:
     QString filler() const { return disk + QStringLiteral("/filler"); }
     QString store() const { return disk + QStringLiteral("/store"); }
+    // A store whose records are still in its log: opening it needs room.
+    void storeInLog(int records, const QByteArray& value);
+    // A write of what the person wrote, tried until the disk refuses one
+    // (a filled tmpfs keeps a little slack); false when none was refused.
+    static bool personsWritesUntilRefused(QLevelDB* db, const QByteArray& prefix,
+                                          const QByteArray& value, QSignalSpy* givenBack);
 
     QTemporaryDir root;
     QString disk;
@@ -55,6 +67,27 @@ void TestSpaceReserve::initTestCase()
 void TestSpaceReserve::cleanupTestCase()
 {
     small.unmount();
+}
+
+void TestSpaceReserve::storeInLog(int records, const QByteArray& value)
+{
+    QLevelDB db;
+    db.setFilename(store());
+    QCOMPARE(db.open(), QLevelDB::Ok);
+    for (int i = 0; i < records; ++i)
+        QVERIFY(db.putText("kept " + QByteArray::number(i), value));
+}
+
+bool TestSpaceReserve::personsWritesUntilRefused(QLevelDB* db, const QByteArray& prefix,
+                                                 const QByteArray& value, QSignalSpy* givenBack)
+{
+    const int before = givenBack->size();
+    for (int i = 0; i < 200 && givenBack->size() == before; ++i) {
+        const SpaceReserve::PersonsWrite write;
+        if (!db->putText(prefix + QByteArray::number(i), value))
+            return false;
+    }
+    return givenBack->size() == before + 1;
 }
 
 void TestSpaceReserve::init()
@@ -256,5 +289,145 @@ void TestSpaceReserve::aNewStoreOnAFullDiskLeavesItAlone()
     reserve.uninstall();
 }
 
-QTEST_GUILESS_MAIN(TestSpaceReserve)
+void TestSpaceReserve::aFailedWriteHoldsOnlyWhatWasHeld_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<qint64>("held");
+    for (const char* error : {"EIO", "ENOSPC"}) {
+        QTest::addRow("%s, nothing held", error) << error << qint64(0);
+        QTest::addRow("%s, part held", error) << error << qint64(3 * 1024 * 1024);
+    }
+}
+
+void TestSpaceReserve::aFailedWriteHoldsOnlyWhatWasHeld()
+{
+    QFETCH(QString, error);
+    QFETCH(qint64, held);
+    SpaceReserve reserve(disk);
+    if (held > 0) {
+        QFile part(reserve.path());
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        QVERIFY(part.resize(held));
+    }
+    const qint64 owedBefore = SpaceReserve::owed();
+    QVERIFY2(FailFs(disk)
+                 .operations(QStringLiteral("write"))
+                 .error(error)
+                 .matching(QLatin1String(SpaceReserve::kFileName))
+                 .applyHere(),
+             "the failing-file library is not loaded");
+    QSignalSpy taken(&reserve, &SpaceReserve::taken);
+    QVERIFY(!reserve.take());
+    FailFs::clearHere();
+    QVERIFY(!reserve.isHeld());
+    QCOMPARE(taken.size(), 0);
+    QCOMPARE(QFileInfo(reserve.path()).size(), held);
+    QCOMPARE(QFileInfo::exists(reserve.path()), held > 0);
+    QCOMPARE(SpaceReserve::owed(), owedBefore);
+    // The disk writes again: the reserve is made whole.
+    QVERIFY(reserve.take());
+    QCOMPARE(taken.size(), 1);
+    QCOMPARE(QFileInfo(reserve.path()).size(), reserve.size());
+}
+
+void TestSpaceReserve::aShortReserveGivesBackWhatItHolds_data()
+{
+    QTest::addColumn<qint64>("held");
+    QTest::newRow("left short") << qint64(1024 * 1024);
+    QTest::newRow("left empty") << qint64(0);
+}
+
+void TestSpaceReserve::aShortReserveGivesBackWhatItHolds()
+{
+    // A start on a full disk with the reserve file of an earlier run left
+    // short: it gives back what it holds and owes no more than that.
+    QFETCH(qint64, held);
+    storeInLog(60, QByteArray(4000, 's'));
+    {
+        QFile part(disk + QLatin1Char('/') + QLatin1String(SpaceReserve::kFileName));
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        QByteArray bytes(int(held), Qt::Uninitialized);
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 7919 % 251);
+        QCOMPARE(part.write(bytes), held);
+    }
+    QVERIFY(SmallDisk::fill(filler()));
+    SpaceReserve reserve(disk);
+    QVERIFY(!reserve.take()); // no room to make it whole
+    QCOMPARE(QFileInfo(reserve.path()).size(), held);
+    reserve.install();
+    QSignalSpy givenBack(&reserve, &SpaceReserve::givenBack);
+    QSignalSpy told(QLevelDB::events(), &QLevelDBEvents::storeOpenedWithReserve);
+    {
+        QLevelDB db;
+        db.setRetriesOpen(false);
+        db.setFilename(store());
+        const QLevelDB::Status opened = db.open();
+        QCOMPARE(SpaceReserve::owed(), held);
+        QVERIFY(!QFileInfo::exists(reserve.path()));
+        if (held > 0) {
+            QCOMPARE(givenBack.size(), 1);
+            QCOMPARE(opened, QLevelDB::Ok);
+            QCOMPARE(told.size(), 1);
+            QByteArray got;
+            QVERIFY(db.getText("kept 59", &got));
+        } else {
+            // Nothing to give: the open is not told it has room.
+            QCOMPARE(givenBack.size(), 0);
+            QCOMPARE(opened, QLevelDB::IOError);
+            QCOMPARE(told.size(), 0);
+        }
+    }
+    reserve.uninstall();
+    QFile::remove(filler());
+    QVERIFY(reserve.take());
+    QCOMPARE(SpaceReserve::owed(), qint64(0));
+}
+
+void TestSpaceReserve::roomFreedMidSessionServesTheNextFullDisk()
+{
+    SpaceReserve reserve(disk);
+    reserve.setWatchInterval(50);
+    QVERIFY(reserve.take());
+    reserve.install();
+    QSignalSpy givenBack(&reserve, &SpaceReserve::givenBack);
+    QSignalSpy taken(&reserve, &SpaceReserve::taken);
+    const QByteArray value(4000, 'p');
+    QLevelDB db;
+    db.setFilename(store());
+    QCOMPARE(db.open(), QLevelDB::Ok);
+    QVERIFY(SmallDisk::fill(filler()));
+    QVERIFY2(personsWritesUntilRefused(&db, "first ", value, &givenBack),
+             qPrintable(db.lastError()));
+    QCOMPARE(SpaceReserve::owed(), reserve.size());
+    // The person frees room: the reserve is taken again while the session
+    // goes on, and owed no more.
+    QFile::remove(filler());
+    QTRY_COMPARE_WITH_TIMEOUT(taken.size(), 1, 10000);
+    QVERIFY(reserve.isHeld());
+    QCOMPARE(SpaceReserve::owed(), qint64(0));
+    // The disk runs full again: the reserve serves it again.
+    QVERIFY(SmallDisk::fill(filler()));
+    QVERIFY2(personsWritesUntilRefused(&db, "second ", value, &givenBack),
+             qPrintable(db.lastError()));
+    QCOMPARE(givenBack.size(), 2);
+    db.close();
+    reserve.uninstall();
+    QFile::remove(filler());
+    QLevelDB again;
+    again.setFilename(store());
+    QCOMPARE(again.open(), QLevelDB::Ok);
+    QByteArray got;
+    QVERIFY(again.getText("first 0", &got));
+    QVERIFY(again.getText("second 0", &got));
+    QCOMPARE(got, value);
+}
+
+int main(int argc, char** argv)
+{
+    FailFs::preloadIntoSelf(argv);
+    QCoreApplication app(argc, argv);
+    TestSpaceReserve test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_spacereserve.moc"

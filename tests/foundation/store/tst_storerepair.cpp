@@ -483,9 +483,9 @@ void TestStoreRepair::aLostRemovalBringsNoEntryBack()
     qInfo("removal sweep: %d damaged blocks repaired, %d records lost, %d kept entries absent",
           repairs, lost, keptAbsent);
     QVERIFY(repairs > 0);
-    // Only where a damaged block's filter cannot tell them from its own keys
-    // (about one in a hundred of those in its range).
-    QVERIFY2(keptAbsent <= 5, qPrintable(QString::number(keptAbsent)));
+    // A flipped bit leaves the damaged block's keys known: no entry it never
+    // held is left out.
+    QCOMPARE(keptAbsent, 0);
     QDir(pristine).removeRecursively();
     removeStore(sourceDir);
 }
