@@ -26,15 +26,42 @@ public:
 
     QLevelDBTableScan::Contents read()
     {
-        if (!Format::footer(table, &meta, &index)) {
-            contents.unreadable = true;
-            return contents;
+        QByteArray indexBlock;
+        const bool footerRead = Format::footer(table, &meta, &index);
+        if (!footerRead || !Format::checkedBlock(table, index, &indexBlock)) {
+            // The index block lies just before the footer, the block of
+            // block names just before the index: found by their checksums
+            // where the footer is damaged (it has none of its own).
+            const quint64 footerAt = quint64(qMax(0, table.size() - Format::kFooterSize));
+            Format::Handle foundIndex;
+            Format::Handle foundMeta;
+            if (Format::blockTo(table, 0, footerAt, &foundIndex) &&
+                Format::checkedBlock(table, foundIndex, &indexBlock)) {
+                if (Format::blockTo(table, 0, foundIndex.offset, &foundMeta))
+                    meta = foundMeta;
+                else if (!footerRead)
+                    meta = {foundIndex.offset, 0};
+                // Written again: LevelDB reads a table by its footer.
+                contents.indexDamaged = true;
+                index = foundIndex;
+            } else if (!footerRead) {
+                contents.unreadable = true;
+                return contents;
+            }
         }
+        // The block of block names (which names the filter block) where the
+        // footer's handle of it is damaged; none, and no filter, where it is
+        // damaged too (LevelDB reads the table without it).
+        QByteArray metaBlock;
+        Format::Handle foundMeta;
+        if (!Format::checkedBlock(table, meta, &metaBlock))
+            meta = Format::blockTo(table, 0, index.offset, &foundMeta)
+                       ? foundMeta
+                       : Format::Handle{index.offset, 0};
         Format::Handle filterAt;
         dataEnd = Format::filterBlock(table, meta, policy, &filterAt)
                       ? filterAt.offset
                       : qMin(meta.offset, index.offset);
-        QByteArray indexBlock;
         QList<Format::Entry> named;
         if (Format::checkedBlock(table, index, &indexBlock)) {
             named = Format::entries(indexBlock, false);

@@ -3,7 +3,7 @@
 // with a higher number) holds new values of some keys and the removal of
 // others, and never held the rest. A block of the newer table is damaged at
 // one place after another (a flipped bit, a run of damaged bytes, its index
-// too), with and without Bloom filters in the tables: after the repair a key
+// or its footer too), with and without Bloom filters in the tables: after the repair a key
 // the newer table held never reads its older value (a removed one never reads
 // again) and every key it never held still reads (nothing intact is lost),
 // except where the damaged block's keys cannot be known, which is told. A
@@ -177,6 +177,8 @@ void TestStoreSalvage::olderVersionsGoOnlyForKeysTheLostBlockHeld_data()
             << filters << "index bit" << true;
         QTest::addRow("a run of the index, a bit of a data block, %s", with)
             << filters << "index run" << true;
+        QTest::addRow("a bit of the footer and of a data block, %s", with)
+            << filters << "footer bit" << true;
         QTest::addRow("a run of bytes of a data block, %s", with) << filters << "run" << false;
     }
 }
@@ -211,6 +213,9 @@ void TestStoreSalvage::olderVersionsGoOnlyForKeysTheLostBlockHeld()
             flipBit(table, index.first + index.second / 2, 3);
         if (damage == QLatin1String("index run"))
             damageRun(table, index.first + index.second / 3, 12);
+        // The footer's magic number or the handles before it.
+        if (damage == QLatin1String("footer bit"))
+            flipBit(table, QFileInfo(table).size() - 48 + (at / 1900) * 7 % 48, 4);
 
         QSignalSpy repaired(QLevelDB::events(), &QLevelDBEvents::storeRepaired);
         QLevelDB db;
