@@ -2,6 +2,7 @@
 // each other become bubbles only for what the board keeps (the newest that
 // fill the view, or those around the first unseen message of a hidden
 // window); the rest is data paged in, with no gap, by scroll or by keys.
+#include "boardkeys.h"
 #include "chat/chathistory.h"
 #include "chat/chatmessagecontainer.h"
 #include "chat/chatmessagewidget.h"
@@ -241,7 +242,7 @@ private slots:
                        [](int i) { return at(21, 9) + i * 1000; });
         auto filled = [&] { return fillsTheViewAtTheNewest(opened); };
         QVERIFY(runUntil(filled));
-        QTest::qWait(600);
+        QVERIFY(boardSettled(opened.window));
         QVERIFY(filled());
         const int kept = opened.window->boardMessageIds().size();
         QVERIFY2(kept < ChatWindow::boardLimit / 2, qPrintable(QString::number(kept)));
@@ -315,7 +316,7 @@ private slots:
         }
         auto filled = [&] { return fillsTheViewAtTheNewest(opened); };
         QVERIFY(runUntil(filled));
-        QTest::qWait(600);
+        QVERIFY(boardSettled(opened.window));
         QVERIFY(filled());
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
@@ -365,7 +366,7 @@ private slots:
             opened.chat << m.getMessageId();
             opened.core.deliver(m);
         }
-        QTest::qWait(600);
+        QVERIFY(boardSettled(opened.window));
         opened.window->showChatWindow();
         auto filled = [&] { return fillsTheViewAtTheNewest(opened); };
         QVERIFY2(runUntil(filled), qPrintable(opened.window->boardMessageIds().join(' ')));
@@ -479,7 +480,7 @@ private slots:
             QVERIFY(opened.window->bubble(topId));
             QCOMPARE(opened.window->bubble(topId)->mapTo(view, QPoint(0, 0)).y(), topY);
         }
-        QTest::qWait(600);
+        QVERIFY(boardSettled(opened.window));
         QVERIFY(opened.window->bubble(topId));
         QCOMPARE(opened.window->bubble(topId)->mapTo(view, QPoint(0, 0)).y(), topY);
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
@@ -538,7 +539,7 @@ private slots:
                 QTest::qWait(50);
         }
         if (!openedAtOnce) {
-            QTest::qWait(600);
+            QVERIFY(boardSettled(opened.window));
             QVERIFY(opened.window->bubble(QStringLiteral("h0000")));
         }
         opened.window->showChatWindow();
@@ -585,7 +586,7 @@ private slots:
                                            QStringLiteral("flood, edited"), moment);
         QVERIFY(!opened.window->bubble(edited.getMessageId()));
         opened.window->appendMessage(edited);
-        QTest::qWait(600);
+        QVERIFY(boardSettled(opened.window));
         QVERIFY(!opened.window->bubble(edited.getMessageId()));
         QVERIFY2(boardFault(opened.window, opened.chat).isEmpty(),
                  qPrintable(boardFault(opened.window, opened.chat)));
@@ -606,7 +607,7 @@ private slots:
         PolishCounter polished;
         qApp->installEventFilter(&polished);
         opened.deliver(QStringLiteral("b"), 1000, 4, [](int i) { return at(21, 9) + i * 1000; });
-        QTest::qWait(600);
+        QVERIFY(boardSettled(opened.window));
         qApp->removeEventFilter(&polished);
         QVERIFY2(polished.bubbles.size() <= ChatWindow::boardLimit,
                  qPrintable(QString::number(polished.bubbles.size())));
