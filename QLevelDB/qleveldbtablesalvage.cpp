@@ -57,9 +57,11 @@ int QLevelDBTableSalvage::salvage(const QString& directory, const leveldb::Optio
         if (!it->damaged() && kept.size() == it->records.size())
             continue;
         const QString& path = paths.value(it.key());
-        const bool done = kept.isEmpty()
-                              ? DurableFile::remove(path)
-                              : DurableFile::write(path, QLevelDBTableWriter::table(kept), error);
+        const bool done =
+            kept.isEmpty()
+                ? DurableFile::remove(path)
+                : DurableFile::write(path, QLevelDBTableWriter::table(kept, options.filter_policy),
+                                     error);
         if (!done) {
             if (error->isEmpty())
                 *error = path + QStringLiteral(": cannot be removed");

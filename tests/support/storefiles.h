@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
 #include <QString>
 #include <QTest>
 
@@ -75,6 +76,30 @@ inline void flipBit(const QString& path, qint64 offset, int bit)
     QVERIFY(file.getChar(&byte));
     QVERIFY(file.seek(offset));
     QVERIFY(file.putChar(char(byte ^ (1 << bit))));
+}
+
+// Where a table file's index block lies (offset and size), read from its
+// footer; -1 where the file cannot be read.
+inline QPair<qint64, qint64> indexBlockOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 48)
+        return {-1, -1};
+    const QByteArray bytes = file.readAll();
+    const char* p = bytes.constData() + bytes.size() - 48;
+    const auto varint = [&p] {
+        quint64 value = 0;
+        for (int shift = 0;; shift += 7) {
+            const quint64 byte = uchar(*p++);
+            value |= (byte & 0x7f) << shift;
+            if (!(byte & 0x80))
+                return value;
+        }
+    };
+    varint();
+    varint();
+    const qint64 offset = qint64(varint());
+    return {offset, qint64(varint())};
 }
 
 #endif // STOREFILES_H

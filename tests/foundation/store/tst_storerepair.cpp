@@ -71,30 +71,6 @@ QString recordValue(int i)
     return QStringLiteral("value %1 ").arg(i) + QString(150, QLatin1Char('v'));
 }
 
-// Where a table's index block lies, read from its footer.
-QPair<qint64, qint64> indexBlockOf(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {-1, -1};
-    const QByteArray bytes = file.readAll();
-    const char* p = bytes.constData() + bytes.size() - 48;
-    auto varint = [&p] {
-        quint64 value = 0;
-        for (int shift = 0;; shift += 7) {
-            const quint64 byte = uchar(*p++);
-            value |= (byte & 0x7f) << shift;
-            if (!(byte & 0x80))
-                return value;
-        }
-    };
-    varint();
-    varint();
-    const qint64 offset = qint64(varint());
-    const qint64 size = qint64(varint());
-    return {offset, size};
-}
-
 } // namespace
 
 class TestStoreRepair : public QObject

@@ -8,7 +8,8 @@
 // again) and every key it never held still reads (nothing intact is lost),
 // except where the damaged block's keys cannot be known, which is told. A
 // table with a higher number that holds older versions (what a compaction can
-// leave) never reads over a newer one after a repair either.
+// leave) never reads over a newer one after a repair either, and a table the
+// repair writes again keeps Bloom filters.
 
 #include "storefiles.h"
 
@@ -24,6 +25,8 @@
 
 #include <qleveldb.h>
 #include <qleveldbevents.h>
+#include <qleveldbtableformat.h>
+#include <qleveldbtablewriter.h>
 
 namespace {
 
@@ -85,29 +88,6 @@ leveldb::Slice record(const QByteArray& text, std::string* holder)
     return *holder;
 }
 
-// Where a table's index block lies, from its footer.
-QPair<qint64, qint64> indexBlockOf(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {-1, -1};
-    const QByteArray bytes = file.readAll();
-    const char* p = bytes.constData() + bytes.size() - 48;
-    const auto varint = [&p] {
-        quint64 value = 0;
-        for (int shift = 0;; shift += 7) {
-            const quint64 byte = uchar(*p++);
-            value |= (byte & 0x7f) << shift;
-            if (!(byte & 0x80))
-                return value;
-        }
-    };
-    varint();
-    varint();
-    const qint64 offset = qint64(varint());
-    return {offset, qint64(varint())};
-}
-
 void damageRun(const QString& path, qint64 offset, int length)
 {
     QFile file(path);
@@ -129,6 +109,7 @@ private slots:
     void olderVersionsGoOnlyForKeysTheLostBlockHeld_data();
     void olderVersionsGoOnlyForKeysTheLostBlockHeld();
     void aHigherNumberedTableNeverReadsOverANewerVersion();
+    void aTableWrittenAgainKeepsItsFilters();
 
 private:
     QString makeStore(bool filters);
@@ -299,6 +280,47 @@ void TestStoreSalvage::aHigherNumberedTableNeverReadsOverANewerVersion()
         }
     }
     removeStore(dir);
+}
+
+void TestStoreSalvage::aTableWrittenAgainKeepsItsFilters()
+{
+    // A table the repair writes again answers an absent key from its filters,
+    // as LevelDB's own tables do, without reading a block.
+    using Format = QLevelDBTableFormat;
+    const leveldb::FilterPolicy* policy = QLevelDB::options().filter_policy;
+    QList<Format::Entry> records;
+    for (int i = 0; i < kKeys; i += 2) {
+        QByteArray key = keyOf(i);
+        Format::appendFixed(&key, (quint64(1000 + i) << 8) | 1, 8);
+        records.append({key, oldValue(i)});
+    }
+    const QByteArray table = QLevelDBTableWriter::table(records, policy);
+    Format::Handle meta;
+    Format::Handle index;
+    QByteArray indexBlock;
+    QVERIFY(Format::footer(table, &meta, &index));
+    QVERIFY(Format::checkedBlock(table, index, &indexBlock));
+    const QList<Format::Entry> blocks = Format::entries(indexBlock, false);
+    QVERIFY(blocks.size() > 4);
+    int next = 0;
+    int passed = 0;
+    for (const Format::Entry& entry : blocks) {
+        Format::Handle at;
+        QByteArray data;
+        QByteArray filter;
+        QVERIFY(Format::handleOf(entry.value, &at));
+        QVERIFY(Format::checkedBlock(table, at, &data));
+        QVERIFY(Format::filterFor(table, meta, policy, at.offset, &filter));
+        for (const Format::Entry& record : Format::entries(data, false)) {
+            QCOMPARE(Format::userKeyOf(record.key), keyOf(next));
+            QVERIFY(Format::mayMatch(policy, filter, keyOf(next)));
+            passed += Format::mayMatch(policy, filter, keyOf(next + 1)) ? 1 : 0;
+            next += 2;
+        }
+    }
+    QCOMPARE(next, kKeys);
+    // Ten bits a key: about one absent key in a hundred passes.
+    QVERIFY2(passed < 8, qPrintable(QString::number(passed)));
 }
 
 int main(int argc, char** argv)
