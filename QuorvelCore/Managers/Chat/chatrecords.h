@@ -1,6 +1,8 @@
 #ifndef CHATRECORDS_H
 #define CHATRECORDS_H
 
+#include "foundation/compactjson.h"
+
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,7 +31,7 @@ inline QString counterKey(int counter)
 
 inline QByteArray compact(const QJsonObject& object)
 {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return CompactJson::write(object);
 }
 } // namespace ChatRecords
 

@@ -1,9 +1,11 @@
+#include "foundation/compactjson.h"
 #include "foundation/cryptoapi.h"
 #include "foundation/database.h"
 #include "testcrypto.h"
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QtTest>
@@ -97,6 +99,8 @@ class TestStore : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void compactJsonIsTheLibrarysText_data();
+    void compactJsonIsTheLibrarysText();
     void onDiskLayoutIsReadableWithOpenSsl();
     void typedValuesSurviveReopen();
     void readsThatFindNothing();
@@ -535,6 +539,50 @@ void TestStore::aThousandStoresOpenAtOnce()
     // Nothing left for the next run in the same home.
     for (const auto& store : stores)
         store->remove();
+}
+
+void TestStore::compactJsonIsTheLibrarysText_data()
+{
+    QTest::addColumn<QJsonObject>("object");
+    QTest::newRow("empty") << QJsonObject();
+    QTest::newRow("a message's record") << QJsonObject{
+        {"MESSAGE_ID", "des_bob_1700000000000_AbCd"},
+        {"MESSAGE_BODY", "hi <b>there</b> & \"you\" \\ / 'x'"},
+        {"SEND_TIME", qint64(1700000000123)},
+        {"_state", 2},
+        {"_edited", false},
+        {"_likes", QJsonArray{"alice", 3, true, QJsonValue(), QJsonObject{{"k", "v"}}}},
+        {"FILE", QJsonObject{{"SIZE", 1.5}, {"NAME", QString::fromUtf8("سلام 👋")}}}};
+    QTest::newRow("control characters")
+        << QJsonObject{{"t", QStringLiteral("a\b\f\n\r\t\x01\x1f\x7f z")}};
+    QTest::newRow("numbers") << QJsonObject{{"a", 0},
+                                            {"b", -1},
+                                            {"c", qint64(-9007199254740991LL)},
+                                            {"d", 0.1},
+                                            {"e", -2.5e-300},
+                                            {"f", 1e300},
+                                            {"g", 4294967296.0},
+                                            {"h", 123456789.125}};
+    QString halves;
+    halves += QChar(0xD83D);
+    halves += QStringLiteral("x");
+    halves += QChar(0xDC4B);
+    QTest::newRow("half of a surrogate pair") << QJsonObject{{"t", halves}, {halves, 1}};
+    QTest::newRow("keys in their order")
+        << QJsonObject{{"b", 1}, {"a", 2}, {"B", 3}, {QString::fromUtf8("ä"), 4}, {"", 5}};
+}
+
+void TestStore::compactJsonIsTheLibrarysText()
+{
+    // Every record is written with it and read with the library: both the
+    // text and what reads back must be the library's own.
+    QFETCH(QJsonObject, object);
+    const QByteArray written = CompactJson::write(object);
+    QCOMPARE(written, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    QJsonParseError error{};
+    const QJsonDocument read = QJsonDocument::fromJson(written, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(read.object(), object);
 }
 
 QTEST_GUILESS_MAIN(TestStore)
