@@ -40,48 +40,55 @@ ChatWidget::ChatWidget(QWidget* parent)
     AccessibleButton::renew(this);
 }
 
-ChatWidget::~ChatWidget()
-{
-    // The window may be shown by the content panel, which holds it guarded;
-    // it goes once control is back in the event loop.
-    if (chatWindow) {
-        chatWindow->hide();
-        chatWindow->deleteLater();
-    }
-}
-
 ChatWindow* ChatWidget::getChatWindow()
 {
-    if (!chatWindow && kind != NoKind) {
-        // The window shows the avatar too: it is fetched now, painted or not.
-        avatarPicture->want();
-        chatWindow = new ChatWindow;
-        connect(chatWindow, &ChatWindow::select, this, &ChatWidget::select);
-        setUpWindow();
-    }
+    if (!chatWindow && kind != NoKind)
+        emit windowWanted(this);
     return chatWindow;
 }
 
-void ChatWidget::setUpWindow()
+void ChatWidget::setChatWindow(ChatWindow* window)
+{
+    // The window shows the avatar too: it is fetched now, painted or not.
+    if (window)
+        avatarPicture->want();
+    chatWindow = window;
+}
+
+void ChatWidget::setUpWindow(ChatWindow* window) const
 {
     // The window starts from what the row knows; from then on the core's
     // answers reach it through the shell's router, not through the row.
-    chatWindow->setChatId(getId());
+    window->setChatId(getId());
     switch (kind) {
     case Chat:
-        chatWindow->setChatType(MessageBase::MsgMajorType_SimpleChat);
-        chatWindow->setContact(chatRecipient.getContact());
-        chatWindow->setContactProfile(chatRecipient.getContact());
+        window->setChatType(MessageBase::MsgMajorType_SimpleChat);
+        window->setContact(chatRecipient.getContact());
+        window->setContactProfile(chatRecipient.getContact());
         break;
     case Group:
-        chatWindow->setChatType(MessageBase::MsgMajorType_GroupChat);
-        chatWindow->setGroupProfile(groupInfo);
+        window->setChatType(MessageBase::MsgMajorType_GroupChat);
+        window->setGroupProfile(groupInfo);
         break;
     case Channel:
-        chatWindow->setChannel(channelInfo);
+        window->setChannel(channelInfo);
         break;
     default:
         break;
+    }
+}
+
+MessageBase::MsgMajorType ChatWidget::getChatType() const
+{
+    switch (kind) {
+    case Chat:
+        return MessageBase::MsgMajorType_SimpleChat;
+    case Group:
+        return MessageBase::MsgMajorType_GroupChat;
+    case Channel:
+        return MessageBase::MsgMajorType_ChannelChat;
+    default:
+        return MessageBase::MsgMajorType_None;
     }
 }
 

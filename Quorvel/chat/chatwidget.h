@@ -23,10 +23,12 @@ class ChatWindow;
 class LazyAvatar;
 
 // One row of a chat list: a one-to-one chat, a group or a channel with its
-// avatar, name, last-message time and preview and the unread badge. The row
-// owns the chat's window, made when the chat is first opened and set up from
-// what the row knows; from then on the window's commands and the core's
-// answers for it go through the shell's router, never through the row.
+// avatar, name, last-message time and preview and the unread badge. The
+// chat's window is made, kept and deleted by the shell's router, which makes
+// it when the row first asks for it (windowWanted) and has the row set it up
+// from what the row knows; the window's commands and the core's answers for
+// it go through the router, and the row only passes on to it what reaches
+// the row.
 // A list holds thousands of rows: each is one widget that draws its parts
 // itself (ChatRowFace) and reads its avatar only once it is first painted.
 class ChatWidget : public QWidget
@@ -42,7 +44,6 @@ public:
     };
 
     explicit ChatWidget(QWidget* parent = nullptr);
-    ~ChatWidget() override;
 
     void setChatRecipient(const ChatRecipient& recipient);
     // The same for a record whose counts were kept while the chat had no
@@ -62,9 +63,17 @@ public:
     ChatRecipient getChatRecipient() const { return chatRecipient; }
     ChannelInfo getChannelInfo() const { return channelInfo; }
     QString getId() const;
-    // The chat's window, made on first use.
+    // The kind of conversation as its window names it: a one-to-one chat, a
+    // group or a channel (none for an empty row).
+    MessageBase::MsgMajorType getChatType() const;
+    // The chat's window, asked of the router (windowWanted) on first use;
+    // null only for a row nobody makes windows for.
     ChatWindow* getChatWindow();
     bool hasChatWindow() const { return !chatWindow.isNull(); }
+    // The window the router made for this row's chat.
+    void setChatWindow(ChatWindow* window);
+    // Fills a new window of this row's chat with what the row knows.
+    void setUpWindow(ChatWindow* window) const;
     void closeChatWindow();
 
     // Answers for this chat: what the row shows of them (last message,
@@ -124,6 +133,9 @@ public:
 signals:
     void clicked(ChatWindow* chatwindow);
     void lastMessageTimeChanged(QString id);
+    // The row needs its chat's window and has none: whoever makes windows
+    // answers at once with setChatWindow.
+    void windowWanted(ChatWidget* row);
 
 public slots:
     void select();
@@ -144,7 +156,6 @@ private:
     // One body for the new-message operations.
     void takeNewMessage(const Message& shown);
     bool acceptsChat(const QString& chatId) const { return kind != NoKind && chatId == getId(); }
-    void setUpWindow();
     Message lastMessage() const;
     void storeLastMessage(const Message& message);
     void storeUnreadCount(int count);

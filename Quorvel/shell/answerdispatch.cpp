@@ -85,7 +85,6 @@ void addConversationRows(QHash<int, AnswerDispatch::Handler>& t)
     }
     t.insert(CMD_GetChannelMessages, [](W& w, const QVariant& v) {
         const MessageReply reply = v.value<MessageReply>();
-        w.getChatRouter()->takeMessageReply(reply, true);
         w.getSidePanel()->processChannelMessageReply(reply);
     });
     t.insert(CMD_GroupMessageReceived, [](W& w, const QVariant& v) {
@@ -202,7 +201,6 @@ QHash<int, AnswerDispatch::Handler> buildTable()
     for (Command c : {CMD_GetChatMessages, CMD_GetGroupMessages}) {
         t.insert(c, [](W& w, const QVariant& v) {
             const MessageReply reply = v.value<MessageReply>();
-            w.getChatRouter()->takeMessageReply(reply, false);
             w.getSidePanel()->processMessageReply(reply);
         });
     }

@@ -4,6 +4,7 @@
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
 #include "foundation/simpleqtlogger.h"
+#include "shell/chatrouter.h"
 #include "widgets/interfacescale.h"
 #include "widgets/listarea.h"
 #include "widgets/rowkeys.h"
@@ -34,6 +35,8 @@ void ChannelTab::addChannel(const ChannelInfo& info)
     auto* widget = new ChatWidget(contents);
     widget->setFixedHeight(chatRowHeight);
     connect(widget, &ChatWidget::clicked, this, &ChannelTab::channelWidgetClicked);
+    if (chatRouter)
+        chatRouter->serve(widget);
     connect(widget, &ChatWidget::lastMessageTimeChanged, this, &ChannelTab::lastMessageTimeChanged);
     widget->setChannelInfo(info);
     rows.insert(info.getId(), widget);

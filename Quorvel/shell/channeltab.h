@@ -15,6 +15,7 @@
 #include <QVariant>
 
 class ChatRowOrder;
+class ChatRouter;
 class ChatWidget;
 class ChatWindow;
 class QLabel;
@@ -28,6 +29,8 @@ class ChannelTab : public CustomScrollArea
     Q_OBJECT
 public:
     explicit ChannelTab(QWidget* parent = nullptr);
+    // Whoever makes the rows' windows: each row made asks it for its own.
+    void setChatRouter(ChatRouter* router) { chatRouter = router; }
 
     // Adds a row on top, or refreshes the channel's row where it stands.
     void addChannel(const ChannelInfo& info);
@@ -73,6 +76,7 @@ private:
     QMap<QString, ChatWidget*> rows;
     QPointer<ChatWidget> selected;
     RowKeys* rowKeys;
+    ChatRouter* chatRouter = nullptr;
     QWidget* contents;
     QVBoxLayout* layout;
     ChatRowOrder* order;

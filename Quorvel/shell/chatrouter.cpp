@@ -1,8 +1,52 @@
 #include "shell/chatrouter.h"
 
+#include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
 
 ChatRouter::ChatRouter(QObject* parent) : QObject(parent) {}
+
+ChatRouter::~ChatRouter()
+{
+    const QList<QPointer<ChatWindow>> held = windows.values();
+    windows.clear();
+    for (const QPointer<ChatWindow>& window : held)
+        delete window.data();
+}
+
+void ChatRouter::serve(ChatWidget* row)
+{
+    connect(row, &ChatWidget::windowWanted, this, &ChatRouter::open, Qt::UniqueConnection);
+}
+
+ChatWindow* ChatRouter::open(ChatWidget* row)
+{
+    if (!row || row->getId().isEmpty() || row->getChatType() == MessageBase::MsgMajorType_None)
+        return nullptr;
+    const Address address = addressOf(row->getChatType(), row->getId());
+    // Another row of the same chat (a list made again) shares the window.
+    ChatWindow* window = windows.value(address);
+    if (!window) {
+        window = new ChatWindow;
+        row->setUpWindow(window);
+        hold(window);
+    }
+    rows.insert(address, row);
+    connect(window, &ChatWindow::select, row, &ChatWidget::select, Qt::UniqueConnection);
+    row->setChatWindow(window);
+    return window;
+}
+
+void ChatRouter::drop(MessageBase::MsgMajorType kind, const QString& chatId)
+{
+    const Address address = addressOf(kind, chatId);
+    rows.remove(address);
+    ChatWindow* window = windows.take(address);
+    if (!window)
+        return;
+    window->hide();
+    window->close();
+    window->deleteLater();
+}
 
 void ChatRouter::hold(ChatWindow* window)
 {
@@ -52,8 +96,13 @@ void ChatRouter::takeMessageReply(const MessageReply& reply, bool channel)
     ChatWindow* window = channel ? windowOf(id, {MessageBase::MsgMajorType_ChannelChat})
                                  : windowOf(id, {MessageBase::MsgMajorType_SimpleChat,
                                                  MessageBase::MsgMajorType_GroupChat});
-    if (window)
-        window->chatMessageResponse(reply);
+    if (!window)
+        return;
+    window->chatMessageResponse(reply);
+    // The row that opened the window shows the page's newest message if it
+    // is later than its own last line.
+    if (ChatWidget* row = rows.value(addressOf(window->getChatType(), id)))
+        row->processMessageReply(reply);
 }
 
 ChatWindow* ChatRouter::boardOf(const QString& chatId, MessageBase::MsgMajorType messageKind) const

@@ -16,24 +16,40 @@
 #include <QPointer>
 #include <QVariant>
 
+class ChatWidget;
 class ChatWindow;
 
-// The one address of every open conversation: its window, held by its kind
-// (a one-to-one chat, a group, a channel) and its chat id, as a channel's id
-// may be any text, a person's number too. The core's history pages, new
-// messages and what a conversation is go from here straight to its window
-// (the chat lists keep only what their rows show, from the same answers);
-// answers that only feed an open window (a message's state, members' and
-// channel members' profiles, last seen, like counts) go through the side
-// panel's lists to the row of the chat, which hands them to its window.
-// Every window's commands leave through the router's one gate.
-// An answer for a chat with no open window is dropped here: a window made
-// later is set up from its row and asks for its history when it opens.
+// The owner and the one address of every open conversation's window: it
+// makes a chat's window when the chat's row first asks for it, keeps it by
+// its kind (a one-to-one chat, a group or a channel) and its chat id, as a
+// channel's id may be any text, a person's number too, and deletes it when
+// the conversation goes away or the router ends. The core's history pages,
+// new messages and what a conversation is go from here straight to its
+// window; a history page also goes to the one row that opened the window,
+// for its last line, never down the lists. Answers that only feed an open
+// window (a message's state, members' and channel members' profiles, last
+// seen, like counts) go through the side panel's lists to the row of the
+// chat, which hands them to its window. Every window's commands leave
+// through the router's one gate. An answer for a chat with no open window
+// is dropped here: a window made later is set up from its row and asks for
+// its history when it opens.
 class ChatRouter : public QObject
 {
     Q_OBJECT
 public:
     explicit ChatRouter(QObject* parent = nullptr);
+    // The windows still held are deleted with the router.
+    ~ChatRouter() override;
+
+    // The row's chat gets its window from here when the row asks for it.
+    void serve(ChatWidget* row);
+    // The window of the row's chat: the one held for its kind and id, or
+    // one made now and set up by the row; null for a row of no chat.
+    ChatWindow* open(ChatWidget* row);
+    // The conversation went away: its window is hidden, closed and deleted
+    // once control is back in the event loop (the content panel may still
+    // hold it guarded).
+    void drop(MessageBase::MsgMajorType kind, const QString& chatId);
 
     // The window becomes the address of its kind and chat id; a window
     // deleted drops out.
@@ -81,6 +97,9 @@ private:
     }
 
     QHash<Address, QPointer<ChatWindow>> windows;
+    // The row that asked for each window made here: a history page for the
+    // window goes to it too.
+    QHash<Address, QPointer<ChatWidget>> rows;
 };
 
 #endif // CHATROUTER_H

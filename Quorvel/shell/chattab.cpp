@@ -2,6 +2,7 @@
 
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
+#include "shell/chatrouter.h"
 #include "widgets/addressbook.h"
 #include "widgets/interfacescale.h"
 #include "widgets/listarea.h"
@@ -87,6 +88,8 @@ ChatWidget* ChatTab::makeRow(Entry* entry)
     widget->setObjectName(QStringLiteral("ChatWidgetNormal"));
     widget->setFixedHeight(chatRowHeight);
     connect(widget, &ChatWidget::clicked, this, &ChatTab::ChatWidgetClicked);
+    if (chatRouter)
+        chatRouter->serve(widget);
     widget->setChatRecipient(entry->recipient, entry->counted);
     entry->row = widget;
     return widget;

@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <QVector>
 
+class ChatRouter;
 class ChatWidget;
 class QLabel;
 class RowKeys;
@@ -31,6 +32,8 @@ class ChatTab : public CustomScrollArea
 public:
     explicit ChatTab(QWidget* parent = nullptr);
     ~ChatTab() override;
+    // Whoever makes the rows' windows: each row made asks it for its own.
+    void setChatRouter(ChatRouter* router) { chatRouter = router; }
 
     void addChatRecipient(const ChatRecipient& recipient);
     void setChatRecipients(const QList<ChatRecipient>& recipients);
@@ -114,6 +117,7 @@ private:
     // The rows placed in view by the last place(), the only ones shown.
     QVector<ChatWidget*> inView;
     RowKeys* rowKeys;
+    ChatRouter* chatRouter = nullptr;
     QWidget* contents;
     QLabel* placeholder;
     // A place() asked for later and not done yet; the window watched for

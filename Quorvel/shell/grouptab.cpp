@@ -4,6 +4,7 @@
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
 #include "model/members.h"
+#include "shell/chatrouter.h"
 #include "widgets/customscrollarea.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
@@ -98,6 +99,8 @@ void GroupTab::addOrUpdateGroup(const GroupInfo& info)
     widget->setObjectName(QStringLiteral("ChatWidgetNormal"));
     widget->setFixedHeight(chatRowHeight);
     connect(widget, &ChatWidget::clicked, this, &GroupTab::ChatWidgetClicked);
+    if (chatRouter)
+        chatRouter->serve(widget);
     connect(widget, &ChatWidget::lastMessageTimeChanged, this, &GroupTab::lastMessageTimeChanged);
     widget->setGroupInfo(info);
     layout->insertWidget(0, widget);

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 class ChatRowOrder;
+class ChatRouter;
 class ChatWidget;
 class ChatWindow;
 class CustomScrollArea;
@@ -36,6 +37,8 @@ class GroupTab : public QWidget
     Q_OBJECT
 public:
     explicit GroupTab(QWidget* parent = nullptr);
+    // Whoever makes the rows' windows: each row made asks it for its own.
+    void setChatRouter(ChatRouter* router) { chatRouter = router; }
 
     void addGroup(const GroupInfo& info);
     void setGroups(const QList<GroupInfo>& groups);
@@ -90,6 +93,7 @@ private:
     QMap<QString, ChatWidget*> rows;
     QPointer<ChatWidget> selected;
     RowKeys* rowKeys;
+    ChatRouter* chatRouter = nullptr;
     QLabel* emptyLabel;
     FlatButton* headerNewGroup;
     QWidget* emptyState;

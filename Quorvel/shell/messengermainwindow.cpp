@@ -79,7 +79,7 @@ MessengerMainWindow::MessengerMainWindow(QWidget* parent) : QWidget(parent)
     slidingMenu->hide();
 
     sidePanel = new SidePanel(this);
-    chatRouter = new ChatRouter(this);
+    chatRouter = sidePanel->getChatRouter();
     contentPanel = new ContentPanel(this);
     userProfile = new UserProfile(this);
     userProfile->hide();

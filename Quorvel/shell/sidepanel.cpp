@@ -4,6 +4,7 @@
 #include "chat/chatwidget.h"
 #include "screens/contactwidget.h"
 #include "shell/channeltab.h"
+#include "shell/chatrouter.h"
 #include "shell/chattab.h"
 #include "shell/contacttab.h"
 #include "shell/grouptab.h"
@@ -25,8 +26,12 @@
 
 SidePanel::SidePanel(QWidget* parent)
     : QWidget(parent), contactTab(new ContactTab), chatTab(new ChatTab), groupTab(new GroupTab),
-      channelTab(new ChannelTab)
+      channelTab(new ChannelTab), router(new ChatRouter(this))
 {
+    // Every row of the lists asks the router for its chat's window.
+    chatTab->setChatRouter(router);
+    groupTab->setChatRouter(router);
+    channelTab->setChatRouter(router);
     setObjectName(QStringLiteral("SidePanel"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(0);
@@ -265,6 +270,7 @@ void SidePanel::openChat(const QString& id)
 void SidePanel::removeChat(const QString& id)
 {
     chatTab->removeChat(id);
+    router->drop(MessageBase::MsgMajorType_SimpleChat, id);
 }
 
 void SidePanel::processMessage(const Message& message)
@@ -333,9 +339,7 @@ void SidePanel::processMessagePairs(const QList<MessagePair>& pairs)
 
 void SidePanel::processMessageReply(const MessageReply& reply)
 {
-    const QString chatId = reply.getRequest().getChatId();
-    chatTab->processMessageReply(chatId, reply);
-    groupTab->processMessageReply(chatId, reply);
+    router->takeMessageReply(reply, false);
 }
 
 void SidePanel::addGroup(const GroupInfo& info)
@@ -371,6 +375,7 @@ void SidePanel::openAwaitedGroup()
 void SidePanel::removeGroup(const QString& jid)
 {
     groupTab->removeGroup(jid);
+    router->drop(MessageBase::MsgMajorType_GroupChat, jid);
     refreshGroupBadge();
 }
 
@@ -485,12 +490,13 @@ void SidePanel::channelJoined(const QString& id)
 void SidePanel::removeChannel(const QString& id)
 {
     channelTab->removeChannel(id);
+    router->drop(MessageBase::MsgMajorType_ChannelChat, id);
     refreshChannelBadge();
 }
 
 void SidePanel::processChannelMessageReply(const MessageReply& reply)
 {
-    channelTab->processMessageReply(reply);
+    router->takeMessageReply(reply, true);
 }
 
 void SidePanel::setChannelLastMessage(const Message& message)

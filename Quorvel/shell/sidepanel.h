@@ -21,6 +21,7 @@
 #include <QWidget>
 
 class ChannelTab;
+class ChatRouter;
 class ChatTab;
 class ContactTab;
 class GroupTab;
@@ -31,8 +32,8 @@ class SearchBar;
 // The right-hand column of the main window: search, tab buttons with unread
 // badges and the conversation lists. The answer dispatch reaches the lists
 // only through the operations below; the rows keep what they show (name,
-// picture, last message, unread count), while the open windows take their
-// answers from the shell's router.
+// picture, last message, unread count), while the open windows are made,
+// kept and deleted by the panel's router and take their answers from it.
 class SidePanel : public QWidget
 {
     Q_OBJECT
@@ -63,6 +64,8 @@ public:
     void processMessagePair(const MessagePair& pair);
     // Arrivals the core told together, in order; the badges are counted once.
     void processMessagePairs(const QList<MessagePair>& pairs);
+    // A history page goes through the router to the one window of its
+    // chat (and the row that opened it), never down the lists.
     void processMessageReply(const MessageReply& reply);
 
     void addGroup(const GroupInfo& info);
@@ -103,6 +106,8 @@ public:
     ChatTab* getChatTab() const { return chatTab; }
     GroupTab* getGroupTab() const { return groupTab; }
     ChannelTab* getChannelTab() const { return channelTab; }
+    // The owner of the lists' open windows.
+    ChatRouter* getChatRouter() const { return router; }
     IconButtonUnreadCount* getChannelButton() const { return channelButton; }
     IconButtonUnreadCount* getGroupButton() const { return groupButton; }
     IconButtonUnreadCount* getChatButton() const { return chatButton; }
@@ -164,6 +169,7 @@ private:
     ChatTab* chatTab;
     GroupTab* groupTab;
     ChannelTab* channelTab;
+    ChatRouter* router;
     QList<TabEntry> tabs;
     QString awaitedGroup;
 };

@@ -8,6 +8,7 @@
 #include "chatviewfixture.h"
 #include "inkbounds.h"
 #include "shell/channeltab.h"
+#include "shell/chatrouter.h"
 #include "shell/chattab.h"
 #include "shell/grouptab.h"
 #include "shell/sidepanel.h"
@@ -66,6 +67,9 @@ private slots:
         QFETCH(QString, id);
         QFETCH(int, unread);
         ChatWidget row;
+        // Its window is made by a router, as in the program.
+        ChatRouter router;
+        router.serve(&row);
         ChatRecipient recipient;
         Contact contact;
         contact.setNumber(peer);
@@ -106,6 +110,9 @@ private slots:
         // Two messages of one moment: the second is the newest. An edit of
         // the first keeps its send time and must not take the row back.
         ChatWidget row;
+        // Its window is made by a router, as in the program.
+        ChatRouter router;
+        router.serve(&row);
         GroupInfo group;
         group.setJid(QStringLiteral("room"));
         group.setName(QStringLiteral("Room"));
@@ -156,6 +163,9 @@ private slots:
     void rowMakesItsWindowWhenFirstOpened()
     {
         ChatWidget row;
+        // Its window is made by a router, as in the program.
+        ChatRouter router;
+        router.serve(&row);
         ChatRecipient recipient;
         Contact contact;
         contact.setNumber(peer);
@@ -206,6 +216,9 @@ private slots:
     void rowShowsRenamesAndMutes()
     {
         ChatWidget row;
+        // Its window is made by a router, as in the program.
+        ChatRouter router;
+        router.serve(&row);
         ChatRecipient recipient;
         Contact contact;
         contact.setNumber(peer);
@@ -257,6 +270,9 @@ private slots:
     void rowLastMessageRules()
     {
         ChatWidget row;
+        // Its window is made by a router, as in the program.
+        ChatRouter router;
+        router.serve(&row);
         GroupInfo group;
         group.setJid(QStringLiteral("room"));
         group.setName(QStringLiteral("Room"));
@@ -327,6 +343,9 @@ private slots:
             if (texts == &persian)
                 QVERIFY(Catalogues::install());
             ChatWidget row;
+            // Its window is made by a router, as in the program.
+            ChatRouter router;
+            router.serve(&row);
             ChatRecipient recipient;
             Contact contact;
             contact.setNumber(peer);

@@ -5,6 +5,7 @@
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
 #include "inkbounds.h"
+#include "shell/chatrouter.h"
 #include "shell/chattab.h"
 #include "shell/stylesheetloader.h"
 #include "widgets/currentuser.h"
@@ -317,6 +318,8 @@ private slots:
 
         // Opened from elsewhere before it was ever painted.
         ChatWidget unseen;
+        ChatRouter router;
+        router.serve(&unseen);
         unseen.setChatRecipient(r);
         QVERIFY(unseen.getChatRecipient().getContact().getAvThumbnail().isNull());
         QVERIFY(unseen.getChatWindow());

@@ -1059,7 +1059,8 @@ private slots:
             if (child->metaObject()->indexOfSignal("command(Command,QVariant)") >= 0 &&
                 child != window.getScreenGate() && !qobject_cast<ChatWindow*>(child) &&
                 child->parent() &&
-                (child->parent() == &window || child->parent() == window.getContentPanel()))
+                (child->parent() == &window || child->parent() == window.getContentPanel() ||
+                 child == window.getChatRouter()))
                 speakers << child;
         }
         QSet<QString> kinds;

@@ -11,6 +11,7 @@
 #include "shell/channellookupviewer.h"
 #include "shell/channeltab.h"
 #include "shell/channelwidget.h"
+#include "shell/chatrouter.h"
 #include "shell/chattab.h"
 #include "shell/contacttab.h"
 #include "shell/contentpanel.h"
@@ -960,6 +961,51 @@ private slots:
         panel.processChannelMembersReply(members);
         QVERIFY(!panel.getChatTab()->row(closed)->hasChatWindow());
         QVERIFY(!panel.getChannelTab()->row("news")->hasChatWindow());
+    }
+
+    // The panel's router makes the window of a chat opened from its row,
+    // keeps it while rows come and go, and deletes it when the chat goes; a
+    // history page reaches that one window and the row that opened it.
+    void routerOwnsTheOpenWindows()
+    {
+        SidePanel panel;
+        panel.resize(360, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        ChatRecipient first = recipient(1);
+        const QString id = first.getContact().getNumber();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        first.setLastMsg(
+            post(id, QStringLiteral("last"), now - 60000, MessageBase::MsgMajorType_SimpleChat));
+        const QString other = recipient(2).getContact().getNumber();
+        panel.setChatRecipients({first, recipient(2)});
+        ChatRouter* router = panel.getChatRouter();
+        QVERIFY(!router->windowOf(id));
+        click(panel.getChatTab()->row(id));
+        QPointer<ChatWindow> window = router->windowOf(id);
+        QVERIFY(window);
+        QCOMPARE(panel.getChatTab()->row(id)->getChatWindow(), window.data());
+        QVERIFY(!router->windowOf(other));
+
+        // A page newer than the row's last line: on the board of the one
+        // window, and the row shows it; the other chat's row is untouched.
+        const Message newer =
+            post(id, QStringLiteral("newer"), now, MessageBase::MsgMajorType_SimpleChat);
+        MessageRequest request;
+        request.setChatId(id);
+        MessageReply page;
+        page.setRequest(request);
+        page.setMsgs({newer});
+        const QString otherLine = panel.getChatTab()->row(other)->lastMessageText();
+        panel.processMessageReply(page);
+        QTRY_VERIFY(window->boardMessageIds().contains(QStringLiteral("newer")));
+        QCOMPARE(panel.getChatTab()->row(id)->lastMessageText(), QStringLiteral("text of newer"));
+        QCOMPARE(panel.getChatTab()->row(other)->lastMessageText(), otherLine);
+
+        // The chat deleted: its window goes with it, not before.
+        panel.removeChat(id);
+        QVERIFY(!router->windowOf(id));
+        QTRY_VERIFY(window.isNull());
     }
 
     // The channel row of the older list: its look by the last message, the
