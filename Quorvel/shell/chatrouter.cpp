@@ -7,9 +7,10 @@ ChatRouter::ChatRouter(QObject* parent) : QObject(parent) {}
 
 ChatRouter::~ChatRouter()
 {
-    const QList<QPointer<ChatWindow>> held = windows.values();
+    const QList<QPointer<ChatWindow>> own = made;
     windows.clear();
-    for (const QPointer<ChatWindow>& window : held)
+    made.clear();
+    for (const QPointer<ChatWindow>& window : own)
         delete window.data();
 }
 
@@ -29,6 +30,7 @@ ChatWindow* ChatRouter::open(ChatWidget* row)
         window = new ChatWindow;
         row->setUpWindow(window);
         hold(window);
+        made << window;
     }
     rows.insert(address, row);
     connect(window, &ChatWindow::select, row, &ChatWidget::select, Qt::UniqueConnection);
@@ -45,7 +47,9 @@ void ChatRouter::drop(MessageBase::MsgMajorType kind, const QString& chatId)
         return;
     window->hide();
     window->close();
-    window->deleteLater();
+    // A window someone else made (and showed through the shell) is theirs.
+    if (made.removeAll(window))
+        window->deleteLater();
 }
 
 void ChatRouter::hold(ChatWindow* window)

@@ -38,7 +38,7 @@ class ChatRouter : public QObject
     Q_OBJECT
 public:
     explicit ChatRouter(QObject* parent = nullptr);
-    // The windows still held are deleted with the router.
+    // The windows it made and still holds are deleted with it.
     ~ChatRouter() override;
 
     // The row's chat gets its window from here when the row asks for it.
@@ -100,6 +100,8 @@ private:
     // The row that asked for each window made here: a history page for the
     // window goes to it too.
     QHash<Address, QPointer<ChatWidget>> rows;
+    // The windows made here, deleted here.
+    QList<QPointer<ChatWindow>> made;
 };
 
 #endif // CHATROUTER_H
