@@ -35,12 +35,15 @@
 namespace {
 
 // A reserve larger than any disk has free, given back: whatever other
-// programs free meanwhile, the room it gave back is not there beside it.
+// programs free meanwhile, the room it gave back is not there beside it. A
+// reserve gives back what its file holds: here a file of that size with no
+// blocks behind it.
+const qint64 kHugeReserve = qint64(1) << 43;
 std::unique_ptr<SpaceReserve> givenBackReserve(const QString& folder)
 {
-    auto reserve = std::make_unique<SpaceReserve>(folder, qint64(1) << 50);
+    auto reserve = std::make_unique<SpaceReserve>(folder, kHugeReserve);
     QFile held(reserve->path());
-    if (!held.open(QIODevice::WriteOnly) || held.write("r") != 1)
+    if (!held.open(QIODevice::WriteOnly) || !held.resize(kHugeReserve))
         return nullptr;
     held.close();
     return reserve->giveBack() ? std::move(reserve) : nullptr;
@@ -1006,7 +1009,7 @@ void TestDownloads::downloadWaitsWhileTheReserveIsGivenBack()
     QVERIFY(folder.isValid());
     auto reserve = givenBackReserve(folder.path());
     QVERIFY(reserve);
-    QCOMPARE(SpaceReserve::owed(), qint64(1) << 50);
+    QCOMPARE(SpaceReserve::owed(), kHugeReserve);
 
     CapturedLog log;
     StaticFile file;
