@@ -25,8 +25,64 @@ class AccessibleMessageInput : public QAccessibleWidget, public QAccessibleTextI
 {
 public:
     explicit AccessibleMessageInput(CustomTextEdit* input)
-        : QAccessibleWidget(input, QAccessible::EditableText)
+        : QAccessibleWidget(input, QAccessible::EditableText), told(input->typedText())
     {
+    }
+
+    // Qt tells an edit, a caret move or a selection in the document's
+    // positions, each emoji an object mark: the same, told in the typed
+    // characters. False for what is none of these.
+    bool tell(QAccessibleEvent* event, void (*passOn)(QAccessibleEvent*))
+    {
+        const QString now = input()->typedText();
+        const QString before = told;
+        told = now;
+        switch (event->type()) {
+        case QAccessible::TextInserted: {
+            const auto* insert = static_cast<QAccessibleTextInsertEvent*>(event);
+            const int at = toText(insert->changePosition());
+            const QString added =
+                now.mid(at, toText(insert->changePosition() + insert->textInserted().size()) - at);
+            QAccessibleTextInsertEvent typed(widget(), at, added);
+            passOn(&typed);
+            return true;
+        }
+        case QAccessible::TextRemoved: {
+            const auto* remove = static_cast<QAccessibleTextRemoveEvent*>(event);
+            const int at = toText(remove->changePosition());
+            QAccessibleTextRemoveEvent typed(
+                widget(), at, removedText(before, now, at, 0, remove->textRemoved().size()));
+            passOn(&typed);
+            return true;
+        }
+        case QAccessible::TextUpdated: {
+            const auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
+            const int at = toText(update->changePosition());
+            const QString added =
+                now.mid(at, toText(update->changePosition() + update->textInserted().size()) - at);
+            QAccessibleTextUpdateEvent typed(
+                widget(), at,
+                removedText(before, now, at, added.size(), update->textRemoved().size()), added);
+            passOn(&typed);
+            return true;
+        }
+        case QAccessible::TextCaretMoved: {
+            const auto* caret = static_cast<QAccessibleTextCursorEvent*>(event);
+            QAccessibleTextCursorEvent typed(widget(), toText(caret->cursorPosition()));
+            passOn(&typed);
+            return true;
+        }
+        case QAccessible::TextSelectionChanged: {
+            const auto* selection = static_cast<QAccessibleTextSelectionEvent*>(event);
+            QAccessibleTextSelectionEvent typed(widget(), toText(selection->selectionStart()),
+                                                toText(selection->selectionEnd()));
+            typed.setCursorPosition(toText(selection->cursorPosition()));
+            passOn(&typed);
+            return true;
+        }
+        default:
+            return false;
+        }
     }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -120,6 +176,18 @@ public:
 
 private:
     CustomTextEdit* input() const { return static_cast<CustomTextEdit*>(widget()); }
+    // What an edit at `at` took out of the text told before, `added`
+    // characters now standing in its place; spaces as many as the document
+    // lost when the text told before does not hold it (Qt tells no more).
+    static QString removedText(const QString& before, const QString& now, int at, int added,
+                               int documentCount)
+    {
+        const int count = before.size() - now.size() + added;
+        if (count > 0 && before.left(at) == now.left(at) &&
+            before.mid(at + count) == now.mid(at + added))
+            return before.mid(at, count);
+        return QString(documentCount, QLatin1Char(' '));
+    }
     // Where a document position lies in the typed text, and back.
     int toText(int position) const
     {
@@ -134,7 +202,38 @@ private:
         const auto at = std::lower_bound(offsets.cbegin(), offsets.cend(), offset);
         return at == offsets.cend() ? qMax(0, int(offsets.size()) - 1) : int(at - offsets.cbegin());
     }
+
+    // The typed text as last told to a screen reader.
+    QString told;
 };
+
+void tellInTypedText(QAccessibleEvent* event);
+
+// The handler that was there before this one; none sends events on to the
+// platform's own accessibility.
+QAccessible::UpdateHandler nextHandler = nullptr;
+
+void passOn(QAccessibleEvent* event)
+{
+    if (nextHandler) {
+        nextHandler(event);
+        return;
+    }
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(tellInTypedText);
+}
+
+// Every accessibility event of the program passes here: those of a message
+// field go on in its typed characters, all others as they are.
+void tellInTypedText(QAccessibleEvent* event)
+{
+    auto* face = qobject_cast<CustomTextEdit*>(event->object())
+                     ? dynamic_cast<AccessibleMessageInput*>(event->accessibleInterface())
+                     : nullptr;
+    if (!face || !face->tell(event, passOn))
+        passOn(event);
+}
 
 QAccessibleInterface* accessibleInput(const QString& className, QObject* object)
 {
@@ -149,6 +248,7 @@ CustomTextEdit::CustomTextEdit(QWidget* parent) : QTextEdit(parent)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(accessibleInput);
+        nextHandler = QAccessible::installUpdateHandler(tellInTypedText);
         return true;
     }();
     Q_UNUSED(factoryInstalled)

@@ -60,6 +60,7 @@ public:
     QLabel* membersLabel() const { return members; }
     QLabel* descriptionLabel() const { return description; }
     Label* avatarLabel() const { return avatar; }
+    IconButton* backButton() const { return back; }
     FlatButton* editLink() const { return edit; }
     FlatButton* deleteLink() const { return remove; }
     FlatButton* addMemberButton() const { return addMember; }

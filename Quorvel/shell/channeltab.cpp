@@ -5,6 +5,8 @@
 #include "chat/chatwindow.h"
 #include "foundation/simpleqtlogger.h"
 #include "shell/chatrouter.h"
+#include "widgets/emptylistguide.h"
+#include "widgets/flatbutton.h"
 #include "widgets/interfacescale.h"
 #include "widgets/listarea.h"
 #include "widgets/rowkeys.h"
@@ -14,7 +16,10 @@
 #include <QVBoxLayout>
 
 ChannelTab::ChannelTab(QWidget* parent)
-    : CustomScrollArea(parent), contents(new QWidget), placeholder(new QLabel(this))
+    : CustomScrollArea(parent), contents(new QWidget), placeholder(new QLabel(this)),
+      guide(new EmptyListGuide(tr("_NoChannelYet"), this)),
+      findChannels(guide->addButton(tr("_FindChannels"), QStringLiteral("AddNewContactButton"))),
+      newChannel(guide->addButton(tr("_NewChannel"), QStringLiteral("AddNewContactButton")))
 {
     layout =
         setUpListArea(this, contents, placeholder, QStringLiteral("ContactTabContactsListContents"),
@@ -24,6 +29,14 @@ ChannelTab::ChannelTab(QWidget* parent)
     keyRows.open = [](QWidget* row) { static_cast<ChatWidget*>(row)->select(); };
     keyRows.start = [this, indexOf = keyRows.indexOf] { return qMax(0, indexOf(selected.data())); };
     rowKeys = new RowKeys(this, keyRows);
+    connect(findChannels, &FlatButton::onClick, this, &ChannelTab::directoryRequested);
+    connect(newChannel, &FlatButton::onClick, this, &ChannelTab::createChannelRequested);
+    showGuide();
+}
+
+void ChannelTab::showGuide()
+{
+    guide->setShown(rows.isEmpty() && !filtering);
 }
 
 void ChannelTab::addChannel(const ChannelInfo& info)
@@ -42,6 +55,7 @@ void ChannelTab::addChannel(const ChannelInfo& info)
     rows.insert(info.getId(), widget);
     layout->insertWidget(0, widget);
     widget->show();
+    showGuide();
 }
 
 void ChannelTab::setChannels(const QList<ChannelInfo>& channels)
@@ -62,6 +76,7 @@ void ChannelTab::removeChannel(const QString& id)
     // Not inside a signal of the row itself: the answer comes from the core.
     widget->deleteLater();
     widget->hide();
+    showGuide();
 }
 
 void ChannelTab::selectChannel(const QString& id)
@@ -118,6 +133,8 @@ int ChannelTab::getUnreadCount() const
 
 void ChannelTab::filterChats(const QString& str)
 {
+    filtering = !str.isEmpty();
+    showGuide();
     int shown = 0;
     for (ChatWidget* widget : qAsConst(rows)) {
         const bool match = str.isEmpty() || widget->containsText(str);

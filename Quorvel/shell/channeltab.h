@@ -18,12 +18,15 @@ class ChatRowOrder;
 class ChatRouter;
 class ChatWidget;
 class ChatWindow;
+class EmptyListGuide;
+class FlatButton;
 class QLabel;
 class RowKeys;
 class QVBoxLayout;
 
 // The channels the user follows, in the side panel, newest activity on top.
-// Answers for a channel without a row are dropped.
+// Answers for a channel without a row are dropped. With no channel yet, the
+// list says how to get one and offers the directory and a new channel.
 class ChannelTab : public CustomScrollArea
 {
     Q_OBJECT
@@ -57,12 +60,18 @@ public:
     // The shown order of the rows' ids, top first.
     QStringList rowIds() const;
     bool placeholderShown() const;
+    EmptyListGuide* emptyGuide() const { return guide; }
+    FlatButton* directoryButton() const { return findChannels; }
+    FlatButton* newChannelButton() const { return newChannel; }
     // Up, Down, Home and End move along the rows shown, Return opens one.
     RowKeys* keys() const { return rowKeys; }
 
 signals:
     void showChannelWindow(ChatWindow* simplechatwindow);
     void channelTabSelected();
+    // The empty list's ways to a first channel.
+    void directoryRequested();
+    void createChannelRequested();
 
 public slots:
     void channelWidgetClicked(ChatWindow* chatwindow);
@@ -73,6 +82,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showGuide();
+
     QMap<QString, ChatWidget*> rows;
     QPointer<ChatWidget> selected;
     RowKeys* rowKeys;
@@ -81,6 +92,10 @@ private:
     QVBoxLayout* layout;
     ChatRowOrder* order;
     QLabel* placeholder;
+    EmptyListGuide* guide;
+    FlatButton* findChannels;
+    FlatButton* newChannel;
+    bool filtering = false;
 };
 
 #endif // CHANNELTAB_H

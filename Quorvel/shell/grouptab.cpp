@@ -6,6 +6,7 @@
 #include "model/members.h"
 #include "shell/chatrouter.h"
 #include "widgets/customscrollarea.h"
+#include "widgets/emptylistguide.h"
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
@@ -18,8 +19,8 @@
 GroupTab::GroupTab(QWidget* parent)
     : QWidget(parent), area(new CustomScrollArea(this)), contents(new QWidget(area)),
       emptyLabel(new QLabel(area)), headerNewGroup(new FlatButton(tr("_NewGroup"), this)),
-      emptyState(new QWidget(area->viewport())), notice(new QLabel(tr("_NoGroupYet"), emptyState)),
-      emptyNewGroup(new FlatButton(tr("_NewGroup"), emptyState))
+      emptyState(new EmptyListGuide(tr("_NoGroupYet"), area)),
+      emptyNewGroup(emptyState->addButton(tr("_NewGroup"), QStringLiteral("AddNewContactButton")))
 {
     layout = setUpListArea(area, contents, emptyLabel,
                            QStringLiteral("ChatTabContactsListContents"), tr("No chat find."));
@@ -37,20 +38,8 @@ GroupTab::GroupTab(QWidget* parent)
     column->addWidget(headerNewGroup);
     column->addWidget(area);
 
-    notice->setWordWrap(true);
-    notice->setAlignment(Qt::AlignCenter);
-    notice->setFont(Fonts::getFont(baseFontSize));
-    emptyNewGroup->setObjectName(QStringLiteral("AddNewContactButton"));
-    emptyNewGroup->setFont(Fonts::getFont(baseFontSize));
-    emptyNewGroup->setAlignment(Qt::AlignCenter);
-    emptyNewGroup->setMinimumHeight(scaleValue(32));
-    auto* emptyColumn = new QVBoxLayout(emptyState);
-    emptyColumn->addWidget(notice);
-    emptyColumn->addWidget(emptyNewGroup);
-    emptyState->setAttribute(Qt::WA_TranslucentBackground);
     connect(headerNewGroup, &FlatButton::onClick, this, &GroupTab::createGroupRequested);
     connect(emptyNewGroup, &FlatButton::onClick, this, &GroupTab::createGroupRequested);
-    connect(area, &CustomScrollArea::resized, this, &GroupTab::placeEmptyState);
     showEmptyState();
     RowKeys::Rows keyRows = RowKeys::layoutRows(layout, "ChatWidget", [this] { order->settle(); });
     keyRows.open = [](QWidget* row) { static_cast<ChatWidget*>(row)->select(); };
@@ -60,22 +49,17 @@ GroupTab::GroupTab(QWidget* parent)
 
 void GroupTab::showEmptyState()
 {
-    emptyState->setVisible(rows.isEmpty() && !filtering);
-    placeEmptyState();
+    emptyState->setShown(rows.isEmpty() && !filtering);
+}
+
+QLabel* GroupTab::emptyNotice() const
+{
+    return emptyState->notice();
 }
 
 bool GroupTab::emptyStateShown() const
 {
     return !emptyState->isHidden();
-}
-
-void GroupTab::placeEmptyState()
-{
-    const int width = area->viewport()->width();
-    const QSize size(qMin(width - 20, scaleValue(260)), emptyState->sizeHint().height());
-    emptyState->setGeometry((width - size.width()) / 2, scaleValue(40), size.width(),
-                            size.height());
-    emptyState->raise();
 }
 
 void GroupTab::addGroup(const GroupInfo& info)
@@ -232,7 +216,6 @@ void GroupTab::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     contents->setFixedWidth(width());
-    placeEmptyState();
 }
 
 void GroupTab::showEvent(QShowEvent* event)

@@ -20,6 +20,7 @@ class ChatRouter;
 class ChatWidget;
 class ChatWindow;
 class CustomScrollArea;
+class EmptyListGuide;
 class FlatButton;
 class Members;
 class QLabel;
@@ -65,7 +66,7 @@ public:
     RowKeys* keys() const { return rowKeys; }
     FlatButton* headerNewGroupButton() const { return headerNewGroup; }
     FlatButton* emptyNewGroupButton() const { return emptyNewGroup; }
-    QLabel* emptyNotice() const { return notice; }
+    QLabel* emptyNotice() const;
     bool emptyStateShown() const;
 
 signals:
@@ -84,7 +85,6 @@ protected:
 private:
     void addOrUpdateGroup(const GroupInfo& info);
     void showEmptyState();
-    void placeEmptyState();
 
     CustomScrollArea* area;
     QWidget* contents;
@@ -96,8 +96,7 @@ private:
     ChatRouter* chatRouter = nullptr;
     QLabel* emptyLabel;
     FlatButton* headerNewGroup;
-    QWidget* emptyState;
-    QLabel* notice;
+    EmptyListGuide* emptyState;
     FlatButton* emptyNewGroup;
     bool filtering = false;
 };

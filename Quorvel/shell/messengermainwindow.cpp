@@ -168,6 +168,10 @@ MessengerMainWindow::MessengerMainWindow(QWidget* parent) : QWidget(parent)
     connect(sidePanel, &SidePanel::contactClicked, this, &MessengerMainWindow::showContactProfile);
     connect(sidePanel, &SidePanel::createGroupRequested, this,
             &MessengerMainWindow::showCreateGroup);
+    connect(sidePanel, &SidePanel::createChannelRequested, this,
+            &MessengerMainWindow::showCreateChannel);
+    connect(sidePanel, &SidePanel::channelDirectoryRequested, this,
+            &MessengerMainWindow::showChannelDirectory);
     connect(chatRouter, &ChatRouter::startMessaging, this, &MessengerMainWindow::startMessaging);
     // Another chat opened: the contact's profile over the last one goes.
     connect(sidePanel, &SidePanel::hideContactDetails, this,

@@ -10,6 +10,8 @@
 #include "shell/grouptab.h"
 #include "widgets/accessiblebutton.h"
 #include "widgets/addressbook.h"
+#include "widgets/announcer.h"
+#include "widgets/biditext.h"
 #include "widgets/focusring.h"
 #include "widgets/iconbuttonunreadcount.h"
 #include "widgets/interfacescale.h"
@@ -90,6 +92,10 @@ SidePanel::SidePanel(QWidget* parent)
     connect(groupTab, &GroupTab::showSimpleChatWindow, this, &SidePanel::showChatWindow);
     connect(groupTab, &GroupTab::groupTabSelected, this, &SidePanel::groupTabSelected);
     connect(groupTab, &GroupTab::createGroupRequested, this, &SidePanel::createGroupRequested);
+    connect(channelTab, &ChannelTab::createChannelRequested, this,
+            &SidePanel::createChannelRequested);
+    connect(channelTab, &ChannelTab::directoryRequested, this,
+            &SidePanel::channelDirectoryRequested);
     connect(chatTab, &ChatTab::showSimpleChatWindow, this, &SidePanel::showChatWindow);
     connect(chatTab, &ChatTab::chatTabSelected, this, &SidePanel::chatTabSelected);
     connect(contactTab, &ContactTab::contactClicked, this, &SidePanel::contactWidgetClicked);
@@ -485,6 +491,11 @@ void SidePanel::channelJoined(const QString& id)
         buttonChannelClicked();
     emit hideContactDetails();
     channelTab->selectChannel(id);
+    // Said aloud as well as shown: the channel followed is listed and open.
+    const ChatWidget* row = channelTab->row(id);
+    const QString name = row ? row->nameText() : QString();
+    Announcer::announce(
+        this, tr("_ChannelFollowed").arg(BidiText::confinedControls(name.isEmpty() ? id : name)));
 }
 
 void SidePanel::removeChannel(const QString& id)

@@ -118,8 +118,11 @@ signals:
     void contactClicked(Contact c);
     void showChatWindow(ChatWindow* chatwindow);
     void hideContactDetails();
-    // The group tab's "New group".
+    // The group tab's "New group"; the empty channel tab's directory and
+    // new channel.
     void createGroupRequested();
+    void createChannelRequested();
+    void channelDirectoryRequested();
 
 public slots:
     void buttonChatClicked();

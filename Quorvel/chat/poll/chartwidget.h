@@ -8,11 +8,14 @@
 
 namespace QtCharts {
 class QBarSeries;
+class QCategoryAxis;
 class QValueAxis;
 } // namespace QtCharts
 
 // The bar chart of a poll's votes: one bar set per option (ids in text
-// order), the question as title, a legend and a whole-number vote axis.
+// order), the question as title, a legend and a whole-number vote axis whose
+// numbers, in the interface's digits, are as large as the legend's words and
+// spaced so that none covers the next whatever room the chart has.
 class ChartWidget : public QFrame
 {
     Q_OBJECT
@@ -29,10 +32,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static void labelInInterfaceDigits(QtCharts::QChart* chart, QtCharts::QBarSeries* series,
-                                       QtCharts::QValueAxis* values);
+    void labelInInterfaceDigits(QtCharts::QChart* chart, QtCharts::QBarSeries* series);
+    // The smallest of 1, 2, 5, 10, 20, 50... votes that reaches the largest
+    // count in at most that many steps.
+    static int roundStep(int largest, int most);
+    // Writes the vote numbers every step votes up to the top of the scale.
+    void writeNumbers(int step);
+    // Once the chart knows its room: the smallest round step whose numbers
+    // stand apart there.
+    void spaceNumbers(const QRectF& plotArea);
 
     QtCharts::QChartView* view;
+    QtCharts::QValueAxis* values = nullptr;
+    QtCharts::QCategoryAxis* numbers = nullptr;
+    int largest = 0;
+    int shownStep = 0;
 };
 
 #endif // CHARTWIDGET_H

@@ -205,6 +205,18 @@
 <context>
     <name>ChannelTab</name>
     <message>
+        <source>_NoChannelYet</source>
+        <translation>You follow no channel yet. Find one to follow in the channel directory, or make a channel of your own.</translation>
+    </message>
+    <message>
+        <source>_FindChannels</source>
+        <translation>Channel directory</translation>
+    </message>
+    <message>
+        <source>_NewChannel</source>
+        <translation>New channel</translation>
+    </message>
+    <message>
         <source>No channel find.</source>
         <translation>No channel found.</translation>
     </message>
@@ -2003,6 +2015,10 @@
 </context>
 <context>
     <name>SidePanel</name>
+    <message>
+        <source>_ChannelFollowed</source>
+        <translation>You follow the channel “%1”.</translation>
+    </message>
     <message>
         <source>_TabContacts</source>
         <translation>Contacts</translation>

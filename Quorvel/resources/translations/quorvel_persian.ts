@@ -205,6 +205,18 @@
 <context>
     <name>ChannelTab</name>
     <message>
+        <source>_NoChannelYet</source>
+        <translation>هنوز کانالی را دنبال نمی‌کنید. کانالی را در فهرست کانال‌ها پیدا و دنبال کنید، یا کانال خودتان را بسازید.</translation>
+    </message>
+    <message>
+        <source>_FindChannels</source>
+        <translation>فهرست کانال‌ها</translation>
+    </message>
+    <message>
+        <source>_NewChannel</source>
+        <translation>کانال جدید</translation>
+    </message>
+    <message>
         <source>No channel find.</source>
         <translation>کانالی یافت نشد.</translation>
     </message>
@@ -2003,6 +2015,10 @@
 </context>
 <context>
     <name>SidePanel</name>
+    <message>
+        <source>_ChannelFollowed</source>
+        <translation>کانال «%1» را دنبال می‌کنید.</translation>
+    </message>
     <message>
         <source>_TabContacts</source>
         <translation>مخاطبین</translation>

@@ -5,9 +5,10 @@ Usage: atspievents.py PID
 
 Prints {"ready": true} once listening, then one JSON object a line for each
 event the program sends: what screen readers speak from (an alert or a
-notification shown, a focus moved, a name changed, a state changed): the
-event's type, its detail, and the role, name and states of its source. Stops
-when its standard input closes.
+notification shown, a focus moved, a name changed, a state changed, text
+typed or taken out of a field): the event's type, its detail, the text it
+carries, and the role, name and states of its source. Stops when its
+standard input closes.
 """
 import json
 import sys
@@ -22,6 +23,8 @@ EVENTS = [
     "object:state-changed:selected",
     "object:property-change:accessible-name",
     "focus:",
+    "object:text-changed:insert",
+    "object:text-changed:delete",
 ]
 
 
@@ -36,6 +39,7 @@ def main():
             line = {
                 "type": event.type,
                 "detail": event.detail1,
+                "data": event.any_data if isinstance(event.any_data, str) else "",
                 "role": source.getRoleName(),
                 "name": source.name or "",
                 "states": sorted(pyatspi.stateToString(s)

@@ -13,6 +13,8 @@
 #include "chat/chatwidget.h"
 #include "chat/chatwindow.h"
 #include "chat/chatwindowtitle.h"
+#include "chat/content/emojibutton.h"
+#include "chat/content/emojibuttonspanel.h"
 #include "chat/content/emojiwidget.h"
 #include "chat/customtextedit.h"
 #include "chat/editmessagewidget.h"
@@ -47,6 +49,7 @@
 #include "widgets/checkbox.h"
 #include "widgets/contactselect.h"
 #include "widgets/customlineedit.h"
+#include "widgets/emptylistguide.h"
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
 #include "widgets/iconbuttonunreadcount.h"
@@ -54,8 +57,10 @@
 #include "widgets/label.h"
 #include "widgets/overlaystack.h"
 #include "widgets/popupmanager.h"
+#include "widgets/popupwarning.h"
 #include "windowpeerstack.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QJsonArray>
@@ -211,6 +216,19 @@ public:
             timeout);
     }
 
+    // The texts told typed into or taken out of fields (types that start
+    // so), in the order heard.
+    QStringList texts(const QString& type)
+    {
+        take();
+        QStringList out;
+        for (const QJsonObject& event : qAsConst(events)) {
+            if (event.value(QLatin1String("type")).toString().startsWith(type))
+                out << event.value(QLatin1String("data")).toString();
+        }
+        return out;
+    }
+
     // The focus events heard, for a failure's message.
     QString focusEvents()
     {
@@ -279,12 +297,15 @@ private slots:
     void replyAndEditBarsAreNamed_data();
     void replyAndEditBarsAreNamed();
     void profileAndEmojiPickerAreNamed();
+    void emojiTypedIsHeardAsItsCharacters();
     void markedRowIsFocused();
     void markedBubbleIsFocusedAndItsMenuOpensByKeys();
     void bubbleMenuIsInTheTree();
     void coveredScreensLeaveTheTree();
     void groupChatAndItsPanelsAreNamed();
+    void emptyChannelsTabSaysWhatToDo();
     void pollFormIsNamed();
+    void followerRemovedByKeysIsHeard();
     void pollAndItsChartAreRead();
     void everyScreenReads();
     void changesAreTold();
@@ -312,6 +333,12 @@ private:
     void readScreen(const QString& what, QStringList* faults);
     // Opens the chat with the peer from its row.
     void openPeerChat();
+    // Tab (or Shift+Tab) until the widget has the keyboard, each key
+    // waited for as the accessibility bridge lets it through; false when
+    // it does not come within the number of keys.
+    bool tabTo(QWidget* target, bool back = false, int most = 40);
+    // A key to what has the keyboard, and a wait for it to be handled.
+    void press(int key);
 
     std::unique_ptr<WindowPeerStack> stack;
     MessengerMainWindow* window = nullptr;
@@ -689,6 +716,68 @@ void TestScreenReader::profileAndEmojiPickerAreNamed()
     QTRY_VERIFY(!picker->isVisible());
 }
 
+// An emoji picked into the message field, and a letter after it: the reader
+// hears the emoji's own characters typed, never the object mark the field's
+// document holds for its picture; taken out again, the same.
+void TestScreenReader::emojiTypedIsHeardAsItsCharacters()
+{
+    QVERIFY(stack && chatWindow());
+    window->activateWindow();
+    QTRY_VERIFY(window->isActiveWindow());
+    CustomTextEdit* input = chatWindow()->input();
+    click(input);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(input));
+    Listener listener;
+    QVERIFY2(listener.start(), qPrintable(listener.all()));
+
+    auto* bar = qobject_cast<ChatInputBar*>(chatWindow()->inputBar());
+    QVERIFY(bar);
+    click(bar->emojiButton());
+    EmojiWidget* picker = EmojiWidget::getInstance();
+    QTRY_VERIFY(picker->isVisible());
+    EmojiButton* first = picker->categoryPages().first()->buttonAt(1, 0);
+    QVERIFY(first);
+    click(first);
+    QVector<uint> points;
+    for (const QString& part : first->filePath()
+                                   .section(QLatin1Char('/'), -1)
+                                   .section(QLatin1Char('.'), 0, 0)
+                                   .split(QLatin1Char('-')))
+        points << part.toUInt(nullptr, 16);
+    const QString emoji = QString::fromUcs4(points.constData(), points.size());
+    QTRY_COMPARE(input->typedText(), emoji);
+    if (picker->isVisible())
+        QTest::keyClick(picker, Qt::Key_Escape);
+    QTRY_VERIFY(!picker->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(input));
+    QTest::keyClick(input, Qt::Key_A);
+    QTRY_COMPARE(input->typedText(), emoji + QLatin1Char('a'));
+
+    const QString mark(QChar::ObjectReplacementCharacter);
+    QVERIFY2(
+        QTest::qWaitFor(
+            [&] {
+                const QStringList typed =
+                    listener.texts(QStringLiteral("object:text-changed:insert"));
+                return typed.contains(emoji) && typed.contains(QStringLiteral("a"));
+            },
+            30000),
+        qPrintable(listener.texts(QStringLiteral("object:text-changed")).join(QLatin1Char('|'))));
+    // Back over the letter and the emoji: what goes is told as it was typed.
+    QTest::keyClick(input, Qt::Key_Backspace);
+    QTest::keyClick(input, Qt::Key_Backspace);
+    QTRY_VERIFY(input->typedText().isEmpty());
+    QVERIFY2(
+        QTest::qWaitFor(
+            [&] {
+                return listener.texts(QStringLiteral("object:text-changed:delete")).contains(emoji);
+            },
+            30000),
+        qPrintable(listener.texts(QStringLiteral("object:text-changed")).join(QLatin1Char('|'))));
+    for (const QString& heard : listener.texts(QStringLiteral("object:text-changed")))
+        QVERIFY2(!heard.contains(mark), qPrintable(heard));
+}
+
 void TestScreenReader::groupChatAndItsPanelsAreNamed()
 {
     QVERIFY(stack && window);
@@ -746,8 +835,18 @@ void TestScreenReader::groupChatAndItsPanelsAreNamed()
 void TestScreenReader::pollFormIsNamed()
 {
     QVERIFY(stack && window);
-    // A channel of the user's own, made from the side menu.
-    QVERIFY(chooseFromMenu("CreateNewChanel"));
+    // A channel of the user's own, made from the empty channels tab: its
+    // new channel button by keys.
+    SidePanel* side = window->getSidePanel();
+    ChannelTab* channels = side->getChannelTab();
+    click(side->getChannelButton());
+    QTRY_VERIFY(channels->newChannelButton()->isVisible());
+    window->activateWindow();
+    QTRY_VERIFY(window->isActiveWindow());
+    Listener listener;
+    QVERIFY2(listener.start(), qPrintable(listener.all()));
+    QVERIFY(tabTo(channels->newChannelButton()));
+    press(Qt::Key_Space);
     CreateChannel* form = window->getCreateChannel();
     QTRY_VERIFY(form->isVisible());
     click(form->descriptionField());
@@ -757,10 +856,15 @@ void TestScreenReader::pollFormIsNamed()
     click(form->idField());
     WindowPeerStack::typeText(form->idField(), kChannel);
     click(form->submitButton());
-    SidePanel* side = window->getSidePanel();
-    QTRY_VERIFY2_WITH_TIMEOUT(side->getChannelTab()->row(kChannel),
+    QTRY_VERIFY2_WITH_TIMEOUT(channels->row(kChannel),
                               qPrintable(stack->failure("the channel was not made")), 30000);
     QTRY_VERIFY(form->isHidden());
+    // The sign of it: the list shows it in place of the guide, and the
+    // reader hears its row take the keyboard.
+    QTRY_VERIFY(channels->row(kChannel)->isVisible() && !channels->emptyGuide()->isVisible());
+    QVERIFY2(listener.heardFocus(QStringLiteral("list item"), QStringLiteral("Reading")),
+             qPrintable(listener.focusEvents()));
+    shot(window, QStringLiteral("screenreader-channel-made.png"));
 
     // Its chat opened from its row, and the poll form from its poll button,
     // with a choice added.
@@ -806,6 +910,78 @@ void TestScreenReader::pollFormIsNamed()
     QTRY_VERIFY((panel = chatWindow()->adminPanel()) && panel->isVisible() && panel->x() == 0);
     shot(window, QStringLiteral("screenreader-channel-panel.png"));
     EXPECT_NAMED(panel, "the channel's panel");
+}
+
+// The owner takes a follower out of the channel by keys alone, from its
+// panel: Tab to the delete member button and Space; in the picker Tab to the
+// list, Space ticks the follower (heard checked), Tab to the remove button
+// and Space; the question is heard, Tab to Yes and Space. The follower is
+// gone, and the keyboard, heard there, is back on the button it left.
+void TestScreenReader::followerRemovedByKeysIsHeard()
+{
+    QVERIFY(stack && window && chatWindow() && chatWindow()->getChatId() == kChannel);
+    ChannelProfileAdmin* panel = chatWindow()->adminPanel();
+    QVERIFY(panel && panel->isVisible());
+    int from = peer->lineCount();
+    peer->send(CMD_ChannelJoin, QJsonValue(kChannel));
+    QVERIFY2(
+        peer->waitFor(answerWith(CMD_ChannelAdded, QStringLiteral("\"MEMBER\"")), 30000, from) >= 0,
+        qPrintable(stack->failure("the peer could not follow")));
+    // The panel asks for the followers as it opens: closed and opened
+    // again by keys, from the chat's title.
+    window->activateWindow();
+    QTRY_VERIFY(window->isActiveWindow());
+    click(panel->backButton());
+    QTRY_VERIFY(!panel->isVisible());
+    click(chatWindow()->input());
+    QVERIFY(tabTo(chatWindow()->title(), true));
+    press(Qt::Key_Return);
+    QTRY_VERIFY(panel->isVisible() && panel->x() == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->followerList().isEmpty(), 30000);
+
+    Listener listener;
+    QVERIFY2(listener.start(), qPrintable(listener.all()));
+    QVERIFY(tabTo(panel->deleteMemberButton()));
+    press(Qt::Key_Space);
+    ContactSelect* picker = panel->contactPicker();
+    QTRY_VERIFY(picker->isVisible());
+    QVERIFY(tabTo(picker->listArea()));
+    QTRY_VERIFY(!picker->visibleRows().isEmpty());
+    IContact* follower = picker->visibleRows().first();
+    press(Qt::Key_Home);
+    press(Qt::Key_Space);
+    QTRY_VERIFY(follower->isSelected());
+    const QString whom = QAccessible::queryAccessibleInterface(follower)->text(QAccessible::Name);
+    QVERIFY2(listener.heard(QStringLiteral("check box"), whom, 30000,
+                            QStringLiteral("object:state-changed:checked")),
+             qPrintable(listener.focusEvents()));
+    QVERIFY(tabTo(picker->inviteButton()));
+    press(Qt::Key_Space);
+    PopUpWarning* question = PopUpWarning::getInstance();
+    QTRY_VERIFY(question->isVisible());
+    QVERIFY2(listener.heard(QStringLiteral("alert"),
+                            shown("ChannelProfileAdmin", "_RemoveMembersWarningMessage")),
+             qPrintable(listener.all()));
+    shot(window, QStringLiteral("screenreader-follower-remove-question.png"));
+    from = peer->lineCount();
+    QVERIFY(tabTo(question->yesButton()));
+    press(Qt::Key_Space);
+    QTRY_VERIFY(question->isHidden());
+    const auto left = [](const QJsonObject& line) {
+        return line.value("command").toInt() == CMD_ChannelLeave &&
+               line.value("value").toString() == kChannel;
+    };
+    QVERIFY2(peer->waitFor(left, 30000, from) >= 0,
+             qPrintable(stack->failure("the follower was not removed")));
+    QTRY_VERIFY_WITH_TIMEOUT(panel->followerList().isEmpty(), 30000);
+    QTRY_VERIFY2(QApplication::focusWidget() == panel->deleteMemberButton(),
+                 QApplication::focusWidget()
+                     ? QApplication::focusWidget()->metaObject()->className()
+                     : "nothing has the keyboard");
+    QVERIFY2(
+        listener.heardFocus(QStringLiteral("push button"), panel->deleteMemberButton()->text()),
+        qPrintable(listener.focusEvents()));
+    shot(window, QStringLiteral("screenreader-follower-removed.png"));
 }
 
 void TestScreenReader::rolesAndStatesAreTold()
@@ -948,6 +1124,63 @@ void TestScreenReader::openPeerChat()
     QTRY_VERIFY(row && row->isVisible());
     click(row);
     QTRY_VERIFY(chatWindow() && chatWindow()->getChatId() == kPeer && chatWindow()->isVisible());
+}
+
+bool TestScreenReader::tabTo(QWidget* target, bool back, int most)
+{
+    for (int i = 0; i < most && QApplication::focusWidget() != target; ++i) {
+        QWidget* from = QApplication::focusWidget();
+        QTest::keyClick(from ? from : window, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                        back ? Qt::ShiftModifier : Qt::NoModifier);
+        QTest::qWaitFor([from] { return QApplication::focusWidget() != from; }, 5000);
+    }
+    return QApplication::focusWidget() == target;
+}
+
+void TestScreenReader::press(int key)
+{
+    QWidget* to = QApplication::focusWidget();
+    QTest::keyClick(to ? to : window, Qt::Key(key));
+    QApplication::processEvents();
+}
+
+// A person just signed up, on the channels tab: a line says how to come to
+// a channel, with the directory and a new channel as buttons the keyboard
+// reaches; the reader reads them all.
+void TestScreenReader::emptyChannelsTabSaysWhatToDo()
+{
+    QVERIFY(stack && window);
+    SidePanel* side = window->getSidePanel();
+    click(side->getChannelButton());
+    ChannelTab* channels = side->getChannelTab();
+    QTRY_VERIFY(channels->isVisible());
+    QVERIFY(channels->rowIds().isEmpty());
+    QTRY_VERIFY(channels->emptyGuide()->isVisible());
+    shot(window, QStringLiteral("screenreader-channels-empty.png"));
+    QList<Node> nodes;
+    QVERIFY(read(&nodes));
+    QStringList there;
+    bool line = false;
+    QStringList buttons;
+    for (const Node& node : within(nodes, onScreen(channels))) {
+        there << describe(node);
+        line = line || node.name == shown("ChannelTab", "_NoChannelYet");
+        if (node.role == QLatin1String("push button"))
+            buttons << node.name;
+    }
+    QVERIFY2(line && buttons.contains(shown("ChannelTab", "_FindChannels")) &&
+                 buttons.contains(shown("ChannelTab", "_NewChannel")),
+             qPrintable(there.join(QLatin1Char('\n'))));
+    // Inside the guide's room, nothing cut: the line and both buttons
+    // whole.
+    for (QWidget* part :
+         QList<QWidget*>{channels->emptyGuide()->notice(), channels->directoryButton(),
+                         channels->newChannelButton()}) {
+        QVERIFY2(onScreen(channels->viewport()).contains(onScreen(part)),
+                 qPrintable(part->accessibleName()));
+        QVERIFY(part->height() >= part->sizeHint().height() ||
+                part->height() >= part->heightForWidth(part->width()));
+    }
 }
 
 void TestScreenReader::markedRowIsFocused()

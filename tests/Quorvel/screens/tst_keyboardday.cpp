@@ -53,11 +53,13 @@
 #include "webapi/GeneralApi/applicationcontrol.h"
 #include "webapi/GeneralApi/procedurehandler.h"
 #include "webapi/quorvelwebapi.h"
+#include "widgets/announcer.h"
 #include "widgets/chatmember.h"
 #include "widgets/checkbox.h"
 #include "widgets/contactselect.h"
 #include "widgets/customlineedit.h"
 #include "widgets/customscrollarea.h"
+#include "widgets/emptylistguide.h"
 #include "widgets/flatbutton.h"
 #include "widgets/iconbutton.h"
 #include "widgets/iconbuttonunreadcount.h"
@@ -74,6 +76,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -743,8 +746,19 @@ void TestKeyboardDay::followAChannelFromTheDirectoryAndVote()
         peer->waitFor(answerWith(CMD_ChannelAdded, QStringLiteral("\"OWNER\"")), 30000, from) >= 0,
         qPrintable(failure("Bo did not make the channel")));
 
-    // The directory from the side menu: the keyboard on its first tile.
-    QVERIFY(chooseFromMenu("ChannelList"));
+    // The channels tab, empty for a person who follows none, says what to do
+    // and offers the directory: Ctrl+Tab to the tab, Tab to the directory's
+    // button, Space. The directory opens with the keyboard on its first tile.
+    SidePanel* side = window->getSidePanel();
+    for (int i = 0; i < 4 && side->getCurrentTab() != SidePanel::Channels; ++i)
+        press(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(side->getCurrentTab(), int(SidePanel::Channels));
+    ChannelTab* channels = side->getChannelTab();
+    QTRY_VERIFY(channels->emptyGuide()->isVisible());
+    QCOMPARE(channels->emptyGuide()->notice()->text(), shown("ChannelTab", "_NoChannelYet"));
+    QVERIFY2(tabTo(channels->directoryButton()), qPrintable(visited.join(QLatin1Char(' '))));
+    shot(QStringLiteral("keys-channels-empty.png"));
+    press(Qt::Key_Space);
     ChannelCategoryPopUp* directory = window->getChannelDirectory();
     QTRY_VERIFY(directory->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(directory->tileCount() >= 2, 30000);
@@ -778,9 +792,13 @@ void TestKeyboardDay::followAChannelFromTheDirectoryAndVote()
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(row()));
     shot(QStringLiteral("keys-directory-channels.png"));
     press(Qt::Key_Return);
-    SidePanel* side = window->getSidePanel();
     QTRY_VERIFY2_WITH_TIMEOUT(side->getChannelTab()->row(kChannel),
                               qPrintable(failure("the followed channel is not listed")), 30000);
+    // A sign of it: the list shows the channel in place of the guide, and a
+    // screen reader is told which channel is now followed.
+    QTRY_VERIFY(!channels->emptyGuide()->isVisible());
+    QTRY_VERIFY2(Announcer::lastAnnounced(window).contains(QStringLiteral("Keys daily")),
+                 qPrintable(Announcer::lastAnnounced(window)));
     QTRY_VERIFY_WITH_TIMEOUT(chatWindow() && chatWindow()->getChatId() == kChannel, 30000);
     // The keyboard goes on in the channel followed, on a control one sees.
     QTRY_VERIFY2(chatWindow()->isAncestorOf(QApplication::focusWidget()) &&

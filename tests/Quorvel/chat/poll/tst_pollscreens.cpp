@@ -17,15 +17,19 @@
 #include "widgets/catalogues.h"
 #include "widgets/checkbox.h"
 #include "widgets/flatbutton.h"
+#include "widgets/interfacescale.h"
 #include "widgets/label.h"
 #include "widgets/radiobutton.h"
 #include "widgets/spopupbase.h"
 #include "widgets/spopupmainframe.h"
 #include "widgets/toastmessage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QGraphicsTextItem>
 #include <QJsonArray>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QTranslator>
@@ -114,6 +118,8 @@ private slots:
     void chartBarsAndTicks();
     void chartOfNoOptionsHasNoAxes();
     void chartWritesVotesInTheInterfaceDigits();
+    void chartNumbersReadWhole_data();
+    void chartNumbersReadWhole();
     void chartOverlayClosesAndGoes();
     void buttonsReadOnTheirBubble_data();
     void buttonsReadOnTheirBubble();
@@ -334,17 +340,16 @@ void TestPollScreens::resultsReachOnlyTheirOwnPoll()
 void TestPollScreens::chartBarsAndTicks_data()
 {
     QTest::addColumn<QList<int>>("votes");
-    QTest::addColumn<int>("ticks");
-    QTest::newRow("one tick per vote") << QList<int>{3, 0, 7} << 0;
-    QTest::newRow("twenty") << QList<int>{20, 1} << 21;
-    QTest::newRow("default ticks above twenty") << QList<int>{50, 10} << 5;
-    QTest::newRow("no votes yet") << QList<int>{0, 0} << 0;
+    QTest::newRow("a few") << QList<int>{3, 0, 7};
+    QTest::newRow("twenty") << QList<int>{20, 1};
+    QTest::newRow("above twenty") << QList<int>{50, 10};
+    QTest::newRow("many") << QList<int>{1234, 10};
+    QTest::newRow("no votes yet") << QList<int>{0, 0};
 }
 
 void TestPollScreens::chartBarsAndTicks()
 {
     QFETCH(QList<int>, votes);
-    QFETCH(int, ticks);
     QList<int> all = votes;
     while (all.size() < 10)
         all << 0;
@@ -363,9 +368,19 @@ void TestPollScreens::chartBarsAndTicks()
     QVERIFY(axis);
     QCOMPARE(axis->labelFormat(), QString("%d"));
     QVERIFY(!built->axes(Qt::Horizontal).first()->labelsVisible());
-    if (ticks == 0)
-        ticks = int(axis->max() + 1.0);
-    QCOMPARE(axis->tickCount(), ticks);
+    // The scale reaches the largest count in whole round steps (1, 2, 5,
+    // 10, 20...), ending at most a step above it.
+    const int largest = *std::max_element(votes.cbegin(), votes.cend());
+    const int top = int(axis->max());
+    QVERIFY(axis->tickCount() >= 2);
+    const int step = top / (axis->tickCount() - 1);
+    QCOMPARE(step * (axis->tickCount() - 1), top);
+    QVERIFY2(top >= qMax(1, largest) && top - step < qMax(1, largest),
+             qPrintable(QString("%1 in steps of %2").arg(top).arg(step)));
+    int round = step;
+    while (round % 10 == 0)
+        round /= 10;
+    QVERIFY2(round == 1 || round == 2 || round == 5, qPrintable(QString::number(step)));
     QCOMPARE(built->legend()->alignment(), Qt::AlignBottom);
 }
 
@@ -385,7 +400,124 @@ void TestPollScreens::chartWritesVotesInTheInterfaceDigits()
             labels << QStringLiteral("(Latin labels of a value axis)");
         }
     }
-    QCOMPARE(labels, QString::fromUtf8("۰ ۱ ۲ ۳ ۴ ۵ ۶ ۷").split(' '));
+    // Each number in Persian digits, on its own value, from nought up.
+    QVERIFY(labels.size() >= 2);
+    QCOMPARE(labels.first(), QString::fromUtf8("۰"));
+    const QString persian = QString::fromUtf8("۰۱۲۳۴۵۶۷۸۹");
+    auto* numbers =
+        qobject_cast<QCategoryAxis*>(chart.chartView()->chart()->axes(Qt::Vertical).last());
+    QVERIFY(numbers);
+    for (const QString& label : labels) {
+        QString latin;
+        for (QChar c : label) {
+            QVERIFY2(persian.contains(c), qPrintable(label));
+            latin += QChar('0' + persian.indexOf(c));
+        }
+        QCOMPARE(numbers->endValue(label), latin.toDouble());
+    }
+    QVERIFY(numbers->endValue(labels.last()) >= 7.0);
+}
+
+void TestPollScreens::chartNumbersReadWhole_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<int>>("votes");
+    QTest::newRow("100%, a window's chart") << 1.0 << QSize(640, 480) << QList<int>{4, 9, 2};
+    QTest::newRow("100%, the screen's chart") << 1.0 << QSize(960, 600) << QList<int>{20, 3};
+    QTest::newRow("100%, many votes") << 1.0 << QSize(960, 600) << QList<int>{1234, 56};
+    QTest::newRow("150%, a window's chart") << 1.5 << QSize(640, 480) << QList<int>{17, 9};
+    QTest::newRow("150%, the screen's chart") << 1.5 << QSize(960, 600) << QList<int>{4, 9, 2};
+    QTest::newRow("150%, no votes") << 1.5 << QSize(960, 600) << QList<int>{0, 0};
+}
+
+// The vote numbers as drawn: in Persian digits, each whole (no "…" in place
+// of a number cut short), inside the chart, apart from one another, as tall
+// as letters one reads across a screen, and each on its own value.
+void TestPollScreens::chartNumbersReadWhole()
+{
+    QFETCH(double, scale);
+    QFETCH(QSize, size);
+    QFETCH(QList<int>, votes);
+    QVERIFY(QDir().mkpath(QStringLiteral(QUORVEL_BINARY_DIR "/screenshots")));
+    QVERIFY(Catalogues::install());
+    const double was = interfaceScaleFactor;
+    interfaceScaleFactor = scale;
+    ChartWidget chart(nullptr);
+    chart.resize(size);
+    chart.setPollResult(resultOf("p", "How many?", votes));
+    interfaceScaleFactor = was;
+    Catalogues::uninstall();
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QChart* built = chart.chartView()->chart();
+    const QString persian = QString::fromUtf8("۰۱۲۳۴۵۶۷۸۹");
+    const auto drawnNumbers = [&] {
+        QList<QGraphicsTextItem*> drawn;
+        for (QGraphicsItem* item : chart.chartView()->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible() || text->toPlainText().isEmpty())
+                continue;
+            const QString plain = text->toPlainText();
+            bool digits = true;
+            for (QChar c : plain)
+                digits = digits && persian.contains(c);
+            if (digits || plain.contains(QChar(0x2026)) || plain.contains(QLatin1String("...")))
+                drawn << text;
+        }
+        return drawn;
+    };
+    // Laid out, the numbers spaced for the room the chart has.
+    QTRY_VERIFY(drawnNumbers().size() >= 2);
+    QTest::qWait(50);
+    const QList<QGraphicsTextItem*> drawn = drawnNumbers();
+    QList<QRectF> places;
+    QStringList texts;
+    for (QGraphicsTextItem* text : drawn) {
+        texts << text->toPlainText();
+        places << text->sceneBoundingRect();
+    }
+    const QString all = texts.join(QLatin1Char(' '));
+    int largest = 0;
+    for (int v : votes)
+        largest = qMax(largest, v);
+    QString written;
+    for (QChar c : QString::number(largest))
+        written += persian.at(c.unicode() - '0');
+    for (QGraphicsTextItem* text : drawn) {
+        const QString plain = text->toPlainText();
+        QVERIFY2(!plain.contains(QChar(0x2026)) && !plain.contains(QLatin1String("...")),
+                 qPrintable("a number cut short: " + all));
+        QVERIFY2(QRectF(QPointF(0, 0), QSizeF(chart.chartView()->size()))
+                     .contains(text->sceneBoundingRect()),
+                 qPrintable("a number outside the chart: " + plain));
+        // Persian digits stand about half a letter high (a zero is a dot):
+        // the font draws a one 14 px high at least at 100%, more at a
+        // larger scale.
+        const int height = QFontMetrics(text->font()).tightBoundingRect(persian.mid(1, 1)).height();
+        QVERIFY2(height >= int(14 * scale),
+                 qPrintable(QString("%1 is %2 px high").arg(plain).arg(height)));
+    }
+    std::sort(places.begin(), places.end(),
+              [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
+    for (int i = 1; i < places.size(); ++i)
+        QVERIFY2(!places.at(i).intersects(places.at(i - 1)), qPrintable("numbers overlap: " + all));
+    // The scale reaches the largest count, and each number stands on its value.
+    auto* numbers = qobject_cast<QCategoryAxis*>(built->axes(Qt::Vertical).last());
+    QVERIFY(numbers);
+    const auto* values = qobject_cast<QValueAxis*>(built->axes(Qt::Vertical).first());
+    QVERIFY(values && values->max() >= largest && values->max() >= 1.0);
+    for (const QString& label : numbers->categoriesLabels()) {
+        QString latin;
+        for (QChar c : label)
+            latin += QChar('0' + persian.indexOf(c));
+        QCOMPARE(numbers->endValue(label), latin.toDouble());
+    }
+    QVERIFY2(largest == 0 || numbers->endValue(numbers->categoriesLabels().last()) >= largest,
+             qPrintable(all));
+    QVERIFY(chart.grab().save(
+        QStringLiteral(QUORVEL_BINARY_DIR "/screenshots/poll-chart-%1.png")
+            .arg(QString(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]+"), "-"))));
 }
 
 void TestPollScreens::chartOfNoOptionsHasNoAxes()
