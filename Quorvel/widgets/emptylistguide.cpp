@@ -4,6 +4,7 @@
 #include "widgets/flatbutton.h"
 #include "widgets/fonts.h"
 #include "widgets/interfacescale.h"
+#include "widgets/rowkeys.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -18,7 +19,23 @@ EmptyListGuide::EmptyListGuide(const QString& notice, CustomScrollArea* area)
     line->setFont(Fonts::getFont(baseFontSize));
     column->addWidget(line);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Its buttons are Tab stops of their own, not controls of a row.
+    RowKeys::setApart(this);
     area->viewport()->installEventFilter(this);
+}
+
+void EmptyListGuide::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Tab goes from the list to its buttons, wherever the window has put
+    // the list in its order since they were made.
+    QWidget* previous = area;
+    for (FlatButton* button : qAsConst(ways)) {
+        if (button->window() != previous->window())
+            break;
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
 }
 
 bool EmptyListGuide::eventFilter(QObject* watched, QEvent* event)

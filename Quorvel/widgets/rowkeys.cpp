@@ -185,6 +185,8 @@ bool RowKeys::openFirst()
 }
 
 namespace {
+const char* const kApart = "rowKeysApart";
+
 bool takesTab(const QWidget* widget)
 {
     return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) &&
@@ -192,9 +194,20 @@ bool takesTab(const QWidget* widget)
 }
 } // namespace
 
+void RowKeys::setApart(QWidget* part)
+{
+    part->setProperty(kApart, true);
+}
+
 bool RowKeys::within(const QWidget* widget) const
 {
-    return widget && list->isAncestorOf(widget);
+    if (!widget || !list->isAncestorOf(widget))
+        return false;
+    for (const QWidget* w = widget; w && w != list; w = w->parentWidget()) {
+        if (w->property(kApart).toBool())
+            return false;
+    }
+    return true;
 }
 
 QWidget* RowKeys::pastList(bool next) const

@@ -58,6 +58,11 @@ public:
     RowKeys(QScrollArea* list, Rows rows);
     ~RowKeys() override;
 
+    // A part of the list that is none of its rows (what an empty list says
+    // instead, with its buttons): Tab stops on its controls as on any
+    // other, after the list itself.
+    static void setApart(QWidget* part);
+
     // The marked row's place, -1 when none is marked.
     int current() const;
     QWidget* currentRow() const { return marked; }
