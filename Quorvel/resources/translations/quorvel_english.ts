@@ -206,7 +206,7 @@
     <name>ChannelTab</name>
     <message>
         <source>_NoChannelYet</source>
-        <translation>You follow no channel yet. Find one to follow in the channel directory, or make a channel of your own.</translation>
+        <translation>No channel yet: follow a channel or make one.</translation>
     </message>
     <message>
         <source>_FindChannels</source>

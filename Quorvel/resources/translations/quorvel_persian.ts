@@ -206,7 +206,7 @@
     <name>ChannelTab</name>
     <message>
         <source>_NoChannelYet</source>
-        <translation>هنوز کانالی را دنبال نمی‌کنید. کانالی را در فهرست کانال‌ها پیدا و دنبال کنید، یا کانال خودتان را بسازید.</translation>
+        <translation>هنوز کانالی ندارید: کانالی را دنبال کنید یا بسازید.</translation>
     </message>
     <message>
         <source>_FindChannels</source>

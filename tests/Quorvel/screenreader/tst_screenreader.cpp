@@ -843,8 +843,6 @@ void TestScreenReader::pollFormIsNamed()
     QTRY_VERIFY(channels->newChannelButton()->isVisible());
     window->activateWindow();
     QTRY_VERIFY(window->isActiveWindow());
-    Listener listener;
-    QVERIFY2(listener.start(), qPrintable(listener.all()));
     QVERIFY(tabTo(channels->newChannelButton()));
     press(Qt::Key_Space);
     CreateChannel* form = window->getCreateChannel();
@@ -855,9 +853,15 @@ void TestScreenReader::pollFormIsNamed()
     WindowPeerStack::typeText(form->nameField(), QStringLiteral("Reading"));
     click(form->idField());
     WindowPeerStack::typeText(form->idField(), kChannel);
+    // Listening from here: with a reader listening, typed keys reach the
+    // fields a moment late.
+    Listener listener;
+    QVERIFY2(listener.start(), qPrintable(listener.all()));
     click(form->submitButton());
-    QTRY_VERIFY2_WITH_TIMEOUT(channels->row(kChannel),
-                              qPrintable(stack->failure("the channel was not made")), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        channels->row(kChannel),
+        qPrintable(stack->failure("the channel was not made: " + form->errorLabel()->text())),
+        30000);
     QTRY_VERIFY(form->isHidden());
     // The sign of it: the list shows it in place of the guide, and the
     // reader hears its row take the keyboard.
