@@ -12,6 +12,8 @@ const char* const kMessageField = "m";
 const char* const kWrittenField = "t";
 // Set for an edit of a group's message, which goes to the group's room.
 const char* const kRoomControlField = "g";
+// How often it went again; absent before it did.
+const char* const kTriesField = "n";
 
 } // namespace
 
@@ -33,6 +35,7 @@ bool UnconfirmedMessages::load()
         entry.position = stored.position;
         entry.bytes = stored.value.size();
         entry.writtenAt = qint64(object.value(QLatin1String(kWrittenField)).toDouble());
+        entry.tries = qBound(0, object.value(QLatin1String(kTriesField)).toInt(), int(maxTries));
         if (!entry.message.fromJson(object.value(QLatin1String(kMessageField)).toObject()) ||
             !entry.message.isValid()) {
             L_WARN(QStringLiteral("UnconfirmedMessages::load | an unreadable entry dropped"));
@@ -65,6 +68,18 @@ int UnconfirmedMessages::indexOf(const QString& id) const
     return -1;
 }
 
+QByteArray UnconfirmedMessages::storedForm(const Entry& entry)
+{
+    QJsonObject object;
+    object.insert(QLatin1String(kMessageField), entry.message.toJson());
+    object.insert(QLatin1String(kWrittenField), double(entry.writtenAt));
+    if (entry.message.getGroupControlMessage())
+        object.insert(QLatin1String(kRoomControlField), true);
+    if (entry.tries > 0)
+        object.insert(QLatin1String(kTriesField), entry.tries);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
 bool UnconfirmedMessages::add(const Message& message, qint64 writtenAt)
 {
     const int known = indexOf(message.getMessageId());
@@ -75,12 +90,7 @@ bool UnconfirmedMessages::add(const Message& message, qint64 writtenAt)
     Entry entry;
     entry.message = message;
     entry.writtenAt = writtenAt;
-    QJsonObject object;
-    object.insert(QLatin1String(kMessageField), message.toJson());
-    object.insert(QLatin1String(kWrittenField), double(writtenAt));
-    if (message.getGroupControlMessage())
-        object.insert(QLatin1String(kRoomControlField), true);
-    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    const QByteArray json = storedForm(entry);
     entry.bytes = json.size();
     // In memory even when the store did not take it: it is waited for in
     // this run all the same.
@@ -154,18 +164,51 @@ void UnconfirmedMessages::remove(const QString& id)
         removeAt(index);
 }
 
+qint64 UnconfirmedMessages::dueAt(const Entry& entry, int waitMs)
+{
+    return entry.tries >= maxTries ? 0 : entry.writtenAt + (qint64(waitMs) << entry.tries);
+}
+
 QList<Message> UnconfirmedMessages::due(const QString& recipient, qint64 now, int waitMs)
 {
     QList<Message> list;
+    QHash<QString, QByteArray> rewritten;
     for (Entry& entry : entries) {
-        if (entry.message.getChatId() != recipient || entry.tries >= maxTries)
-            continue;
-        if (now - entry.writtenAt < qint64(waitMs) << entry.tries)
+        const qint64 at = dueAt(entry, waitMs);
+        if (entry.message.getChatId() != recipient || at == 0 || now < at)
             continue;
         ++entry.tries;
         list.append(entry.message);
+        if (entry.position < 0)
+            continue;
+        const QByteArray json = storedForm(entry);
+        totalBytes += json.size() - entry.bytes;
+        entry.bytes = json.size();
+        rewritten.insert(queue.entryKey(entry.position), json);
     }
+    // A store that does not take it leaves the count as it was stored: a
+    // start may then give such a message one more try.
+    if (!rewritten.isEmpty() && !queue.writeWith([rewritten](DataBase* store) {
+            for (auto it = rewritten.cbegin(); it != rewritten.cend(); ++it)
+                store->putUtf8(it.key(), it.value());
+        }))
+        L_WARN(QStringLiteral("UnconfirmedMessages::due | the tries of %1 messages are counted "
+                              "in memory only")
+                   .arg(rewritten.size()));
     return list;
+}
+
+qint64 UnconfirmedMessages::nextDue(const QString& recipient, qint64 now, qint64 writtenBy,
+                                    int waitMs) const
+{
+    qint64 next = 0;
+    for (const Entry& entry : entries) {
+        const qint64 at = dueAt(entry, waitMs);
+        if (entry.message.getChatId() != recipient || entry.writtenAt > writtenBy || at <= now)
+            continue;
+        next = next == 0 ? at : qMin(next, at);
+    }
+    return next;
 }
 
 bool UnconfirmedMessages::awaits(const QString& recipient) const

@@ -20,8 +20,8 @@ class DataBase;
 // end one after another, and a room what came in while it went away.
 // Messages are kept by their conversation (the recipient or the group) in
 // the chat connection's store on a DurableQueue ("_unconfirmedEntry<n>"),
-// one record each: the message's JSON form and when it was last written to
-// the stream, so they outlive the program.
+// one record each: the message's JSON form, when it was last written to
+// the stream and how often it went again, so they outlive the program.
 //
 // A message still unconfirmed a while after its recipient was seen active
 // (or its group's room was entered again) goes again, with the same id (the recipient keeps each id
@@ -58,8 +58,12 @@ public:
     // Forgets one message (refused for good).
     void remove(const QString& id);
     // The recipient's messages due to go again at `now`, oldest first, when
-    // the first try waits `waitMs`; each is counted as tried again.
+    // the first try waits `waitMs`; each is counted as tried again (in the
+    // store too, so that a start does not give it its tries anew).
     QList<Message> due(const QString& recipient, qint64 now, int waitMs);
+    // When the first of the recipient's messages written by `writtenBy` that
+    // is not due at `now` will be; 0 when none will.
+    qint64 nextDue(const QString& recipient, qint64 now, qint64 writtenBy, int waitMs) const;
     // Whether any message to the recipient waits.
     bool awaits(const QString& recipient) const;
 
@@ -78,6 +82,10 @@ private:
         int bytes = 0;
     };
     int indexOf(const QString& id) const;
+    // The entry's stored form.
+    static QByteArray storedForm(const Entry& entry);
+    // When the entry is due to go again; 0 when it goes no more.
+    static qint64 dueAt(const Entry& entry, int waitMs);
     void removeAt(int index);
     // Keeps the list within its bounds.
     void trim();

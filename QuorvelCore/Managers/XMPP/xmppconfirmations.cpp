@@ -11,6 +11,8 @@
 
 #include <QDateTime>
 
+#include <climits>
+
 namespace {
 
 // The presences a server hands out right after the user signs in tell of
@@ -92,27 +94,39 @@ void XMPPManager::roomEnteredAgain(const QString& roomId)
 
 void XMPPManager::peerActive(const QString& userId)
 {
-    if (userId.isEmpty() || confirmChecks.contains(userId) || !unconfirmed.awaits(userId))
+    if (userId.isEmpty() || !unconfirmed.awaits(userId))
         return;
-    confirmChecks.insert(userId);
-    QTimer::singleShot(confirmWaitMs, this, [this, userId] {
-        confirmChecks.remove(userId);
-        resendUnconfirmed(userId);
-    });
+    // A later sign while a look is pending covers what was written since
+    // the first one.
+    const bool pending = confirmChecks.contains(userId);
+    confirmChecks.insert(userId, QDateTime::currentMSecsSinceEpoch());
+    if (!pending)
+        scheduleConfirmCheck(userId, confirmWaitMs);
 }
 
-void XMPPManager::resendUnconfirmed(const QString& userId)
+void XMPPManager::scheduleConfirmCheck(const QString& userId, qint64 msecs)
+{
+    // Precise: a coarse timer may fire a twentieth of the wait early.
+    QTimer::singleShot(int(qBound<qint64>(1, msecs, INT_MAX)), Qt::PreciseTimer, this,
+                       [this, userId] { resendUnconfirmed(userId, confirmChecks.take(userId)); });
+}
+
+void XMPPManager::resendUnconfirmed(const QString& userId, qint64 signAt)
 {
     if (stopped)
         return;
     if (client.state() != QXmppClient::ConnectedState) {
         // The peer was active, and no later sign of him may come: looked at
         // again once the stream is back.
-        checksWhileDown.insert(userId);
+        checksWhileDown.insert(userId, qMax(signAt, checksWhileDown.value(userId)));
         return;
     }
-    const QList<Message> due =
-        unconfirmed.due(userId, QDateTime::currentMSecsSinceEpoch(), confirmWaitMs);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // A sign that came right after a message was written is looked at
+    // before that message's own wait is over: it goes when it is, not only
+    // at a next sign, which may never come (a room is entered once a start).
+    const qint64 nextDue = unconfirmed.nextDue(userId, now, signAt, confirmWaitMs);
+    const QList<Message> due = unconfirmed.due(userId, now, confirmWaitMs);
     int sent = 0;
     for (const Message& message : due) {
         if (holdsMessage(message.getMessageId()))
@@ -121,11 +135,21 @@ void XMPPManager::resendUnconfirmed(const QString& userId)
         if (sendMessage(&again))
             ++sent;
     }
+    L_DEBUG(QStringLiteral("XMPPManager::resendUnconfirmed | %1: %2 due, %3 sent, next look %4")
+                .arg(userId)
+                .arg(due.size())
+                .arg(sent)
+                .arg(nextDue > 0 ? QStringLiteral("in %1 ms").arg(nextDue - now)
+                                 : QStringLiteral("at a next sign")));
     if (sent > 0)
         L_INFO(QStringLiteral("XMPPManager::resendUnconfirmed | %1 unconfirmed messages to %2 go "
                               "again")
                    .arg(sent)
                    .arg(userId));
+    if (nextDue > 0 && !confirmChecks.contains(userId)) {
+        confirmChecks.insert(userId, signAt);
+        scheduleConfirmCheck(userId, nextDue - now);
+    }
 }
 
 void XMPPManager::stanzaRefused(const QString& from, const QString& id, int failure)

@@ -414,9 +414,13 @@ void XMPPManager::chatClientConnected()
     lastTimeConnected = DateTime::getDateTimeInMSecs();
     connectedAt = QDateTime::currentMSecsSinceEpoch();
     // Peers seen active while the stream was down are looked at now.
-    const QSet<QString> missed = std::exchange(checksWhileDown, {});
-    for (const QString& chatId : missed)
-        peerActive(chatId);
+    const QHash<QString, qint64> missed = std::exchange(checksWhileDown, {});
+    for (auto it = missed.cbegin(); it != missed.cend(); ++it) {
+        if (!confirmChecks.contains(it.key())) {
+            confirmChecks.insert(it.key(), it.value());
+            scheduleConfirmCheck(it.key(), confirmWaitMs);
+        }
+    }
     emit xmppChatClientConnected(lastTimeConnected);
     db.put(QLatin1String(kLastConnectedKey), lastTimeConnected);
 }

@@ -217,8 +217,12 @@ private:
     // The contact was seen active: his unconfirmed messages are looked at
     // once the wait is over.
     void peerActive(const QString& userId);
-    // Sends the contact's unconfirmed messages that are due again.
-    void resendUnconfirmed(const QString& userId);
+    // Looks at the contact's unconfirmed messages in `msecs`.
+    void scheduleConfirmCheck(const QString& userId, qint64 msecs);
+    // Sends the contact's unconfirmed messages that are due again; those
+    // written by `signAt` (the contact's last sign) and not due yet are
+    // looked at again once they are.
+    void resendUnconfirmed(const QString& userId, qint64 signAt);
     void sendOwedReceipts();
     void receiptsCounted(uint count);
     void loadOwedReceipts();
@@ -286,10 +290,11 @@ private:
     OwedReceipts owed{&db};
     UnconfirmedMessages unconfirmed{&db};
     int confirmWaitMs = kConfirmWaitMs;
-    // Contacts whose unconfirmed messages are to be looked at.
-    QSet<QString> confirmChecks;
+    // Contacts whose unconfirmed messages are to be looked at, with the time
+    // of the last sign of them.
+    QHash<QString, qint64> confirmChecks;
     // Those whose look fell while the stream was down: at the next stream.
-    QSet<QString> checksWhileDown;
+    QHash<QString, qint64> checksWhileDown;
     // When the current stream came up: the presences the server hands out
     // at once tell of no contact coming back.
     qint64 connectedAt = 0;

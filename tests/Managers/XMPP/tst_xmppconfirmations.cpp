@@ -21,12 +21,14 @@
 #include "xmppmanagerfixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
 #include <QXmppMessage.h>
 #include <QXmppPresence.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -61,6 +63,8 @@ private:
     // Bob as a bare client: he confirms nothing unless told to.
     ClientPtr loginBob(const QString& resource = QStringLiteral("desktopqt_bob"));
     void sendReceipt(QuorvelXMPPClient* from, const QString& id);
+    // Bob writes to the user: a sign that he is active.
+    void sayHello(QuorvelXMPPClient* from);
 
     std::unique_ptr<ProsodyServer> server;
 
@@ -78,12 +82,14 @@ private slots:
     void stanzaOverTheServersLimitIsNeverWritten();
     void oversizedEditInTheOutboxAtStartLeavesIt();
     void unconfirmedMessageGoesAgainWhenThePeerIsActive();
+    void signRightAfterAWriteIsFollowedUp();
     void seenConfirmsAndOwnReconnectSendsNothingAgain();
     void unconfirmedMessagesOutliveTheProgram();
     void peerSeenWhileTheStreamIsDownIsLookedAtLater();
     void roomsCopyConfirmsAGroupsMessage();
     void waitingListIsBounded_data();
     void waitingListIsBounded();
+    void triesOutliveTheProgram();
 };
 
 void XmppConfirmationsTest::initTestCase()
@@ -150,6 +156,14 @@ void XmppConfirmationsTest::sendReceipt(QuorvelXMPPClient* from, const QString& 
     receipt.setTo(QStringLiteral("alice@localhost"));
     receipt.setReceiptId(id);
     from->sendPacket(receipt);
+}
+
+void XmppConfirmationsTest::sayHello(QuorvelXMPPClient* from)
+{
+    Message hello = textTo(QStringLiteral("alice"), QStringLiteral("hello"));
+    hello.setUserId(QStringLiteral("bob"));
+    hello.generateMessageId();
+    from->sendPacket(QuorvelXMPPMessage(hello, QStringLiteral("desktopqt_bob")));
 }
 
 void XmppConfirmationsTest::refusalConcernsOnlyWhereTheMessageWent_data()
@@ -392,6 +406,40 @@ void XmppConfirmationsTest::unconfirmedMessageGoesAgainWhenThePeerIsActive()
     QVERIFY2(copies <= 1 + UnconfirmedMessages::maxTries, qPrintable(QString::number(copies)));
 }
 
+// Bob shows himself right after the text went again: the look that follows
+// his sign comes before the text's doubled wait is over, and the text goes
+// once that is over, with no further sign (a room is entered once a start:
+// no further sign of it comes). Nothing goes after a sign that came before
+// the last write.
+void XmppConfirmationsTest::signRightAfterAWriteIsFollowedUp()
+{
+    const int waitMs = 400;
+    auto alice = newManager();
+    QVERIFY(alice);
+    alice->setConfirmWait(waitMs);
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    QSignalSpy atBob(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
+    Message text = textTo(QStringLiteral("bob"), QStringLiteral("waits"));
+    QVERIFY(alice->sendMessage(&text));
+    QTRY_COMPARE_WITH_TIMEOUT(atBob.count(), 1, 5000);
+    QTRY_COMPARE(alice->unconfirmedIds(), QStringList{text.getMessageId()});
+    sayHello(bob.get());
+    QTRY_COMPARE_WITH_TIMEOUT(atBob.count(), 2, 5000);
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
+    sayHello(bob.get());
+    QTRY_COMPARE_WITH_TIMEOUT(atBob.count(), 3, 5000);
+    // Not before its doubled wait was over.
+    QVERIFY2(sinceSecond.elapsed() >= 2 * waitMs - 100,
+             qPrintable(QString::number(sinceSecond.elapsed())));
+    QCOMPARE(idsOf(atBob),
+             QStringList({text.getMessageId(), text.getMessageId(), text.getMessageId()}));
+    QTest::qWait(8 * waitMs);
+    QCOMPARE(atBob.count(), 3);
+    QCOMPARE(alice->unconfirmedIds(), QStringList{text.getMessageId()});
+}
+
 // A seen from the recipient confirms the messages it names; the user's own
 // reconnects, with the recipient's presence handed out again, send nothing
 // again.
@@ -613,6 +661,50 @@ void XmppConfirmationsTest::waitingListIsBounded()
     QVERIFY(again.load());
     QCOMPARE(again.ids(), listed);
     QVERIFY(again.bytes() <= UnconfirmedMessages::maxBytes);
+}
+
+// How often a message went again is kept with it: a start gives it no new
+// tries, and its next wait is still the doubled one.
+void XmppConfirmationsTest::triesOutliveTheProgram()
+{
+    const QString name = QStringLiteral("xmppManagerDBname");
+    const QString bob = QStringLiteral("bob");
+    const int waitMs = 1000;
+    Message text = textTo(bob, QStringLiteral("tried"));
+    text.setUserId(QStringLiteral("alice"));
+    text.generateMessageId();
+    {
+        DataBase db(name);
+        QVERIFY(db.isOpen());
+        UnconfirmedMessages list(&db);
+        QVERIFY(list.load());
+        QVERIFY(list.add(text, 0));
+        QCOMPARE(list.due(bob, waitMs, waitMs).size(), 1);
+    }
+    const auto reopened = [&](const std::function<void(UnconfirmedMessages*)>& use) {
+        DataBase db(name);
+        QVERIFY(db.isOpen());
+        UnconfirmedMessages list(&db);
+        QVERIFY(list.load());
+        QCOMPARE(list.ids(), QStringList{text.getMessageId()});
+        use(&list);
+    };
+    reopened([&](UnconfirmedMessages* list) {
+        // Tried once: due after twice the wait, not before.
+        QVERIFY(list->due(bob, 2 * waitMs - 1, waitMs).isEmpty());
+        QCOMPARE(list->nextDue(bob, 2 * waitMs - 1, 0, waitMs), qint64(2 * waitMs));
+        QCOMPARE(list->due(bob, 2 * waitMs, waitMs).size(), 1);
+    });
+    reopened([&](UnconfirmedMessages* list) {
+        for (int i = 2; i < UnconfirmedMessages::maxTries; ++i)
+            QCOMPARE(list->due(bob, qint64(waitMs) << i, waitMs).size(), 1);
+    });
+    // Its tries are used up: it only waits for a late confirmation.
+    reopened([&](UnconfirmedMessages* list) {
+        QVERIFY(list->due(bob, qint64(waitMs) << 20, waitMs).isEmpty());
+        QCOMPARE(list->nextDue(bob, 0, 0, waitMs), qint64(0));
+        QCOMPARE(list->confirm(bob, {text.getMessageId()}), QStringList{text.getMessageId()});
+    });
 }
 
 QTEST_GUILESS_MAIN(XmppConfirmationsTest)

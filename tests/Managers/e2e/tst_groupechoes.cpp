@@ -4,7 +4,9 @@
 // loses it once). The sender's program is killed, more than the room's
 // history holds is said meanwhile, and it starts again: entering the room,
 // it does not meet its text, and once the room's history had time to come it
-// sends the text again with its id. The room's copy reaches it this time;
+// sends the text again with its id (also when the look after the entry comes
+// before the text's own wait is over: the program enters the room about a
+// second after it wrote the text here). The room's copy reaches it this time;
 // the other member and the service's keeper keep the text once, and it goes
 // no more. A shows the text sent while the room has not handed it back,
 // and seen once it has.
@@ -163,18 +165,10 @@ void TestGroupEchoes::groupTextWhoseCopyIsLostGoesAgainOnce()
     // A starts again, enters the room, and after the wait its text goes
     // again: the room's copy reaches A, and everyone keeps the text once.
     QVERIFY2(stack.startCore(&a), qPrintable(a.core ? a.core->tail() : QString()));
-    const bool wentAgain = QTest::qWaitFor(
-        [&] { return told("astray: the room's copy passed") == 1; }, kConfirmWaitMs * 3);
-    // Known fault, not found yet: in about one run of five (more under load)
-    // the text does not go again after the restart and A keeps showing it
-    // sent, though B and the keeper have it. Told here rather than failing
-    // the run; what must hold whatever happens (nothing lost, nothing kept
-    // twice) is checked below.
-    if (!wentAgain)
-        qWarning("%s", qPrintable(stack.failure("KNOWN FAULT: A's text did not go again", {&a})));
-    QVERIFY(told("astray: the room's copy passed") <= 1);
-    if (wentAgain)
-        QVERIFY2(a.core->waitFor(stateChange(id, "seen"), 20000) >= 0, qPrintable(a.core->tail()));
+    QVERIFY2(QTest::qWaitFor([&] { return told("astray: the room's copy passed") == 1; },
+                             kConfirmWaitMs * 3),
+             qPrintable(stack.failure("A's text did not go again", {&a, &b})));
+    QVERIFY2(a.core->waitFor(stateChange(id, "seen"), 20000) >= 0, qPrintable(a.core->tail()));
     // The keeper and B drop the id they know (a while for a second copy).
     QTest::qWait(2000);
     QCOMPARE(recorded(), 1);
@@ -185,9 +179,7 @@ void TestGroupEchoes::groupTextWhoseCopyIsLostGoesAgainOnce()
     a.core->stop();
     QVERIFY2(stack.startCore(&a), qPrintable(a.core ? a.core->tail() : QString()));
     QTest::qWait(kConfirmWaitMs + 6000);
-    if (wentAgain)
-        QCOMPARE(told("astray: the room's copy passed"), 1);
-    QVERIFY(told("astray: the room's copy passed") <= 1);
+    QCOMPARE(told("astray: the room's copy passed"), 1);
     QCOMPARE(recorded(), 1);
     stack.stop({&a, &b});
 }
