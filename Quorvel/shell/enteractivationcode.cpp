@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -193,6 +194,13 @@ void EnterActivationCode::updateProgressBar()
 
 void EnterActivationCode::nextClick()
 {
+    // An empty field is no code: asking the service would spend one of the
+    // number's few tries on a slip of the Enter key.
+    if (getCode().isEmpty()) {
+        showError(311);
+        code->setFocus();
+        return;
+    }
     error->hide();
     emit activate();
 }
@@ -205,5 +213,12 @@ void EnterActivationCode::ActivateChanged()
 void EnterActivationCode::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The page shows for a code just sent: what was typed for an earlier
+    // one, and its error, go (not when the window only comes back from
+    // being minimised).
+    if (!event->spontaneous()) {
+        error->hide();
+        code->clear();
+    }
     code->setFocus();
 }

@@ -357,14 +357,30 @@ private slots:
         for (int i = drawn.size() - 1; i > 0; --i)
             back << drawn.at(i);
         QCOMPARE(tabRound(Qt::Key_Backtab), back);
+
+        // Enter in the empty field asks nothing of the service (each wrong
+        // code spends a try) and says why.
+        QSignalSpy activations(&window, &Register::startActivation);
+        auto* error = codePage->findChild<QLabel*>(QStringLiteral("ErrorMess"));
+        press(Qt::Key_Return);
+        QCOMPARE(activations.count(), 0);
+        QVERIFY(error->isVisible());
+        QCOMPARE(QApplication::focusWidget(), code);
+        // A wrong code refused, then the number page and a new code: the
+        // page for the new code starts empty, without the old error.
+        typeText(QStringLiteral("11111"));
+        press(Qt::Key_Return);
+        QCOMPARE(activations.count(), 1);
+        window.apiResult(PROC_Activation, 311);
+        QVERIFY(error->isVisible());
         tabTo(edit);
         press(Qt::Key_Space);
         QTRY_VERIFY(numberPage->isVisible());
-        QVERIFY(codePage->isHidden());
-
         press(Qt::Key_Return);
         window.apiResult(PROC_Register, 200);
         QVERIFY(codePage->isVisible());
+        QVERIFY(!error->isVisible());
+        QVERIFY(code->text().isEmpty());
         QAccessibleInterface* link = QAccessible::queryAccessibleInterface(edit);
         link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(numberPage->isVisible());
