@@ -414,9 +414,15 @@ QStringList Chat::changeMessageStatesToSeen(const QStringList& ids, SeenScope sc
 bool Chat::setSendFailure(const QString& messageId, MessageBase::SendFailure failure)
 {
     Message message;
-    if (!getMessage(messageId, &message) || message.getState() != MessageBase::MsgState_NotSent ||
-        message.getSendFailure() == failure)
+    if (!getMessage(messageId, &message))
         return false;
+    const bool refusedAfterCount =
+        message.getState() == MessageBase::MsgState_Sent && MessageBase::isFinal(failure);
+    if ((message.getState() != MessageBase::MsgState_NotSent && !refusedAfterCount) ||
+        (message.getState() == MessageBase::MsgState_NotSent &&
+         message.getSendFailure() == failure))
+        return false;
+    message.setState(MessageBase::MsgState_NotSent);
     message.setSendFailure(failure);
     return saveMessage(message);
 }

@@ -102,7 +102,9 @@ public:
                                           SeenScope scope = SeenScope_Everyone);
     // Why a message of the user's that is still not sent stays so (none once
     // it is on its way again); false when nothing changed or the store
-    // could not be written.
+    // could not be written. A message the server took (sent) and refused
+    // after, for good, is not sent again; one its recipient has (delivered,
+    // seen) stays as it is.
     bool setSendFailure(const QString& messageId, MessageBase::SendFailure failure);
     bool editMessage(const QString& messageId, const QString& body);
     void setLikeCount(const QString& messageId, int likes);

@@ -158,11 +158,14 @@ void XMPPManager::stanzaRefused(const QString& from, const QString& id, int fail
     if (!unconfirmed.find(id, &message) ||
         !StanzaRefusal::concerns(message, from, client.configuration().domain()))
         return;
-    // Taken by the server and refused after: shown as it was taken, but not
-    // sent again.
+    // Taken by the server and refused after: not sent again. A one-to-one
+    // message is shown as it was taken (its recipient may have it); a
+    // group's is not sent: its room refused it.
     L_WARN(QStringLiteral("XMPPManager::stanzaRefused | %1 refused after it was taken (%2), not "
                           "sent again")
                .arg(id)
                .arg(failure));
     unconfirmed.remove(id);
+    if (isConfirmedByRoom(message))
+        emit messageRefused(message, failure);
 }

@@ -91,6 +91,8 @@ private slots:
 
     void stateNeverGoesBackwards_data();
     void stateNeverGoesBackwards();
+    void refusedForGoodIsNotSent_data();
+    void refusedForGoodIsNotSent();
     void seenWalk();
     void statesToSeenReturnsEveryFoundId();
     void seenReachesOnlyItsScope_data();
@@ -651,6 +653,53 @@ void TestChat::stateNeverGoesBackwards()
     QVERIFY(chat.getMessage("m", &stored));
     QCOMPARE(int(stored.getState()), expected);
     QVERIFY(chat.changeMessageState("unknown", State(to)).isEmpty());
+}
+
+void TestChat::refusedForGoodIsNotSent_data()
+{
+    using F = MessageBase::SendFailure;
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("not sent, refused")
+        << int(State::MsgState_NotSent) << int(F::SendFailure_Refused) << true;
+    // The server took it and refused it after: not sent.
+    QTest::newRow("sent, refused")
+        << int(State::MsgState_Sent) << int(F::SendFailure_Refused) << true;
+    QTest::newRow("sent, not allowed")
+        << int(State::MsgState_Sent) << int(F::SendFailure_NotAllowed) << true;
+    // A full disk is no answer of the server's.
+    QTest::newRow("sent, no space")
+        << int(State::MsgState_Sent) << int(F::SendFailure_NoSpace) << false;
+    // Its recipient has it.
+    QTest::newRow("delivered, refused")
+        << int(State::MsgState_Delivered) << int(F::SendFailure_Refused) << false;
+    QTest::newRow("seen, refused")
+        << int(State::MsgState_Seen) << int(F::SendFailure_Refused) << false;
+}
+
+void TestChat::refusedForGoodIsNotSent()
+{
+    QFETCH(int, from);
+    QFETCH(int, failure);
+    QFETCH(bool, changed);
+    const QString chatId = freshChatId();
+    Chat chat;
+    chat.setChatId(chatId, Chat::ChatMode_Stored);
+    QVERIFY(chat.addMessage(makeMessage(chatId, "m", 100, "me", State(from))));
+    QCOMPARE(chat.setSendFailure("m", MessageBase::SendFailure(failure)), changed);
+    chat.close();
+    chat.setChatId(chatId, Chat::ChatMode_Stored);
+    Message stored;
+    QVERIFY(chat.getMessage("m", &stored));
+    QCOMPARE(int(stored.getState()), changed ? int(State::MsgState_NotSent) : from);
+    QCOMPARE(int(stored.getSendFailure()), changed ? failure : int(MessageBase::SendFailure_None));
+    // A later count of the server still makes it sent.
+    if (changed) {
+        QCOMPARE(chat.changeMessageState("m", State::MsgState_Sent), QStringList{"m"});
+        QVERIFY(chat.getMessage("m", &stored));
+        QCOMPARE(int(stored.getSendFailure()), int(MessageBase::SendFailure_None));
+    }
 }
 
 void TestChat::seenWalk()

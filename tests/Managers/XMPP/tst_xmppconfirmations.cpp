@@ -22,8 +22,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QXmppMessage.h>
 #include <QXmppPresence.h>
@@ -47,6 +49,24 @@ Message editOf(const QString& peer, const QString& messageId, const QString& tex
     return edit;
 }
 
+// A room text with this body is taken by the chat server (counted) and
+// refused by it a moment later, as a room on another server would.
+const char* const kRefusedLater = "refused after the count";
+const char* const kLateRefusalModule =
+    "local st = require \"util.stanza\";\n"
+    "module:hook(\"pre-message/bare\", function(event)\n"
+    "    local stanza = event.stanza;\n"
+    "    if stanza.attr.type ~= \"groupchat\" then return; end\n"
+    "    for body in stanza:childtags(\"body\") do\n"
+    "        if body:get_text() == \"refused after the count\" then\n"
+    "            stanza.attr.from = event.origin.full_jid;\n"
+    "            local reply = st.error_reply(stanza, \"cancel\", \"not-acceptable\");\n"
+    "            module:add_timer(1, function() module:send(reply); end);\n"
+    "            return true;\n"
+    "        end\n"
+    "    end\n"
+    "end, 10);\n";
+
 int count(const QStringList& ids, const QString& id)
 {
     return int(ids.count(id));
@@ -67,6 +87,7 @@ private:
     void sayHello(QuorvelXMPPClient* from);
 
     std::unique_ptr<ProsodyServer> server;
+    QTemporaryDir modules;
 
 private slots:
     void initTestCase();
@@ -90,6 +111,8 @@ private slots:
     void waitingListIsBounded_data();
     void waitingListIsBounded();
     void triesOutliveTheProgram();
+    void roomsRefusalOfAWaitingTextIsShown_data();
+    void roomsRefusalOfAWaitingTextIsShown();
 };
 
 void XmppConfirmationsTest::initTestCase()
@@ -100,6 +123,10 @@ void XmppConfirmationsTest::initTestCase()
         return; // the cases without a server still run
     QVERIFY(!TestCertificates::trustSharedCa().isEmpty());
     server = std::make_unique<ProsodyServer>();
+    QFile module(modules.filePath("mod_quorvel_laterefusal.lua"));
+    QVERIFY(module.open(QIODevice::WriteOnly) && module.write(kLateRefusalModule) > 0);
+    module.close();
+    QVERIFY(server->addModule(modules.path(), "quorvel_laterefusal", QString()));
     QVERIFY2(server->addUser("alice", "pw-alice"), qPrintable(server->errorString()));
     QVERIFY2(server->addUser("bob", "pw-bob"), qPrintable(server->errorString()));
     QVERIFY2(server->start(), qPrintable(server->errorString()));
@@ -705,6 +732,64 @@ void XmppConfirmationsTest::triesOutliveTheProgram()
         QCOMPARE(list->nextDue(bob, 0, 0, waitMs), qint64(0));
         QCOMPARE(list->confirm(bob, {text.getMessageId()}), QStringList{text.getMessageId()});
     });
+}
+
+void XmppConfirmationsTest::roomsRefusalOfAWaitingTextIsShown_data()
+{
+    QTest::addColumn<bool>("goingAgain");
+    // Taken in an earlier run, its room's copy lost; the user is out of the
+    // room by the time it goes again.
+    QTest::newRow("going again") << true;
+    // The server counted it, and its answer comes after.
+    QTest::newRow("after the server's count") << false;
+}
+
+// A group's text the server took and its room then refuses is not in the
+// group: shown not sent, with the reason, and waited for no more.
+void XmppConfirmationsTest::roomsRefusalOfAWaitingTextIsShown()
+{
+    QFETCH(bool, goingAgain);
+    const QString room = goingAgain ? QStringLiteral("leftbehind") : QStringLiteral("latecomer");
+    Message text(MessageBase::MsgMajorType_GroupChat, QString(), room,
+                 goingAgain ? QStringLiteral("going again") : QString::fromLatin1(kRefusedLater));
+    text.setUserId(QStringLiteral("alice"));
+    text.generateMessageId();
+    if (goingAgain) {
+        DataBase db(QStringLiteral("xmppManagerDBname"));
+        UnconfirmedMessages list(&db);
+        QVERIFY(list.load());
+        QVERIFY(list.add(text, 0));
+    }
+    auto alice = newManager();
+    QVERIFY(alice);
+    alice->setConfirmWait(300);
+    QSignalSpy sent(alice.get(), &XMPPManager::messageSent);
+    QSignalSpy refused(alice.get(), &XMPPManager::messageRefused);
+    QSignalSpy entered(alice.get(), &XMPPManager::roomEntered);
+    XMPPManager* raw = alice.get();
+    if (goingAgain) {
+        // Out again before the wait is over.
+        QObject::connect(raw, &XMPPManager::roomEntered, raw,
+                         [raw](const QString& id) { raw->leaveRoom(id); });
+    }
+    alice->setXmppRooms({room});
+    QTRY_COMPARE_WITH_TIMEOUT(entered.count(), 1, 10000);
+    if (!goingAgain) {
+        QVERIFY(alice->sendMessage(&text));
+        QTRY_COMPARE_WITH_TIMEOUT(idsOf(sent), QStringList{text.getMessageId()}, 5000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 5000);
+    QCOMPARE(refused.at(0).at(0).value<Message>().getMessageId(), text.getMessageId());
+    // Refused for good (a room left empty may be gone: not there).
+    QVERIFY(MessageBase::isFinal(MessageBase::SendFailure(refused.at(0).at(1).toInt())));
+    QVERIFY(alice->unconfirmedIds().isEmpty());
+    // Never written again; what follows goes.
+    Message next = textTo(QStringLiteral("bob"), QStringLiteral("after it"));
+    QVERIFY(alice->sendMessage(&next));
+    QTRY_VERIFY_WITH_TIMEOUT(idsOf(sent).contains(next.getMessageId()), 5000);
+    QTest::qWait(1000);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(count(idsOf(sent), text.getMessageId()), goingAgain ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(XmppConfirmationsTest)
