@@ -12,22 +12,10 @@
 
 #include <QBoxLayout>
 #include <QCoreApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QRegularExpressionValidator>
 
 namespace {
-
-// The icon that says what a row's field holds.
-QLabel* formIcon(const QString& path, QWidget* parent)
-{
-    auto* icon = new QLabel(parent);
-    icon->setFixedSize(32, 32);
-    icon->setPixmap(QIcon(path).pixmap(32, 32, QIcon::Normal, QIcon::Off));
-    // The field beside it says it in words.
-    AccessibleDecoration::mark(icon);
-    return icon;
-}
 
 QString numberNotValid()
 {
@@ -69,13 +57,14 @@ AddNewContact::AddNewContact(QWidget* parent)
     auto* title = new QHBoxLayout;
     title->addWidget(new QLabel(tr("_AddNewContact"), this));
     auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(formIcon(QStringLiteral(":/Images/ic_form_person.png"), this));
+    nameRow->addWidget(
+        AccessibleDecoration::picture(QStringLiteral(":/Images/ic_form_person.png"), 32, this));
     nameRow->addWidget(firstName);
     auto* familyRow = new QHBoxLayout;
     familyRow->addWidget(lastName);
     auto* mobileRow = new QHBoxLayout;
-    mobileRow->addWidget(
-        formIcon(QStringLiteral(":/Images/ic_communication_call bold .png"), this));
+    mobileRow->addWidget(AccessibleDecoration::picture(
+        QStringLiteral(":/Images/ic_communication_call bold .png"), 32, this));
     mobileRow->addWidget(mobile);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(create);

@@ -12,7 +12,6 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -54,15 +53,8 @@ EnterActivationCode::EnterActivationCode(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(5, 5, 5, 5);
     row->setSpacing(5);
-    // A picture beside the field, not a button: no stop for the keyboard,
-    // nothing for a screen reader to read twice.
-    auto* codeIcon = new QLabel(frame);
-    codeIcon->setFixedSize(24, 24);
-    codeIcon->setAlignment(Qt::AlignCenter);
-    codeIcon->setPixmap(QIcon(QStringLiteral(":/Images/ic_checkable_items bold .png"))
-                            .pixmap(QSize(24, 24), QIcon::Normal, QIcon::Off));
-    AccessibleDecoration::mark(codeIcon);
-    row->addWidget(codeIcon);
+    row->addWidget(AccessibleDecoration::picture(
+        QStringLiteral(":/Images/ic_checkable_items bold .png"), 24, frame));
     code = new QLineEdit(frame);
     code->setObjectName(QStringLiteral("activationCodeLineEdit"));
     code->setAccessibleName(tr("_ActivationCodeField"));

@@ -16,7 +16,6 @@
 #include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,15 +50,8 @@ EnterMobileNumber::EnterMobileNumber(QWidget* parent) : QWidget(parent)
         new QRegularExpressionValidator(QRegularExpression(PhoneNumber::typedPattern()), number));
     CountText::followTyping(number);
     row->addWidget(number);
-    // A picture beside the field, not a button: no stop for the keyboard,
-    // nothing for a screen reader to read twice.
-    auto* phoneIcon = new QLabel(frame);
-    phoneIcon->setFixedSize(32, 32);
-    phoneIcon->setAlignment(Qt::AlignCenter);
-    phoneIcon->setPixmap(QIcon(QStringLiteral(":/Images/ic_communication_call bold .png"))
-                             .pixmap(QSize(32, 32), QIcon::Normal, QIcon::Off));
-    AccessibleDecoration::mark(phoneIcon);
-    row->addWidget(phoneIcon);
+    row->addWidget(AccessibleDecoration::picture(
+        QStringLiteral(":/Images/ic_communication_call bold .png"), 32, frame));
     layout->addWidget(frame, 0, Qt::AlignCenter);
     layout->addSpacing(20);
 

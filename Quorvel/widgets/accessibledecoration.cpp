@@ -3,6 +3,8 @@
 #include "widgets/accessiblebutton.h"
 
 #include <QAccessibleWidget>
+#include <QIcon>
+#include <QLabel>
 #include <QWidget>
 
 namespace {
@@ -35,4 +37,14 @@ void AccessibleDecoration::mark(QWidget* widget)
 bool AccessibleDecoration::isMarked(const QWidget* widget)
 {
     return widget->property(kProperty).toBool();
+}
+
+QLabel* AccessibleDecoration::picture(const QString& path, int side, QWidget* parent)
+{
+    auto* picture = new QLabel(parent);
+    picture->setFixedSize(side, side);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setPixmap(QIcon(path).pixmap(QSize(side, side), QIcon::Normal, QIcon::Off));
+    mark(picture);
+    return picture;
 }
