@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 #include <leveldb/options.h>
 
 namespace {
@@ -48,15 +50,28 @@ int QLevelDBTableSalvage::salvage(const QString& directory, const leveldb::Optio
         paths.insert(number, path);
         scanned.insert(number, contents);
     }
-    int written = 0;
+    // The tables that only give up versions a newer record (or a damaged
+    // block, still unreadable) stands above are written first, the damaged
+    // ones last: a repair cut short in between leaves the damage to be met
+    // and repaired again, never a damaged block gone while an older version
+    // of one of its keys still reads.
+    QList<quint64> order;
+    QList<quint64> damagedLast;
     for (auto it = scanned.constBegin(); it != scanned.constEnd(); ++it) {
         // Its footer is damaged: LevelDB's repair sets it aside.
-        if (it->unreadable)
+        if (!it->unreadable)
+            (it->damaged() ? damagedLast : order).append(it.key());
+    }
+    std::sort(order.begin(), order.end());
+    std::sort(damagedLast.begin(), damagedLast.end());
+    order += damagedLast;
+    int written = 0;
+    for (const quint64 number : qAsConst(order)) {
+        const QLevelDBTableScan::Contents& contents = scanned[number];
+        const QList<QLevelDBTableFormat::Entry> kept = plan.kept(number);
+        if (!contents.damaged() && kept.size() == contents.records.size())
             continue;
-        const QList<QLevelDBTableFormat::Entry> kept = plan.kept(it.key());
-        if (!it->damaged() && kept.size() == it->records.size())
-            continue;
-        const QString& path = paths.value(it.key());
+        const QString& path = paths[number];
         const bool done =
             kept.isEmpty()
                 ? DurableFile::remove(path)

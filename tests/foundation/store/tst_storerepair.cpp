@@ -85,6 +85,7 @@ private slots:
     void aSecondDamageIsRepairedAndToldWithItsOwnCopy();
     void aQueueWrittenAfterARepairWritesOverNothing();
     void aLostRemovalBringsNoEntryBack();
+    void aRepairCutShortLeavesNoOlderValue();
     void aConversationWrittenAfterARepairHidesNothing();
 };
 
@@ -462,6 +463,98 @@ void TestStoreRepair::aLostRemovalBringsNoEntryBack()
     // A flipped bit leaves the damaged block's keys known: no entry it never
     // held is left out.
     QCOMPARE(keptAbsent, 0);
+    QDir(pristine).removeRecursively();
+    removeStore(sourceDir);
+}
+
+void TestStoreRepair::aRepairCutShortLeavesNoOlderValue()
+{
+    // An older table holds a key's first version, the newest table its
+    // second among many other records. A bit flipped in the newest table's
+    // block that holds the key, and the repair stopped after it has written
+    // some tables and not others (here: the older tables cannot be written
+    // again, as on a disk that fails or fills midway): the key never reads
+    // as its first version, neither then nor after a repair that completes.
+    const QString source = QStringLiteral("cut short source");
+    const QString sourceDir = DataBase::pathForName(source);
+    removeStore(sourceDir);
+    const QString key = QStringLiteral("tail");
+    const QByteArray first = "first version";
+    const QByteArray second = "second version";
+    {
+        DataBase db(source);
+        QVERIFY(db.isOpen());
+        QVERIFY(db.put(key, first));
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(db.put(recordKey(i), QStringLiteral("older")));
+    }
+    {
+        DataBase settled(source);
+    }
+    {
+        DataBase db(source);
+        QVERIFY(db.put(key, second));
+        for (int i = 0; i < kRecords; ++i)
+            QVERIFY(db.put(recordKey(i), recordValue(i)));
+    }
+    {
+        DataBase settled(source);
+    }
+    const QString pristine =
+        QFileInfo(sourceDir).absolutePath() + QStringLiteral("/cut-short-pristine");
+    QDir(pristine).removeRecursively();
+    copyStoreFiles(sourceDir, pristine);
+    const QStringList tables = tablesOf(pristine);
+    QVERIFY(tables.size() >= 2);
+    const QString newest = tables.last();
+    const qint64 size = QFileInfo(pristine + QLatin1Char('/') + newest).size();
+    QVERIFY(size > 8 * 4096);
+
+    int keyLost = 0;
+    for (qint64 at = 1000; at < size - 2000; at += 2048) {
+        const QString name = QStringLiteral("cut short");
+        const QString dir = DataBase::pathForName(name);
+        removeStore(dir);
+        copyStoreFiles(pristine, dir);
+        flipBit(dir + QLatin1Char('/') + newest, at, int(at % 8));
+        // A folder where a table's new version would be made: that table
+        // cannot be written again.
+        QStringList blocked;
+        for (const QString& table : tables.mid(0, tables.size() - 1)) {
+            blocked.append(dir + QLatin1Char('/') + table + QStringLiteral(".new"));
+            QVERIFY(QDir().mkpath(blocked.last()));
+        }
+        const QString where = QStringLiteral("@%1").arg(at);
+        {
+            DataBase db(name);
+            QByteArray value;
+            for (int pass = 0; pass < 2; ++pass) {
+                for (int i = 0; i < kRecords; ++i)
+                    db.get(recordKey(i), &value);
+                const bool read = db.get(key, &value);
+                QVERIFY2(!read || value == second,
+                         qPrintable(where + QStringLiteral(": read older while cut short")));
+            }
+        }
+        for (const QString& folder : qAsConst(blocked))
+            QVERIFY(QDir(folder).removeRecursively());
+        {
+            DataBase db(name);
+            QVERIFY2(db.isOpen(), qPrintable(where));
+            QByteArray value;
+            for (int pass = 0; pass < 2; ++pass) {
+                for (int i = 0; i < kRecords; ++i)
+                    db.get(recordKey(i), &value);
+                const bool read = db.get(key, &value);
+                QVERIFY2(!read || value == second,
+                         qPrintable(where + QStringLiteral(": read older after the repair")));
+                keyLost += !read && pass == 1 ? 1 : 0;
+            }
+        }
+        removeStore(dir);
+    }
+    // The key's own block was among those damaged.
+    QVERIFY(keyLost > 0);
     QDir(pristine).removeRecursively();
     removeStore(sourceDir);
 }
