@@ -16,12 +16,15 @@
 
 #include "powercut.h"
 #include "smalldisk.h"
+#include "storefiles.h"
 
 #include "foundation/database.h"
 #include "foundation/spacereserve.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -33,6 +36,23 @@ namespace {
 
 const char* const kRoleVariable = "QUORVEL_POWERCUT_WRITER";
 const char* const kReserveVariable = "QUORVEL_POWERCUT_RESERVE";
+const char* const kRepairVariable = "QUORVEL_POWERCUT_REPAIRER";
+const int kRepairRecords = 300;
+
+QString repairedStore()
+{
+    return QStringLiteral("cut repair");
+}
+
+QString repairKey(int i)
+{
+    return QStringLiteral("record %1").arg(i);
+}
+
+QByteArray repairValue(int i)
+{
+    return "value " + QByteArray::number(i) + ' ' + QByteArray(150, 'v');
+}
 const int kTurns = 48;
 const int kNewStoreEvery = 6;
 // Large enough that the first store's 48 turns pass LevelDB's 4 MiB log.
@@ -84,6 +104,23 @@ int writeTurns()
     return QCoreApplication::exec();
 }
 
+// The child that opens the damaged store and reads every record of it (the
+// reads meet the damage and repair it).
+int readRepaired()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("powercut"));
+    DataBase store(repairedStore());
+    QByteArray value;
+    for (int pass = 0; pass < 2; ++pass) {
+        store.get(QStringLiteral("tail"), &value);
+        for (int i = 0; i < kRepairRecords; ++i)
+            store.get(repairKey(i), &value);
+    }
+    std::printf("read\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 // The child that takes the space reserve and says so, then waits for its end.
 int takeReserve(const QString& folder)
 {
@@ -106,6 +143,7 @@ private slots:
     void acknowledgedRecordsSurviveEveryCut();
     void acknowledgedRecordsSurvivePlainKills();
     void theReserveTakenLastsACut();
+    void aRepairCutAtAnySyncLeavesNoOlderValue();
 
 private:
     // Runs the writer on a fresh folder, killed by the model at its n-th
@@ -281,8 +319,156 @@ void TestStorePowerCut::theReserveTakenLastsACut()
     QCOMPARE(reserve.size(), qint64(SpaceReserve::kDefaultSize));
 }
 
+void TestStorePowerCut::aRepairCutAtAnySyncLeavesNoOlderValue()
+{
+    // A store whose newest table has a damaged block that held a key whose
+    // first version an older table holds. The start that repairs it is cut
+    // at one of its syncs (twice in a row: the next start is cut at the same
+    // point of its own run), then started once more: the store opens, the key
+    // never reads as its first version, every other record reads as written
+    // or not at all, and the copy the repair says it kept is whole.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder + "/data"));
+    QCoreApplication::setApplicationName(QStringLiteral("powercut"));
+    const QString dir = DataBase::pathForName(repairedStore());
+    const QString pristine = root.filePath("repair-pristine");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder + "/data");
+    {
+        DataBase store(repairedStore());
+        QVERIFY(store.put(QStringLiteral("tail"), QByteArray("first version")));
+    }
+    {
+        DataBase settled(repairedStore());
+    }
+    {
+        DataBase store(repairedStore());
+        QVERIFY(store.put(QStringLiteral("tail"), QByteArray("second version")));
+        for (int i = 0; i < kRepairRecords; ++i)
+            QVERIFY(store.put(repairKey(i), repairValue(i)));
+    }
+    {
+        DataBase settled(repairedStore());
+    }
+    QLevelDB::closeAll();
+    const QStringList tables =
+        QDir(dir).entryList({QStringLiteral("*.ldb")}, QDir::Files, QDir::Name);
+    QVERIFY(tables.size() >= 2);
+    QDir(pristine).removeRecursively();
+    QVERIFY(QDir().mkpath(pristine));
+    for (const QString& name : QDir(dir).entryList(QDir::Files))
+        if (name != QLatin1String("LOCK"))
+            QVERIFY(QFile::copy(dir + '/' + name, pristine + '/' + name));
+    // The block that holds the key: the first offset whose flip makes it
+    // unreadable after the repair.
+    const auto restore = [&] {
+        QLevelDB::closeAll();
+        const QStringList kept =
+            QDir(folder + "/data").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        for (const QString& entry : kept)
+            if (entry != QLatin1String("Data"))
+                QDir(folder + "/data/" + entry).removeRecursively();
+        QDir(folder + "/data/Data").removeRecursively();
+        QDir().mkpath(dir);
+        for (const QString& name : QDir(pristine).entryList(QDir::Files))
+            QFile::copy(pristine + '/' + name, dir + '/' + name);
+    };
+    const QString newest = dir + '/' + tables.last();
+    const qint64 size = QFileInfo(newest).size();
+    qint64 at = -1;
+    for (qint64 offset = 1000; offset < size - 2000 && at < 0; offset += 2048) {
+        restore();
+        flipBit(newest, offset, 3);
+        DataBase store(repairedStore());
+        QByteArray value;
+        for (int pass = 0; pass < 2; ++pass) {
+            store.get(QStringLiteral("tail"), &value);
+            for (int i = 0; i < kRepairRecords; ++i)
+                store.get(repairKey(i), &value);
+        }
+        if (!store.get(QStringLiteral("tail"), &value))
+            at = offset;
+    }
+    QVERIFY(at > 0);
+    const auto damaged = [&] {
+        restore();
+        flipBit(newest, at, 3);
+        QLevelDB::closeAll();
+    };
+    const auto start = [&](int cutAt) {
+        PowerCut cut(folder, shadow);
+        cut.killAt(cutAt);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kRepairVariable), "1");
+        env.insert("XDG_DATA_HOME", folder + "/data");
+        QProcess reader;
+        reader.setProcessEnvironment(cut.apply(env));
+        reader.setProgram(QCoreApplication::applicationFilePath());
+        reader.start();
+        reader.waitForFinished(60000);
+        return cut.rollBack();
+    };
+    // The copy the marker names (what a repair says it kept) is whole.
+    const auto copyWhole = [&](const QString& where) {
+        QFile marker(dir + QStringLiteral(".repair"));
+        if (!marker.open(QIODevice::ReadOnly))
+            return QString();
+        const QString copy =
+            QJsonDocument::fromJson(marker.readAll()).object().value("copy").toString();
+        if (QFileInfo(copy + "/CURRENT").size() == 0)
+            return where + QStringLiteral(": the kept copy has no CURRENT");
+        for (const QFileInfo& file : QDir(copy).entryInfoList({"*.ldb"}, QDir::Files)) {
+            if (file.size() == 0)
+                return where + QStringLiteral(": an empty table in the kept copy");
+        }
+        return QString();
+    };
+    damaged();
+    QDir(shadow).removeRecursively();
+    PowerCut counted(folder, shadow);
+    QVERIFY(counted.markDurable());
+    QVERIFY(start(1 << 30));
+    const int syncs = counted.syncCount();
+    QVERIFY2(syncs > 3, qPrintable(QStringLiteral("only %1 syncs").arg(syncs)));
+    int cuts = 0;
+    for (int cutAt = 1; cutAt <= syncs; ++cutAt) {
+        damaged();
+        QDir(shadow).removeRecursively();
+        PowerCut cut(folder, shadow);
+        QVERIFY(cut.markDurable());
+        QVERIFY(start(cutAt));
+        const QString where = QStringLiteral("cut at sync %1 of %2").arg(cutAt).arg(syncs);
+        QString broken = copyWhole(where);
+        QVERIFY2(broken.isEmpty(), qPrintable(broken));
+        QVERIFY(cut.markDurable());
+        QVERIFY(start(cutAt));
+        broken = copyWhole(where + QStringLiteral(", twice"));
+        QVERIFY2(broken.isEmpty(), qPrintable(broken));
+        {
+            DataBase store(repairedStore());
+            QVERIFY2(store.openStatus() == QLevelDB::Ok, qPrintable(where));
+            QByteArray value;
+            for (int pass = 0; pass < 2; ++pass) {
+                for (int i = 0; i < kRepairRecords; ++i) {
+                    if (store.get(repairKey(i), &value))
+                        QVERIFY2(value == repairValue(i), qPrintable(where));
+                }
+                if (store.get(QStringLiteral("tail"), &value))
+                    QVERIFY2(value == "second version", qPrintable(where + ": reads older"));
+            }
+        }
+        QLevelDB::closeAll();
+        ++cuts;
+    }
+    qInfo("%d cut points over %d syncs of a repairing start, each cut twice", cuts, syncs);
+    QDir(pristine).removeRecursively();
+}
+
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsSet(kRepairVariable)) {
+        QCoreApplication app(argc, argv);
+        return readRepaired();
+    }
     if (qEnvironmentVariableIsSet(kReserveVariable)) {
         QCoreApplication app(argc, argv);
         return takeReserve(qEnvironmentVariable(kReserveVariable));
