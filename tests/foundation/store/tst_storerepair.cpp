@@ -86,6 +86,8 @@ private slots:
     void aQueueWrittenAfterARepairWritesOverNothing();
     void aLostRemovalBringsNoEntryBack();
     void aRepairCutShortLeavesNoOlderValue();
+    void twoDamagesReadNothingOlder_data();
+    void twoDamagesReadNothingOlder();
     void aConversationWrittenAfterARepairHidesNothing();
 };
 
@@ -555,6 +557,91 @@ void TestStoreRepair::aRepairCutShortLeavesNoOlderValue()
     }
     // The key's own block was among those damaged.
     QVERIFY(keyLost > 0);
+    QDir(pristine).removeRecursively();
+    removeStore(sourceDir);
+}
+
+void TestStoreRepair::twoDamagesReadNothingOlder_data()
+{
+    QTest::addColumn<bool>("bothNewest");
+    QTest::newRow("two blocks of the newest table") << true;
+    QTest::newRow("the newest table and the one below") << false;
+}
+
+void TestStoreRepair::twoDamagesReadNothingOlder()
+{
+    // Three tables hold three versions of the same keys. Two bits flipped at
+    // once (in two blocks of the newest table, or one in the newest and one
+    // in the table below): every key reads as its newest version or not at
+    // all, never as an older one.
+    QFETCH(bool, bothNewest);
+    const QString source = QStringLiteral("two damages source");
+    const QString sourceDir = DataBase::pathForName(source);
+    removeStore(sourceDir);
+    const auto versionOf = [](int version, int i) {
+        return QStringLiteral("version %1 of %2 ").arg(version).arg(i) +
+               QString(150, QLatin1Char('v'));
+    };
+    for (int version = 1; version <= 3; ++version) {
+        {
+            DataBase db(source);
+            QVERIFY(db.isOpen());
+            for (int i = 0; i < kRecords; ++i)
+                QVERIFY(db.put(recordKey(i), versionOf(version, i)));
+        }
+        DataBase settled(source);
+    }
+    const QString pristine =
+        QFileInfo(sourceDir).absolutePath() + QStringLiteral("/two-damages-pristine");
+    QDir(pristine).removeRecursively();
+    copyStoreFiles(sourceDir, pristine);
+    const QStringList tables = tablesOf(pristine);
+    QVERIFY(tables.size() >= 3);
+    const QString newest = tables.last();
+    const QString below = tables.at(tables.size() - 2);
+    const qint64 size = QFileInfo(pristine + QLatin1Char('/') + newest).size();
+    const qint64 belowSize = QFileInfo(pristine + QLatin1Char('/') + below).size();
+    int lost = 0;
+    int cases = 0;
+    for (qint64 at = 1000; at < size - 2000; at += 4096) {
+        const qint64 other =
+            bothNewest ? (at + size / 2) % (size - 2000) : qMin(belowSize - 2000, at + 2048);
+        const QString name = QStringLiteral("two damages");
+        const QString dir = DataBase::pathForName(name);
+        removeStore(dir);
+        copyStoreFiles(pristine, dir);
+        flipBit(dir + QLatin1Char('/') + newest, at, int(at % 8));
+        flipBit(dir + QLatin1Char('/') + (bothNewest ? newest : below), other, int(other % 8));
+        const QString where = QStringLiteral("@%1 and %2").arg(at).arg(other);
+        {
+            DataBase db(name);
+            QVERIFY2(db.isOpen(), qPrintable(where));
+            for (int pass = 0; pass < 3; ++pass) {
+                for (int i = 0; i < kRecords; ++i) {
+                    QString value;
+                    if (db.get(recordKey(i), &value))
+                        QVERIFY2(value == versionOf(3, i),
+                                 qPrintable(where + QStringLiteral(": %1 reads older").arg(i)));
+                    else if (pass == 2)
+                        ++lost;
+                }
+            }
+        }
+        {
+            DataBase db(name);
+            QVERIFY2(db.isOpen(), qPrintable(where));
+            for (int i = 0; i < kRecords; ++i) {
+                QString value;
+                if (db.get(recordKey(i), &value))
+                    QVERIFY2(value == versionOf(3, i),
+                             qPrintable(where + QStringLiteral(": %1 reads older").arg(i)));
+            }
+        }
+        removeStore(dir);
+        ++cases;
+    }
+    qInfo("%d double damages, %d records lost", cases, lost);
+    QVERIFY(cases > 0);
     QDir(pristine).removeRecursively();
     removeStore(sourceDir);
 }
