@@ -58,6 +58,56 @@ quint32 storedCrc(char type, const char* payload, int length)
         QLevelDBLogFile::crc32c(payload, length, QLevelDBLogFile::crc32c(&type, 1)));
 }
 
+bool validType(char type)
+{
+    return type >= kFullType && type <= kLastType;
+}
+
+// Whether a fragment whose checksum holds starts at pos.
+bool fragmentAt(const QByteArray& bytes, int pos)
+{
+    const int blockEnd = (pos / QLevelDBLogFile::kBlockSize + 1) * QLevelDBLogFile::kBlockSize;
+    const int body = pos + QLevelDBLogFile::kHeaderSize;
+    if (body > std::min(blockEnd, bytes.size()))
+        return false;
+    const char* data = bytes.constData();
+    const int length = uchar(data[pos + 4]) | (uchar(data[pos + 5]) << 8);
+    const char type = data[pos + 6];
+    return validType(type) && body + length <= std::min(blockEnd, bytes.size()) &&
+           storedCrc(type, data + body, length) == readFixed32(data + pos);
+}
+
+// The payload of a damaged fragment at pos, followed by the next fragment at
+// end, when it is a whole record (a full fragment) and exactly one damaged
+// byte of its header or payload explains the failure. A fragment
+// that runs to a block's end may leave the block's zeroed trailer after it.
+bool mendFragment(const QByteArray& bytes, int pos, int end, QByteArray* payload)
+{
+    const int body = pos + QLevelDBLogFile::kHeaderSize;
+    const bool blockEnds = end % QLevelDBLogFile::kBlockSize == 0;
+    const quint32 stored = readFixed32(bytes.constData() + pos);
+    QList<QByteArray> found;
+    for (int trailer = 0; trailer < (blockEnds ? QLevelDBLogFile::kHeaderSize : 1); ++trailer) {
+        const int length = end - trailer - body;
+        if (length < 0 || (trailer > 0 && bytes.at(end - trailer) != '\0'))
+            break;
+        const QByteArray typed = bytes.mid(pos + 6, 1) + bytes.mid(body, length);
+        // It holds as it stands: the damage was in its stored length.
+        const bool holds = QLevelDBLogFile::mask(
+                               QLevelDBLogFile::crc32c(typed.constData(), typed.size())) == stored;
+        const QList<QByteArray> candidates =
+            holds ? QList<QByteArray>{typed} : QLevelDBLogFile::mendOneByte(typed, stored);
+        if (candidates.size() == 1 && candidates.first().at(0) == char(kFullType))
+            found.append(candidates.first().mid(1));
+        if (candidates.size() > 1)
+            return false;
+    }
+    if (found.size() != 1)
+        return false;
+    *payload = found.first();
+    return true;
+}
+
 // Puts the fragments back into whole records.
 class Assembler
 {
@@ -152,6 +202,48 @@ quint32 QLevelDBLogFile::mask(quint32 crc)
     return ((crc >> 15) | (crc << 17)) + kMaskDelta;
 }
 
+QList<QByteArray> QLevelDBLogFile::mendOneByte(const QByteArray& bytes, quint32 stored)
+{
+    QList<QByteArray> candidates;
+    const int length = bytes.size();
+    const quint32 crc = crc32c(bytes.constData(), length);
+    const quint32 rotated = stored - kMaskDelta;
+    const quint32 unmasked = (rotated >> 17) | (rotated << 15);
+    // One byte of the stored checksum itself: the bytes are as written.
+    const quint32 diff = mask(crc) ^ stored;
+    for (int byte = 0; byte < 4; ++byte) {
+        if (diff != 0 && (diff & ~(quint32(0xff) << (8 * byte))) == 0)
+            candidates.append(bytes);
+    }
+    // A checksum is linear in the bytes: one byte changed by v at position p
+    // changes it by v's column of the table carried through the bytes after
+    // p, whatever the bytes hold. Each byte and each change is tried against
+    // the difference between the checksum found and the one stored.
+    const quint32* table256 = crcTable();
+    const quint32 syndrome = crc ^ unmasked;
+    quint32 bits[8];
+    for (int b = 0; b < 8; ++b)
+        bits[b] = table256[1u << b];
+    quint32 changes[256];
+    changes[0] = 0;
+    for (int p = length - 1; p >= 0 && candidates.size() < 2; --p) {
+        for (int v = 1; v < 256; ++v) {
+            int low = 0;
+            while (!(v & (1 << low)))
+                ++low;
+            changes[v] = changes[v & (v - 1)] ^ bits[low];
+            if (changes[v] == syndrome) {
+                QByteArray mended = bytes;
+                mended[p] = char(mended.at(p) ^ v);
+                candidates.append(mended);
+            }
+        }
+        for (quint32& bit : bits)
+            bit = table256[bit & 0xff] ^ (bit >> 8);
+    }
+    return candidates;
+}
+
 QLevelDBLogFile::Contents QLevelDBLogFile::parse(const QByteArray& bytes, bool keepRecords)
 {
     Contents contents;
@@ -191,17 +283,36 @@ QLevelDBLogFile::Contents QLevelDBLogFile::parse(const QByteArray& bytes, bool k
             pos = body + length;
             continue;
         }
-        if (!fitsFile) {
+        // The damaged fragment ends where the next one that checks starts,
+        // whatever its stored length says (its length may be the damage).
+        const int limit = std::min(blockEnd, size);
+        int end = body + length;
+        const bool storedEndHolds =
+            fitsBlock && fitsFile &&
+            (end == size || blockEnd - end < kHeaderSize || fragmentAt(bytes, end));
+        if (!storedEndHolds) {
+            end = limit;
+            for (int at = body; at + kHeaderSize <= limit; ++at) {
+                if (fragmentAt(bytes, at)) {
+                    end = at;
+                    break;
+                }
+            }
+        }
+        QByteArray mended;
+        const bool known = mendFragment(bytes, pos, end, &mended);
+        if (!fitsFile && !known && end == size) {
             // The record runs past the end of the file: a write cut short.
             contents.torn = true;
             break;
         }
         assembler.lose(
             QStringLiteral("a record whose checksum does not hold at offset %1").arg(pos));
-        // Its length is taken as it is when it fits: the next header is
-        // checked like any other. One that does not fit its block loses the
-        // rest of the block.
-        pos = fitsBlock ? body + length : blockEnd;
+        if (known && keepRecords)
+            contents.mended.append({contents.records.size(), mended});
+        if (!known)
+            ++contents.unmended;
+        pos = end;
     }
     assembler.end();
     return contents;

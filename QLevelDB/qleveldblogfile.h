@@ -27,6 +27,17 @@ public:
         // The file ends inside a record: a write cut short (what a power cut
         // or a failed write leaves), whose records are lost too.
         bool torn = false;
+        // Dropped records that one damaged byte explains, mended: where each
+        // stood (how many whole records came before it) and its bytes. The
+        // bytes are not taken as the record: they tell what it was about.
+        struct Mended
+        {
+            int at = 0;
+            QByteArray record;
+        };
+        QList<Mended> mended;
+        // Damaged fragments that could not be mended.
+        int unmended = 0;
         // What was found, in words.
         QString damage;
     };
@@ -47,6 +58,10 @@ public:
     // The checksum as it is stored, changed so that the CRC of bytes that
     // contain CRCs stays meaningful.
     static quint32 mask(quint32 crc);
+    // The ways (at most two are looked for) to mend exactly one byte of
+    // bytes, or of the stored masked checksum, so that the checksum holds:
+    // bytes whose checksum fails by one damaged byte have exactly one.
+    static QList<QByteArray> mendOneByte(const QByteArray& bytes, quint32 stored);
 
     static const int kBlockSize = 32768;
     static const int kHeaderSize = 7;

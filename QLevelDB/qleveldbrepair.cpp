@@ -3,6 +3,7 @@
 #include "durablefile.h"
 
 #include "qleveldblogfile.h"
+#include "qleveldblogsalvage.h"
 #include "qleveldbtablesalvage.h"
 
 #include <QDateTime>
@@ -171,22 +172,6 @@ bool QLevelDBRepair::keepCopy(const QString& directory, QString* copyKept, QStri
     return true;
 }
 
-bool QLevelDBRepair::salvageLogs(const QString& directory, QString* error)
-{
-    const QStringList logs = QDir(directory).entryList({QStringLiteral("*.log")}, QDir::Files);
-    for (const QString& name : logs) {
-        const QString path = directory + QLatin1Char('/') + name;
-        QLevelDBLogFile::Contents contents;
-        if (!QLevelDBLogFile::read(path, &contents, error))
-            return false;
-        // Only the records whose checksums hold go into the repaired store.
-        if ((contents.damaged || contents.torn) &&
-            !QLevelDBLogFile::write(path, contents.records, error))
-            return false;
-    }
-    return true;
-}
-
 QLevelDBRepair::Outcome QLevelDBRepair::repair(const QString& directory, const QString& damage,
                                                const QString& label,
                                                const leveldb::Options& options)
@@ -203,17 +188,25 @@ QLevelDBRepair::Outcome QLevelDBRepair::repair(const QString& directory, const Q
     outcome.copy = copy;
     mark({directory, outcome.copy, damage, label});
     QString error;
-    if (!salvageLogs(directory, &error)) {
+    QString logNote;
+    if (!QLevelDBLogSalvage::salvage(directory, &error, &logNote)) {
         outcome.error = damage + QStringLiteral("; its logs cannot be salvaged: ") + error;
         return outcome;
     }
     // A table whose index cannot be read gives up the records of its intact
     // data blocks instead of being dropped whole, and no key reads older
     // after the repair than it was written.
-    if (QLevelDBTableSalvage::salvage(directory, options, &error, &outcome.note) < 0) {
+    QString tableNote;
+    if (QLevelDBTableSalvage::salvage(directory, options, &error, &tableNote) < 0) {
         outcome.error = damage + QStringLiteral("; its tables cannot be salvaged: ") + error;
         return outcome;
     }
+    QStringList notes;
+    for (const QString& said : {logNote, tableNote}) {
+        if (!said.isEmpty())
+            notes.append(said);
+    }
+    outcome.note = notes.join(QStringLiteral("; "));
     const leveldb::Status repaired =
         leveldb::RepairDB(QFile::encodeName(directory).toStdString(), options);
     if (!repaired.ok()) {

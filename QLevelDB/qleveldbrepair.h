@@ -74,7 +74,6 @@ private:
     static QString copyPath(const QString& directory);
     static QString markerPath(const QString& directory);
     static bool keepCopy(const QString& directory, QString* copy, QString* error, bool* noRoom);
-    static bool salvageLogs(const QString& directory, QString* error);
     static void mark(const Mark& mark);
 };
 

@@ -192,39 +192,7 @@ bool QLevelDBTableFormat::mendedBlock(const QByteArray& table, const Handle& at,
     const quint32 crc = QLevelDBLogFile::crc32c(bytes.constData(), length);
     if (QLevelDBLogFile::mask(crc) == stored)
         return decoded(bytes, contents);
-    QList<QByteArray> candidates;
-    // One byte of the stored checksum itself: the block is as written.
-    const quint32 diff = QLevelDBLogFile::mask(crc) ^ stored;
-    for (int byte = 0; byte < 4; ++byte) {
-        if ((diff & ~(quint32(0xff) << (8 * byte))) == 0)
-            candidates.append(bytes);
-    }
-    // A checksum is linear in the bytes: one byte changed by v at position p
-    // changes it by v's column of the table carried through the bytes after
-    // p, whatever the block holds. Each byte and each change is tried against
-    // the difference between the checksum found and the one stored.
-    const quint32* table256 = crcTable();
-    const quint32 syndrome = crc ^ unmask(stored);
-    quint32 bits[8];
-    for (int b = 0; b < 8; ++b)
-        bits[b] = table256[1u << b];
-    quint32 changes[256];
-    changes[0] = 0;
-    for (int p = length - 1; p >= 0 && candidates.size() < 2; --p) {
-        for (int v = 1; v < 256; ++v) {
-            int low = 0;
-            while (!(v & (1 << low)))
-                ++low;
-            changes[v] = changes[v & (v - 1)] ^ bits[low];
-            if (changes[v] == syndrome) {
-                QByteArray mended = bytes;
-                mended[p] = char(mended.at(p) ^ v);
-                candidates.append(mended);
-            }
-        }
-        for (quint32& bit : bits)
-            bit = table256[bit & 0xff] ^ (bit >> 8);
-    }
+    const QList<QByteArray> candidates = QLevelDBLogFile::mendOneByte(bytes, stored);
     return candidates.size() == 1 && decoded(candidates.first(), contents);
 }
 

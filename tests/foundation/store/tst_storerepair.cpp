@@ -124,9 +124,13 @@ void TestStoreRepair::theLogSalvageTakesExactlyWhatChecks()
     const QLevelDBLogFile::Contents contents = QLevelDBLogFile::parse(log);
     QVERIFY(!contents.records.contains(records.at(1)));
     QVERIFY(contents.damaged || contents.torn);
-    QVERIFY(contents.records.contains(records.at(0)));
-    for (const QByteArray& record : contents.records)
-        QVERIFY(records.contains(record));
+    // The records around it are kept whatever byte of its header is
+    // damaged (its length too), and what it was is known by mending the one
+    // damaged byte against its checksum, never taken as a record.
+    QCOMPARE(contents.records, QList<QByteArray>({records.at(0), records.at(2)}));
+    QCOMPARE(contents.mended.size(), 1);
+    QCOMPARE(contents.mended.first().at, 1);
+    QCOMPARE(contents.mended.first().record, records.at(1));
 }
 
 void TestStoreRepair::aDamagedIndexBlockLosesOnlyItsDamagedBlocks_data()
