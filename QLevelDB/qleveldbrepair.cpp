@@ -17,6 +17,9 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <cerrno>
+#include <cstring>
+
 #if defined(Q_OS_UNIX)
 #include <sys/statvfs.h>
 #endif
@@ -40,6 +43,15 @@ qint64 freeBytes(const QString& directory)
     Q_UNUSED(directory)
     return -1;
 #endif
+}
+
+// A step of the repair that failed for want of room on the disk: the repair
+// waits for room and is tried again, never told as damage it cannot mend.
+bool outOfRoom(const QString& directory, const QString& error)
+{
+    const qint64 room = freeBytes(directory);
+    return error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))) ||
+           (room >= 0 && room < kReopenMarginBytes);
 }
 
 QMutex& repairedMutex()
@@ -191,6 +203,7 @@ QLevelDBRepair::Outcome QLevelDBRepair::repair(const QString& directory, const Q
     QString logNote;
     if (!QLevelDBLogSalvage::salvage(directory, &error, &logNote)) {
         outcome.error = damage + QStringLiteral("; its logs cannot be salvaged: ") + error;
+        outcome.noRoom = outOfRoom(directory, error);
         return outcome;
     }
     // A table whose index cannot be read gives up the records of its intact
@@ -199,6 +212,7 @@ QLevelDBRepair::Outcome QLevelDBRepair::repair(const QString& directory, const Q
     QString tableNote;
     if (QLevelDBTableSalvage::salvage(directory, options, &error, &tableNote) < 0) {
         outcome.error = damage + QStringLiteral("; its tables cannot be salvaged: ") + error;
+        outcome.noRoom = outOfRoom(directory, error);
         return outcome;
     }
     QStringList notes;
@@ -212,6 +226,7 @@ QLevelDBRepair::Outcome QLevelDBRepair::repair(const QString& directory, const Q
     if (!repaired.ok()) {
         outcome.error = damage + QStringLiteral("; the repair failed: ") +
                         QString::fromStdString(repaired.ToString());
+        outcome.noRoom = outOfRoom(directory, outcome.error);
         return outcome;
     }
     outcome.repaired = true;

@@ -25,6 +25,7 @@ private slots:
     void refusedWritesFailAndTheStoreWritesAgain_data();
     void refusedWritesFailAndTheStoreWritesAgain();
     void aRepairWithNoRoomForItsCopyIsTriedAgainOnceThereIsRoom();
+    void aRepairThatFillsTheDiskIsTriedAgainOnceThereIsRoom();
 
 private:
     QTemporaryDir root;
@@ -179,6 +180,59 @@ void TestStoreFullDisk::aRepairWithNoRoomForItsCopyIsTriedAgainOnceThereIsRoom()
                  .size(),
              1);
     // The damaged record is dropped, every other reads as written.
+    int readable = 0;
+    for (int i = 0; i < 20; ++i) {
+        QByteArray value;
+        if (db.getText(QByteArray::number(i), &value)) {
+            QCOMPARE(value, QByteArray(2000, 'v'));
+            ++readable;
+        }
+    }
+    QCOMPARE(readable, 19);
+}
+
+void TestStoreFullDisk::aRepairThatFillsTheDiskIsTriedAgainOnceThereIsRoom()
+{
+    // Room for the repair's copy and no more: the repair's own writes find
+    // the disk full. The store is not refused as damage that cannot be
+    // mended: it is tried again, and repaired and opened once there is room.
+    const QString folder = disk + QStringLiteral("/filled by its repair");
+    QLevelDB::destroyDB(folder);
+    const QString filler = disk + QStringLiteral("/filler");
+    QFile::remove(filler);
+    {
+        QLevelDB db;
+        db.setFilename(folder);
+        QCOMPARE(db.open(), QLevelDB::Ok);
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(db.putText(QByteArray::number(i), QByteArray(2000, 'v')));
+    }
+    const QStringList logs = QDir(folder).entryList({QStringLiteral("*.log")}, QDir::Files);
+    QCOMPARE(logs.size(), 1);
+    QFile log(folder + QLatin1Char('/') + logs.first());
+    QVERIFY(log.open(QIODevice::ReadWrite));
+    QVERIFY(log.seek(7 + 30));
+    char byte = 0;
+    QVERIFY(log.getChar(&byte));
+    QVERIFY(log.seek(7 + 30));
+    QVERIFY(log.putChar(char(byte ^ 0x10)));
+    log.close();
+    // The pages a copy of every file takes, and a little more.
+    qint64 copyPages = 0;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files))
+        copyPages += (file.size() + 4095) / 4096;
+    QVERIFY(SmallDisk::fill(filler));
+    QVERIFY(QFile::resize(filler, QFileInfo(filler).size() - (copyPages + 2) * 4096));
+
+    QLevelDBEvents* events = QLevelDB::events();
+    QSignalSpy repaired(events, &QLevelDBEvents::storeRepaired);
+    QLevelDB db;
+    db.setFilename(folder);
+    QCOMPARE(db.open(), QLevelDB::IOError);
+    QVERIFY(repaired.isEmpty());
+    QVERIFY(QFile::remove(filler));
+    QTRY_VERIFY_WITH_TIMEOUT(db.resident(), 10000);
+    QCOMPARE(repaired.count(), 1);
     int readable = 0;
     for (int i = 0; i < 20; ++i) {
         QByteArray value;
