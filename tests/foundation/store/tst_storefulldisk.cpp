@@ -225,10 +225,14 @@ void TestStoreFullDisk::aRepairThatFillsTheDiskIsTriedAgainOnceThereIsRoom()
     QVERIFY(QFile::resize(filler, QFileInfo(filler).size() - (copyPages + 2) * 4096));
 
     QLevelDBEvents* events = QLevelDB::events();
+    QSignalSpy cannotOpen(events, &QLevelDBEvents::storeCannotOpen);
     QSignalSpy repaired(events, &QLevelDBEvents::storeRepaired);
     QLevelDB db;
     db.setFilename(folder);
     QCOMPARE(db.open(), QLevelDB::IOError);
+    // Told as a full disk, which the person can mend.
+    QCOMPARE(cannotOpen.count(), 1);
+    QCOMPARE(QLevelDBEvents::causeOf(cannotOpen.first().at(1).toString()), QLevelDBEvents::NoSpace);
     QVERIFY(repaired.isEmpty());
     QVERIFY(QFile::remove(filler));
     QTRY_VERIFY_WITH_TIMEOUT(db.resident(), 10000);
