@@ -143,6 +143,7 @@ private slots:
     void acknowledgedRecordsSurviveEveryCut();
     void acknowledgedRecordsSurvivePlainKills();
     void theReserveTakenLastsACut();
+    void aRepairCutAtAnySyncLeavesNoOlderValue_data();
     void aRepairCutAtAnySyncLeavesNoOlderValue();
 
 private:
@@ -319,8 +320,17 @@ void TestStorePowerCut::theReserveTakenLastsACut()
     QCOMPARE(reserve.size(), qint64(SpaceReserve::kDefaultSize));
 }
 
+void TestStorePowerCut::aRepairCutAtAnySyncLeavesNoOlderValue_data()
+{
+    QTest::addColumn<bool>("powerCut");
+    QTest::newRow("power cut") << true;
+    QTest::newRow("plain kill") << false;
+}
+
 void TestStorePowerCut::aRepairCutAtAnySyncLeavesNoOlderValue()
 {
+    // A kill leaves what was written and not synced; a power cut does not.
+    QFETCH(bool, powerCut);
     // A store whose newest table has a damaged block that held a key whose
     // first version an older table holds. The start that repairs it is cut
     // at one of its syncs (twice in a row: the next start is cut at the same
@@ -405,7 +415,7 @@ void TestStorePowerCut::aRepairCutAtAnySyncLeavesNoOlderValue()
         reader.setProgram(QCoreApplication::applicationFilePath());
         reader.start();
         reader.waitForFinished(60000);
-        return cut.rollBack();
+        return !powerCut || cut.rollBack();
     };
     // The copy the marker names (what a repair says it kept) is whole.
     const auto copyWhole = [&](const QString& where) {
