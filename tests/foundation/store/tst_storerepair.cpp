@@ -88,6 +88,7 @@ private slots:
     void aRepairCutShortLeavesNoOlderValue();
     void twoDamagesReadNothingOlder_data();
     void twoDamagesReadNothingOlder();
+    void aStoreRepairedWrittenAndDamagedAgainReadsNothingOlder();
     void aConversationWrittenAfterARepairHidesNothing();
 };
 
@@ -646,6 +647,91 @@ void TestStoreRepair::twoDamagesReadNothingOlder()
     }
     qInfo("%d double damages, %d records lost", cases, lost);
     QVERIFY(cases > 0);
+    QDir(pristine).removeRecursively();
+    removeStore(sourceDir);
+}
+
+void TestStoreRepair::aStoreRepairedWrittenAndDamagedAgainReadsNothingOlder()
+{
+    // Damaged, repaired, written (a newer version of every key), damaged
+    // again in the newest table: every key reads as its newest version or
+    // not at all.
+    const QString source = QStringLiteral("again source");
+    const QString sourceDir = DataBase::pathForName(source);
+    removeStore(sourceDir);
+    const auto versionOf = [](int version, int i) {
+        return QStringLiteral("version %1 of %2 ").arg(version).arg(i) +
+               QString(150, QLatin1Char('v'));
+    };
+    for (int version = 1; version <= 2; ++version) {
+        {
+            DataBase db(source);
+            QVERIFY(db.isOpen());
+            for (int i = 0; i < kRecords; ++i)
+                QVERIFY(db.put(recordKey(i), versionOf(version, i)));
+        }
+        DataBase settled(source);
+    }
+    const QString pristine =
+        QFileInfo(sourceDir).absolutePath() + QStringLiteral("/again-pristine");
+    QDir(pristine).removeRecursively();
+    copyStoreFiles(sourceDir, pristine);
+    const QString first = tablesOf(pristine).last();
+    const qint64 size = QFileInfo(pristine + QLatin1Char('/') + first).size();
+    const auto readAll = [&versionOf](DataBase* db, int newest, const QString& where) {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < kRecords; ++i) {
+                QString value;
+                if (db->get(recordKey(i), &value) && value != versionOf(newest, i))
+                    return where + QStringLiteral(": %1 reads older").arg(i);
+            }
+        }
+        return QString();
+    };
+    int cases = 0;
+    int repairsAgain = 0;
+    for (qint64 at = 1000; at < size - 2000; at += 8192) {
+        const QString name = QStringLiteral("again");
+        const QString dir = DataBase::pathForName(name);
+        removeStore(dir);
+        copyStoreFiles(pristine, dir);
+        flipBit(dir + QLatin1Char('/') + first, at, int(at % 8));
+        const QString where = QStringLiteral("@%1").arg(at);
+        {
+            DataBase db(name);
+            QVERIFY2(db.isOpen(), qPrintable(where));
+            const QString older = readAll(&db, 2, where);
+            QVERIFY2(older.isEmpty(), qPrintable(older));
+            for (int i = 0; i < kRecords; i += 2)
+                QVERIFY(db.put(recordKey(i), versionOf(3, i)));
+        }
+        {
+            DataBase settled(name);
+        }
+        const QString again = tablesOf(dir).last();
+        QVERIFY(again != first);
+        const qint64 againSize = QFileInfo(dir + QLatin1Char('/') + again).size();
+        flipBit(dir + QLatin1Char('/') + again, at % (againSize - 100), int(at % 8));
+        QSignalSpy repaired(QLevelDB::events(), &QLevelDBEvents::storeRepaired);
+        {
+            DataBase db(name);
+            QVERIFY2(db.isOpen(), qPrintable(where));
+            for (int pass = 0; pass < 2; ++pass) {
+                for (int i = 0; i < kRecords; ++i) {
+                    QString value;
+                    if (db.get(recordKey(i), &value))
+                        QVERIFY2(value == versionOf(i % 2 == 0 ? 3 : 2, i),
+                                 qPrintable(where + QStringLiteral(": %1 reads older").arg(i)));
+                }
+            }
+        }
+        repairsAgain += repaired.count();
+        removeStore(dir);
+        ++cases;
+    }
+    qInfo("%d stores damaged, repaired, written and damaged again", cases);
+    QVERIFY(cases > 0);
+    QCOMPARE(repairsAgain, cases);
     QDir(pristine).removeRecursively();
     removeStore(sourceDir);
 }
