@@ -77,11 +77,11 @@ bool fragmentAt(const QByteArray& bytes, int pos)
            storedCrc(type, data + body, length) == readFixed32(data + pos);
 }
 
-// The payload of a damaged fragment at pos, followed by the next fragment at
-// end, when it is a whole record (a full fragment) and exactly one damaged
-// byte of its header or payload explains the failure. A fragment
-// that runs to a block's end may leave the block's zeroed trailer after it.
-bool mendFragment(const QByteArray& bytes, int pos, int end, QByteArray* payload)
+// The type and payload of a damaged fragment at pos, followed by the next
+// fragment at end, when exactly one damaged byte of its header or payload
+// explains the failure. A fragment that runs to a block's end may leave the
+// block's zeroed trailer after it.
+bool mendFragment(const QByteArray& bytes, int pos, int end, char* type, QByteArray* payload)
 {
     const int body = pos + QLevelDBLogFile::kHeaderSize;
     const bool blockEnds = end % QLevelDBLogFile::kBlockSize == 0;
@@ -97,14 +97,15 @@ bool mendFragment(const QByteArray& bytes, int pos, int end, QByteArray* payload
                                QLevelDBLogFile::crc32c(typed.constData(), typed.size())) == stored;
         const QList<QByteArray> candidates =
             holds ? QList<QByteArray>{typed} : QLevelDBLogFile::mendOneByte(typed, stored);
-        if (candidates.size() == 1 && candidates.first().at(0) == char(kFullType))
-            found.append(candidates.first().mid(1));
+        if (candidates.size() == 1 && validType(candidates.first().at(0)))
+            found.append(candidates.first());
         if (candidates.size() > 1)
             return false;
     }
     if (found.size() != 1)
         return false;
-    *payload = found.first();
+    *type = found.first().at(0);
+    *payload = found.first().mid(1);
     return true;
 }
 
@@ -117,30 +118,36 @@ public:
     {
     }
 
-    void fragment(int type, const char* data, int size)
+    // A fragment; a mended one (one damaged byte mended against its
+    // checksum) makes its record one that is told of, not taken.
+    void fragment(int type, const char* data, int size, bool mended = false)
     {
         const QByteArray payload = keepRecords ? QByteArray(data, size) : QByteArray();
         switch (type) {
         case kFullType:
             dropPending();
-            contents->records.append(payload);
+            complete(payload, mended);
             break;
         case kFirstType:
             dropPending();
             pending = payload;
+            pendingMended = mended;
             inRecord = true;
             break;
         case kMiddleType:
         case kLastType:
             if (!inRecord) {
                 // The rest of a record whose start was dropped.
+                if (mended)
+                    ++contents->unmended;
                 if (!skipping)
                     lose(QStringLiteral("a record's fragment without its start"));
                 break;
             }
             pending += payload;
+            pendingMended = pendingMended || mended;
             if (type == kLastType) {
-                contents->records.append(pending);
+                complete(pending, pendingMended);
                 pending.clear();
                 inRecord = false;
             }
@@ -156,13 +163,21 @@ public:
     // A fragment that does not check: the record it belongs to is dropped.
     void lose(const QString& what)
     {
+        damaged(what);
+        if (inRecord && pendingMended)
+            ++contents->unmended;
+        pending.clear();
+        inRecord = false;
+        skipping = true;
+    }
+
+    // A record is lost to damage, mended or not.
+    void damaged(const QString& what)
+    {
         contents->lost = true;
         contents->damaged = true;
         if (contents->damage.isEmpty())
             contents->damage = what;
-        pending.clear();
-        inRecord = false;
-        skipping = true;
     }
 
     // The file ends: a record whose last fragment is missing was cut short.
@@ -170,9 +185,19 @@ public:
     {
         if (inRecord)
             contents->torn = true;
+        if (inRecord && pendingMended)
+            ++contents->unmended;
     }
 
 private:
+    void complete(const QByteArray& record, bool mended)
+    {
+        if (!mended)
+            contents->records.append(record);
+        else if (keepRecords)
+            contents->mended.append({contents->records.size(), record});
+    }
+
     void dropPending()
     {
         if (inRecord)
@@ -182,6 +207,7 @@ private:
     QLevelDBLogFile::Contents* contents;
     const bool keepRecords;
     QByteArray pending;
+    bool pendingMended = false;
     bool inRecord = false;
     bool skipping = false;
 };
@@ -299,19 +325,23 @@ QLevelDBLogFile::Contents QLevelDBLogFile::parse(const QByteArray& bytes, bool k
                 }
             }
         }
+        char mendedType = 0;
         QByteArray mended;
-        const bool known = mendFragment(bytes, pos, end, &mended);
+        const bool known = mendFragment(bytes, pos, end, &mendedType, &mended);
         if (!fitsFile && !known && end == size) {
             // The record runs past the end of the file: a write cut short.
             contents.torn = true;
             break;
         }
-        assembler.lose(
-            QStringLiteral("a record whose checksum does not hold at offset %1").arg(pos));
-        if (known && keepRecords)
-            contents.mended.append({contents.records.size(), mended});
-        if (!known)
+        const QString what =
+            QStringLiteral("a record whose checksum does not hold at offset %1").arg(pos);
+        if (known) {
+            assembler.damaged(what);
+            assembler.fragment(mendedType, mended.constData(), mended.size(), true);
+        } else {
+            assembler.lose(what);
             ++contents.unmended;
+        }
         pos = end;
     }
     assembler.end();

@@ -27,16 +27,17 @@ public:
         // The file ends inside a record: a write cut short (what a power cut
         // or a failed write leaves), whose records are lost too.
         bool torn = false;
-        // Dropped records that one damaged byte explains, mended: where each
-        // stood (how many whole records came before it) and its bytes. The
-        // bytes are not taken as the record: they tell what it was about.
+        // Dropped records whose every damaged fragment one damaged byte
+        // explains, mended: where each stood (how many whole records came
+        // before it) and its bytes. The bytes are not taken as the record:
+        // they tell what it was about.
         struct Mended
         {
             int at = 0;
             QByteArray record;
         };
         QList<Mended> mended;
-        // Damaged fragments that could not be mended.
+        // Records lost to damage that could not be mended (at least).
         int unmended = 0;
         // What was found, in words.
         QString damage;

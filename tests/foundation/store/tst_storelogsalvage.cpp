@@ -100,7 +100,7 @@ private slots:
 private:
     // The store: every key's old value in a table, then in the log the
     // writes below, one batch each; *keysOf gets each log record's keys.
-    QString makeStore(QHash<QByteArray, Newest>* newest, QList<QList<int>>* keysOf);
+    QString makeStore(QHash<QByteArray, Newest>* newest, QList<QList<int>>* keysOf, bool large);
 };
 
 void TestStoreLogSalvage::initTestCase()
@@ -109,7 +109,8 @@ void TestStoreLogSalvage::initTestCase()
     QCoreApplication::setApplicationName("Quorvel Desktop");
 }
 
-QString TestStoreLogSalvage::makeStore(QHash<QByteArray, Newest>* newest, QList<QList<int>>* keysOf)
+QString TestStoreLogSalvage::makeStore(QHash<QByteArray, Newest>* newest, QList<QList<int>>* keysOf,
+                                       bool large)
 {
     const QString dir = QDir::temp().filePath(QStringLiteral("log-salvage-source"));
     QDir(dir).removeRecursively();
@@ -131,12 +132,21 @@ QString TestStoreLogSalvage::makeStore(QHash<QByteArray, Newest>* newest, QList<
     std::unique_ptr<leveldb::DB> db(raw);
     // Removals and new values, alone and together; the last records are
     // the ones damaged, earlier ones hold versions of the same keys too.
-    const QList<QList<int>> batches{{0},      {1, 2}, {3},     {4, 5, 6}, {7},
-                                    {8, 9},   {3},    {10},    {11, 12},  {13},
-                                    {14, 15}, {16},   {2, 17}, {18},      {19, 20, 21}};
-    for (const QList<int>& keys : batches) {
+    QList<QList<int>> batches{{0},      {1, 2}, {3},     {4, 5, 6}, {7},
+                              {8, 9},   {3},    {10},    {11, 12},  {13},
+                              {14, 15}, {16},   {2, 17}, {18},      {19, 20, 21}};
+    // A batch longer than a block of the log: a record in fragments.
+    if (large)
+        batches.append({22, 23, 24, 25});
+    for (const QList<int>& keys : qAsConst(batches)) {
         leveldb::WriteBatch batch;
         for (int i : keys) {
+            if (large && i >= 22) {
+                const QByteArray value = newValue(i) + QByteArray(15000, char('k' + i % 8));
+                batch.Put(keyOf(i).toStdString(), ("S" + value).toStdString());
+                (*newest)[keyOf(i)] = {true, value};
+                continue;
+            }
             // Every third key is removed, the others given new values.
             if (i % 3 == 0) {
                 batch.Delete(keyOf(i).toStdString());
@@ -160,6 +170,7 @@ void TestStoreLogSalvage::aDamagedLogRecordNeverBringsBackAnOlderValue_data()
     QTest::addColumn<bool>("knowable");
     QTest::newRow("one bit at each byte of the last records") << "bit" << true;
     QTest::newRow("a run of bytes of each of the last records") << "run" << false;
+    QTest::newRow("one bit of each fragment of a record longer than a block") << "large" << true;
 }
 
 void TestStoreLogSalvage::aDamagedLogRecordNeverBringsBackAnOlderValue()
@@ -168,17 +179,33 @@ void TestStoreLogSalvage::aDamagedLogRecordNeverBringsBackAnOlderValue()
     QFETCH(bool, knowable);
     QHash<QByteArray, Newest> newest;
     QList<QList<int>> keysOf;
-    const QString source = makeStore(&newest, &keysOf);
+    const bool large = damage == QLatin1String("large");
+    const QString source = makeStore(&newest, &keysOf, large);
     QVERIFY(!source.isEmpty());
-    const QList<QPair<qint64, qint64>> records = recordsOf(logOf(source));
+    QList<QPair<qint64, qint64>> records = recordsOf(logOf(source));
+    if (large) {
+        // The last record starts after the small ones and runs over the
+        // first block into the second.
+        const qint64 size = QFileInfo(logOf(source)).size();
+        QVERIFY(size > QLevelDBLogFile::kBlockSize);
+        records = records.mid(0, keysOf.size() - 1);
+        records.append({records.last().second, size});
+    }
     QCOMPARE(records.size(), keysOf.size());
 
     int repairs = 0;
     int lostIntact = 0;
     int told = 0;
-    for (int r = records.size() - 6; r < records.size(); ++r) {
+    for (int r = large ? records.size() - 1 : records.size() - 6; r < records.size(); ++r) {
         QList<qint64> offsets;
-        if (damage == QLatin1String("bit")) {
+        if (large) {
+            // Each fragment's header and a few bytes of its payload.
+            for (qint64 at : {qint64(0), qint64(4), qint64(6), qint64(9), qint64(20000)})
+                offsets.append(records.at(r).first + at);
+            for (qint64 at : {0, 2, 5, 6, 300, 12000})
+                offsets.append(QLevelDBLogFile::kBlockSize + at);
+            offsets.append(records.at(r).second - 1);
+        } else if (damage == QLatin1String("bit")) {
             for (qint64 at = records.at(r).first; at < records.at(r).second; ++at)
                 offsets.append(at);
         } else {
@@ -189,7 +216,7 @@ void TestStoreLogSalvage::aDamagedLogRecordNeverBringsBackAnOlderValue()
             const QString dir = QDir::temp().filePath(QStringLiteral("log-salvage-store"));
             removeStore(dir);
             copyStoreFiles(source, dir);
-            if (damage == QLatin1String("bit"))
+            if (damage != QLatin1String("run"))
                 flipBit(logOf(dir), at, int(at % 8));
             else
                 damageRun(logOf(dir), at, 3);
