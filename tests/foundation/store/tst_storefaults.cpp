@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <leveldb/db.h>
@@ -1045,6 +1046,11 @@ void TestStoreFaults::anOutboxWhosePlaceCannotBeReadIsNeverWrittenOver()
 int main(int argc, char** argv)
 {
     FailFs::preloadIntoSelf(argv);
+    // A data folder of its own: stores, copies and markers of other runs
+    // never meet this one's.
+    QTemporaryDir data(QStringLiteral("/dev/shm/quorvel-store-faults-XXXXXX"));
+    if (data.isValid())
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     QCoreApplication app(argc, argv);
     TestStoreFaults test;
     return QTest::qExec(&test, argc, argv);
