@@ -327,7 +327,10 @@ QLevelDBLogFile::Contents QLevelDBLogFile::parse(const QByteArray& bytes, bool k
         }
         char mendedType = 0;
         QByteArray mended;
-        const bool known = mendFragment(bytes, pos, end, &mendedType, &mended);
+        // Mended only where what it was is asked for, or to tell a damaged
+        // length at the end of the file from a write cut short.
+        const bool known =
+            (keepRecords || !fitsFile) && mendFragment(bytes, pos, end, &mendedType, &mended);
         if (!fitsFile && !known && end == size) {
             // The record runs past the end of the file: a write cut short.
             contents.torn = true;

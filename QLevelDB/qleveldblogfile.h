@@ -37,7 +37,8 @@ public:
             QByteArray record;
         };
         QList<Mended> mended;
-        // Records lost to damage that could not be mended (at least).
+        // Records lost to damage that could not be mended (at least; counted
+        // where records are kept).
         int unmended = 0;
         // What was found, in words.
         QString damage;
