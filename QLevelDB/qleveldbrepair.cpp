@@ -229,6 +229,18 @@ QLevelDBRepair::Outcome QLevelDBRepair::repair(const QString& directory, const Q
         outcome.noRoom = outOfRoom(directory, outcome.error);
         return outcome;
     }
+    // LevelDB's repair writes its manifest without syncing it: a power cut
+    // before the next open would leave CURRENT naming an empty manifest, and
+    // the repair's own work taken for new damage.
+    const QString manifest = currentManifest(directory);
+    QFile written(manifest);
+    if (manifest.isEmpty() || !written.open(QIODevice::ReadOnly) ||
+        !DurableFile::syncFile(written.handle()) || !DurableFile::syncFolder(directory)) {
+        outcome.error = damage + QStringLiteral("; the repaired store cannot be synced");
+        outcome.noRoom = outOfRoom(directory, outcome.error);
+        return outcome;
+    }
+    written.close();
     outcome.repaired = true;
     QMutexLocker lock(&repairedMutex());
     repairedStores().insert(directory);

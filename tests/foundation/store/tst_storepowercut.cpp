@@ -424,6 +424,15 @@ void TestStorePowerCut::aRepairCutAtAnySyncLeavesNoOlderValue()
             return QString();
         const QString copy =
             QJsonDocument::fromJson(marker.readAll()).object().value("copy").toString();
+        // The store names a manifest that holds something: a cut never
+        // leaves the repair's own work to be taken for new damage.
+        QFile current(dir + "/CURRENT");
+        if (current.open(QIODevice::ReadOnly)) {
+            const QString manifest = QString::fromLatin1(current.readAll().trimmed());
+            const QFileInfo named(dir + '/' + manifest);
+            if (named.exists() && named.size() == 0)
+                return where + QStringLiteral(": the store names an empty manifest");
+        }
         if (QFileInfo(copy + "/CURRENT").size() == 0)
             return where + QStringLiteral(": the kept copy has no CURRENT");
         for (const QFileInfo& file : QDir(copy).entryInfoList({"*.ldb"}, QDir::Files)) {
