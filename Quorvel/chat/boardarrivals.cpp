@@ -3,6 +3,7 @@
 #include "chat/chatmessagewidget.h"
 #include "chat/messageboard.h"
 #include "foundation/backoffclock.h"
+#include "widgets/currentuser.h"
 
 #include <algorithm>
 
@@ -36,6 +37,8 @@ bool BoardArrivals::arrive(const Message& msg, bool hasReply, const Message& rep
     // its end; a new message becomes a bubble then, if the board keeps it.
     if (!board->batchOpen())
         board->beginBatch();
+    if (!msg.getUserId().isEmpty() && msg.getUserId() == currentUserName && !board->holds(id))
+        own = true;
     view->endTurnSoon();
     if (board->holds(id))
         return view->placeBubble(msg, hasReply, replied);
@@ -48,10 +51,11 @@ int BoardArrivals::holdBack()
     // Messages that come close behind the last ones wait for more: a flood
     // becomes bubbles for what the board keeps of it, a few times a second.
     const qint64 since = BackOffClock::now() - lastPlaced;
-    if (queue.isEmpty() || lastPlaced == 0 || since >= wait)
+    const int longest = own ? qMin(wait, int(pace)) : wait;
+    if (queue.isEmpty() || lastPlaced == 0 || since >= longest)
         return 0;
     heldBack = true;
-    return int(wait - since);
+    return int(longest - since);
 }
 
 bool BoardArrivals::takeShortCheck()
@@ -75,6 +79,7 @@ void BoardArrivals::place(bool aroundUnseen)
     burstSize = goesOn ? burstSize + queue.size() : queue.size();
     wait = goesOn ? qMin(2 * wait, int(longestPace)) : int(pace);
     heldBack = false;
+    own = false;
     const bool flood = (goesOn || close) && burstSize >= floodLimit;
     placeQueued(aroundUnseen, flood);
     lastPlaced = BackOffClock::now();

@@ -65,9 +65,14 @@ public:
     // to a page when it sorts above what the board shows.
     bool arrive(const Message& msg, bool hasReply, const Message& replied);
     bool waiting() const { return !queue.isEmpty(); }
+    // One of the user's own messages waits: the board takes it in within
+    // pace, however long a burst's pace has grown.
+    bool ownWaiting() const { return own; }
     bool contains(const QString& msgId) const { return queue.contains(msgId); }
     // How long (ms) the waiting arrivals are held back by the pace, 0 when
-    // they may go on the board now. Held back, the burst goes on.
+    // they may go on the board now. Held back, the burst goes on. A message
+    // of the user's own is held back at most pace, with all that came before
+    // it: what he sends shows at once, whatever the flood around it.
     int holdBack();
     // The waiting arrivals go on the board: only those it keeps become
     // bubbles. aroundUnseen: the window opens at its first unseen message,
@@ -99,6 +104,7 @@ private:
     int wait = pace;
     int burstSize = 0;
     bool shortCheck = false;
+    bool own = false;
 };
 
 #endif // BOARDARRIVALS_H

@@ -4,6 +4,7 @@
 #include "chat/chatmessagewidget.h"
 #include "chat/chatsubject.h"
 #include "chat/messageboard.h"
+#include "foundation/backofftimer.h"
 #include "foundation/simpleqtlogger.h"
 #include "model/messagerequest.h"
 #include "widgets/avatardownloader.h"
@@ -17,7 +18,6 @@
 #include <QEvent>
 #include <QScrollBar>
 
-#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -31,7 +31,7 @@ QEvent::Type olderStepEvent()
 
 ChatHistory::ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject* subject)
     : QObject(window), window(window), subject(subject), scroll(scroll),
-      messageBoard(new MessageBoard), turnEnd(new QTimer(this)),
+      messageBoard(new MessageBoard), turnEnd(new BackOffTimer(this)),
       arrivals(messageBoard, this, floodLimit), pager(this)
 {
     scroll->setObjectName(QStringLiteral("ChatWindowScroll"));
@@ -54,7 +54,7 @@ ChatHistory::ChatHistory(QWidget* window, CustomScrollArea* scroll, ChatSubject*
     bar->installEventFilter(this);
     turnEnd->setSingleShot(true);
     turnEnd->setInterval(0);
-    connect(turnEnd, &QTimer::timeout, this, &ChatHistory::endOfTurn);
+    connect(turnEnd, &BackOffTimer::timeout, this, &ChatHistory::endOfTurn);
 
     // The board takes the focus by Tab (never by a click, which selects
     // text in a bubble), and its bubbles are gone through by keys.
@@ -338,7 +338,9 @@ bool ChatHistory::atRest() const
 
 void ChatHistory::endTurnSoon()
 {
-    if (!turnEnd->isActive())
+    // One of the user's own messages waiting cuts a burst's longer pace
+    // short: the end of the turn comes again to time it anew.
+    if (!turnEnd->isActive() || arrivals.ownWaiting())
         turnEnd->start(0);
 }
 

@@ -19,7 +19,7 @@ class ChatMessageWidget;
 class ChatSubject;
 class CustomScrollArea;
 class MessageBoard;
-class QTimer;
+class BackOffTimer;
 class RowKeys;
 class QWidget;
 
@@ -190,7 +190,7 @@ private:
     ChatSubject* subject;
     CustomScrollArea* scroll;
     MessageBoard* messageBoard;
-    QTimer* turnEnd;
+    BackOffTimer* turnEnd;
     RowKeys* bubbleKeys;
     BoardArrivals arrivals;
 

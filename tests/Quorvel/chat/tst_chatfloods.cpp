@@ -3,6 +3,7 @@
 // fill the view, or those around the first unseen message of a hidden
 // window); the rest is data paged in, with no gap, by scroll or by keys.
 #include "boardkeys.h"
+#include "chat/boardarrivals.h"
 #include "chat/chathistory.h"
 #include "chat/chatmessagecontainer.h"
 #include "chat/chatmessagewidget.h"
@@ -12,6 +13,7 @@
 #include "chat/replymessageoutline.h"
 #include "chatfixtures.h"
 #include "chatviewfixture.h"
+#include "foundation/backoffclock.h"
 #include "model/messagekeys.h"
 #include "openedchat.h"
 #include "shell/channeltab.h"
@@ -212,6 +214,80 @@ private slots:
                  qPrintable(what + QStringLiteral(", %1 seen").arg(seen)));
         QCOMPARE(opened.window->boardMessageIds(),
                  opened.chat.mid(opened.chat.size() - opened.window->boardMessageIds().size()));
+    }
+
+    // A flood that has gone on long enough to be placed only once a second,
+    // and the user sends a message by keys: his bubble goes on the board with
+    // the next placement, within the shortest pace, not a second later. The
+    // flood's time passes on the board's clock, moved a step at a time.
+    void ownMessageShowsWithinAPaceDuringAFlood()
+    {
+        useSendKey(MainSettings::SendKey(0));
+        OpenedChat opened(30);
+        QVERIFY(opened.open());
+        QVERIFY(runUntil([&] { return opened.window->boardAtRest(); }));
+        // What the user sends comes back from the core as stored, a moment
+        // later.
+        QString mine;
+        connect(opened.window, &ChatWindow::command, &opened.host,
+                [&](Command cmd, const QVariant& value) {
+                    if (cmd != CMD_SendMessage)
+                        return;
+                    Message sent = value.value<Message>();
+                    sent.setMessageId(QStringLiteral("mine"));
+                    mine = sent.getMessageId();
+                    QMetaObject::invokeMethod(
+                        &opened.host, [&opened, sent] { opened.core.deliver(sent); },
+                        Qt::QueuedConnection);
+                });
+        PolishCounter polished;
+        qApp->installEventFilter(&polished);
+        auto onBoard = [&](const QString& id) {
+            for (ChatMessageWidget* b : opened.window->findChildren<ChatMessageWidget*>()) {
+                if (b->getMessageId() == id && b->isVisibleTo(opened.window))
+                    return true;
+            }
+            return false;
+        };
+        // One step of the flood: twenty messages, and the clock moves on.
+        int sent = 0;
+        auto step = [&] {
+            const int before = polished.polishes;
+            opened.deliver(QStringLiteral("f%1_").arg(sent), 20, 2,
+                           [&](int i) { return at(21, 9) + qint64(sent + i) * 1000; });
+            sent += 20;
+            BackOffClock::advance(50);
+            QElapsedTimer apart;
+            apart.start();
+            runUntil([&] { return apart.elapsed() >= 5; });
+            return polished.polishes > before;
+        };
+        // Until two placements come the longest pace apart.
+        qint64 lastPlacement = 0;
+        bool longest = false;
+        for (int i = 0; i < 400 && !longest; ++i) {
+            if (!step())
+                continue;
+            const qint64 now = BackOffClock::now();
+            longest = lastPlacement && now - lastPlacement >= BoardArrivals::longestPace * 9 / 10;
+            lastPlacement = now;
+        }
+        QVERIFY2(longest, "the flood never went to its longest pace");
+        // Right after a placement, the user sends.
+        typeText(opened.window->input(), QStringLiteral("mine"));
+        QTest::keyClick(opened.window->input(), Qt::Key_Return);
+        QVERIFY(runUntil([&] { return !mine.isEmpty(); }));
+        const qint64 sentAt = BackOffClock::now();
+        bool placed = false;
+        for (int i = 0; i < 400 && !placed; ++i)
+            placed = step();
+        QVERIFY(placed);
+        const qint64 after = BackOffClock::now() - sentAt;
+        qApp->removeEventFilter(&polished);
+        QVERIFY2(onBoard(mine),
+                 qPrintable(QStringLiteral("not on the board %1 ms after it was sent").arg(after)));
+        QVERIFY2(after < (ChatHistory::arrivalPace + BoardArrivals::longestPace) / 2,
+                 qPrintable(QStringLiteral("placed %1 ms after it was sent").arg(after)));
     }
 
     // The board keeps of a flood what fills the view, judged by the lowest
