@@ -466,8 +466,18 @@ void Manager::messageRefused(Message msg, int failure)
                .arg(msg.getMessageId())
                .arg(int(why)));
     ConversationKeeper* keeper = msg.isControlMessage() ? nullptr : keeperOf(msg.getMajorType());
-    if (keeper)
-        markOwnMessage(keeper, msg, why);
+    if (!keeper)
+        return;
+    // A copy going again may be refused after its recipient confirmed the
+    // first: what he has stays shown as he has it.
+    Message stored;
+    if (keeper->storedMessage(msg.getChatId(), msg.getMessageId(), &stored) &&
+        stored.getState() >= MessageBase::MsgState_Delivered) {
+        L_INFO(QStringLiteral("Manager::messageRefused | %1 is with its recipient already")
+                   .arg(msg.getMessageId()));
+        return;
+    }
+    markOwnMessage(keeper, msg, why);
 }
 
 void Manager::respondSendSeen(const QString& chatId, MessageBase::MsgMajorType kind)

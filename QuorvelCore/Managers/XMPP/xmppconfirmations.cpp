@@ -158,14 +158,13 @@ void XMPPManager::stanzaRefused(const QString& from, const QString& id, int fail
     if (!unconfirmed.find(id, &message) ||
         !StanzaRefusal::concerns(message, from, client.configuration().domain()))
         return;
-    // Taken by the server and refused after: not sent again. A one-to-one
-    // message is shown as it was taken (its recipient may have it); a
-    // group's is not sent: its room refused it.
+    // Taken by the server and refused after: an answer like a refusal in
+    // flight, for a one-to-one message as for a group's. Its store keeps a
+    // message its recipient has as it is.
     L_WARN(QStringLiteral("XMPPManager::stanzaRefused | %1 refused after it was taken (%2), not "
                           "sent again")
                .arg(id)
                .arg(failure));
     unconfirmed.remove(id);
-    if (isConfirmedByRoom(message))
-        emit messageRefused(message, failure);
+    emit messageRefused(message, failure);
 }

@@ -210,15 +210,10 @@ void XMPPManager::messageRefusedSLOT(const Message& msg, int failure)
     // An answer too: the message leaves the outbox, and the next one goes.
     L_WARN(QStringLiteral("XMPPManager::messageRefusedSLOT | %1 refused, not sent again")
                .arg(msg.getMessageId()));
-    // A one-to-one message going again that the server took before is shown
-    // as it was taken (its recipient may have it): only waiting for him
-    // ends. A group's is not in the group while its room refuses it.
-    Message taken;
-    const bool wasTaken = unconfirmed.find(msg.getMessageId(), &taken);
-    if (wasTaken)
-        unconfirmed.remove(msg.getMessageId());
-    if (!wasTaken || isConfirmedByRoom(taken))
-        emit messageRefused(msg, failure);
+    // One going again that the server took before waits no more either; its
+    // store keeps one its recipient has as it is.
+    unconfirmed.remove(msg.getMessageId());
+    emit messageRefused(msg, failure);
     if (currentId == msg.getMessageId())
         currentId.clear();
     sendQueue(msg.getMessageId());

@@ -12,6 +12,7 @@
 #include "Managers/XMPP/xmppmanager.h"
 #include "backoffsteps.h"
 #include "foundation/database.h"
+#include "laterefusal.h"
 #include "model/globalconstants.h"
 #include "model/seenmessage.h"
 #include "prosodyserver.h"
@@ -22,7 +23,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -49,23 +49,8 @@ Message editOf(const QString& peer, const QString& messageId, const QString& tex
     return edit;
 }
 
-// A room text with this body is taken by the chat server (counted) and
-// refused by it a moment later, as a room on another server would.
-const char* const kRefusedLater = "refused after the count";
-const char* const kLateRefusalModule =
-    "local st = require \"util.stanza\";\n"
-    "module:hook(\"pre-message/bare\", function(event)\n"
-    "    local stanza = event.stanza;\n"
-    "    if stanza.attr.type ~= \"groupchat\" then return; end\n"
-    "    for body in stanza:childtags(\"body\") do\n"
-    "        if body:get_text() == \"refused after the count\" then\n"
-    "            stanza.attr.from = event.origin.full_jid;\n"
-    "            local reply = st.error_reply(stanza, \"cancel\", \"not-acceptable\");\n"
-    "            module:add_timer(1, function() module:send(reply); end);\n"
-    "            return true;\n"
-    "        end\n"
-    "    end\n"
-    "end, 10);\n";
+using laterefusal::kRefusedAtOnce;
+using laterefusal::kRefusedLater;
 
 int count(const QStringList& ids, const QString& id)
 {
@@ -111,8 +96,8 @@ private slots:
     void waitingListIsBounded_data();
     void waitingListIsBounded();
     void triesOutliveTheProgram();
-    void roomsRefusalOfAWaitingTextIsShown_data();
-    void roomsRefusalOfAWaitingTextIsShown();
+    void refusalOfAWaitingTextIsShown_data();
+    void refusalOfAWaitingTextIsShown();
 };
 
 void XmppConfirmationsTest::initTestCase()
@@ -123,10 +108,7 @@ void XmppConfirmationsTest::initTestCase()
         return; // the cases without a server still run
     QVERIFY(!TestCertificates::trustSharedCa().isEmpty());
     server = std::make_unique<ProsodyServer>();
-    QFile module(modules.filePath("mod_quorvel_laterefusal.lua"));
-    QVERIFY(module.open(QIODevice::WriteOnly) && module.write(kLateRefusalModule) > 0);
-    module.close();
-    QVERIFY(server->addModule(modules.path(), "quorvel_laterefusal", QString()));
+    QVERIFY(laterefusal::install(server.get(), modules.path()));
     QVERIFY2(server->addUser("alice", "pw-alice"), qPrintable(server->errorString()));
     QVERIFY2(server->addUser("bob", "pw-bob"), qPrintable(server->errorString()));
     QVERIFY2(server->start(), qPrintable(server->errorString()));
@@ -734,24 +716,34 @@ void XmppConfirmationsTest::triesOutliveTheProgram()
     });
 }
 
-void XmppConfirmationsTest::roomsRefusalOfAWaitingTextIsShown_data()
+void XmppConfirmationsTest::refusalOfAWaitingTextIsShown_data()
 {
+    QTest::addColumn<bool>("toRoom");
     QTest::addColumn<bool>("goingAgain");
     // Taken in an earlier run, its room's copy lost; the user is out of the
     // room by the time it goes again.
-    QTest::newRow("going again") << true;
+    QTest::newRow("group, going again") << true << true;
     // The server counted it, and its answer comes after.
-    QTest::newRow("after the server's count") << false;
+    QTest::newRow("group, after the server's count") << true << false;
+    // Taken in an earlier run, never confirmed; its recipient's server
+    // refuses it when it goes again.
+    QTest::newRow("one-to-one, going again") << false << true;
+    QTest::newRow("one-to-one, after the server's count") << false << false;
 }
 
-// A group's text the server took and its room then refuses is not in the
-// group: shown not sent, with the reason, and waited for no more.
-void XmppConfirmationsTest::roomsRefusalOfAWaitingTextIsShown()
+// A text the server took and then refuses (its room, its recipient's
+// server), going again or after the server's count, is an answer: not sent,
+// with the reason, and waited for no more; what follows goes.
+void XmppConfirmationsTest::refusalOfAWaitingTextIsShown()
 {
+    QFETCH(bool, toRoom);
     QFETCH(bool, goingAgain);
     const QString room = goingAgain ? QStringLiteral("leftbehind") : QStringLiteral("latecomer");
-    Message text(MessageBase::MsgMajorType_GroupChat, QString(), room,
-                 goingAgain ? QStringLiteral("going again") : QString::fromLatin1(kRefusedLater));
+    const QString body = !goingAgain ? QString::fromLatin1(kRefusedLater)
+                         : toRoom    ? QStringLiteral("going again")
+                                     : QString::fromLatin1(kRefusedAtOnce);
+    Message text = toRoom ? Message(MessageBase::MsgMajorType_GroupChat, QString(), room, body)
+                          : textTo(QStringLiteral("bob"), body);
     text.setUserId(QStringLiteral("alice"));
     text.generateMessageId();
     if (goingAgain) {
@@ -765,15 +757,23 @@ void XmppConfirmationsTest::roomsRefusalOfAWaitingTextIsShown()
     alice->setConfirmWait(300);
     QSignalSpy sent(alice.get(), &XMPPManager::messageSent);
     QSignalSpy refused(alice.get(), &XMPPManager::messageRefused);
-    QSignalSpy entered(alice.get(), &XMPPManager::roomEntered);
-    XMPPManager* raw = alice.get();
-    if (goingAgain) {
-        // Out again before the wait is over.
-        QObject::connect(raw, &XMPPManager::roomEntered, raw,
-                         [raw](const QString& id) { raw->leaveRoom(id); });
+    ClientPtr bob;
+    if (toRoom) {
+        QSignalSpy entered(alice.get(), &XMPPManager::roomEntered);
+        XMPPManager* raw = alice.get();
+        if (goingAgain) {
+            // Out again before the wait is over.
+            QObject::connect(raw, &XMPPManager::roomEntered, raw,
+                             [raw](const QString& id) { raw->leaveRoom(id); });
+        }
+        alice->setXmppRooms({room});
+        QTRY_COMPARE_WITH_TIMEOUT(entered.count(), 1, 10000);
+    } else if (goingAgain) {
+        // The recipient shows himself: what he never confirmed goes again.
+        bob = loginBob();
+        QVERIFY(bob);
+        sayHello(bob.get());
     }
-    alice->setXmppRooms({room});
-    QTRY_COMPARE_WITH_TIMEOUT(entered.count(), 1, 10000);
     if (!goingAgain) {
         QVERIFY(alice->sendMessage(&text));
         QTRY_COMPARE_WITH_TIMEOUT(idsOf(sent), QStringList{text.getMessageId()}, 5000);
@@ -782,7 +782,10 @@ void XmppConfirmationsTest::roomsRefusalOfAWaitingTextIsShown()
     QCOMPARE(refused.at(0).at(0).value<Message>().getMessageId(), text.getMessageId());
     // Refused for good (a room left empty may be gone: not there).
     QVERIFY(MessageBase::isFinal(MessageBase::SendFailure(refused.at(0).at(1).toInt())));
+    if (!toRoom)
+        QCOMPARE(refused.at(0).at(1).toInt(), int(MessageBase::SendFailure_Refused));
     QVERIFY(alice->unconfirmedIds().isEmpty());
+    QVERIFY(alice->outboxIds().isEmpty());
     // Never written again; what follows goes.
     Message next = textTo(QStringLiteral("bob"), QStringLiteral("after it"));
     QVERIFY(alice->sendMessage(&next));

@@ -1,12 +1,14 @@
-// What the chat server will not take, through real programs on a plain
-// prosody: a message to an account the server does not have is shown not
-// sent with its reason within seconds and the next message goes; an edit
+// What the chat server will not take, through real programs on prosody: a
+// message to an account the server does not have, or one the server counts
+// and refuses after, is shown and stored not sent with its reason within
+// seconds and the next message goes; an edit
 // longer than one message is refused with the reason in the window's words,
 // and a text after it arrives within seconds, also after a restart.
 
 #include "corematches.h"
 #include "coreprocess.h"
 #include "groupstack.h"
+#include "laterefusal.h"
 #include "model/message.h"
 #include "prosodyserver.h"
 
@@ -36,6 +38,28 @@ QString shownId(const CoreProcess& core, int line)
     return pairMessage(core.lines().at(line)).value("MESSAGE_ID").toString();
 }
 
+// The message as the core's store holds it (empty when it is not there).
+QJsonObject storedMessage(CoreProcess* core, const QString& chatId, const QString& messageId)
+{
+    const int from = core->lineCount();
+    core->send(kCmdGetChatMessages,
+               QJsonObject{{"chatId", chatId}, {"messageId", ""}, {"number", 50}, {"chatType", 1}});
+    const int answered = core->waitFor(
+        [&](const QJsonObject& line) {
+            return line.value("command").toInt() == kCmdGetChatMessages &&
+                   line.value("value").toObject().value("chatId").toString() == chatId;
+        },
+        20000, from);
+    if (answered < 0)
+        return {};
+    for (const QJsonValue& message :
+         core->lines().at(answered).value("value").toObject().value("messages").toArray()) {
+        if (message.toObject().value("MESSAGE_ID").toString() == messageId)
+            return message.toObject();
+    }
+    return {};
+}
+
 } // namespace
 
 class TestRefusedAndLong : public QObject
@@ -45,12 +69,14 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void refusedMessageIsShownNotSentAndTheNextGoes();
+    void refusedAfterTheCountIsNotSentAndStaysSo();
     void longEditIsToldAndTheNextTextGoes();
 
 private:
     QString failure(const QString& what) const { return stack.failure(what, {&a, &b}); }
 
     QTemporaryDir root;
+    QTemporaryDir modules;
     GroupStack stack;
     GroupStack::Member a, b;
 };
@@ -62,6 +88,10 @@ void TestRefusedAndLong::initTestCase()
     QVERIFY(root.isValid());
     a = {"A", "989180000001", root.filePath("A"), {}};
     b = {"B", "989180000002", root.filePath("B"), {}};
+    QVERIFY(modules.isValid());
+    stack.configureChatServer = [this](ProsodyServer* server) {
+        return laterefusal::install(server, modules.path());
+    };
     QString error;
     QVERIFY2(stack.start({a.phone, b.phone}, &error), qPrintable(error));
     QVERIFY2(stack.startCores({&a, &b}, &error), qPrintable(error));
@@ -100,6 +130,48 @@ void TestRefusedAndLong::refusedMessageIsShownNotSentAndTheNextGoes()
     QVERIFY2(b.core->waitFor(pairWithBody("after the restart"), 10000, fromB) >= 0,
              qPrintable(failure("nothing went after the restart")));
     QCOMPARE(a.core->count(notSentFor(refusedId), afterRestart), 0);
+}
+
+// The chat server counts the text and refuses it a second later (as a
+// recipient's server elsewhere would): shown sent, then not sent with the
+// reason, stored so and so after a restart, never sent again; the next
+// message goes.
+void TestRefusedAndLong::refusedAfterTheCountIsNotSentAndStaysSo()
+{
+    const QString body = QString::fromLatin1(laterefusal::kRefusedLater);
+    const int fromA = a.core->lineCount();
+    const int fromB = b.core->lineCount();
+    a.core->send(kCmdSendMessage, textMessage(b.phone, body));
+    const int shown = a.core->waitFor(pairWithBody(body), 10000, fromA);
+    QVERIFY2(shown >= 0, qPrintable(failure("A never showed its message")));
+    const QString refusedId = shownId(*a.core, shown);
+    QVERIFY2(a.core->waitFor(stateChange(refusedId, "sent"), 10000, shown) > shown,
+             qPrintable(failure("the server never counted it")));
+    const int told = a.core->waitFor(notSentFor(refusedId), 10000, shown);
+    QVERIFY2(told >= 0, qPrintable(failure("A never said the message was not sent")));
+    QCOMPARE(a.core->lines().at(told).value("value").toObject().value("state").toString(),
+             QStringLiteral("notSent"));
+    QCOMPARE(a.core->lines().at(told).value("value").toObject().value("failure").toInt(),
+             int(MessageBase::SendFailure_Refused));
+    a.core->send(kCmdSendMessage, textMessage(b.phone, "after the late refusal"));
+    QVERIFY2(b.core->waitFor(pairWithBody("after the late refusal"), 10000, fromB) >= 0,
+             qPrintable(failure("the next message did not go")));
+    QJsonObject stored = storedMessage(a.core.get(), b.phone, refusedId);
+    QCOMPARE(stored.value("_state").toString(), QStringLiteral("notSent"));
+    QCOMPARE(stored.value("_sendFailure").toInt(), int(MessageBase::SendFailure_Refused));
+
+    // Not sent again after a restart, whatever B shows of himself.
+    QVERIFY(a.core->stop());
+    QVERIFY2(stack.startCore(&a), qPrintable(failure("A did not start again")));
+    const int afterRestart = a.core->lineCount();
+    b.core->send(kCmdSendMessage, textMessage(a.phone, "B is here"));
+    QVERIFY2(a.core->waitFor(pairWithBody("B is here"), 10000, afterRestart) >= 0,
+             qPrintable(failure("A never got B's text")));
+    stored = storedMessage(a.core.get(), b.phone, refusedId);
+    QCOMPARE(stored.value("_state").toString(), QStringLiteral("notSent"));
+    QCOMPARE(stored.value("_sendFailure").toInt(), int(MessageBase::SendFailure_Refused));
+    QCOMPARE(a.core->count(stateChange(refusedId, "sent"), afterRestart), 0);
+    QCOMPARE(b.core->count(pairWithBody(body), fromB), 0);
 }
 
 void TestRefusedAndLong::longEditIsToldAndTheNextTextGoes()
