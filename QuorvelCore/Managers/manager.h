@@ -100,8 +100,9 @@ public slots:
     void messageSent(Message msg);
     void messageDelivered(const QString& jid, const QString& mid);
     void messageHandedBack(const QString& roomId, const QString& mid);
-    // The chat server will not pass one of the user's messages on: it stays
-    // not sent, with the reason (a MessageBase::SendFailure).
+    // The chat server will not pass one of the user's messages on: it is
+    // not sent, with the reason (a MessageBase::SendFailure), also when the
+    // server took it before; one its recipient has stays as it is.
     void messageRefused(Message msg, int failure);
     void notification(NotificationMessage msg);
     void recipientAdded(const QString& number);

@@ -77,6 +77,8 @@ private slots:
     void seenOfAChannelLeavesAChatOfTheSameId();
     void seenAskedInOneTurnGoesOnce();
     void ownAcknowledgedEditIsConvertedOnce();
+    void refusalAfterTheCountIsNotSentUnlessDelivered_data();
+    void refusalAfterTheCountIsNotSentUnlessDelivered();
     void mainSettingsTravelAsACopy();
     void muteUpdatesOnlyFromTheOwnAccount_data();
     void muteUpdatesOnlyFromTheOwnAccount();
@@ -534,6 +536,57 @@ void TestManager::ownAcknowledgedEditIsConvertedOnce()
     const Message edited = answers->last().at(1).value<Message>();
     QCOMPARE(edited.getMessageId(), stored.getMessageId());
     QCOMPARE(edited.getMessageBody(), shown);
+}
+
+void TestManager::refusalAfterTheCountIsNotSentUnlessDelivered_data()
+{
+    QTest::addColumn<bool>("delivered");
+    QTest::newRow("sent") << false;
+    // A copy going again is refused after the recipient confirmed the first.
+    QTest::newRow("delivered") << true;
+}
+
+// A one-to-one text the server counted and refuses after is not sent, with
+// the reason, in the store and the window; one its recipient has stays.
+void TestManager::refusalAfterTheCountIsNotSentUnlessDelivered()
+{
+    QFETCH(bool, delivered);
+    const QString peer = QStringLiteral("989120000006");
+    const Message text = textMessage(MessageBase::MsgMajorType_SimpleChat, peer, "refused");
+    QVERIFY(answersAfter([&] {
+                manager->command(CMD_SendMessage, QVariant::fromValue(text));
+            }).contains(CMD_MessagePairAdded));
+    Message stored;
+    for (int i = answers->size() - 1; i >= 0 && stored.getMessageId().isEmpty(); --i) {
+        if (answers->at(i).at(0).value<Command>() == CMD_MessagePairAdded)
+            stored = answers->at(i).at(1).value<MessagePair>().getMessage();
+    }
+    QVERIFY(!stored.getMessageId().isEmpty());
+    const QString id = stored.getMessageId();
+    manager->messageSent(stored);
+    if (delivered)
+        manager->messageDelivered(peer, id);
+    const int from = answers->size();
+    manager->messageRefused(stored, MessageBase::SendFailure_NotAllowed);
+    QList<MessageState> told;
+    for (int i = from; i < answers->size(); ++i) {
+        if (answers->at(i).at(0).value<Command>() == CMD_MessageStateChange)
+            told << answers->at(i).at(1).value<MessageState>();
+    }
+    Message now;
+    QVERIFY(manager->getChatManager()->storedMessage(peer, id, &now));
+    if (delivered) {
+        QVERIFY(told.isEmpty());
+        QCOMPARE(now.getState(), MessageBase::MsgState_Delivered);
+        QCOMPARE(now.getSendFailure(), MessageBase::SendFailure_None);
+        return;
+    }
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.at(0).getMessageId(), id);
+    QCOMPARE(told.at(0).getState(), MessageBase::MsgState_NotSent);
+    QCOMPARE(told.at(0).getFailure(), MessageBase::SendFailure_NotAllowed);
+    QCOMPARE(now.getState(), MessageBase::MsgState_NotSent);
+    QCOMPARE(now.getSendFailure(), MessageBase::SendFailure_NotAllowed);
 }
 
 void TestManager::mainSettingsTravelAsACopy()
