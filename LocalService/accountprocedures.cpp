@@ -118,6 +118,14 @@ ServiceReply voiceCall(LocalService& service, const ServiceRequest& request)
     if (pending.isEmpty() ||
         !guardOf(service).codeHolds(phone, QDateTime::currentMSecsSinceEpoch()))
         return LocalService::failure(404, QStringLiteral("no sign-up for this number"));
+    // One call for each code sent: whoever signed a number up must not ring
+    // its owner again and again; a new code brings a call of its own.
+    if (pending.value("VoiceCalled").toBool())
+        return LocalService::failure(403, QStringLiteral("this code was called already"));
+    QJsonObject called = pending;
+    called.insert("VoiceCalled", true);
+    if (!service.store()->setValue(kRegistrations, phone, called))
+        return LocalService::failure(500, QStringLiteral("cannot keep the sign-up"));
     // The voice call of this stand-in is the console line.
     emit service.activationCodeIssued(phone, pending.value("Code").toString());
     return ServiceReply::result(200);

@@ -15,6 +15,10 @@ const QString kLatest = QStringLiteral("signuplatest");
 // full house gives up one of these first, so that sending fresh numbers
 // does not free a number someone has been guessing codes for.
 const QString kOpen = QStringLiteral("signupopen");
+// Marks that every number below its bound got its place in kOpen: counts
+// kept before kOpen existed have none, and would never be given up first.
+const QString kPlaced = QStringLiteral("signupplaced");
+const QString kOpenPlaced = QStringLiteral("open");
 const char* const kLists[] = {"SignUps", "WrongCodes"};
 
 // The times (ms) of one list still inside the window, oldest first.
@@ -109,7 +113,8 @@ bool SignUpGuard::placeUnplaced()
         if (isOpen(record) && !store->contains(kOpen, place))
             changes.append({kOpen, place, true});
     }
-    return changes.isEmpty() || store->apply(changes);
+    changes.append({kPlaced, kOpenPlaced, true});
+    return store->apply(changes);
 }
 
 bool SignUpGuard::isOpen(const QJsonObject& record)
@@ -119,7 +124,8 @@ bool SignUpGuard::isOpen(const QJsonObject& record)
 
 bool SignUpGuard::note(const QString& phone, const char* list, qint64 nowMs)
 {
-    if (store->count(kLatest) < store->count(kArea) && !placeUnplaced())
+    if ((store->count(kLatest) < store->count(kArea) || !store->contains(kPlaced, kOpenPlaced)) &&
+        !placeUnplaced())
         return false;
     const QJsonObject record = store->object(kArea, phone);
     QJsonObject kept;

@@ -75,15 +75,23 @@ void Register::enterMobileNumberNextClicked()
     // The code page says the code was sent: it shows once the service has
     // said so. Meanwhile a second Enter asks nothing more (each request
     // counts against the number's tries).
-    if (!askedNumber.isEmpty())
-        return;
-    askedNumber = mobilePage->getNumber();
+    for (const Ask& ask : asks) {
+        if (ask.fromNumberPage)
+            return;
+    }
+    asks.append({mobilePage->getNumber(), true});
     emit startRegistration(number);
 }
 
 void Register::sendActivationCode()
 {
-    emit startRegistration(PhoneNumber::normalized(mobilePage->getNumber()));
+    // The code goes again to the number the page shows, whatever the number
+    // field was changed to since; while one is on its way, pressing again
+    // asks nothing more.
+    if (!asks.isEmpty() || codeNumber.isEmpty())
+        return;
+    asks.append({codeNumber, false});
+    emit startRegistration(PhoneNumber::normalized(codeNumber));
 }
 
 void Register::showMobileNumberPage()
@@ -94,6 +102,11 @@ void Register::showMobileNumberPage()
 
 void Register::ivrRequest()
 {
+    // One call asked at a time: pressing again while it is asked rings no
+    // second time.
+    if (voiceCallAsked)
+        return;
+    voiceCallAsked = true;
     failureToast->noteProcedure(PROC_IVRRequest);
     emit startIVRRequest();
 }
@@ -115,14 +128,14 @@ void Register::apiResult(Procedure procedure, int result)
     // The voice-call request is told through the failure toast, or by a
     // line that the call is coming; the pages' error lines are not its own.
     if (procedure == PROC_IVRRequest) {
+        voiceCallAsked = false;
         failureToast->procedureResult(procedure, result);
         if (result == 200)
             ToastMessage::getInstance()->showMessage(tr("_VoiceCallComing"));
         return;
     }
-    const QString asked = procedure == PROC_Register ? askedNumber : QString();
-    if (procedure == PROC_Register)
-        askedNumber.clear();
+    const Ask asked =
+        procedure == PROC_Register && !asks.isEmpty() ? asks.takeFirst() : Ask{QString(), false};
     if (procedure == PROC_Register && result == ProcedureHandler::DataOfAnotherNumber) {
         showMobileNumberPage();
         mobilePage->showError(result);
@@ -145,8 +158,9 @@ void Register::apiResult(Procedure procedure, int result)
     if (procedure == PROC_Register) {
         // A refusal left the page where it was: the number's page says why,
         // and the code page after a code was sent keeps it.
-        if (!mobilePage->isHidden() && !asked.isEmpty()) {
-            codePage->setNumber(PhoneNumber::shownAsTyped(asked));
+        if (!mobilePage->isHidden() && asked.fromNumberPage) {
+            codeNumber = asked.number;
+            codePage->setNumber(PhoneNumber::shownAsTyped(asked.number));
             mobilePage->hide();
             codePage->show();
             codePage->resetWait();

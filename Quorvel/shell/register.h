@@ -3,6 +3,7 @@
 
 #include "webapi/GeneralApi/procedure.h"
 
+#include <QList>
 #include <QWidget>
 
 class EnterActivationCode;
@@ -47,9 +48,19 @@ private:
     FailureToast* failureToast;
     // Seconds of the last wait the service asked for, until its result came.
     int toldWait = 0;
-    // The number, as typed, that the number page asked a code for and has
-    // no answer for yet; empty when nothing is asked.
-    QString askedNumber;
+    // A code asked for and not answered yet: the number as typed, and
+    // whether the number page asked (a resend from the code page did not).
+    struct Ask
+    {
+        QString number;
+        bool fromNumberPage;
+    };
+    // Answered in the order asked, oldest first.
+    QList<Ask> asks;
+    // The number, as typed, that the code page's code was sent to.
+    QString codeNumber;
+    // A voice call asked for and not answered yet.
+    bool voiceCallAsked = false;
 };
 
 #endif // REGISTER_H

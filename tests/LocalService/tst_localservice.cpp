@@ -320,6 +320,20 @@ void TestLocalService::wrongCodesEndTheSignUp()
     QVERIFY(f.store->keys("registrations").indexOf(phone) < 0);
     QCOMPARE(client->signUp(phone, kCode).username, phone);
 
+    // One voice call for each code sent, however often it is asked for; a
+    // new code brings one more.
+    const QString called = "491700000027";
+    QCOMPARE(client->sendJson("register/", ServiceTestClient::registerBody(called)).code(), 200);
+    QSignalSpy readOut(f.service.get(), &LocalService::activationCodeIssued);
+    QCOMPARE(client->sendJson("ivrRequest/", {{"PhoneNo", called}}).code(), 200);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(client->sendJson("ivrRequest/", {{"PhoneNo", called}}).code(), 403);
+    QCOMPARE(readOut.count(), 1);
+    QCOMPARE(client->sendJson("register/", ServiceTestClient::registerBody(called)).code(), 200);
+    QCOMPARE(client->sendJson("ivrRequest/", {{"PhoneNo", called}}).code(), 200);
+    QCOMPARE(readOut.count(), 3);
+    QCOMPARE(client->signUp(called, kCode).username, called);
+
     // A code lasts no longer than its sign-up is counted, also when no other
     // number tried anything since: the right code then activates nothing, and
     // no voice call reads it out.
@@ -574,6 +588,20 @@ void TestLocalService::signUpCountsTakeBoundedRoom()
     QCOMPARE(many.numbersCounted(), bound);
     QVERIFY(many.activationWait(guessed, now) > 0);
     QVERIFY(memory.contains("signupbounds", guessed));
+
+    // The same counts as a service kept them before the numbers below their
+    // bound had places of their own (or a restart in between): fresh numbers
+    // still do not free the guessed one, now the oldest of all.
+    for (const QString& place : memory.keys("signupopen"))
+        QVERIFY(memory.remove("signupopen", place));
+    memory.remove("signupplaced", "open");
+    for (int i = 0; i < 10; ++i) {
+        now += 1;
+        QVERIFY(many.noteSignUp(QStringLiteral("4913%1").arg(i, 7, 10, QLatin1Char('0')), now));
+    }
+    QCOMPARE(many.numbersCounted(), bound);
+    QVERIFY(memory.contains("signupbounds", guessed));
+    QVERIFY(many.activationWait(guessed, now) > 0);
 }
 
 void TestLocalService::refusedRequestsChangeNothing_data()

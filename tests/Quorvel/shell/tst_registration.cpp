@@ -325,6 +325,68 @@ private slots:
         QCOMPARE(QColor(codeLine.pixel(codeLine.width() / 2, codeLine.height() - 1)), underline);
     }
 
+    // Answers come late: each goes to the request it answers. A number
+    // changed while its code was on its way does not change where the code
+    // went, nor where a resend goes; a resend pressed again and again asks
+    // once; a resend answered after the person went back to the number page
+    // does not take that page's new number to the code page.
+    void answersGoToWhatWasAsked()
+    {
+        QScopedPointer<Register> window(openOnNumberPage());
+        EnterMobileNumber* numberPage = window->mobileNumberPage();
+        EnterActivationCode* codePage = window->activationCodePage();
+        auto* field = numberPage->findChild<QLineEdit*>(QStringLiteral("MobileNumberInput"));
+        QSignalSpy requests(window.data(), &Register::startRegistration);
+        typeText(field, QStringLiteral("09123456789"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(requests.count(), 1);
+        // Changed while waiting: the answer is the first number's.
+        field->selectAll();
+        typeText(field, QStringLiteral("09121111111"));
+        window->apiResult(PROC_Register, 200);
+        QVERIFY(codePage->isVisible());
+
+        FlatButton* resend = buttonNamed(codePage, QStringLiteral("ResendActivationCode"));
+        for (int i = 0; i < 5; ++i)
+            QTest::mouseClick(resend, Qt::LeftButton);
+        QCOMPARE(requests.count(), 2);
+        QCOMPARE(requests.at(1).at(0).toString(), QStringLiteral("989123456789"));
+        // The voice call, pressed again while asked, is asked once.
+        QSignalSpy calls(window.data(), &Register::startIVRRequest);
+        FlatButton* voice = buttonNamed(codePage, QStringLiteral("SendActivationCodebyIVR"));
+        QTRY_VERIFY_WITH_TIMEOUT(voice->isVisible(), 15000);
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(voice, Qt::LeftButton);
+        QCOMPARE(calls.count(), 1);
+        window->apiResult(PROC_IVRRequest, 200);
+        QTest::mouseClick(voice, Qt::LeftButton);
+        QCOMPARE(calls.count(), 2);
+        window->apiResult(PROC_IVRRequest, 403);
+
+        // Back to the number page while the resend is out, and a new number
+        // asked: the resend's answer leaves the number page where it is.
+        // The way back is a link, untranslated here: its activation as a
+        // click on it gives it.
+        for (QLabel* label : codePage->findChildren<QLabel*>()) {
+            if (label->text() == QLatin1String("EditMobileNumber"))
+                emit label->linkActivated(QString());
+        }
+        QVERIFY(numberPage->isVisible());
+        field->selectAll();
+        typeText(field, QStringLiteral("09122222222"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(requests.count(), 3);
+        QCOMPARE(requests.at(2).at(0).toString(), QStringLiteral("989122222222"));
+        window->apiResult(PROC_Register, 200);
+        QVERIFY(numberPage->isVisible());
+        QVERIFY(codePage->isHidden());
+        window->apiResult(PROC_Register, 200);
+        QVERIFY(codePage->isVisible());
+        QTest::mouseClick(resend, Qt::LeftButton);
+        QCOMPARE(requests.count(), 4);
+        QCOMPARE(requests.at(3).at(0).toString(), QStringLiteral("989122222222"));
+    }
+
     void codeIsSentAsAsciiAndActivationCompletes()
     {
         QScopedPointer<Register> window(openOnNumberPage());
