@@ -16,6 +16,32 @@
 
 #include <qleveldb.h>
 
+namespace {
+
+// Twenty records in a store's log, one byte of the first record's payload
+// flipped.
+void damagedStore(const QString& folder)
+{
+    {
+        QLevelDB db;
+        db.setFilename(folder);
+        QCOMPARE(db.open(), QLevelDB::Ok);
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(db.putText(QByteArray::number(i), QByteArray(2000, 'v')));
+    }
+    const QStringList logs = QDir(folder).entryList({QStringLiteral("*.log")}, QDir::Files);
+    QCOMPARE(logs.size(), 1);
+    QFile log(folder + QLatin1Char('/') + logs.first());
+    QVERIFY(log.open(QIODevice::ReadWrite));
+    QVERIFY(log.seek(7 + 30));
+    char byte = 0;
+    QVERIFY(log.getChar(&byte));
+    QVERIFY(log.seek(7 + 30));
+    QVERIFY(log.putChar(char(byte ^ 0x10)));
+}
+
+} // namespace
+
 class TestStoreFullDisk : public QObject
 {
     Q_OBJECT
@@ -139,24 +165,9 @@ void TestStoreFullDisk::aRepairWithNoRoomForItsCopyIsTriedAgainOnceThereIsRoom()
     QLevelDB::destroyDB(folder);
     const QString filler = disk + QStringLiteral("/filler");
     QFile::remove(filler);
-    {
-        QLevelDB db;
-        db.setFilename(folder);
-        QCOMPARE(db.open(), QLevelDB::Ok);
-        for (int i = 0; i < 20; ++i)
-            QVERIFY(db.putText(QByteArray::number(i), QByteArray(2000, 'v')));
-    }
-    // One byte of the first record's payload in the log.
-    const QStringList logs = QDir(folder).entryList({QStringLiteral("*.log")}, QDir::Files);
-    QCOMPARE(logs.size(), 1);
-    QFile log(folder + QLatin1Char('/') + logs.first());
-    QVERIFY(log.open(QIODevice::ReadWrite));
-    QVERIFY(log.seek(7 + 30));
-    char byte = 0;
-    QVERIFY(log.getChar(&byte));
-    QVERIFY(log.seek(7 + 30));
-    QVERIFY(log.putChar(char(byte ^ 0x10)));
-    log.close();
+    damagedStore(folder);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(SmallDisk::fill(filler));
 
     QLevelDBEvents* events = QLevelDB::events();
@@ -200,23 +211,9 @@ void TestStoreFullDisk::aRepairThatFillsTheDiskIsTriedAgainOnceThereIsRoom()
     QLevelDB::destroyDB(folder);
     const QString filler = disk + QStringLiteral("/filler");
     QFile::remove(filler);
-    {
-        QLevelDB db;
-        db.setFilename(folder);
-        QCOMPARE(db.open(), QLevelDB::Ok);
-        for (int i = 0; i < 20; ++i)
-            QVERIFY(db.putText(QByteArray::number(i), QByteArray(2000, 'v')));
-    }
-    const QStringList logs = QDir(folder).entryList({QStringLiteral("*.log")}, QDir::Files);
-    QCOMPARE(logs.size(), 1);
-    QFile log(folder + QLatin1Char('/') + logs.first());
-    QVERIFY(log.open(QIODevice::ReadWrite));
-    QVERIFY(log.seek(7 + 30));
-    char byte = 0;
-    QVERIFY(log.getChar(&byte));
-    QVERIFY(log.seek(7 + 30));
-    QVERIFY(log.putChar(char(byte ^ 0x10)));
-    log.close();
+    damagedStore(folder);
+    if (QTest::currentTestFailed())
+        return;
     // The pages a copy of every file takes, and a little more.
     qint64 copyPages = 0;
     for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files))

@@ -71,6 +71,27 @@ QString recordValue(int i)
     return QStringLiteral("value %1 ").arg(i) + QString(150, QLatin1Char('v'));
 }
 
+// The records' text in their given version, one version a table.
+QString versionOf(int version, int i)
+{
+    return QStringLiteral("version %1 of %2 ").arg(version).arg(i) + QString(150, QLatin1Char('v'));
+}
+
+// Every record written in the version, then the store opened again, so
+// that the version is a table of its own.
+bool writeVersion(const QString& store, int version)
+{
+    {
+        DataBase db(store);
+        for (int i = 0; i < kRecords; ++i) {
+            if (!db.put(recordKey(i), versionOf(version, i)))
+                return false;
+        }
+    }
+    DataBase settled(store);
+    return settled.isOpen();
+}
+
 } // namespace
 
 class TestStoreRepair : public QObject
@@ -583,19 +604,8 @@ void TestStoreRepair::twoDamagesReadNothingOlder()
     const QString source = QStringLiteral("two damages source");
     const QString sourceDir = DataBase::pathForName(source);
     removeStore(sourceDir);
-    const auto versionOf = [](int version, int i) {
-        return QStringLiteral("version %1 of %2 ").arg(version).arg(i) +
-               QString(150, QLatin1Char('v'));
-    };
-    for (int version = 1; version <= 3; ++version) {
-        {
-            DataBase db(source);
-            QVERIFY(db.isOpen());
-            for (int i = 0; i < kRecords; ++i)
-                QVERIFY(db.put(recordKey(i), versionOf(version, i)));
-        }
-        DataBase settled(source);
-    }
+    for (int version = 1; version <= 3; ++version)
+        QVERIFY(writeVersion(source, version));
     const QString pristine =
         QFileInfo(sourceDir).absolutePath() + QStringLiteral("/two-damages-pristine");
     QDir(pristine).removeRecursively();
@@ -659,26 +669,15 @@ void TestStoreRepair::aStoreRepairedWrittenAndDamagedAgainReadsNothingOlder()
     const QString source = QStringLiteral("again source");
     const QString sourceDir = DataBase::pathForName(source);
     removeStore(sourceDir);
-    const auto versionOf = [](int version, int i) {
-        return QStringLiteral("version %1 of %2 ").arg(version).arg(i) +
-               QString(150, QLatin1Char('v'));
-    };
-    for (int version = 1; version <= 2; ++version) {
-        {
-            DataBase db(source);
-            QVERIFY(db.isOpen());
-            for (int i = 0; i < kRecords; ++i)
-                QVERIFY(db.put(recordKey(i), versionOf(version, i)));
-        }
-        DataBase settled(source);
-    }
+    for (int version = 1; version <= 2; ++version)
+        QVERIFY(writeVersion(source, version));
     const QString pristine =
         QFileInfo(sourceDir).absolutePath() + QStringLiteral("/again-pristine");
     QDir(pristine).removeRecursively();
     copyStoreFiles(sourceDir, pristine);
     const QString first = tablesOf(pristine).last();
     const qint64 size = QFileInfo(pristine + QLatin1Char('/') + first).size();
-    const auto readAll = [&versionOf](DataBase* db, int newest, const QString& where) {
+    const auto readAll = [](DataBase* db, int newest, const QString& where) {
         for (int pass = 0; pass < 2; ++pass) {
             for (int i = 0; i < kRecords; ++i) {
                 QString value;
