@@ -65,6 +65,20 @@ inline void removeStore(const QString& dir)
     QFile::remove(dir + QStringLiteral(".repair"));
 }
 
+// Damages a run of bytes of a file in place (every bit of each changed
+// alike, as a failing sector or a stray write leaves them).
+inline void damageRun(const QString& path, qint64 offset, int length)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    QByteArray bytes = file.read(length);
+    for (char& byte : bytes)
+        byte = char(byte ^ 0x5a);
+    QVERIFY(file.seek(offset));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
 // Flips one bit of a file in place (a test fails where the file cannot be
 // changed).
 inline void flipBit(const QString& path, qint64 offset, int bit)

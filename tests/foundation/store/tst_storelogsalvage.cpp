@@ -74,18 +74,6 @@ QString logOf(const QString& dir)
     return logs.size() == 1 ? dir + QLatin1Char('/') + logs.first() : QString();
 }
 
-void damageRun(const QString& path, qint64 offset, int length)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek(offset));
-    QByteArray bytes = file.read(length);
-    for (char& byte : bytes)
-        byte = char(byte ^ 0x5a);
-    QVERIFY(file.seek(offset));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-
 } // namespace
 
 class TestStoreLogSalvage : public QObject

@@ -88,18 +88,6 @@ leveldb::Slice record(const QByteArray& text, std::string* holder)
     return *holder;
 }
 
-void damageRun(const QString& path, qint64 offset, int length)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek(offset));
-    QByteArray bytes = file.read(length);
-    for (char& byte : bytes)
-        byte = char(byte ^ 0x5a);
-    QVERIFY(file.seek(offset));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-
 } // namespace
 
 class TestStoreSalvage : public QObject
