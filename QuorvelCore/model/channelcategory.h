@@ -23,7 +23,10 @@ public:
     void setCategoryName(const QString& value) { categoryName = value; }
     QString getCategoryID() const { return categoryID; }
     void setCategoryID(const QString& value) { categoryID = value; }
+    QString getCategoryDescrition() const { return categoryDescrition; }
+    void setCategoryDescrition(const QString& value) { categoryDescrition = value; }
     QString getBannerUrl() const { return bannerUrl; }
+    void setBannerUrl(const QString& value) { bannerUrl = value; }
     QString getParentCategoryID() const { return parentCategoryID; }
     void setParentCategoryID(const QString& value) { parentCategoryID = value; }
 

@@ -19,6 +19,8 @@ public:
     ChannelInfo() = default;
     ChannelInfo(const ChannelInfo& other) = default;
     ChannelInfo& operator=(const ChannelInfo& other) = default;
+    // Copies every field, the local ones included.
+    void fromChannelInfo(const ChannelInfo& other) { *this = other; }
 
     // Keeps local state when a fresh description arrives: copies the mute flag.
     void setDBFields(const ChannelInfo& other) { mute = other.mute; }
@@ -55,6 +57,7 @@ public:
     void setReplyAllowed(const QString& value) { replyAllowed = value; }
     QStringList getAdmins() const { return admins; }
     void setAdmins(const QStringList& value) { admins = value; }
+    void addAdmin(const QString& userName) { admins.append(userName); }
     bool getMute() const { return mute; }
     void setMute(bool value) { mute = value; }
     int getUnreadCount() const { return unreadCount; }

@@ -14,6 +14,8 @@ class QUORVELCORE_EXPORT ChannelMemberProfile
 public:
     ChannelMemberProfile() = default;
     explicit ChannelMemberProfile(const QJsonObject& object);
+    // Copies every field of another member.
+    void setDataFromChannelMemberProfile(const ChannelMemberProfile& other) { *this = other; }
 
     // Reads each key only when present; other fields keep their values.
     void setDataFromJson(const QJsonObject& object);
@@ -26,6 +28,9 @@ public:
     ChannelRole::Role getRole() const { return role; }
     void setRole(ChannelRole::Role value) { role = value; }
     QString getAvThumbnailUrl() const { return avThumbnailUrl; }
+    void setAvThumbnailUrl(const QString& value) { avThumbnailUrl = value; }
+    QString getMotto() const { return motto; }
+    void setMotto(const QString& value) { motto = value; }
     // The member's phone number ("MemberID"), when the service gives it.
     QString getMemberId() const { return memberId; }
     void setMemberId(const QString& value) { memberId = value; }

@@ -20,9 +20,11 @@ public:
     }
 
     QString getChannelId() const { return channelId; }
+    void setChannelId(const QString& value) { channelId = value; }
     QString getMessageId() const { return messageId; }
     void setMessageId(const QString& value) { messageId = value; }
     MessageCondition::Condition getCondition() const { return condition; }
+    void setCondition(MessageCondition::Condition value) { condition = value; }
 
     void clear()
     {

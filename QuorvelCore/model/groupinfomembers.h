@@ -16,6 +16,8 @@ public:
     GroupInfoMembers() = default;
     GroupInfoMembers(const GroupInfoMembers& other) = default;
     GroupInfoMembers& operator=(const GroupInfoMembers& other) = default;
+    // Copies the info and the members of another group.
+    void fromGroupInfoMembers(const GroupInfoMembers& other) { *this = other; }
 
     GroupInfo getInfo() const { return info; }
     void setInfo(const GroupInfo& value) { info = value; }

@@ -23,6 +23,13 @@ public:
     void setRequest(const LVRequest& value) { request = value; }
     QString getChatId() const { return request.getChatId(); }
 
+    void setResult(const QHash<QString, int>& value) { result = value; }
+    void clear()
+    {
+        request.clear();
+        result.clear();
+    }
+    void clearRequest() { request.clear(); }
     void clearResults() { result.clear(); }
     bool isEmpty() const { return request.isEmpty() || result.isEmpty(); }
     bool isValid() const { return !isEmpty(); }

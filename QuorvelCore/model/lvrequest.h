@@ -21,6 +21,7 @@ public:
     void addMessageId(const QString& messageId);
     void addMessageIds(const QStringList& ids);
     void removeMessageId(const QString& messageId) { messageIds.removeAll(messageId); }
+    bool contains(const QString& messageId) const { return messageIds.contains(messageId); }
     int size() const { return messageIds.size(); }
 
     QStringList getMessageIds() const { return messageIds; }
@@ -28,6 +29,13 @@ public:
     QString getChatId() const { return chatId; }
     void setChatId(const QString& value) { chatId = value; }
 
+    void clear()
+    {
+        chatId.clear();
+        messageIds.clear();
+    }
+    void clearChatId() { chatId.clear(); }
+    void clearMessageIds() { messageIds.clear(); }
     bool isEmpty() const { return chatId.isEmpty() || messageIds.isEmpty(); }
     bool isValid() const { return !isEmpty(); }
 

@@ -138,6 +138,11 @@ QHash<PollData::PollType, QString> PollData::getPollTypeToStringHash()
             {Commentbox, QStringLiteral("commentbox")}};
 }
 
+QStringList PollData::getPollTypesStrings()
+{
+    return getPollTypeToStringHash().values();
+}
+
 bool PollData::operator==(const PollData& other) const
 {
     return pollId == other.pollId && question == other.question && enable == other.enable &&

@@ -46,6 +46,8 @@ public:
     static QString toString(PollType type);
     static PollType toPollType(const QString& text);
     static QHash<PollType, QString> getPollTypeToStringHash();
+    // The texts of the three kinds, in the hash's order.
+    static QStringList getPollTypesStrings();
 
     QString getPollId() const { return pollId; }
     void setPollId(const QString& value) { pollId = value; }

@@ -29,6 +29,9 @@ public:
     int getTotalVotes() const { return totalVotes; }
     void setTotalVotes(int value) { totalVotes = value; }
     QString getUserVote() const { return userVote; }
+    void setUserVote(const QString& value) { userVote = value; }
+    int getLastUpdate() const { return lastUpdate; }
+    void setLastUpdate(int value) { lastUpdate = value; }
     QMap<QString, PollResultOption> getOptions() const { return options; }
     // The poll the tally belongs to; local, set by whoever asked for it.
     QString getPollId() const { return pollId; }

@@ -38,7 +38,9 @@ public:
     RequestType getType() const { return type; }
     QJsonObject getRequestObject() const { return requestObject; }
     void setRequestObject(const QJsonObject& value) { requestObject = value; }
+    void setType(RequestType value) { type = value; }
     QString getIndex() const { return index; }
+    void setIndex(const QString& value) { index = value; }
     // Set once the session was renewed for this request: it is not renewed again.
     bool getSessionRenewed() const { return sessionRenewed; }
     void setSessionRenewed(bool value) { sessionRenewed = value; }

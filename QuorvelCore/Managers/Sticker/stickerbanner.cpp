@@ -12,3 +12,10 @@ bool StickerBanner::setDataFromJson(const QJsonObject& object)
          {"LocationUrl",
           [this](const QJsonValue& v) { return locationUrl = v.toString(), true; }}});
 }
+
+QJsonObject StickerBanner::toJsonObject() const
+{
+    return {{"BannerId", bannerId},
+            {"ShowTime", QString::number(showTime)},
+            {"LocationUrl", locationUrl}};
+}

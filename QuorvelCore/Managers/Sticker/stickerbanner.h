@@ -18,6 +18,20 @@ public:
     QString getId() const { return bannerId; }
     QString getUrl() const { return locationUrl; }
     int getShowTime() const { return showTime; }
+    void setId(const QString& value) { bannerId = value; }
+    void setUrl(const QString& value) { locationUrl = value; }
+    void setShowTime(int value) { showTime = value; }
+
+    // "BannerId", "ShowTime" (decimal text), "LocationUrl".
+    QJsonObject toJsonObject() const;
+    bool isValid() const { return !bannerId.isEmpty() && !locationUrl.isEmpty(); }
+    bool isEmpty() const { return !isValid(); }
+    // Empties the id and the address; the show time stays.
+    void clear()
+    {
+        bannerId.clear();
+        locationUrl.clear();
+    }
 
 private:
     QString bannerId;

@@ -21,7 +21,16 @@ public:
     QString getId() const { return id; }
     QString getName() const { return name; }
     QString getDescription() const { return description; }
-    QString getThumbnail() const { return thumbnail; }
+    QString getThumbnailUrl() const { return thumbnail; }
+    void setId(const QString& value) { id = value; }
+    void setName(const QString& value) { name = value; }
+    void setDescription(const QString& value) { description = value; }
+    void setThumbnailUrl(const QString& value) { thumbnail = value; }
+
+    bool isValid() const { return !id.isEmpty(); }
+    bool isEmpty() const { return id.isEmpty(); }
+    // Empties the id only.
+    void clear() { id.clear(); }
 
 private:
     QString id;

@@ -21,7 +21,14 @@ public:
     QString getThUrl() const { return thumbnail; }
     QString getTitle() const { return title; }
     QString getDownloads() const { return downloads; }
+    void setId(const QString& value) { id = value; }
+    void setPrice(double value) { price = value; }
+    void setThUrl(const QString& value) { thumbnail = value; }
+    void setTitle(const QString& value) { title = value; }
     void setDownloads(const QString& value) { downloads = value; }
+
+    // Copies the package's fields from another package.
+    void fromStickerPackage(const StickerPackage& other) { *this = other; }
 
     bool operator==(const StickerPackage& other) const
     {

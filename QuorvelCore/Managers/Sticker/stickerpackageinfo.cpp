@@ -14,6 +14,12 @@ QString StickerPackageInfo::toString(int level)
     return level >= 1 && level <= kLevels.size() ? kLevels.at(level - 1) : QString();
 }
 
+int StickerPackageInfo::toInt(const QString& text)
+{
+    const int index = kLevels.indexOf(text);
+    return index < 0 ? 0 : index + 1;
+}
+
 bool StickerPackageInfo::setDataFromJson(const QJsonObject& object)
 {
     if (!StickerPackage::setDataFromJson(object))

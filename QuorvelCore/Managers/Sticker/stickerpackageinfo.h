@@ -23,12 +23,29 @@ public:
     QHash<int, int> getStars() const { return stars; }
     QJsonObject getStarsObject() const;
 
+    void setStars(const QHash<int, int>& value) { stars = value; }
+    // Sets the number of ratings at one star level.
+    void insertStarCount(int level, int count) { stars.insert(level, count); }
+
+    QString getAuthor() const { return author; }
+    void setAuthor(const QString& value) { author = value; }
     QString getCatId() const { return categoryId; }
+    void setCatId(const QString& value) { categoryId = value; }
     QDateTime getDateAdded() const { return dateAdded; }
+    void setDateAdded(const QDateTime& value) { dateAdded = value; }
+    QString getDescription() const { return description; }
+    void setDescription(const QString& value) { description = value; }
     double getStarMean() const { return starMean; }
+    void setStarMean(double value) { starMean = value; }
+    QString getStickersThumbnailUrl() const { return stickersThumbnail; }
+    void setStickersThumbnailUrl(const QString& value) { stickersThumbnail = value; }
+
+    // Copies every field, the package's and the details'.
+    void fromStickerPackageInfo(const StickerPackageInfo& other) { *this = other; }
 
     // 1 "One" .. 5 "Five", "" otherwise; toInt is the reverse (0 otherwise).
     static QString toString(int level);
+    static int toInt(const QString& text);
 
 private:
     QString author;

@@ -24,6 +24,9 @@ public:
     StickerResolution() = default;
     explicit StickerResolution(Resolution resolution) : resolution(resolution) {}
 
+    Resolution getResolution() const { return resolution; }
+    void setResolution(Resolution value) { resolution = value; }
+
     // "" for anything outside ldpi..xxxhdpi.
     static QString toString(Resolution resolution);
     // Whole, case-sensitive match; None for anything else.

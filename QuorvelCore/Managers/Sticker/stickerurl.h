@@ -18,11 +18,21 @@ public:
     using Urls = QMap<StickerResolution::Resolution, QString>;
 
     StickerUrl() = default;
+    StickerUrl(const StickerUrl& other) { setDataFromStickerUrl(other); }
+    StickerUrl& operator=(const StickerUrl& other) = default;
     explicit StickerUrl(const QJsonObject& object) { setDataFromJson(object); }
+
+    // Copies the message and the addresses of another sticker.
+    void setDataFromStickerUrl(const StickerUrl& other)
+    {
+        message = other.message;
+        urls = other.urls;
+    }
 
     StickerMessage getStickerMessage() const { return message; }
     void setStickerMessage(const StickerMessage& value) { message = value; }
     Urls getUrls() const { return urls; }
+    void setUrls(const Urls& value) { urls = value; }
     // Adds every member named by a density; other members are ignored.
     void setUrls(const QJsonObject& object);
     void insertUrl(StickerResolution::Resolution resolution, const QString& url)
@@ -31,6 +41,11 @@ public:
     }
 
     QList<StickerResolution::Resolution> getResolutions() const { return urls.keys(); }
+    // The address stored for one density, or "".
+    QString getUrlForResolution(StickerResolution::Resolution resolution) const
+    {
+        return urls.value(resolution);
+    }
     // The address of the densest image that has one, or "".
     QString getHighestResolutionUrl() const;
     QJsonObject getUrlsJsonObject() const;
