@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     Message group;
-    if (GroupStanzaReader::parse(bytes, &group))
+    if (GroupStanzaReader::parseWebserviceMessage(bytes, &group))
         fuzz::readEverything(group);
     fuzz::drainEvents();
     return 0;

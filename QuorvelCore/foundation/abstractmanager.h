@@ -4,7 +4,9 @@
 #include "foundation/quorvelcore_export.h"
 #include "foundation/useridentity.h"
 
+#include <QHash>
 #include <QObject>
+#include <QStringList>
 
 // Base of every manager of the core. startLoading opens what the manager needs and emits
 // loadingFinished() exactly once when it is ready; the managers are loaded one after
@@ -24,6 +26,13 @@ public:
     QString getUserName() const { return identity->getUserName(); }
     // Sets the name in the identity this manager shares with the others.
     void setUserName(const QString& value) { identity->setUserName(value); }
+
+    // Conversation ids ordered by their times (milliseconds of their newest
+    // message, 0 for none), newest first. Equal times keep the order of
+    // tieOrder, or ascending id order when it is empty; ids of tieOrder
+    // without a time are left out.
+    static QStringList sortIndexes(const QHash<QString, qint64>& times,
+                                   const QStringList& tieOrder = {});
 
 signals:
     void loadingFinished();

@@ -48,7 +48,7 @@ void ChannelManager::onInitialize()
 void ChannelManager::startLoading()
 {
     logStep("#START");
-    dataBase.setDBName(kStoreName);
+    initDataBase();
     logStep("#initDatabase");
     loadAllChannels();
     logStep("#loadAllChannels");
@@ -56,6 +56,11 @@ void ChannelManager::startLoading()
     loaded = true;
     emit loadingFinished();
     logStep("#END");
+}
+
+void ChannelManager::initDataBase()
+{
+    dataBase.setDBName(kStoreName);
 }
 
 bool ChannelManager::isBookkeepingKey(const QString& id)
@@ -134,13 +139,35 @@ void ChannelManager::saveChannelIds(const QStringList& ids)
         L_ERROR(QStringLiteral("ChannelManager::saveChannelIds | cannot store the list"));
 }
 
-void ChannelManager::addChannelInfoToDB(const ChannelInfo& info)
+void ChannelManager::addChannelIdToDB(const QString& id)
 {
     QStringList ids;
-    if (readChannelIds(&ids) && !ids.contains(info.getId())) {
-        ids << info.getId();
+    if (readChannelIds(&ids) && !ids.contains(id)) {
+        ids << id;
         saveChannelIds(ids);
     }
+}
+
+void ChannelManager::addChannelToDB(const Channel& channel)
+{
+    addChannelIdToDB(channel.getId());
+    addChannelInfoToDB(channel.getInfo());
+}
+
+qint64 ChannelManager::getLastTimeNewMessagesCalled() const
+{
+    qint64 seconds = 0;
+    dataBase.get(kLastTimeNewMessagesCalled, &seconds);
+    return seconds;
+}
+
+void ChannelManager::setLastTimeNewMessagesCalled(qint64 seconds)
+{
+    dataBase.put(kLastTimeNewMessagesCalled, seconds);
+}
+
+void ChannelManager::addChannelInfoToDB(const ChannelInfo& info)
+{
     if (!dataBase.put(info.getId(), info.toDBJsonObject()))
         L_ERROR(QStringLiteral("ChannelManager::addChannelInfoToDB | cannot store ") +
                 info.getId());
@@ -181,12 +208,11 @@ void ChannelManager::addChannel(const Channel& channel)
         it = channels.insert(id, channel);
         it->setUserIdentity(getUserIdentity());
         it->initChat(Chat::ChatMode_Stored);
-        addChannelInfoToDB(it->getInfo());
+        addChannelToDB(*it);
         // From now on the channel's posts are missed when away, even while
         // none has been seen yet.
         if (!dataBase.contains(kLastTimeNewMessagesCalled))
-            dataBase.put(kLastTimeNewMessagesCalled,
-                         qint64(DateTime::getDateTime()) - kSinceMarginSeconds);
+            setLastTimeNewMessagesCalled(qint64(DateTime::getDateTime()) - kSinceMarginSeconds);
         checkChannelsToHave1Msg(id);
         respondChannelAdded(id);
         return;
@@ -195,7 +221,7 @@ void ChannelManager::addChannel(const Channel& channel)
     fresh.setDBFields(*it);
     fresh.setMessagingFields(*it);
     it->setInfo(fresh.getInfo());
-    addChannelInfoToDB(it->getInfo());
+    addChannelToDB(*it);
     emit commandResponse(CMD_ChannelData, QVariant::fromValue(it->getInfo()));
 }
 
@@ -236,7 +262,17 @@ void ChannelManager::respondChannelData(const QString& id)
 {
     ChannelInfo info;
     if (getChannelInfo(id, &info))
-        emit commandResponse(CMD_ChannelData, QVariant::fromValue(info));
+        respondChannelData(info);
+}
+
+void ChannelManager::respondChannelData(const ChannelInfo& info)
+{
+    emit commandResponse(CMD_ChannelData, QVariant::fromValue(info));
+}
+
+void ChannelManager::respondLastMessageChanged(const ChannelInfo& info)
+{
+    Q_UNUSED(info)
 }
 
 void ChannelManager::changeMuteStatus(const ChannelInfo& info)
@@ -247,7 +283,7 @@ void ChannelManager::changeMuteStatus(const ChannelInfo& info)
     ChannelInfo stored = it->getInfo();
     stored.setMute(info.getMute());
     it->setInfo(stored);
-    addChannelInfoToDB(stored);
+    addChannelToDB(*it);
 }
 
 void ChannelManager::applyMuteUpdate(const QString& id, bool mute)
@@ -262,18 +298,36 @@ void ChannelManager::applyMuteUpdate(const QString& id, bool mute)
 
 QList<ChannelInfo> ChannelManager::getChannelsSorted() const
 {
-    // Newest last message first; a stored id whose record did not load is
-    // skipped. Equal times keep the order in which the channels were stored.
     QList<ChannelInfo> infos;
+    for (const QString& id : getChannelIdsSorted())
+        infos << channels.value(id).getInfo();
+    return infos;
+}
+
+QStringList ChannelManager::getChannelIdsSorted() const
+{
+    // A stored id whose record did not load is skipped. Equal times keep the
+    // order in which the channels were stored.
+    QStringList stored;
+    QHash<QString, qint64> times;
     for (const QString& id : getChannelIds()) {
         const auto it = channels.constFind(id);
-        if (it != channels.constEnd())
-            infos << it->getInfo();
+        if (it == channels.constEnd())
+            continue;
+        stored << id;
+        times.insert(id, it->getInfo().getLastMessage().getSendTimeInGMT());
     }
-    std::stable_sort(infos.begin(), infos.end(), [](const ChannelInfo& a, const ChannelInfo& b) {
-        return a.getLastMessage().getSendTimeInGMT() > b.getLastMessage().getSendTimeInGMT();
-    });
-    return infos;
+    return sortIndexes(times, stored);
+}
+
+QList<ChannelCategory> ChannelManager::sortCategories(const QList<ChannelCategory>& list)
+{
+    QList<ChannelCategory> sorted = list;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const ChannelCategory& a, const ChannelCategory& b) {
+                         return a.getCategoryID() < b.getCategoryID();
+                     });
+    return sorted;
 }
 
 void ChannelManager::checkChannelsToHave1Msg(const QString& id)

@@ -65,10 +65,30 @@ public:
     bool contains(const QString& id) const { return channels.contains(id); }
     bool getChannelInfo(const QString& id, ChannelInfo* out) const;
     QHash<QString, Channel> getChannels() const { return channels; }
+    QHash<QString, ChannelCategory> getChannelCategories() const { return categories; }
     QList<ChannelInfo> getChannelsSorted() const;
+    // The ids of the channels that loaded, newest last message first.
+    QStringList getChannelIdsSorted() const;
+    // The categories in ascending order of their id text.
+    static QList<ChannelCategory> sortCategories(const QList<ChannelCategory>& list);
+    // The time of the last missed-message pull that succeeded, in seconds; 0
+    // when there was none.
+    qint64 getLastTimeNewMessagesCalled() const;
+    void setLastTimeNewMessagesCalled(qint64 seconds);
     bool getLastMessage(const QString& id, Message* out);
     void changeMuteStatus(const ChannelInfo& info);
     void respondChannelData(const QString& id);
+    // Answers CMD_ChannelData with the given description.
+    void respondChannelData(const ChannelInfo& info);
+    // A channel's newest message changed: its row is told through the
+    // message itself (CMD_ChannelLastMessageChanged), so there is nothing
+    // more to answer for its description.
+    void respondLastMessageChanged(const ChannelInfo& info);
+    // The channel of the last join and leave asked for ("" before any).
+    QString getJoinedChannel() const { return joinedChannel; }
+    void setJoinedChannel(const QString& id) { joinedChannel = id; }
+    QString getLeftChannel() const { return leftChannel; }
+    void setLeftChannel(const QString& id) { leftChannel = id; }
     void checkChannelsToHave1Msg(const QString& id);
 
     // ---- Directory, administration and members ----
@@ -109,6 +129,12 @@ public:
     void likeSetStatus(const LikePair& pair);
     void setFilePathForMessage(const Message& message);
     void sendPollToChannel(const PollData& poll);
+    // Posts a text to a followed channel as the user, through the outbox;
+    // the post's id, or "" when it was not kept (unknown channel, store).
+    QString sendMessageToChannel(const QString& id, const QString& text);
+    // Reads a channel post of the service, its body made display text;
+    // false (and nothing changed) when it is no channel post.
+    static bool decomposeMessage(const QJsonObject& object, Message* message);
     // Posts in the outbox, the one in flight included.
     int pendingSends() const { return outbox.size(); }
 
@@ -154,12 +180,17 @@ public slots:
 
 private:
     // Store and list.
+    void initDataBase();
     void loadAllChannels();
     bool loadChannel(const QString& id);
     QStringList getChannelIds() const;
     bool readChannelIds(QStringList* out) const;
     void saveChannelIds(const QStringList& ids);
+    // Appends the id to the stored channel list unless it holds it.
+    void addChannelIdToDB(const QString& id);
     void addChannelInfoToDB(const ChannelInfo& info);
+    // The channel's id and description together.
+    void addChannelToDB(const Channel& channel);
     void saveMessagingFields(const Channel& channel);
     void addChannel(const Channel& channel);
     void removeChannel(const QString& id);
@@ -184,16 +215,27 @@ private:
     void answerIdCheck(int resultCode);
 
     // Messages.
+    // Keeps a post in the outbox; false when the store could not take it.
+    bool addToMessageQueue(const Message& message);
+    void setCurrentMessage(const Message& message);
+    // Sends the post in flight (again).
+    void sendCurrentMessage();
     void startSendMessage(const Message& message);
     void sendNextMessageOnQueue();
     void finishSend(int resultCode);
     bool addMsgToChannel(Message* message, bool* isLast);
+    // A channel's newest message changed: kept for the pull, told the GUI.
+    void channelLastMessageChanged(const Message& message);
     bool addMessagePair(MessagePair* pair);
     // The history pager's hooks: a channel's store, the channel archive (by
     // offset for the newest posts, else before a post) and messageReply.
     Chat* historyStore(const QString& id) override;
     bool askArchive(const QString& id, const QString& beforeId) override;
     void answerPage(const MessageReply& reply) override;
+    // Asks the archive for a channel's newest posts (beforeId "") or those
+    // before a post; false for a channel not followed.
+    bool startChannelArchive(const QString& id, const QString& beforeId);
+    void finalizeMessageReply(const MessageReply& reply);
     void startChannelNewMessages();
     // Stores what the archive page in hand brought.
     void storeArchive(const QJsonObject& reply);
@@ -234,6 +276,8 @@ private:
     QStringList joinsAwaitingData;
     QString checkedId;
     QString nextCheckedId;
+    QString joinedChannel;
+    QString leftChannel;
 
     // Sending.
     ChannelOutbox outbox;

@@ -15,7 +15,6 @@
 namespace {
 const QString kChannelId = QStringLiteral("ChannelID");
 const QString kMessageId = QStringLiteral("MessageID");
-const QString kLastTimeNewMessagesCalled = QStringLiteral("lastTimeNewMessagesCalled");
 // The first pause before posts that could not be stored are asked for again,
 // and the longest.
 const int kNewMessagesRetryMs = 2000;
@@ -58,16 +57,43 @@ bool ChannelManager::sendMessage(Message* message)
         return false;
     if (message->getMessageId().isEmpty())
         message->generateMessageId();
-    // Kept before it can reach the wire; a post already kept is not doubled.
-    if (outbox.contains(message->getMessageId()))
-        return true;
-    if (!outbox.append(*message)) {
-        L_ERROR(QStringLiteral("ChannelManager::sendMessage | post %1 not kept for sending")
-                    .arg(message->getMessageId()));
+    if (!addToMessageQueue(*message))
         return false;
-    }
     sendNextMessageOnQueue();
     return true;
+}
+
+bool ChannelManager::addToMessageQueue(const Message& message)
+{
+    // Kept before it can reach the wire; a post already kept is not doubled.
+    if (outbox.contains(message.getMessageId()))
+        return true;
+    if (!outbox.append(message)) {
+        L_ERROR(QStringLiteral("ChannelManager::addToMessageQueue | post %1 not kept for sending")
+                    .arg(message.getMessageId()));
+        return false;
+    }
+    return true;
+}
+
+QString ChannelManager::sendMessageToChannel(const QString& id, const QString& text)
+{
+    Message message(MessageBase::MsgMajorType_ChannelChat, getUserName(), id, text);
+    message.generateMessageId();
+    message.setSendTimeToCurrentTime();
+    message.setState(MessageBase::MsgState_NotSent);
+    return sendMessage(&message) ? message.getMessageId() : QString();
+}
+
+void ChannelManager::setCurrentMessage(const Message& message)
+{
+    currentMessage = message;
+}
+
+void ChannelManager::sendCurrentMessage()
+{
+    if (currentMessage.isValid())
+        startSendMessage(currentMessage);
 }
 
 void ChannelManager::startSendMessage(const Message& message)
@@ -131,8 +157,8 @@ void ChannelManager::sendNextMessageOnQueue()
     }
     if (outbox.isEmpty())
         return;
-    currentMessage = outbox.head();
-    startSendMessage(currentMessage);
+    setCurrentMessage(outbox.head());
+    sendCurrentMessage();
 }
 
 // ---- Storing ----
@@ -162,11 +188,15 @@ bool ChannelManager::addMsgToChannel(Message* message, bool* isLast)
     if (isLast)
         *isLast = newest;
     saveMessagingFields(*it);
-    if (newest) {
-        considerNewest(*message);
-        emit commandResponse(CMD_ChannelLastMessageChanged, QVariant::fromValue(*message));
-    }
+    if (newest)
+        channelLastMessageChanged(*message);
     return true;
+}
+
+void ChannelManager::channelLastMessageChanged(const Message& message)
+{
+    considerNewest(message);
+    emit commandResponse(CMD_ChannelLastMessageChanged, QVariant::fromValue(message));
 }
 
 bool ChannelManager::addMessage(const Message& message, bool notify)
@@ -326,8 +356,7 @@ void ChannelManager::startChannelNewMessages()
                                              QString::number(newMessagesPageAfterSeconds)}});
         return;
     }
-    qint64 since = 0;
-    dataBase.get(kLastTimeNewMessagesCalled, &since);
+    qint64 since = getLastTimeNewMessagesCalled();
     L_DEBUG(QStringLiteral("ChannelManager::startChannelNewMessages | lastTimeNMCalled: %1")
                 .arg(since));
     QString messageId;
@@ -354,17 +383,26 @@ QList<Message> ChannelManager::readMessages(const QJsonObject& reply,
     QList<Message> read;
     for (const QJsonValue& value : reply.value(QStringLiteral("Messages")).toArray()) {
         Message message;
-        if (!value.isObject() || !message.fromJson(value.toObject()) ||
-            (message.getMajorType() != MessageBase::MsgMajorType_ChannelChat &&
-             message.getMajorType() != MessageBase::MsgMajorType_ChannelChatReply)) {
+        if (!value.isObject() || !decomposeMessage(value.toObject(), &message)) {
             L_WARN(QStringLiteral("ChannelManager::readMessages | unreadable message skipped"));
             continue;
         }
-        message.setMessageBody(HtmlManager::insertHtmlTags(message.getMessageBody()));
         message.setState(state);
         read << message;
     }
     return read;
+}
+
+bool ChannelManager::decomposeMessage(const QJsonObject& object, Message* message)
+{
+    Message read;
+    if (!read.fromJson(object) ||
+        (read.getMajorType() != MessageBase::MsgMajorType_ChannelChat &&
+         read.getMajorType() != MessageBase::MsgMajorType_ChannelChatReply))
+        return false;
+    read.setMessageBody(HtmlManager::insertHtmlTags(read.getMessageBody()));
+    *message = read;
+    return true;
 }
 
 void ChannelManager::decomposeNewMessages(const QJsonObject& reply)
@@ -419,7 +457,7 @@ void ChannelManager::decomposeNewMessages(const QJsonObject& reply)
         return;
     }
     if (newMessagesInFlight && newMessagesSince > 0)
-        dataBase.put(kLastTimeNewMessagesCalled, newMessagesSince);
+        setLastTimeNewMessagesCalled(newMessagesSince);
 }
 
 // ---- History ----
@@ -431,6 +469,11 @@ Chat* ChannelManager::historyStore(const QString& id)
 }
 
 bool ChannelManager::askArchive(const QString& id, const QString& beforeId)
+{
+    return startChannelArchive(id, beforeId);
+}
+
+bool ChannelManager::startChannelArchive(const QString& id, const QString& beforeId)
 {
     // Nothing to fetch for a channel the user does not follow.
     if (!contains(id))
@@ -445,6 +488,12 @@ bool ChannelManager::askArchive(const QString& id, const QString& beforeId)
 
 void ChannelManager::answerPage(const MessageReply& reply)
 {
+    finalizeMessageReply(reply);
+}
+
+void ChannelManager::finalizeMessageReply(const MessageReply& reply)
+{
+    // The pager has attached the messages the page's messages reply to.
     emit messageReply(reply);
 }
 

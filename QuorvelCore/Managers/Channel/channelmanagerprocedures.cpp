@@ -40,12 +40,14 @@ void ChannelManager::startBrowseChannelCategories(const QString& categoryId)
 
 void ChannelManager::startChannelJoin(const QString& id)
 {
+    joinedChannel = id;
     pendingJoins.append(id);
     emitStart(PROC_JoinChannel, channelInput(id));
 }
 
 void ChannelManager::startChannelLeave(const QString& id)
 {
+    leftChannel = id;
     pendingLeaves.append(id);
     emitStart(PROC_LeaveChannel, channelInput(id));
 }

@@ -315,7 +315,7 @@ void GroupManager::markRemoved(const QString& id)
 
 bool GroupManager::removeGroup(const QString& id)
 {
-    if (!removeGroupId(id) || !store.del(id) || !store.del(getMembersDBKey(id)) ||
+    if (!removeGroupId(id) || !removeGroupInfo(id) || !removeGroupMembersInfo(id) ||
         !store.del(kSummaryPrefix + id)) {
         L_ERROR(QStringLiteral("GroupManager::removeGroup | store write failed for ") + id);
         return false;
@@ -323,13 +323,28 @@ bool GroupManager::removeGroup(const QString& id)
     summaries.remove(id);
     heldHereCount -= heldHere.take(id).size();
     roomsAwaited.remove(id);
+    removeGroupFromHash(id);
+    emit groupRemoved(id);
+    return true;
+}
+
+bool GroupManager::removeGroupInfo(const QString& id)
+{
+    return store.del(id);
+}
+
+bool GroupManager::removeGroupMembersInfo(const QString& id)
+{
+    return store.del(getMembersDBKey(id));
+}
+
+void GroupManager::removeGroupFromHash(const QString& id)
+{
     auto it = groups.find(id);
     if (it != groups.end()) {
         it->removeChat();
         groups.erase(it);
     }
-    emit groupRemoved(id);
-    return true;
 }
 
 void GroupManager::updateMute(const GroupInfo& info)
@@ -356,26 +371,26 @@ QHash<QString, GroupMember> GroupManager::getMembers(const QString& id) const
 
 QList<GroupInfo> GroupManager::getGroupListSorted()
 {
+    QList<GroupInfo> infos;
+    for (const QString& id : getGroupIdsSorted())
+        infos.append(groups.value(id).getInfo());
+    return infos;
+}
+
+QStringList GroupManager::getGroupIdsSorted()
+{
     // Only groups that loaded: an id whose record could not be read has no
     // group to show.
-    QList<Group*> list;
+    QHash<QString, qint64> times;
     for (auto it = groups.begin(); it != groups.end(); ++it) {
         // The summaries hold the newest message and the unread count; a
         // store is opened only for a group kept before there were summaries.
         if (!summaries.contains(it.key()) && !it->isChatOpen())
             it->initChat();
         keepSummary(&it.value());
-        list.append(&it.value());
+        times.insert(it.key(), it->getInfo().getLastMessage().getSendTimeInGMT());
     }
-    std::stable_sort(list.begin(), list.end(), [](const Group* a, const Group* b) {
-        const qint64 ta = a->getInfo().getLastMessage().getSendTimeInGMT();
-        const qint64 tb = b->getInfo().getLastMessage().getSendTimeInGMT();
-        return ta != tb ? ta > tb : a->getId() < b->getId();
-    });
-    QList<GroupInfo> infos;
-    for (const Group* group : qAsConst(list))
-        infos.append(group->getInfo());
-    return infos;
+    return sortIndexes(times);
 }
 
 void GroupManager::respondGroupGetData(const QString& id)
@@ -400,15 +415,7 @@ void GroupManager::processUserList(const QJsonObject& reply)
 {
     if (!reply.contains(kGroupIds))
         return;
-    QList<Group> named;
-    const QJsonArray array = reply.value(kGroupIds).toArray();
-    for (const QJsonValue& value : array) {
-        Group group;
-        if (group.setDataFromJson(value.toObject()))
-            named.append(group);
-        else
-            L_WARN(QStringLiteral("GroupManager::processUserList | skipped an unreadable group"));
-    }
+    const QList<Group> named = extractGroups(reply.value(kGroupIds).toArray());
     analyzeRemovedGroups(named);
     QStringList ids;
     for (const Group& group : qAsConst(named)) {
@@ -418,16 +425,36 @@ void GroupManager::processUserList(const QJsonObject& reply)
     emit setXmppRooms(ids);
 }
 
-void GroupManager::analyzeRemovedGroups(const QList<Group>& named)
+QList<Group> GroupManager::extractGroups(const QJsonArray& array)
+{
+    QList<Group> named;
+    for (const QJsonValue& value : array) {
+        Group group;
+        if (group.setDataFromJson(value.toObject()))
+            named.append(group);
+        else
+            L_WARN(QStringLiteral("GroupManager::extractGroups | skipped an unreadable group"));
+    }
+    return named;
+}
+
+QStringList GroupManager::findRemovedGroups(const QList<Group>& named) const
 {
     QSet<QString> namedIds;
     for (const Group& group : named)
         namedIds.insert(group.getId());
-    const QStringList stored = getGroupIds();
-    for (const QString& id : stored) {
+    QStringList removed;
+    for (const QString& id : getGroupIds()) {
         if (!namedIds.contains(id))
-            markRemoved(id);
+            removed << id;
     }
+    return removed;
+}
+
+void GroupManager::analyzeRemovedGroups(const QList<Group>& named)
+{
+    for (const QString& id : findRemovedGroups(named))
+        markRemoved(id);
 }
 
 qint64 GroupManager::getLastTimeNMCalled() const

@@ -52,6 +52,8 @@ public:
     // before their messages are asked for in one request (less when the
     // last room of the user's groups is entered meanwhile).
     static const int kRoomFetchDelayMs = 500;
+    // The messages every archive fetch asks for.
+    static const int kArchivePageSize = 50;
 
     void onInitialize();
     // Where the catch-up's messages that their group's store did not take
@@ -61,7 +63,12 @@ public:
 
     // ---- the group list ----
     QList<GroupInfo> getGroupListSorted();
+    // The ids of the groups that loaded, newest last message first (equal
+    // times by id).
+    QStringList getGroupIdsSorted();
     bool contains(const QString& id) const { return groups.contains(id); }
+    // The readable groups of a group list of the service ("PrivateGroups").
+    static QList<Group> extractGroups(const QJsonArray& array);
     bool getGroupInfo(const QString& id, GroupInfo* out) const;
     QHash<QString, GroupMember> getMembers(const QString& id) const;
     void updateMute(const GroupInfo& info);
@@ -86,9 +93,14 @@ public:
     void startGroupData(const QString& id);
     void startGroupMembersInfo(const QString& id);
     void startUserList();
+    // The group's member list, and the user's leaving the service's groups;
+    // their replies are not read.
+    void startGroupMembers(const QString& id);
+    void startUserUnsubscribe();
     void enqueueGroupDataRequest(const QString& id);
     void enqueueMembersInfoRequest(const QString& id);
     bool groupDataRequestQueueContains(const QString& id) const;
+    bool membersInfoRequestQueueContains(const QString& id) const;
 
     // ---- messages ----
     bool addMessagePair(const Message& message, bool notify, bool emitPair);
@@ -113,6 +125,9 @@ public:
     void startGroupNewMessages(qint64 lastTimeConnected);
     void startGroupNewMessages(const QStringList& ids, qint64 time);
     qint64 getLastTimeNMCalled() const;
+    // Asks the archive for a group's messages before messageId (its newest
+    // when empty); a fetch always asks for a page of kArchivePageSize.
+    void startGroupArchive(const QString& id, const QString& messageId, int count);
 
     // The group kind in the Manager's message flow.
     bool keepsConversation(const QString& id) const override { return contains(id); }
@@ -143,6 +158,8 @@ signals:
     void groupRemoved(const QString& jid);
     void groupCreated(const QString& jid);
     void groupLeft(const QString& jid);
+    // A group's newest message changed.
+    void groupLastMessage(const Message& message);
     void messageReply(const MessageReply& reply);
     void setXmppRooms(const QStringList& jidList);
     // Rooms need replay no more than what was said since this time: what
@@ -171,10 +188,17 @@ private:
     bool setGroupInfo(const GroupInfo& info);
     bool removeGroup(const QString& id);
     bool removeGroupId(const QString& id);
+    // Delete the group's stored description and its stored members.
+    bool removeGroupInfo(const QString& id);
+    bool removeGroupMembersInfo(const QString& id);
+    // Drops the group and its message store from the table.
+    void removeGroupFromHash(const QString& id);
     void markRemoved(const QString& id);
     static QString getMembersDBKey(const QString& id);
     void processUserList(const QJsonObject& reply);
     void analyzeRemovedGroups(const QList<Group>& named);
+    // The stored ids that no group of the service's list has.
+    QStringList findRemovedGroups(const QList<Group>& named) const;
     QString generateJID();
 
     // Replies of the procedures.
@@ -197,7 +221,9 @@ private:
     static bool shouldBeSaved(const Message& message);
     static bool shouldControlMessageBeProcessed(const Message& message);
     void notifyMessage(const Message& message);
-    void refreshOnControlMessage(const Message& message);
+    // A group's newest message changed: told the GUI.
+    void groupLastMessageChanged(const Message& message);
+    void changeGroupDataOnControlMessage(const Message& message);
     // Whether a group's notice tells what the user did himself (he added
     // someone, he changed the group's details).
     bool isOwnNotice(const Message& message);
@@ -232,6 +258,12 @@ private:
     // group's store, the group archive (50 messages a fetch) and messageReply.
     bool askArchive(const QString& id, const QString& beforeId) override;
     void answerPage(const MessageReply& reply) override;
+    void finalizeMessageReply(const MessageReply& reply);
+    // Stores an archive's messages without notifying; how many were new.
+    int addArchiveMessages(const QList<Message>& messages, bool emitPair);
+    // Stores missed messages in order; false when one could be neither
+    // stored nor kept aside. The ids stored go into kept.
+    bool addNewMessages(const QList<Message>& messages, QSet<QString>* kept);
     void decomposeNewMessages(const QJsonObject& reply);
     // Stores what the archive answer in hand brought.
     void storeArchive(const QJsonObject& reply);

@@ -42,7 +42,7 @@ void GroupManager::processControlMessage(const Message& message)
     if (message.getMinorType() == MessageBase::MsgMinorType_EditMessage)
         processEditMessage(message, true);
     else
-        refreshOnControlMessage(message);
+        changeGroupDataOnControlMessage(message);
 }
 
 bool GroupManager::isOwnNotice(const Message& message)
@@ -73,7 +73,7 @@ bool GroupManager::isOwnNotice(const Message& message)
     }
 }
 
-void GroupManager::refreshOnControlMessage(const Message& message)
+void GroupManager::changeGroupDataOnControlMessage(const Message& message)
 {
     const QString id = message.getChatId();
     switch (message.getMinorType()) {
@@ -173,7 +173,7 @@ void GroupManager::processRoomHistory(const Message& message)
         if (sent > 0 && sent < getLastTimeNMCalled())
             return;
         if (shouldControlMessageBeProcessed(message))
-            refreshOnControlMessage(message);
+            changeGroupDataOnControlMessage(message);
         return;
     }
     // The room's messages are asked for already: its store need not be

@@ -83,8 +83,14 @@ bool GroupManager::addMessage(const Message& message, bool notify)
     if (notify)
         notifyMessage(message);
     if (isLast)
-        emit commandResponse(CMD_GroupLastMessageChanged, QVariant::fromValue(message));
+        groupLastMessageChanged(message);
     return true;
+}
+
+void GroupManager::groupLastMessageChanged(const Message& message)
+{
+    emit groupLastMessage(message);
+    emit commandResponse(CMD_GroupLastMessageChanged, QVariant::fromValue(message));
 }
 
 bool GroupManager::addMessagePair(const Message& message, bool notify, bool emitPair)
@@ -241,21 +247,8 @@ void GroupManager::decomposeNewMessages(const QJsonObject& reply)
     std::stable_sort(messages.begin(), messages.end(), [&turn](const Message& a, const Message& b) {
         return turn.value(a.getChatId()) < turn.value(b.getChatId());
     });
-    bool unkept = false;
     QSet<QString> kept;
-    for (const Message& message : qAsConst(messages)) {
-        const DataBase::WriteOutcome outcome = DataBase::outcomeOf([&] { addNewMessage(message); });
-        if (outcome.written) {
-            kept.insert(message.getMessageId());
-            continue;
-        }
-        // A message its group's store did not take waits aside and is
-        // stored when that store takes it: the catch-up moves on.
-        if (message.getMajorType() == MessageBase::MsgMajorType_GroupChat && arrivalsAside &&
-            arrivalsAside->keepAside(message, outcome.failure))
-            continue;
-        unkept = true;
-    }
+    const bool unkept = !addNewMessages(messages, &kept);
     checkHeldHints(kept);
     if (unkept) {
         // The mark stays before what could not be kept at all.
@@ -294,6 +287,25 @@ void GroupManager::askAgainForUnstored(qint64 from)
     unstoredRetry->start(wait);
 }
 
+bool GroupManager::addNewMessages(const QList<Message>& messages, QSet<QString>* kept)
+{
+    bool all = true;
+    for (const Message& message : messages) {
+        const DataBase::WriteOutcome outcome = DataBase::outcomeOf([&] { addNewMessage(message); });
+        if (outcome.written) {
+            kept->insert(message.getMessageId());
+            continue;
+        }
+        // A message its group's store did not take waits aside and is
+        // stored when that store takes it: the catch-up moves on.
+        if (message.getMajorType() == MessageBase::MsgMajorType_GroupChat && arrivalsAside &&
+            arrivalsAside->keepAside(message, outcome.failure))
+            continue;
+        all = false;
+    }
+    return all;
+}
+
 void GroupManager::addNewMessage(const Message& message)
 {
     if (message.getMajorType() == MessageBase::MsgMajorType_GroupChat) {
@@ -322,16 +334,29 @@ Chat* GroupManager::historyStore(const QString& id)
 
 bool GroupManager::askArchive(const QString& id, const QString& beforeId)
 {
-    L_DEBUG(QStringLiteral("GroupManager::askArchive | %1 before '%2'").arg(id, beforeId));
-    // Every fetch asks for 50 messages.
-    emit start(PROC_GroupArchive, {{QStringLiteral("GroupJID"), id},
-                                   {QStringLiteral("MessageID"), beforeId},
-                                   {QStringLiteral("Count"), QStringLiteral("50")}});
+    startGroupArchive(id, beforeId, kArchivePageSize);
     return true;
+}
+
+void GroupManager::startGroupArchive(const QString& id, const QString& messageId, int count)
+{
+    L_DEBUG(QStringLiteral("GroupManager::startGroupArchive | %1 before '%2' (%3)")
+                .arg(id, messageId)
+                .arg(count));
+    // Every fetch asks for a page of 50 messages, whatever the count.
+    emit start(PROC_GroupArchive, {{QStringLiteral("GroupJID"), id},
+                                   {QStringLiteral("MessageID"), messageId},
+                                   {QStringLiteral("Count"), QString::number(kArchivePageSize)}});
 }
 
 void GroupManager::answerPage(const MessageReply& reply)
 {
+    finalizeMessageReply(reply);
+}
+
+void GroupManager::finalizeMessageReply(const MessageReply& reply)
+{
+    // The pager has attached the messages the page's messages reply to.
     emit messageReply(reply);
 }
 
@@ -356,14 +381,20 @@ void GroupManager::storeArchive(const QJsonObject& reply)
     Chat* store = historyStore(pager.archiveInHand());
     if (store)
         store->placeOlderThan(pager.archiveInHandBefore());
-    int added = 0;
-    for (const Message& message : qAsConst(messages)) {
-        if (addMessagePair(message, false, !forPage))
-            ++added;
-    }
+    const int added = addArchiveMessages(messages, !forPage);
     if (store)
         store->placeOlderThan(QString());
     pager.archiveAnswered(messages, added);
+}
+
+int GroupManager::addArchiveMessages(const QList<Message>& messages, bool emitPair)
+{
+    int added = 0;
+    for (const Message& message : messages) {
+        if (addMessagePair(message, false, emitPair))
+            ++added;
+    }
+    return added;
 }
 
 // ---- the group kind in the Manager's message flow ------------------------------------

@@ -131,6 +131,16 @@ void GroupManager::startUserList()
     emit start(PROC_UserList, {});
 }
 
+void GroupManager::startGroupMembers(const QString& id)
+{
+    emit start(PROC_GroupMembers, groupInput(id));
+}
+
+void GroupManager::startUserUnsubscribe()
+{
+    emit start(PROC_UserUnsubscribe, {});
+}
+
 // ---- look-up queues --------------------------------------------------------
 
 void GroupManager::enqueueGroupDataRequest(const QString& id)
@@ -167,6 +177,11 @@ void GroupManager::refreshMembersAndData(const QString& id)
 bool GroupManager::groupDataRequestQueueContains(const QString& id) const
 {
     return groupDataQueue.contains(id);
+}
+
+bool GroupManager::membersInfoRequestQueueContains(const QString& id) const
+{
+    return membersInfoQueue.contains(id);
 }
 
 void GroupManager::nextGroupDataRequest()

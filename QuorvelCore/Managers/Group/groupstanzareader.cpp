@@ -28,32 +28,44 @@ QJsonArray GroupStanzaReader::getMessagesArray(const QJsonObject& reply)
     return reply.value(kMessages).toArray();
 }
 
-bool GroupStanzaReader::parse(const QByteArray& stanza, Message* out)
+bool GroupStanzaReader::parseMessageTag(const MessageStanza& stanza, QJsonObject* object)
+{
+    const QString sender = extractPlainId(stanza.from());
+    const QString group = extractPlainId(stanza.to());
+    if (stanza.name() != QLatin1String("message") || !stanza.isGroupChat() || sender.isEmpty() ||
+        group.isEmpty()) {
+        L_WARN(QStringLiteral("GroupStanzaReader::parseMessageTag | not a group message stanza"));
+        return false;
+    }
+    object->insert(MessageKeys::UserId, sender);
+    object->insert(MessageKeys::From, group);
+    object->insert(MessageKeys::MessageId, stanza.id());
+    return true;
+}
+
+void GroupStanzaReader::parseBodyTags(const MessageStanza& stanza, QJsonObject* object)
+{
+    // Sender and group come from the stanza's addresses only.
+    stanza.addBodyFields(object, {MessageKeys::UserId, MessageKeys::From, MessageKeys::UserName,
+                                  MessageKeys::MessageUserName});
+    if (object->contains(MessageKeys::MessageBody))
+        object->insert(
+            MessageKeys::MessageBody,
+            HtmlManager::insertHtmlTags(object->value(MessageKeys::MessageBody).toString()));
+}
+
+bool GroupStanzaReader::parseWebserviceMessage(const QByteArray& stanza, Message* out)
 {
     MessageStanza read;
     if (!MessageStanza::read(stanza, &read)) {
-        L_WARN(QStringLiteral("GroupStanzaReader::parse | not one well-formed element without a "
-                              "document type declaration"));
-        return false;
-    }
-    const QString sender = extractPlainId(read.from());
-    const QString group = extractPlainId(read.to());
-    if (read.name() != QLatin1String("message") || !read.isGroupChat() || sender.isEmpty() ||
-        group.isEmpty()) {
-        L_WARN(QStringLiteral("GroupStanzaReader::parse | not a group message stanza"));
+        L_WARN(QStringLiteral("GroupStanzaReader::parseWebserviceMessage | not one well-formed "
+                              "element without a document type declaration"));
         return false;
     }
     QJsonObject object;
-    object.insert(MessageKeys::UserId, sender);
-    object.insert(MessageKeys::From, group);
-    object.insert(MessageKeys::MessageId, read.id());
-    // Sender and group come from the stanza's addresses only.
-    read.addBodyFields(&object, {MessageKeys::UserId, MessageKeys::From, MessageKeys::UserName,
-                                 MessageKeys::MessageUserName});
-    if (object.contains(MessageKeys::MessageBody))
-        object.insert(
-            MessageKeys::MessageBody,
-            HtmlManager::insertHtmlTags(object.value(MessageKeys::MessageBody).toString()));
+    if (!parseMessageTag(read, &object))
+        return false;
+    parseBodyTags(read, &object);
     Message message;
     if (!message.fromJson(object) || message.getChatId().isEmpty())
         return false;
@@ -63,8 +75,12 @@ bool GroupStanzaReader::parse(const QByteArray& stanza, Message* out)
 
 QList<Message> GroupStanzaReader::readReply(const QJsonObject& reply, MessageBase::MsgState state)
 {
-    const bool encoded = areMessagesEncoded(reply);
-    const QJsonArray array = getMessagesArray(reply);
+    return extractMessages(getMessagesArray(reply), areMessagesEncoded(reply), state);
+}
+
+QList<Message> GroupStanzaReader::extractMessages(const QJsonArray& array, bool encoded,
+                                                  MessageBase::MsgState state)
+{
     QList<Message> messages;
     // Senders choose their messages' ids: a member who sends another's id
     // again (with an earlier time, say) would otherwise take the place of
@@ -76,11 +92,11 @@ QList<Message> GroupStanzaReader::readReply(const QJsonObject& reply, MessageBas
         if (encoded)
             stanza = QByteArray::fromBase64(stanza);
         Message message;
-        if (!parse(stanza, &message))
+        if (!parseWebserviceMessage(stanza, &message))
             continue;
         const QPair<QString, QString> key(message.getChatId(), message.getMessageId());
         if (read.contains(key)) {
-            L_WARN(QStringLiteral("GroupStanzaReader::readReply | skipped a later copy of %1 "
+            L_WARN(QStringLiteral("GroupStanzaReader::extractMessages | skipped a later copy of %1 "
                                   "in %2 from %3")
                        .arg(message.getMessageId(), message.getChatId(), message.getUserId()));
             continue;
@@ -89,7 +105,7 @@ QList<Message> GroupStanzaReader::readReply(const QJsonObject& reply, MessageBas
         message.setState(state);
         messages.append(message);
     }
-    L_DEBUG(QStringLiteral("GroupStanzaReader::readReply | %1 of %2 read")
+    L_DEBUG(QStringLiteral("GroupStanzaReader::extractMessages | %1 of %2 read")
                 .arg(messages.size())
                 .arg(array.size()));
     return messages;

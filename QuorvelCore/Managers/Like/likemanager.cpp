@@ -109,10 +109,14 @@ void LikeManager::startSendingLikes()
         if (likesToBeSent.isEmpty())
             return;
         pickLikeToBeSent();
-        if (currentLikes.isEmpty())
-            return;
     }
-    startLikeSend(currentLikes);
+    sendCurrentLikes();
+}
+
+void LikeManager::sendCurrentLikes()
+{
+    if (!currentLikes.isEmpty())
+        startLikeSend(currentLikes);
 }
 
 void LikeManager::pickLikeToBeSent()
@@ -163,13 +167,16 @@ void LikeManager::startGettingLikes()
     if (alreadyRequested || chatQueue.isEmpty())
         return;
     pickCurrentRequests();
-    QJsonArray ids;
-    for (const QString& id : getCurrentRequestMessageIds())
-        ids.append(id);
-    emit start(PROC_GetLike, {{QStringLiteral("MessageIDs"), ids}});
+    startGetLikes(getCurrentRequestMessageIds());
     if (chatQueue.isEmpty())
         getTimer.stop();
     alreadyRequested = true;
+}
+
+void LikeManager::startGetLikes(const QStringList& messageIds)
+{
+    emit start(PROC_GetLike,
+               {{QStringLiteral("MessageIDs"), QJsonArray::fromStringList(messageIds)}});
 }
 
 void LikeManager::pickCurrentRequests()
@@ -214,11 +221,27 @@ QStringList LikeManager::getCurrentRequestMessageIds() const
     return ids;
 }
 
+QString LikeManager::getChatIdInCurrentRequest(const QString& messageId) const
+{
+    for (const LVRequest& request : currentRequests)
+        if (request.contains(messageId))
+            return request.getChatId();
+    return QString();
+}
+
+QHash<QString, LVReply> LikeManager::getCurrentReplies() const
+{
+    QHash<QString, LVReply> replies;
+    for (const LVRequest& request : currentRequests)
+        replies.insert(request.getChatId(), LVReply(request));
+    return replies;
+}
+
 void LikeManager::decomposeLikeGet(const QJsonObject& reply)
 {
     const QJsonObject counts = reply.value(QStringLiteral("MessagesLikeCount")).toObject();
     const QList<LVRequest> batch = currentRequests;
-    currentRequests.clear();
+    clearCurrentRequest();
     for (const LVRequest& request : batch) {
         const QString chatId = request.getChatId();
         const bool split = partialReplies.contains(chatId);
@@ -256,7 +279,7 @@ void LikeManager::requeueCurrentRequests()
         chatQueue.removeAll(chatId);
         chatQueue.prepend(chatId);
     }
-    currentRequests.clear();
+    clearCurrentRequest();
     if (!chatQueue.isEmpty())
         startGetTimer();
 }

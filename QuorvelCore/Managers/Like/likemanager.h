@@ -46,6 +46,13 @@ public:
     void result(Procedure pro, int outcome);
 
     bool getAlreadyRequested() const { return alreadyRequested; }
+    // Whether a count request is in flight; while set, none goes out.
+    void setAlreadyRequested(bool value) { alreadyRequested = value; }
+    // The chat of the first request of the batch in flight holding the
+    // message, or "".
+    QString getChatIdInCurrentRequest(const QString& messageId) const;
+    // An empty reply for each chat of the batch in flight, by chat id.
+    QHash<QString, LVReply> getCurrentReplies() const;
     QHash<QString, bool> getLikesToBeSent() const { return likesToBeSent; }
     QHash<QString, bool> getCurrentLikes() const { return currentLikes; }
 
@@ -53,6 +60,8 @@ public slots:
     void startLoading() override;
     void startGettingLikes();
     void startSendingLikes();
+    // Likes leave on the send timer's tick only: nothing is sent here.
+    void sendLikes() {}
 
 signals:
     void start(Procedure pro, const QHash<QString, QJsonValue>& inputs);
@@ -63,6 +72,11 @@ private:
     void loadLikesToBeSent();
     void pickLikeToBeSent();
     void startLikeSend(const QHash<QString, bool>& likes);
+    // Sends the batch being sent (again), when there is one.
+    void sendCurrentLikes();
+    // Asks for the like counts of these messages.
+    void startGetLikes(const QStringList& messageIds);
+    void clearCurrentRequest() { currentRequests.clear(); }
     void pickCurrentRequests();
     int getCurrentRequestsSize() const;
     QStringList getCurrentRequestMessageIds() const;

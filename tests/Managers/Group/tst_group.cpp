@@ -1,6 +1,8 @@
 // One group's value and store, and the reader of archived room stanzas.
 #include "Managers/Group/group.h"
+#include "Managers/Group/groupmanager.h"
 #include "Managers/Group/groupstanzareader.h"
+#include "Managers/XMPP/messagestanza.h"
 #include "groupfixtures.h"
 
 #include <QtTest>
@@ -31,6 +33,9 @@ private slots:
     void stanzas_data();
     void stanzas();
     void replyEncodingAndSkippedElements();
+    void messageTagAndBodies_data();
+    void messageTagAndBodies();
+    void groupListReadsOnlyGroups();
 };
 
 void TestGroup::init()
@@ -207,7 +212,7 @@ void TestGroup::stanzas()
     QFETCH(QString, sender);
     QFETCH(QString, body);
     Message message;
-    QCOMPARE(GroupStanzaReader::parse(stanza.toUtf8(), &message), read);
+    QCOMPARE(GroupStanzaReader::parseWebserviceMessage(stanza.toUtf8(), &message), read);
     if (!read)
         return;
     QCOMPARE(message.getUserId(), sender);
@@ -255,6 +260,64 @@ void TestGroup::replyEncodingAndSkippedElements()
     QVERIFY(GroupStanzaReader::readReply({{"Messages", "not an array"}}, MessageBase::MsgState_Seen)
                 .isEmpty());
     QVERIFY(GroupStanzaReader::readReply({}, MessageBase::MsgState_Seen).isEmpty());
+}
+
+void TestGroup::messageTagAndBodies_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("tag");
+    QTest::addColumn<QString>("sender");
+    QTest::newRow("room message") << roomMessage(G, "u1", "a", 7) << true << "u1";
+    QTest::newRow("chat, not groupchat")
+        << stanza("u1@chat.test", G + "@conference.chat.test", "a", textBodies("t", 1), "chat")
+        << false << "";
+    QTest::newRow("no sender") << stanza("", G + "@conference.chat.test", "a", textBodies("t", 1))
+                               << false << "";
+    QTest::newRow("presence") << stanza("u1@chat.test", G + "@conference.chat.test", "a",
+                                        textBodies("t", 1), "groupchat", "presence")
+                              << false << "";
+    // A body may not name another sender or group than the addresses do.
+    QTest::newRow("forged sender in a body")
+        << stanza("u1@chat.test", G + "@conference.chat.test", "a",
+                  textBodies("t", 1) + Bodies{{"USER_ID", "boss"}, {"FROM", "other"}})
+        << true << "u1";
+}
+
+void TestGroup::messageTagAndBodies()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, tag);
+    QFETCH(QString, sender);
+    MessageStanza read;
+    QVERIFY(MessageStanza::read(text.toUtf8(), &read));
+    QJsonObject object;
+    QCOMPARE(GroupStanzaReader::parseMessageTag(read, &object), tag);
+    if (!tag) {
+        QVERIFY(object.isEmpty());
+        return;
+    }
+    GroupStanzaReader::parseBodyTags(read, &object);
+    Message message;
+    QVERIFY(message.fromJson(object));
+    QCOMPARE(message.getUserId(), sender);
+    QCOMPARE(message.getChatId(), G);
+    QCOMPARE(message.getMessageId(), QString("a"));
+
+    // The array form reads the same stanzas, each with the state given.
+    const QList<Message> listed = GroupStanzaReader::extractMessages(
+        QJsonArray{text, "<message", text}, false, MessageBase::MsgState_Delivered);
+    QCOMPARE(listed.size(), 1); // the later copy of one id is skipped
+    QCOMPARE(listed.first().getState(), MessageBase::MsgState_Delivered);
+}
+
+void TestGroup::groupListReadsOnlyGroups()
+{
+    const QList<Group> groups = GroupManager::extractGroups(
+        QJsonArray{groupJson("pri_a"), QJsonObject{{"Name", "no id"}}, 5, groupJson("pri_b")});
+    QCOMPARE(groups.size(), 2);
+    QCOMPARE(groups.at(0).getId(), QString("pri_a"));
+    QCOMPARE(groups.at(1).getId(), QString("pri_b"));
+    QVERIFY(GroupManager::extractGroups(QJsonArray{}).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestGroup)

@@ -79,6 +79,7 @@ private slots:
     void confirmedLikesAreNotSentAgain();
     void countsArrivePerChat();
     void oversizedChatIsSplitAndAnsweredOnce();
+    void batchInFlightKnowsItsChats();
     void failedCountRequestIsAskedAgain();
     void countsReadFromTheReply_data();
     void countsReadFromTheReply();
@@ -245,6 +246,40 @@ void TestLikes::countsArrivePerChat()
     QCOMPARE(rig.replies.at(1).getResult().size(), 50);
     QVERIFY(!rig.replies.at(1).getResult().contains(a.first()));
     QVERIFY(!rig.likes.getAlreadyRequested());
+}
+
+void TestLikes::batchInFlightKnowsItsChats()
+{
+    LikeRig rig(600000, 600000);
+    rig.likes.getLikes(LVRequest("chat-a", {"a", "b"}));
+    rig.likes.getLikes(LVRequest("chat-b", {"c"}));
+    QCOMPARE(rig.likes.getCurrentReplies().size(), 0);
+    rig.likes.startGettingLikes();
+    QCOMPARE(rig.likes.getChatIdInCurrentRequest("b"), QString("chat-a"));
+    QCOMPARE(rig.likes.getChatIdInCurrentRequest("c"), QString("chat-b"));
+    QCOMPARE(rig.likes.getChatIdInCurrentRequest("x"), QString());
+    const QHash<QString, LVReply> replies = rig.likes.getCurrentReplies();
+    QCOMPARE(replies.keys().size(), 2);
+    QCOMPARE(replies.value("chat-a").getRequest().getMessageIds(), (QStringList{"a", "b"}));
+    QVERIFY(replies.value("chat-b").getResult().isEmpty());
+    // While a batch is in flight no other goes out.
+    rig.likes.getLikes(LVRequest("chat-c", {"x"}));
+    rig.likes.startGettingLikes();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.replies.size(), 2, 15000);
+    QCOMPARE(service.requestsFor("like/get/").size(), 1);
+    QCOMPARE(rig.likes.getCurrentReplies().size(), 0);
+    // A flag left set holds the next batch back until it is cleared.
+    rig.likes.setAlreadyRequested(true);
+    rig.likes.startGettingLikes();
+    QCOMPARE(service.requestsFor("like/get/").size(), 1);
+    rig.likes.setAlreadyRequested(false);
+    rig.likes.startGettingLikes();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.replies.size(), 3, 15000);
+    QCOMPARE(rig.replies.last().getChatId(), QString("chat-c"));
+    // Sending likes waits for the timer: the slot of that name sends nothing.
+    rig.likes.addLike(LikePair("liked", "m1", true));
+    rig.likes.sendLikes();
+    QCOMPARE(service.requestsFor("like/send/").size(), 0);
 }
 
 void TestLikes::oversizedChatIsSplitAndAnsweredOnce()
