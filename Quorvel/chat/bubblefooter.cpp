@@ -59,11 +59,14 @@ bool BubbleFooter::createLikeWidgets(int side, bool liked)
                                              : QStringLiteral("ChatMessageSentTimeByOthers"));
     likeIconLabel = new QLabel(frame);
     const QSize icon(scaleValue(16), scaleValue(16));
-    likeIconLabel->setPixmap(
-        side == 0 ? cachedPixmap(QStringLiteral("msgLikeLabelMe"),
-                                 QStringLiteral(":/Images/ic_like_chat_white.png"), icon)
-                  : cachedPixmap(QStringLiteral("msgLikeLabelOthers"),
-                                 QStringLiteral(":/Images/ic_like_chat_gray.png"), icon));
+    QPixmap like;
+    if (side == 0)
+        findCachedPixmap(QStringLiteral("msgLikeLabelMe"), &like,
+                         QStringLiteral(":/Images/ic_like_chat_white.png"), icon);
+    else
+        findCachedPixmap(QStringLiteral("msgLikeLabelOthers"), &like,
+                         QStringLiteral(":/Images/ic_like_chat_gray.png"), icon);
+    likeIconLabel->setPixmap(like);
     likeBtn = new DoubleStateButton(qobject_cast<QWidget*>(parent()));
     likeBtn->setImages(QStringLiteral("msgLikeButtonChecked"),
                        QStringLiteral(":/Images/ic_message_like_fill.png"),

@@ -334,7 +334,7 @@ QString ChatSubject::noticeText(const Message& notice) const
 AvatarDownloader* ChatSubject::senderProfile(const QString& userId)
 {
     senderProfiles->setChatId(chat);
-    return senderProfiles->downloader(userId);
+    return senderProfiles->getAvatarDownloader(userId);
 }
 
 QStringList ChatSubject::senders() const

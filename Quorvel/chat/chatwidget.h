@@ -136,6 +136,9 @@ signals:
     // The row needs its chat's window and has none: whoever makes windows
     // answers at once with setChatWindow.
     void windowWanted(ChatWidget* row);
+    // Declared for the chat list's relay; messages leave through the chat
+    // window's commands, so a row emits none.
+    void sendMessageSignal(Message mess);
 
 public slots:
     void select();

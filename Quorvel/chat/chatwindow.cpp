@@ -417,7 +417,7 @@ void ChatWindow::hideChatWindow()
                    &ChatWindow::keyPressed);
     }
     hide();
-    likeTracker->reset();
+    likeTracker->finishLikeViewAnalysis();
     subject->stopAskingPopup();
 }
 

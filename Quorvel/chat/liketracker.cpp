@@ -5,10 +5,10 @@
 #include <QDateTime>
 #include <QTimer>
 
-LikeTracker::LikeTracker(QObject* parent) : QObject(parent), timer(new QTimer(this))
+LikeTracker::LikeTracker(QObject* parent) : QObject(parent), likeViewTimer(new QTimer(this))
 {
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, &LikeTracker::lookAgain);
+    likeViewTimer->setSingleShot(true);
+    connect(likeViewTimer, &QTimer::timeout, this, &LikeTracker::lookAgain);
 }
 
 QStringList LikeTracker::look(const QSet<ChatMessageWidget*>& visible)
@@ -35,16 +35,16 @@ QStringList LikeTracker::look(const QSet<ChatMessageWidget*>& visible)
         b->setVisibleSince(2147483647u);
     for (ChatMessageWidget* b : arrived)
         b->setVisibleSince(now);
-    timer->stop();
-    timer->start(3000);
+    likeViewTimer->stop();
+    likeViewTimer->start(3000);
     return ids;
 }
 
-void LikeTracker::reset()
+void LikeTracker::finishLikeViewAnalysis()
 {
     previousVisible.clear();
     currentVisible.clear();
-    timer->stop();
+    likeViewTimer->stop();
 }
 
 void LikeTracker::forget(ChatMessageWidget* bubble)
@@ -55,5 +55,5 @@ void LikeTracker::forget(ChatMessageWidget* bubble)
 
 bool LikeTracker::timerActive() const
 {
-    return timer->isActive();
+    return likeViewTimer->isActive();
 }

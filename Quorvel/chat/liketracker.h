@@ -20,7 +20,8 @@ public:
 
     // The bubbles in view now; answers the message ids to ask for.
     QStringList look(const QSet<ChatMessageWidget*>& visible);
-    void reset();
+    // The pass ends (the window is hidden): nothing is in view, no look waits.
+    void finishLikeViewAnalysis();
     // The bubble is going away: it is looked at no more.
     void forget(ChatMessageWidget* bubble);
     bool timerActive() const;
@@ -31,7 +32,7 @@ signals:
 private:
     QSet<ChatMessageWidget*> previousVisible;
     QSet<ChatMessageWidget*> currentVisible;
-    QTimer* timer;
+    QTimer* likeViewTimer;
 };
 
 #endif // LIKETRACKER_H

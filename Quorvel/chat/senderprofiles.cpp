@@ -7,19 +7,19 @@ SenderProfiles::SenderProfiles(QObject* parent) : QObject(parent) {}
 
 SenderProfiles::~SenderProfiles()
 {
-    qDeleteAll(downloaders);
+    qDeleteAll(avatarDownloaders);
 }
 
-AvatarDownloader* SenderProfiles::downloader(const QString& userId)
+AvatarDownloader* SenderProfiles::getAvatarDownloader(const QString& userId)
 {
     if (userId.isEmpty())
         return nullptr;
-    if (AvatarDownloader* existing = downloaders.value(userId))
+    if (AvatarDownloader* existing = avatarDownloaders.value(userId))
         return existing;
     auto* made = new AvatarDownloader;
     made->setAvatarSize(scaleSize(QSize(30, 30)));
     made->setUserId(userId);
-    downloaders.insert(userId, made);
+    avatarDownloaders.insert(userId, made);
     connect(made, &AvatarDownloader::avatarChanged, this, &SenderProfiles::avatarChanged);
     Members members;
     members.setRequestId(chatId);
@@ -32,7 +32,7 @@ void SenderProfiles::setMembersProfiles(const Members& members)
 {
     const QMap<QString, Profile> profiles = members.getProfiles();
     for (const Profile& profile : profiles) {
-        AvatarDownloader* downloader = downloaders.value(profile.getMemberID());
+        AvatarDownloader* downloader = avatarDownloaders.value(profile.getMemberID());
         if (!downloader)
             continue;
         if (!profile.getNickName().trimmed().isEmpty())

@@ -24,10 +24,10 @@ public:
     void setChatId(const QString& id) { chatId = id; }
     // The sender's downloader, made (and the profile asked for) on first
     // sight; none for a message without a sender.
-    AvatarDownloader* downloader(const QString& userId);
+    AvatarDownloader* getAvatarDownloader(const QString& userId);
     void setMembersProfiles(const Members& members);
     // Everyone whose profile was asked for.
-    QStringList senders() const { return downloaders.keys(); }
+    QStringList senders() const { return avatarDownloaders.keys(); }
     // The last nickname an answer gave the sender; an answer without one
     // leaves it as it was.
     QString nickName(const QString& userId) const { return nickNames.value(userId); }
@@ -38,7 +38,7 @@ signals:
 
 private:
     QString chatId;
-    QHash<QString, AvatarDownloader*> downloaders;
+    QHash<QString, AvatarDownloader*> avatarDownloaders;
     QHash<QString, QString> nickNames;
 };
 

@@ -219,7 +219,7 @@ void CreateGroup::createClicked()
     info.setName(name->text());
     GroupInfoMembers group;
     group.setInfo(info);
-    emit command(CMD_GroupCreate, QVariant::fromValue(group));
+    emit sendCreateGroupCommand(group);
     hide();
 }
 

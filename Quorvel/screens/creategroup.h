@@ -39,8 +39,8 @@ public:
     QString pendingPicture() const { return chosenPath; }
 
 signals:
-    // The group made: CMD_GroupCreate with its GroupInfoMembers.
-    void command(Command command, QVariant request);
+    // The group made, for the main window to ask the core for.
+    void sendCreateGroupCommand(GroupInfoMembers ginfo);
 
 public slots:
     void selectImage();

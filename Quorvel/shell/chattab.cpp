@@ -88,6 +88,7 @@ ChatWidget* ChatTab::makeRow(Entry* entry)
     widget->setObjectName(QStringLiteral("ChatWidgetNormal"));
     widget->setFixedHeight(chatRowHeight);
     connect(widget, &ChatWidget::clicked, this, &ChatTab::ChatWidgetClicked);
+    connect(widget, &ChatWidget::sendMessageSignal, this, &ChatTab::sendMessage);
     if (chatRouter)
         chatRouter->serve(widget);
     widget->setChatRecipient(entry->recipient, entry->counted);
@@ -418,4 +419,11 @@ void ChatTab::setMessageState(const MessageState& state)
     const Entry* found = entry(state.getChatId());
     if (found && found->row)
         found->row->setMessageState(state);
+}
+
+void ChatTab::deselectLastChat()
+{
+    if (selected)
+        selected->deselect();
+    selected = nullptr;
 }

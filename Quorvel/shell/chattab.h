@@ -7,6 +7,7 @@
 #include "model/message.h"
 #include "model/messagepair.h"
 #include "model/messagereply.h"
+#include "model/messagerequest.h"
 #include "model/messagestate.h"
 #include "widgets/customscrollarea.h"
 
@@ -66,9 +67,17 @@ public:
 signals:
     void showSimpleChatWindow(ChatWindow* simplechatwindow);
     void chatTabSelected();
+    // Relays of a row's message and of a history request; the core is
+    // reached through the rows' windows, so nothing outside listens.
+    void sendMessageSignal(Message mess);
+    void messageRequest(MessageRequest req);
 
 public slots:
     void ChatWidgetClicked(ChatWindow* chatwindow);
+    void sendMessage(Message mess) { emit sendMessageSignal(mess); }
+    void messageRequestSlot(MessageRequest req) { emit messageRequest(req); }
+    // Deselects the chosen row and forgets it.
+    void deselectLastChat();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -235,3 +235,10 @@ void GroupTab::setMessageState(const MessageState& state)
     if (ChatWidget* widget = rows.value(state.getChatId()))
         widget->setMessageState(state);
 }
+
+void GroupTab::deselectLastChat()
+{
+    if (selected)
+        selected->deselect();
+    selected = nullptr;
+}

@@ -8,6 +8,7 @@
 #include "model/message.h"
 #include "model/messagepair.h"
 #include "model/messagereply.h"
+#include "model/messagerequest.h"
 #include "model/messagestate.h"
 
 #include <QMap>
@@ -73,9 +74,15 @@ signals:
     void showSimpleChatWindow(ChatWindow* simplechatwindow);
     void groupTabSelected();
     void createGroupRequested();
+    // Declared beside the chat list's; groups reach the core through their
+    // windows, so the group list emits neither.
+    void sendMessageSignal(Message mess);
+    void messageRequest(MessageRequest req);
 
 public slots:
     void ChatWidgetClicked(ChatWindow* chatwindow);
+    // Deselects the chosen row and forgets it.
+    void deselectLastChat();
     void lastMessageTimeChanged(QString id);
 
 protected:

@@ -137,7 +137,8 @@ MessengerMainWindow::MessengerMainWindow(QWidget* parent) : QWidget(parent)
     screenGate->pass(chatRouter);
     screenGate->pass(userProfile);
     screenGate->pass(addNewContact);
-    screenGate->pass(createGroup);
+    connect(createGroup, &CreateGroup::sendCreateGroupCommand, this,
+            &MessengerMainWindow::createGroupCommand);
     screenGate->pass(contactProfile);
     screenGate->pass(createChannel);
     screenGate->pass(channelDirectory);
@@ -321,6 +322,11 @@ void MessengerMainWindow::showAddContact()
 {
     addNewContact->resetForm();
     PopupManager::showWindow(addNewContact, true);
+}
+
+void MessengerMainWindow::createGroupCommand(GroupInfoMembers ginfo)
+{
+    emit command(CMD_GroupCreate, QVariant::fromValue(ginfo));
 }
 
 void MessengerMainWindow::showCreateGroup()

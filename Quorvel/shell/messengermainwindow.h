@@ -109,6 +109,8 @@ public slots:
     void openProfile();
     void raiseWindow();
     void warningPopupResponse(PopUpWarning::response res, QString applicator);
+    // The create-group screen's group: CMD_GroupCreate.
+    void createGroupCommand(GroupInfoMembers ginfo);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

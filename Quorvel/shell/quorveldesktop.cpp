@@ -37,6 +37,8 @@ const int dataRetryMs = 2000;
 // How long the word about messages lost at the end stays before the program
 // ends by itself.
 const int lostNoticeMs = 6000;
+// The wait before the core starts loading: the window is shown first.
+const int startDelayMs = 5;
 } // namespace
 
 QuorvelDesktop::QuorvelDesktop(QObject* parent) : QObject(parent)
@@ -57,6 +59,9 @@ QuorvelDesktop::QuorvelDesktop(QObject* parent) : QObject(parent)
     coreThread->start(QThread::InheritPriority);
     dataRetryTimer.setInterval(dataRetryMs);
     connect(&dataRetryTimer, &QTimer::timeout, this, &QuorvelDesktop::retryReadingData);
+    startTimer.setSingleShot(true);
+    startTimer.setInterval(startDelayMs);
+    connect(&startTimer, &QTimer::timeout, core, &QuorvelDesktopCore::startLoading);
     // Settings whose store opens by itself again are read at once.
     connect(SettingStorage::getInstance(), &SettingStorage::settingsRead, this,
             &QuorvelDesktop::retryReadingData, Qt::QueuedConnection);
@@ -172,7 +177,7 @@ void QuorvelDesktop::startMainWindow()
     connect(UploadManager::getInstance(), &UploadManager::showToastMessage,
             ToastMessage::getInstance(),
             static_cast<void (ToastMessage::*)(const QString&)>(&ToastMessage::showToastMessage));
-    QMetaObject::invokeMethod(core, &QuorvelDesktopCore::startLoading, Qt::QueuedConnection);
+    startTimer.start();
     mainWindow = new MessengerMainWindow();
     present(mainWindow);
     connect(mainWindow, &MessengerMainWindow::command, core->getManager(), &Manager::command);

@@ -28,6 +28,8 @@ public:
     Register* getRegisterWindow() const { return registerWindow; }
     DataUnreadable* getDataUnreadableWindow() const { return dataWindow; }
     QuorvelDesktopCore* getCore() const { return core; }
+    // Whether the core's loading waits for its start.
+    bool isLoadingPending() const { return startTimer.isActive(); }
 
 signals:
     void initializeCore();
@@ -36,6 +38,10 @@ public slots:
     void loadingFinished(QXmppClient::State state);
     void activationCompleted();
     void aboutToQuit();
+    // The same clean-up, for a close asked by the program itself.
+    void closeApp() { aboutToQuit(); }
+    // The core says it began loading: nothing to show for it.
+    void loadingStarted() {}
     // Brings the window of this session to the front: the main window, or the
     // sign-up window while there is none.
     void raiseWindow();
@@ -72,6 +78,9 @@ private:
     DataUnreadable* dataWindow = nullptr;
     // Tries the settings again by itself while they could not be read.
     QTimer dataRetryTimer;
+    // Starts the core's loading once this thread is back in its event loop,
+    // with the window shown.
+    QTimer startTimer;
     bool quitDone = false;
 };
 

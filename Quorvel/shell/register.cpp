@@ -64,7 +64,7 @@ void Register::introNextClicked()
 
 void Register::enterMobileNumberNextClicked()
 {
-    const QString number = PhoneNumber::normalized(mobilePage->getNumber());
+    const QString number = normalizePhoneNumber();
     // The conversations kept for a sign-in again are one person's: another
     // number would mix two accounts.
     if (!SettingStorage::getInstance()->ownerMatches(number) &&
@@ -92,6 +92,11 @@ void Register::sendActivationCode()
         return;
     asks.append({codeNumber, false});
     emit startRegistration(PhoneNumber::normalized(codeNumber));
+}
+
+QString Register::normalizePhoneNumber() const
+{
+    return PhoneNumber::normalized(mobilePage->getNumber());
 }
 
 void Register::showMobileNumberPage()

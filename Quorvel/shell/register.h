@@ -22,6 +22,9 @@ public:
     EnterMobileNumber* mobileNumberPage() const { return mobilePage; }
     EnterActivationCode* activationCodePage() const { return codePage; }
     FailureToast* getFailureToast() const { return failureToast; }
+    // The number typed on the mobile page as the service keeps it ("98"
+    // and ten digits), or an empty text when it is no mobile number.
+    QString normalizePhoneNumber() const;
 
 signals:
     void startRegistration(const QString& phoneNo);

@@ -437,6 +437,23 @@ void SidePanel::groupCommandSniffer(Command command, const QVariant& payload)
     refreshGroupBadge();
 }
 
+void SidePanel::chatCommandSniffer(Command command, const QVariant& payload)
+{
+    if (command != CMD_SendSeen)
+        return;
+    chatTab->markRead(payload.toString());
+    refreshChatBadge();
+}
+
+void SidePanel::channelCommandSniffer(Command command, const QVariant& payload)
+{
+    if (command != CMD_SendSeen)
+        return;
+    if (ChatWidget* row = channelTab->row(payload.toString()))
+        row->setUnreadCount(0);
+    refreshChannelBadge();
+}
+
 void SidePanel::refreshGroupBadge()
 {
     groupButton->setUnreadCount(groupTab->getTotalUnreadCount());
@@ -446,16 +463,13 @@ void SidePanel::markRead(MessageBase::MsgMajorType kind, const QString& chatId)
 {
     switch (kind) {
     case MessageBase::MsgMajorType_SimpleChat:
-        chatTab->markRead(chatId);
-        refreshChatBadge();
+        chatCommandSniffer(CMD_SendSeen, chatId);
         break;
     case MessageBase::MsgMajorType_GroupChat:
         groupCommandSniffer(CMD_SendSeen, chatId);
         break;
     case MessageBase::MsgMajorType_ChannelChat:
-        if (ChatWidget* row = channelTab->row(chatId))
-            row->setUnreadCount(0);
-        refreshChannelBadge();
+        channelCommandSniffer(CMD_SendSeen, chatId);
         break;
     default:
         break;

@@ -118,6 +118,9 @@ signals:
     void contactClicked(Contact c);
     void showChatWindow(ChatWindow* chatwindow);
     void hideContactDetails();
+    // A channel chosen; channels open through showChatWindow, so nothing
+    // emits it.
+    void channelClicked(ChannelInfo ch);
     // The group tab's "New group"; the empty channel tab's directory and
     // new channel.
     void createGroupRequested();
@@ -138,6 +141,9 @@ public slots:
     // What the group list asks: a group seen clears its row's count and the
     // group button's badge shows what is left unread.
     void groupCommandSniffer(Command command, const QVariant& payload);
+    // The same for the chat list and the channel list.
+    void chatCommandSniffer(Command command, const QVariant& payload);
+    void channelCommandSniffer(Command command, const QVariant& payload);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -50,7 +50,9 @@ QString CheckImages::keyFor(bool isChecked, bool enabled) const
 QPixmap CheckImages::pixmapFor(bool isChecked, bool enabled) const
 {
     const QString key = keyFor(isChecked, enabled);
-    return cachedPixmap(key, keyToPath.value(key), QSize(checkIconSize, checkIconSize));
+    QPixmap pixmap;
+    findCachedPixmap(key, &pixmap, keyToPath.value(key), QSize(checkIconSize, checkIconSize));
+    return pixmap;
 }
 
 void CheckImages::cacheAll() const

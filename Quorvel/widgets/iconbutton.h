@@ -20,6 +20,8 @@ public:
     // (its size less the ring's margins) is shown whole, scaled into it.
     void setIconPixmap(const QPixmap& pixmap);
     QSize getIconSize() const { return iconSize; }
+    // Resizes the button; its icon keeps the size it was drawn at.
+    void setButtonSize(const QSize& size) { resize(size); }
 
 signals:
     void onClick();

@@ -23,10 +23,9 @@ void cachePixmaps(const QMap<QString, QString>& keyToPath, const QSize& size)
         cachedScaledPixmap(it.key(), it.value(), size);
 }
 
-QPixmap cachedPixmap(const QString& key, const QString& imagePath, const QSize& size)
+bool findCachedPixmap(const QString& key, QPixmap* out, const QString& imagePath, const QSize& size)
 {
     cachedScaledPixmap(key, imagePath, size);
-    QPixmap pixmap;
-    QPixmapCache::find(key, &pixmap);
-    return pixmap;
+    *out = QPixmap();
+    return QPixmapCache::find(key, out);
 }

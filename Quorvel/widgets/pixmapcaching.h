@@ -11,8 +11,9 @@
 void cachedScaledPixmap(const QString& key, const QString& imagePath, const QSize& size);
 // cachedScaledPixmap for every entry, in key order.
 void cachePixmaps(const QMap<QString, QString>& keyToPath, const QSize& size);
-// The cached pixmap of a key, loading it first when the cache lost it; a null
-// pixmap when the image is missing.
-QPixmap cachedPixmap(const QString& key, const QString& imagePath, const QSize& size);
+// The cached pixmap of a key into out, loading it first when the cache lost
+// it; false (and a null pixmap) when the image is missing.
+bool findCachedPixmap(const QString& key, QPixmap* out, const QString& imagePath,
+                      const QSize& size);
 
 #endif // PIXMAPCACHING_H

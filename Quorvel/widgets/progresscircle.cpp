@@ -211,7 +211,9 @@ QPixmap ProgressCircle::arc()
 
 QPixmap ProgressCircle::icon(const QString& key)
 {
-    return cachedPixmap(key, iconImages().value(key), iconSize);
+    QPixmap pixmap;
+    findCachedPixmap(key, &pixmap, iconImages().value(key), iconSize);
+    return pixmap;
 }
 
 void ProgressCircle::drawCentred(QPainter& painter, const QPixmap& pixmap)

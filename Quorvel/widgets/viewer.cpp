@@ -73,6 +73,12 @@ void Viewer::showOver(QWidget* widget)
     show();
 }
 
+void Viewer::centralWidgetresized(QWidget* centralWidget)
+{
+    if (centralWidget && centralWidget == getContent())
+        placeContent();
+}
+
 void Viewer::onClosed()
 {
     hide();

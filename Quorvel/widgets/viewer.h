@@ -25,6 +25,8 @@ public:
 public slots:
     void showImage(const QString& filePath);
     void onClosed();
+    // The widget shown changed its size: it is placed in the middle again.
+    void centralWidgetresized(QWidget* centralWidget);
 
 private:
     Viewer();

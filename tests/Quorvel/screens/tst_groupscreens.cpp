@@ -845,7 +845,7 @@ private slots:
         QVERIFY(drawsDigitsAsTyped(form.nameField()->font()));
         form.resetForm();
         form.show();
-        QSignalSpy created(&form, &CreateGroup::command);
+        QSignalSpy created(&form, &CreateGroup::sendCreateGroupCommand);
         QCOMPARE(form.size(), QSize(300, 200));
         click(form.nextButton());
         QCOMPARE(form.nameField()->objectName(), QStringLiteral("Error"));
@@ -860,8 +860,7 @@ private slots:
         click(form.nextButton());
         click(form.createButton());
         QCOMPARE(created.count(), 1);
-        QCOMPARE(created.at(0).at(0).value<Command>(), CMD_GroupCreate);
-        const GroupInfoMembers sentGroup = created.at(0).at(1).value<GroupInfoMembers>();
+        const GroupInfoMembers sentGroup = created.at(0).at(0).value<GroupInfoMembers>();
         QCOMPARE(sentGroup.getInfo().getName(), QStringLiteral("   "));
         QCOMPARE(sentGroup.getInfo().getAvUrl(), QString());
         QVERIFY(sentGroup.getMembers().isEmpty());
@@ -888,7 +887,7 @@ private slots:
         QTRY_VERIFY(form.isVisible());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.nameField()));
         const int stepOneWidth = form.width();
-        QSignalSpy created(&form, &CreateGroup::command);
+        QSignalSpy created(&form, &CreateGroup::sendCreateGroupCommand);
         for (const QChar c : name)
             QTest::sendKeyEvent(QTest::KeyAction::Click, QApplication::focusWidget(),
                                 Qt::Key_unknown, c, Qt::NoModifier);
@@ -968,8 +967,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.createButton()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(created.count(), 1);
-        QCOMPARE(created.at(0).at(0).value<Command>(), CMD_GroupCreate);
-        QCOMPARE(created.at(0).at(1).value<GroupInfoMembers>().getInfo().getName(), name);
+        QCOMPARE(created.at(0).at(0).value<GroupInfoMembers>().getInfo().getName(), name);
         QVERIFY(form.isHidden());
     }
 
@@ -995,7 +993,7 @@ private slots:
         CreateGroup form(host);
         form.resetForm();
         form.show();
-        QSignalSpy created(&form, &CreateGroup::command);
+        QSignalSpy created(&form, &CreateGroup::sendCreateGroupCommand);
         const QString path = files.picture("group.png", 120, 90, Qt::green);
         form.choosePicture(path);
         // Another screen's upload through the same queue is not the form's.
@@ -1006,7 +1004,7 @@ private slots:
         type(form.nameField(), "Climbers");
         click(form.nextButton());
         click(form.createButton());
-        QCOMPARE(created.at(0).at(1).value<GroupInfoMembers>().getInfo().getAvUrl(),
+        QCOMPARE(created.at(0).at(0).value<GroupInfoMembers>().getInfo().getAvUrl(),
                  form.pictureUrl());
 
         // The next group starts without the picture.
@@ -1015,7 +1013,7 @@ private slots:
         type(form.nameField(), "Second");
         click(form.nextButton());
         click(form.createButton());
-        QCOMPARE(created.at(1).at(1).value<GroupInfoMembers>().getInfo().getAvThUrl(), QString());
+        QCOMPARE(created.at(1).at(0).value<GroupInfoMembers>().getInfo().getAvThUrl(), QString());
     }
 
     void createGroupResetDropsPendingUpload()
@@ -1033,9 +1031,9 @@ private slots:
         QCOMPARE(form.pictureUrl(), QString());
         type(form.nameField(), "Plain");
         click(form.nextButton());
-        QSignalSpy created(&form, &CreateGroup::command);
+        QSignalSpy created(&form, &CreateGroup::sendCreateGroupCommand);
         click(form.createButton());
-        QCOMPARE(created.at(0).at(1).value<GroupInfoMembers>().getInfo().getAvUrl(), QString());
+        QCOMPARE(created.at(0).at(0).value<GroupInfoMembers>().getInfo().getAvUrl(), QString());
     }
 };
 

@@ -1080,6 +1080,25 @@ private slots:
         panel.markRead(MessageBase::MsgMajorType_GroupChat, "g2");
         QCOMPARE(panel.getGroupButton()->getUnreadCount(), 0);
     }
+
+    // The same for chats and channels: a read one leaves its badge count.
+    void chatAndChannelSeenClearTheirCounts()
+    {
+        SidePanel panel;
+        panel.setChatRecipients({recipient(1, 4), recipient(2, 1)});
+        panel.setChannels({channel("news", 2, 5), channel("art", 1, 2)});
+        panel.chatCommandSniffer(CMD_SendSeen, recipient(1).getContact().getNumber());
+        QCOMPARE(panel.getChatButton()->getUnreadCount(), 1);
+        panel.channelCommandSniffer(CMD_GetChannelMessages, QStringLiteral("news"));
+        QCOMPARE(panel.getChannelButton()->getUnreadCount(),
+                 panel.getChannelTab()->getUnreadCount());
+        const int before = panel.getChannelTab()->getUnreadCount();
+        panel.channelCommandSniffer(CMD_SendSeen, QStringLiteral("news"));
+        QCOMPARE(panel.getChannelButton()->getUnreadCount(), before - 5);
+        // An id of no row changes no count.
+        panel.channelCommandSniffer(CMD_SendSeen, QStringLiteral("gone"));
+        QCOMPARE(panel.getChannelButton()->getUnreadCount(), before - 5);
+    }
 };
 
 QTEST_MAIN(TestSidePanel)

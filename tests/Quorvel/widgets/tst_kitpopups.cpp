@@ -689,6 +689,20 @@ void TestKitPopups::viewerIsReused()
     viewer->showOver(&avatar);
     QVERIFY(viewer->isVisible());
     QCOMPARE(avatar.parentWidget(), viewer);
+    // Grown, it is placed in the middle again when the viewer is told.
+    avatar.resize(200, 160);
+    viewer->centralWidgetresized(&avatar);
+    const QPoint off = avatar.geometry().center() - viewer->rect().center();
+    QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1,
+             qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+    // Another widget's word moves nothing.
+    QWidget other;
+    other.resize(10, 10);
+    const QPoint at = avatar.pos();
+    avatar.resize(100, 100);
+    viewer->centralWidgetresized(&other);
+    viewer->centralWidgetresized(nullptr);
+    QCOMPARE(avatar.pos(), at);
     QTest::mouseClick(viewer, Qt::LeftButton, Qt::NoModifier, QPoint(1, 300));
     QVERIFY(viewer->isHidden());
     viewer->showImage(path);

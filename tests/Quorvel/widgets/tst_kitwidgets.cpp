@@ -557,6 +557,13 @@ void TestKitWidgets::pictureButtonShowsItsPictureWhole()
                  QIcon(":/Images/ic_search.png").pixmap(QSize(80, 80)).size());
     }
 
+    // Resized, a button keeps the icon at the size it was drawn at.
+    IconButton sized(QSize(24, 24), ":/Images/ic_search.png");
+    const QSize drawn = sized.pixmap(Qt::ReturnByValue).size();
+    sized.setButtonSize(QSize(48, 30));
+    QCOMPARE(sized.size(), QSize(48, 30));
+    QCOMPARE(sized.pixmap(Qt::ReturnByValue).size(), drawn);
+
     // A button that is not of a fixed size grows around its picture instead.
     IconButton free;
     KeyboardReach::enable(&free);
