@@ -137,9 +137,9 @@ void ChatHistory::requestMessage(int number, const QString& messageId)
     emit command(cmd, QVariant::fromValue(request));
 }
 
-void ChatHistory::initiate()
+void ChatHistory::initiateChatMessage()
 {
-    L_DEBUG(QStringLiteral("ChatHistory::initiate ChatType: %1 ChatID: %2 items: %3")
+    L_DEBUG(QStringLiteral("ChatHistory::initiateChatMessage ChatType: %1 ChatID: %2 items: %3")
                 .arg(MessageBase::toString(subject->chatType()), subject->chatId())
                 .arg(messageBoard->dayCount()));
     pager.initiate();
@@ -152,7 +152,7 @@ bool ChatHistory::isScrollBarAvailable()
     if (messageBoard->height() > window->height())
         return true;
     window->updateGeometry();
-    const int content = messageBoard->contentHeight();
+    const int content = messageBoard->boardContentHeight();
     L_DEBUG(QStringLiteral("ChatHistory::isScrollBarAvailable() | %1 %2")
                 .arg(content)
                 .arg(window->height()));

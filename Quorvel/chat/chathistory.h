@@ -57,7 +57,7 @@ public:
     MessageBoard* board() const { return messageBoard; }
 
     // Asks for the newest page when the board does not fill the window yet.
-    void initiate();
+    void initiateChatMessage();
     // A page from the core: before the message it asked about, the newest
     // one, or the board's later messages.
     void takePage(const MessageReply& reply);

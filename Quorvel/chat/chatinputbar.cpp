@@ -60,6 +60,8 @@ ChatInputBar::ChatInputBar(QWidget* parent)
     connect(pollBtn, &FlatButton::onClick, this, &ChatInputBar::pollClicked);
     connect(sendBtn, &FlatButton::onClick, this, &ChatInputBar::sendWanted);
     connect(messageInput, &CustomTextEdit::sendMessage, this, &ChatInputBar::sendWanted);
+    connect(messageInput, &CustomTextEdit::heightChanged, this,
+            &ChatInputBar::messageInputHeightChanged);
 
     // The bar's own background under the buttons and around the input: the
     // board's pattern never shows through between them.
@@ -82,11 +84,11 @@ ChatInputBar::ChatInputBar(QWidget* parent)
 void ChatInputBar::textChanged()
 {
     if (messageInput->toPlainText().isEmpty()) {
-        empty = true;
+        inputEmpty = true;
         return;
     }
     sendBtn->setPixmap(buttonImage(QStringLiteral(":/Images/ic_send_colored.png")));
-    empty = false;
+    inputEmpty = false;
 }
 
 QString ChatInputBar::typedText() const

@@ -22,7 +22,7 @@ public:
     FlatButton* sendButton() const { return sendBtn; }
 
     // Nothing typed since the input was made or last emptied by the user.
-    bool isEmpty() const { return empty; }
+    bool isEmpty() const { return inputEmpty; }
     // The user's text as the message text form, trimmed; empty when nothing
     // but blanks was typed.
     QString typedText() const;
@@ -32,6 +32,9 @@ public:
     // The input's text changed (its owner connects it): whether there is
     // anything to send now, and the send button to show it.
     void textChanged();
+    // The input grew or shrank with its text: the bar's layout follows it by
+    // itself, so there is nothing more to do.
+    void messageInputHeightChanged() {}
 
 signals:
     void attachClicked();
@@ -46,7 +49,7 @@ private:
     FlatButton* pollBtn;
     FlatButton* emojiBtn;
     FlatButton* sendBtn;
-    bool empty = true;
+    bool inputEmpty = true;
 };
 
 #endif // CHATINPUTBAR_H

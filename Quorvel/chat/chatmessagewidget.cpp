@@ -403,7 +403,7 @@ void ChatMessageWidget::finalTouch()
     frame->setLayout(frameColumn);
     if (!body->isHidden())
         frame->setMinimumWidth(body->width());
-    frame->setMaximumWidth(messageMaxWidth);
+    frame->setMaximumWidth(bubbleMaxWidth);
     frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     const auto major = message.getMajorType();
     // The sender's picture goes here once there is one to show (setAvatar):
@@ -759,4 +759,10 @@ void ChatMessageWidget::mouseReleaseEvent(QMouseEvent* event)
 void ChatMessageWidget::paintEvent(QPaintEvent*)
 {
     StyleSheetPaint::plain(this);
+}
+
+void ChatMessageWidget::getMessageDetails()
+{
+    L_DEBUG(QStringLiteral("ChatMessageWidget::getMessageDetails | ") +
+            QString::fromUtf8(QJsonDocument(message.toJson()).toJson(QJsonDocument::Compact)));
 }

@@ -125,6 +125,8 @@ signals:
     void command(Command command, QVariant request);
 
 public slots:
+    // Writes the message's JSON to the debug log.
+    void getMessageDetails();
     void sendMessage(const FileMessage& fMsg);
     void setFilePathForMessage(const FileMessage& fMessage);
     void uploadFailed(int errorCode);

@@ -619,6 +619,12 @@ void ChatWidget::refreshLastMessage()
 
 void ChatWidget::processMessageReply(const MessageReply& reply)
 {
+    // The window took the page from the router: the row keeps its newest.
+    takeLastMessageFromReply(reply);
+}
+
+void ChatWidget::takeLastMessageFromReply(const MessageReply& reply)
+{
     if (kind == NoKind)
         return;
     // Read from the page's oldest message on: one of the same time as the

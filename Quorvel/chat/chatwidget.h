@@ -90,6 +90,8 @@ public:
     void processChannelMessage(const Message& message);
     void processChannelMessagePair(const MessagePair& pair);
     void processMessageReply(const MessageReply& reply);
+    // A page's message later than the row's last becomes its last message.
+    void takeLastMessageFromReply(const MessageReply& reply);
     // A message of the chat becomes the row's last one when it is the same
     // message again or a later one.
     void updateLastMessage(const Message& message);

@@ -399,7 +399,7 @@ void ChatWindow::showChatWindow()
     const bool following = isVisible() && history->followsNewest();
     show();
     subject->refresh();
-    history->initiate();
+    history->initiateChatMessage();
     if (!following)
         history->openAtFirstUnseen();
     startLikeViewAnalysis();
@@ -595,6 +595,7 @@ void ChatWindow::noteNewMessage(const Message& msg, bool added)
 
 void ChatWindow::sendSeen(const QString& id)
 {
+    emit sendSeenCount(0);
     // With the kind: a channel's id may be a person's number too.
     emit command(CMD_SendSeen,
                  QVariant::fromValue(MessageRequest(id, QString(), 0, subject->chatType())));

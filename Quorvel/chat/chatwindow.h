@@ -127,6 +127,9 @@ signals:
     void select();
     void muteChannelClicked(bool mute);
     void createPoll(QString channelId);
+    // The chat was read: what is left unread in it (always 0), told before
+    // the core is.
+    void sendSeenCount(int count);
     // A chat with this person is to be opened (from a group member's profile).
     void startMessaging(Contact contact);
 

@@ -128,7 +128,7 @@ int MessageBoard::lowestBubbleHeight() const
     return lowest;
 }
 
-int MessageBoard::contentHeight()
+int MessageBoard::boardContentHeight()
 {
     int total = 0;
     for (ChatMessageContainer* container : qAsConst(dayContainers)) {

@@ -55,7 +55,7 @@ public:
     int bubbleCount() const { return messageIndex.size(); }
 
     // The height the days ask for together; days not yet shown are shown.
-    int contentHeight();
+    int boardContentHeight();
     QSet<ChatMessageWidget*> visibleMessageWidgets() const;
     // The first bubble reaching below top, and its distance from top.
     ChatMessageWidget* bubbleAt(int top, int* offset) const;

@@ -31,7 +31,7 @@ extern int groupProfileAvatarSize;
 extern int channelRowHeight;
 extern int channelRowAvatarSize;
 extern int memberRowSize;
-extern int messageMaxWidth;
+extern int bubbleMaxWidth;
 extern int inputMaxHeight;
 extern int chatWindowBarHeight;
 extern int editChannelTopMargin;

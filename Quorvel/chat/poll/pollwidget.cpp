@@ -47,7 +47,7 @@ PollWidget::PollWidget(QWidget* parent)
 void PollWidget::setPollData(const PollData& pollData, bool byMe)
 {
     poll = pollData;
-    const int width = messageMaxWidth - 2 * 10;
+    const int width = bubbleMaxWidth - 2 * 10;
     document->setTextWidth(width);
     // The question is the poll author's text: shown as written, never as markup.
     document->setPlainText(pollData.getQuestion());

@@ -201,6 +201,12 @@ private:
 
     // Procedures.
     void emitStart(Procedure procedure, const QHash<QString, QJsonValue>& inputs = {});
+    // The member and post procedures, their values already kept.
+    void startChannelAddMember(const QString& id, const QString& member, ChannelRole::Role role);
+    void startChannelRemoveMember(const QString& id, const QString& member);
+    void startChannelChangeRole(const QString& id, const QString& member, ChannelRole::Role role);
+    void startChangeMessageCondition(const QString& id, const QString& messageId,
+                                     MessageCondition::Condition condition);
     void decomposeCategories(const QJsonObject& reply);
     void decomposeDataAndAdd(const QJsonObject& reply);
     void decomposeCreate(const QJsonObject& reply);

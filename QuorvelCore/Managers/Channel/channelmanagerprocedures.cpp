@@ -147,37 +147,58 @@ void ChannelManager::startDeleteChannel(const QString& id)
 void ChannelManager::respondAddMember(const ChannelMemberRole& role)
 {
     pendingAddMember.append(role);
-    const QJsonArray members{
-        QJsonObject{{QStringLiteral("Username"), role.getMemberId()},
-                    {QStringLiteral("Role"), ChannelRole::toString(role.getRole())}}};
-    emitStart(PROC_ChannelAddMember,
-              {{kChannelId, role.getChannelId()}, {QStringLiteral("Members"), members}});
+    startChannelAddMember(role.getChannelId(), role.getMemberId(), role.getRole());
+}
+
+void ChannelManager::startChannelAddMember(const QString& id, const QString& member,
+                                           ChannelRole::Role role)
+{
+    const QJsonArray members{QJsonObject{{QStringLiteral("Username"), member},
+                                         {QStringLiteral("Role"), ChannelRole::toString(role)}}};
+    emitStart(PROC_ChannelAddMember, {{kChannelId, id}, {QStringLiteral("Members"), members}});
 }
 
 void ChannelManager::respondRemoveMember(const ChannelMemberRole& role)
 {
     pendingRemoveMember.append(role);
-    emitStart(PROC_ChannelRemoveMember, {{kChannelId, role.getChannelId()},
-                                         {QStringLiteral("MemberUsername"), role.getMemberId()}});
+    startChannelRemoveMember(role.getChannelId(), role.getMemberId());
+}
+
+void ChannelManager::startChannelRemoveMember(const QString& id, const QString& member)
+{
+    emitStart(PROC_ChannelRemoveMember,
+              {{kChannelId, id}, {QStringLiteral("MemberUsername"), member}});
 }
 
 void ChannelManager::respondChangeMemberRole(const ChannelMemberRole& role)
 {
     pendingRoleChange.append(role);
+    startChannelChangeRole(role.getChannelId(), role.getMemberId(), role.getRole());
+}
+
+void ChannelManager::startChannelChangeRole(const QString& id, const QString& member,
+                                            ChannelRole::Role role)
+{
     emitStart(PROC_ChannelChangeRole,
-              {{kChannelId, role.getChannelId()},
-               {QStringLiteral("MemberUsername"), role.getMemberId()},
-               {QStringLiteral("MemberNewRole"), ChannelRole::toString(role.getRole())}});
+              {{kChannelId, id},
+               {QStringLiteral("MemberUsername"), member},
+               {QStringLiteral("MemberNewRole"), ChannelRole::toString(role)}});
 }
 
 void ChannelManager::respondChangeMessageCondition(const ChannelMessageCondition& condition)
 {
     pendingConditions.append(condition);
+    startChangeMessageCondition(condition.getChannelId(), condition.getMessageId(),
+                                condition.getCondition());
+}
+
+void ChannelManager::startChangeMessageCondition(const QString& id, const QString& messageId,
+                                                 MessageCondition::Condition condition)
+{
     emitStart(PROC_ChannelChangeMessageState,
-              {{kChannelId, condition.getChannelId()},
-               {QStringLiteral("MessageID"), condition.getMessageId()},
-               {QStringLiteral("MessageNewState"),
-                MessageCondition::toString(condition.getCondition())}});
+              {{kChannelId, id},
+               {QStringLiteral("MessageID"), messageId},
+               {QStringLiteral("MessageNewState"), MessageCondition::toString(condition)}});
 }
 
 // ---- Replies ----

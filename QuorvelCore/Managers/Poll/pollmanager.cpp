@@ -120,11 +120,17 @@ void PollManager::applySetting(const UISetting& setting)
     token = setting.getToken();
 }
 
+void PollManager::processVote()
+{
+    // The vote stays in flight until its outcome, which says whether it counted.
+    if (!votesInFlight.isEmpty())
+        emit voteSubmitted(votesInFlight.first().first, votesInFlight.first().second);
+}
+
 void PollManager::processReply(Procedure pro, const QJsonObject& reply)
 {
     if (pro == PROC_PollVote) {
-        if (!votesInFlight.isEmpty())
-            emit voteSubmitted(votesInFlight.first().first, votesInFlight.first().second);
+        processVote();
     } else if (pro == PROC_PollResults) {
         processResults(reply);
     }

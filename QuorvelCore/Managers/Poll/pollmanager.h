@@ -68,6 +68,8 @@ private:
     PollManager();
     void applySetting(const UISetting& setting);
     void processResults(const QJsonObject& reply);
+    // The service took the oldest vote in flight: voteSubmitted with it.
+    void processVote();
 
     QString userName;
     QString hashMethod;

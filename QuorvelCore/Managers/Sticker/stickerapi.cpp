@@ -389,3 +389,8 @@ bool StickerApi::processError(int code)
     send();
     return true;
 }
+
+QString StickerApi::getTimestamp()
+{
+    return QString::number(DateTime::getDateTimeInMSecs());
+}

@@ -51,6 +51,8 @@ public:
     void requestNewSession();
 
     QString getSessionKey() const { return sessionKey; }
+    // The time now in milliseconds, as decimal text.
+    static QString getTimestamp();
     void setSessionKey(const QString& value) { sessionKey = value; }
     void setTimeoutInterval(int msecs) { timeoutTimer.setInterval(msecs); }
     bool isBusy() const { return !inFlight.isEmpty(); }

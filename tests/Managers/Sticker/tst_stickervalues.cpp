@@ -1,10 +1,12 @@
 // The sticker market's values as set and copied by hand: what a setter stores
 // is what its getter and the JSON form give back, and a copy keeps every field.
+#include "Managers/Sticker/stickerapi.h"
 #include "Managers/Sticker/stickerapirequest.h"
 #include "Managers/Sticker/stickerbanner.h"
 #include "Managers/Sticker/stickercategory.h"
 #include "Managers/Sticker/stickerpackageinfo.h"
 #include "Managers/Sticker/stickerurl.h"
+#include "foundation/datetime.h"
 
 #include <QtTest>
 
@@ -23,6 +25,7 @@ private slots:
     void starLevels();
     void bannerAndCategory();
     void apiRequestFields();
+    void timestampIsNowInMilliseconds();
 };
 
 void TestStickerValues::resolutionHoldsItsDensity()
@@ -195,6 +198,16 @@ void TestStickerValues::apiRequestFields()
     request.clear();
     QVERIFY(request.isEmpty());
     QCOMPARE(request.getIndex(), QString());
+}
+
+void TestStickerValues::timestampIsNowInMilliseconds()
+{
+    const qint64 before = DateTime::getDateTimeInMSecs();
+    bool ok = false;
+    const qint64 stamp = StickerApi::getTimestamp().toLongLong(&ok);
+    QVERIFY(ok);
+    QVERIFY(stamp >= before);
+    QVERIFY(stamp <= DateTime::getDateTimeInMSecs());
 }
 
 QTEST_GUILESS_MAIN(TestStickerValues)

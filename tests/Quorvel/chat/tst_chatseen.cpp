@@ -117,11 +117,15 @@ private slots:
         ChatWindow* window = openWindow(&host);
         HistoryStub history(window, makeHistory(peer, 3, me, peer));
         QSignalSpy commands(window, &ChatWindow::command);
+        QSignalSpy counts(window, &ChatWindow::sendSeenCount);
         showActive(&host);
         window->showChatWindow();
         // Opening alone is not reading: the history is not on the board yet.
         QVERIFY(!commandsOf(commands).contains(CMD_SendSeen));
+        QCOMPARE(counts.count(), 0);
         QTRY_COMPARE(commandsOf(commands).count(CMD_SendSeen), 1);
+        QCOMPARE(counts.count(), 1);
+        QCOMPARE(counts.at(0).at(0).toInt(), 0);
         QCOMPARE(lastPayload(commands, CMD_SendSeen).value<MessageRequest>().getChatId(), peer);
         QVERIFY(!window->bubble(window->boardMessageIds().last())->visibleRegion().isEmpty());
         // Shown again with nothing new, there is nothing to tell.

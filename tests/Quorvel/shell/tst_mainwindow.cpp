@@ -1066,9 +1066,12 @@ private slots:
         QSet<QString> kinds;
         for (QObject* speaker : speakers)
             kinds << QString::fromLatin1(speaker->metaObject()->className());
+        // The create-group screen hands its group to the window instead
+        // (createGroupCommand), which sends it once.
         QVERIFY(kinds.contains({"ChatRouter", "ContactProfile", "UserProfile", "Setting",
-                                "ChannelLookupViewer", "CreateGroup", "CreateChannel",
-                                "ChannelCategoryPopUp", "AddNewContact"}));
+                                "ChannelLookupViewer", "CreateChannel", "ChannelCategoryPopUp",
+                                "AddNewContact"}));
+        QVERIFY(!kinds.contains("CreateGroup"));
         for (QObject* speaker : speakers) {
             sent.clear();
             QVERIFY(QMetaObject::invokeMethod(speaker, "command", Q_ARG(Command, CMD_ChatsData),

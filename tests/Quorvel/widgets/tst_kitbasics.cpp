@@ -92,7 +92,7 @@ void TestKitBasics::scaledMetrics()
     // Fixed metrics do not follow the factor.
     QCOMPARE(checkIconSize, 15);
     QCOMPARE(searchIconSize, 32);
-    QCOMPARE(messageMaxWidth, 300);
+    QCOMPARE(bubbleMaxWidth, 300);
     QCOMPARE(scaleSize(QSize(30, 30)), QSize(37, 37));
 }
 
