@@ -17,7 +17,9 @@ public:
     }
 
     QString getChannelId() const { return channelId; }
+    void setChannelId(const QString& value) { channelId = value; }
     bool getAvailable() const { return available; }
+    void setAvailable(bool value) { available = value; }
 
     bool operator==(const ChannelIdAvailability& other) const
     {

@@ -15,6 +15,8 @@ public:
     ChannelLookup() = default;
     ChannelLookup(const ChannelLookup& other) = default;
     ChannelLookup& operator=(const ChannelLookup& other) = default;
+    // Takes every field of other.
+    void fromChannelLookup(const ChannelLookup& other) { *this = other; }
 
     // False, with the object unchanged, when a required key is missing. Counts are read from
     // decimal text or JSON numbers.

@@ -29,6 +29,8 @@ public:
     FileMessage(const FileMessage& other) = default;
     FileMessage& operator=(const FileMessage& other) = default;
     explicit FileMessage(const QJsonObject& object);
+    // Takes every field of other.
+    void fromFileMessage(const FileMessage& other) { *this = other; }
 
     static const QHash<MsgFileType, QString>& getMsgFileTypes();
     // Unknown value: empty text.
@@ -77,6 +79,10 @@ public:
     void setFileTypeVideoDuration(int value) { fileTypeVideoDuration = value; }
     QSize getImageSize() const { return imageSize; }
     void setImageSize(const QSize& value) { imageSize = value; }
+    int getImageWidth() const { return imageSize.width(); }
+    void setImageWidth(int value) { imageSize.setWidth(value); }
+    int getImageHeight() const { return imageSize.height(); }
+    void setImageHeight(int value) { imageSize.setHeight(value); }
     int getPushToTalkDuration() const { return pushToTalkDuration; }
     void setPushToTalkDuration(int value) { pushToTalkDuration = value; }
 

@@ -16,6 +16,8 @@ public:
     GroupLookup() = default;
     GroupLookup(const GroupLookup& other) = default;
     GroupLookup& operator=(const GroupLookup& other) = default;
+    // Takes every field of other.
+    void fromGroupLookup(const GroupLookup& other) { *this = other; }
 
     bool setDataFromJson(const QJsonObject& object);
     QJsonObject toJsonObject() const;

@@ -17,15 +17,27 @@ bool MessageReply::getReplyMessage(const QString& messageId, Message* out) const
     return true;
 }
 
+QList<int> MessageReply::sortTimes(const QHash<int, qint64>& times)
+{
+    QList<int> indices = times.keys();
+    std::sort(indices.begin(), indices.end(), [&times](int a, int b) {
+        const qint64 ta = times.value(a);
+        const qint64 tb = times.value(b);
+        return ta != tb ? ta > tb : a > b;
+    });
+    return indices;
+}
+
 QList<Message> MessageReply::sortMessages(const QList<Message>& messages)
 {
+    QHash<int, qint64> times;
+    times.reserve(messages.size());
+    for (int i = 0; i < messages.size(); ++i)
+        times.insert(i, messages.at(i).getSendTimeInGMT());
     QList<Message> sorted;
     sorted.reserve(messages.size());
-    for (auto it = messages.crbegin(); it != messages.crend(); ++it)
-        sorted.append(*it);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Message& a, const Message& b) {
-        return a.getSendTimeInGMT() > b.getSendTimeInGMT();
-    });
+    for (int index : sortTimes(times))
+        sorted.append(messages.at(index));
     return sorted;
 }
 

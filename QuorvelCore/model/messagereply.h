@@ -26,12 +26,18 @@ public:
     MessageReply(const MessageReply& other) = default;
     MessageReply& operator=(const MessageReply& other) = default;
 
+    // Takes every field of other, the type included.
+    void setAll(const MessageReply& other) { *this = other; }
+
     void addReplyMessage(const Message& message);
     bool getReplyMessage(const QString& messageId, Message* out) const;
 
     // Ordered by send time, newest first; of one moment, the later in the
     // list (which runs as the messages came) goes first.
     static QList<Message> sortMessages(const QList<Message>& messages);
+    // The ordering step of sortMessages: the indices of times, latest time
+    // first; of one time, the higher index first.
+    static QList<int> sortTimes(const QHash<int, qint64>& times);
     // Sorts as sortMessages; a request number of 0 becomes the number of
     // messages; keeps the newest number messages, newest first.
     void sortAndSetMessages(const QList<Message>& messages);

@@ -19,6 +19,8 @@ public:
     {
     }
 
+    // Takes every field of other.
+    void setAll(const MessageRequest& other) { *this = other; }
     void clear() { chatId.clear(); }
     bool isEmpty() const { return chatId.isEmpty(); }
     // The chat type is not compared.

@@ -19,6 +19,9 @@ public:
     {
     }
 
+    // Takes every field of other.
+    void setAll(const MessageState& other) { *this = other; }
+
     QString getChatId() const { return chatId; }
     QString getMessageId() const { return messageId; }
     MessageBase::MsgState getState() const { return state; }

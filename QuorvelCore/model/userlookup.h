@@ -15,6 +15,8 @@ public:
     UserLookup() = default;
     UserLookup(const UserLookup& other) = default;
     UserLookup& operator=(const UserLookup& other) = default;
+    // Takes every field of other.
+    void fromUserLookup(const UserLookup& other) { *this = other; }
 
     bool setDataFromJson(const QJsonObject& object);
     QJsonObject toJsonObject() const;

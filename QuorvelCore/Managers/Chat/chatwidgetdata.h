@@ -23,8 +23,11 @@ public:
     void fromGroupInfo(const GroupInfo& value);
 
     MessageBase::MsgMajorType getType() const { return type; }
+    void setType(MessageBase::MsgMajorType value) { type = value; }
     ChatRecipient getRecipient() const { return recipient; }
+    void setRecipient(const ChatRecipient& value) { recipient = value; }
     GroupInfo getGroupInfo() const { return groupInfo; }
+    void setGroupInfo(const GroupInfo& value) { groupInfo = value; }
 
     // Send time in GMT (milliseconds) of the entry's last message; 0 for neither kind.
     qint64 getLastActivity() const;
