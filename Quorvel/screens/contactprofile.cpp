@@ -264,7 +264,7 @@ void ContactProfile::avatarClicked()
         fullPicture = new StaticFile();
         connect(fullPicture, &StaticFile::imageReady, this, [this](const QImage& image) {
             if (!image.isNull())
-                Viewer::getInstance()->showImage(fullPicture->getFileUrl());
+                Viewer::getInstance()->showImage(fullPicture->getFileAddress());
         });
     }
     fullPicture->setUrl(contact.getAvatarUrl(), StaticFile::LocalFirst, StaticFile::Others, true);

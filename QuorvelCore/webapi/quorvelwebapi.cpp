@@ -42,6 +42,34 @@ void QuorvelWebApi::startUserCard()
     procedureHandler->start(PROC_UserCard);
 }
 
+void QuorvelWebApi::startCountryCode()
+{
+    procedureHandler->start(PROC_ClientCountry);
+}
+
+void QuorvelWebApi::startAlgorithms()
+{
+    procedureHandler->start(PROC_Algorithm);
+}
+
+void QuorvelWebApi::startSalam()
+{
+    procedureHandler->start(PROC_Salam);
+}
+
+void QuorvelWebApi::startReport(const QString& title, const QString& type,
+                                const QString& description)
+{
+    procedureHandler->start(PROC_Report, {{QStringLiteral("ReportTitle"), title},
+                                          {QStringLiteral("ReportType"), type},
+                                          {QStringLiteral("ReportDescription"), description}});
+}
+
+void QuorvelWebApi::startLastSeen()
+{
+    procedureHandler->start(PROC_LastSeen);
+}
+
 void QuorvelWebApi::startSetDeviceId(const QString& newDeviceId)
 {
     pendingDeviceId = newDeviceId;

@@ -27,6 +27,12 @@ public:
     void startIVRRequest();
     void startActivation(const QString& pinCode);
     void startUserCard();
+    void startCountryCode();
+    void startAlgorithms();
+    void startSalam();
+    // type is "error" or "info".
+    void startReport(const QString& title, const QString& type, const QString& description);
+    void startLastSeen();
     void startSetDeviceId(const QString& newDeviceId);
 
     // Absent keys read as "".

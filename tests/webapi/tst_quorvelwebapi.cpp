@@ -42,6 +42,8 @@ private slots:
     void deviceIdReplyWithoutRequestKeepsTheId();
     void refusedDeviceIdKeepsTheOldOne();
     void logoutGoesThroughTheQueue();
+    void startersSendTheirProcedure_data();
+    void startersSendTheirProcedure();
 
 private:
     std::unique_ptr<QuorvelWebApi> makeApi();
@@ -321,6 +323,47 @@ void TestQuorvelWebApi::logoutGoesThroughTheQueue()
     QVERIFY(!api->getProcedureHandler()->isUserLoggedIn());
     QCOMPARE(control->started.size(), 1);
     QCOMPARE(control->quits, 1);
+}
+
+void TestQuorvelWebApi::startersSendTheirProcedure_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("subDir");
+    QTest::newRow("country code") << "country"
+                                  << "client_country/";
+    QTest::newRow("algorithms") << "algorithms"
+                                << "algorithm/";
+    QTest::newRow("salam") << "salam"
+                           << "salam/";
+    QTest::newRow("last seen") << "lastSeen"
+                               << "lastseen/";
+    QTest::newRow("report") << "report"
+                            << "report/";
+}
+
+void TestQuorvelWebApi::startersSendTheirProcedure()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, subDir);
+    storeSignedInSettings();
+    auto api = makeApi();
+    if (call == "country")
+        api->startCountryCode();
+    else if (call == "algorithms")
+        api->startAlgorithms();
+    else if (call == "salam")
+        api->startSalam();
+    else if (call == "lastSeen")
+        api->startLastSeen();
+    else
+        api->startReport("It broke", "error", "when I <b>pressed</b> send");
+    QTRY_VERIFY_WITH_TIMEOUT(!service.requestsFor(subDir).isEmpty(), 5000);
+    if (call == "report") {
+        const QJsonObject body = service.requestsFor(subDir).first().json();
+        QCOMPARE(body.value("ReportTitle").toString(), QString("It broke"));
+        QCOMPARE(body.value("ReportType").toString(), QString("error"));
+        QCOMPARE(body.value("ReportDescription").toString(), QString("when I <b>pressed</b> send"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestQuorvelWebApi)

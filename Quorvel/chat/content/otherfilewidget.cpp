@@ -144,7 +144,7 @@ void OtherFileWidget::fileContentReady(const QByteArray& fileContent)
     const QString known = fileMessage.getFilePath();
     if (!known.isEmpty() && QFileInfo::exists(known))
         return;
-    QString address = file->getFileUrl();
+    QString address = file->getFileAddress();
     if (address.isEmpty())
         address = StaticFile::generateFileName(fileMessage, StaticFile::Downloads);
     fileMessage.setFilePath(address);

@@ -91,7 +91,7 @@ void PTTWidget::startDownload()
             : file->setUrlAndID(fileMessage.getFileUrl(), fileMessage.getFileId(),
                                 StaticFile::LocalFirst, StaticFile::PushToTalk, false);
     if (there) {
-        localPath = file->getFileUrl();
+        localPath = file->getFileAddress();
         progress->setValue(100);
     }
 }
@@ -104,7 +104,7 @@ void PTTWidget::downloadProgress(qlonglong downloaded, qlonglong total)
 
 void PTTWidget::clipArrived()
 {
-    localPath = file->getFileUrl();
+    localPath = file->getFileAddress();
     progress->setValue(100);
 }
 

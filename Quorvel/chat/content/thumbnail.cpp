@@ -240,7 +240,7 @@ void Thumbnail::downloadFinishedFile(const QByteArray& content)
 {
     if (kind != FileKind)
         return;
-    QString address = file->getFileUrl();
+    QString address = file->getFileAddress();
     // A video already on disk completes without a transfer while the
     // downloader still points at its preview.
     if (fileMessage.getFileType() == FileMessage::MsgFileType_Video && content.isEmpty()) {
@@ -285,7 +285,7 @@ void Thumbnail::decoded()
 {
     const QImage img = decoder.result();
     if (img.isNull()) {
-        L_WARN(QStringLiteral("Thumbnail::decoded | not a picture: ") + file->getFileUrl());
+        L_WARN(QStringLiteral("Thumbnail::decoded | not a picture: ") + file->getFileAddress());
         return;
     }
     image->resize(size());
@@ -396,7 +396,7 @@ void Thumbnail::progressCircleOpen()
 
 QString Thumbnail::openPath() const
 {
-    return localPath.isEmpty() ? file->getFileUrl() : localPath;
+    return localPath.isEmpty() ? file->getFileAddress() : localPath;
 }
 
 // ---- uploads -----------------------------------------------------------------

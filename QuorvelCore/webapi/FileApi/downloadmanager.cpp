@@ -143,6 +143,9 @@ void DownloadManager::networkError(const QString& url)
     L_WARN(where + QStringLiteral(" | failed"));
     currentRequest = QNetworkRequest();
     networkRetries = 0;
+    const QUrl address(url);
+    emit startCheckingConnectivity(
+        address.host(), address.port(address.scheme() == QLatin1String("http") ? 80 : 443));
     emit downloadInterrupted(url);
     emit downloadError(url);
     startNextDownload();

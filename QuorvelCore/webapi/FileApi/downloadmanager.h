@@ -32,6 +32,9 @@ public:
 
     QNetworkRequest getCurrentRequest() const { return currentRequest; }
     int queuedCount() const { return queue.size(); }
+    // The name the queue shows in its log lines ("Main DM", ...).
+    QString getDmName() const { return dmName; }
+    void setDmName(const QString& value) { dmName = value; }
 
     // A request that failed at the network layer is tried again this many
     // times, a wait apart; then it is reported with downloadError.
@@ -55,6 +58,9 @@ signals:
     // or stalled): worth another try once the service is back.
     // downloadError (failed) or downloadCanceled (stalled) follows.
     void downloadInterrupted(const QString& url);
+    // A download failed at the network layer after its retries: whether
+    // its host can be reached at all is worth checking.
+    void startCheckingConnectivity(const QString& hostName, qlonglong port);
 
 private slots:
     void finished(const QString& url, const QString& contentDisposition,

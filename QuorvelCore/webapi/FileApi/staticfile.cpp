@@ -283,7 +283,7 @@ bool StaticFile::imageFlagFor(StoragePath path, bool given)
     }
 }
 
-void StaticFile::setFileUrl(const QString& path)
+void StaticFile::setFileAddress(const QString& path)
 {
     fileUrl = path;
 }
@@ -309,7 +309,7 @@ bool StaticFile::load(const QString& newUrl, const QString& id, StaticFileMode n
     storagePath = path;
     isImage = imageFlagFor(path, image);
     freshName = false;
-    setFileUrl(generateFileName(newUrl, id, path));
+    setFileAddress(generateFileName(newUrl, id, path));
     mode = newMode;
     if (mode == LocalFirst && QFileInfo::exists(fileUrl)) {
         stopListening(); // what was on its way before is no longer wanted
@@ -342,8 +342,8 @@ bool StaticFile::setFileMessage(const FileMessage& message, StaticFileMode newMo
     declaredSize = path == MessageThumbnails ? 0 : qMax<qint64>(0, message.getFileSize());
     if (path == MessageThumbnails) {
         freshName = false;
-        setFileUrl(generateFileName(remote, message.isStatic() ? QString() : message.getFileId(),
-                                    MessageThumbnails));
+        setFileAddress(generateFileName(
+            remote, message.isStatic() ? QString() : message.getFileId(), MessageThumbnails));
     } else {
         QString local = keptPath(message, path);
         freshName = false;
@@ -354,7 +354,7 @@ bool StaticFile::setFileMessage(const FileMessage& message, StaticFileMode newMo
             fileMessage.setFilePath(local);
             freshName = true;
         }
-        setFileUrl(local);
+        setFileAddress(local);
     }
     if (mode == LocalFirst && QFileInfo::exists(fileUrl)) {
         stopListening(); // what was on its way before is no longer wanted
@@ -473,7 +473,7 @@ void StaticFile::applyContentDisposition(const QString& contentDisposition)
     // over what the file system takes and the file could not be kept.
     if (!extension.isEmpty() && (QFileInfo(fileUrl).fileName() + extension).toUtf8().size() <=
                                     LocalFiles::kMaxFileNameBytes)
-        setFileUrl(fileUrl + extension);
+        setFileAddress(fileUrl + extension);
 }
 
 bool StaticFile::keepFile(const QByteArray* data, const QString& spoolPath)
@@ -491,7 +491,7 @@ bool StaticFile::keepFile(const QByteArray* data, const QString& spoolPath)
         if (!freshName)
             return true; // the same file was kept meanwhile under its cache name
         const QFileInfo info(fileUrl);
-        setFileUrl(LocalFiles::uniquePath(info.absolutePath(), info.fileName()));
+        setFileAddress(LocalFiles::uniquePath(info.absolutePath(), info.fileName()));
         fileMessage.setFilePath(fileUrl);
     }
     return false;

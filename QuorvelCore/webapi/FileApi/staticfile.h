@@ -86,7 +86,13 @@ public:
     static QImage decodePicture(const QByteArray& bytes);
 
     // Where the file is (or will be) kept on this machine.
-    QString getFileUrl() const { return fileUrl; }
+    QString getFileAddress() const { return fileUrl; }
+    // Where the file is kept on this machine from now on (a video the user
+    // saved elsewhere, a name the download itself chose).
+    void setFileAddress(const QString& path);
+    // Whether the result is also delivered decoded as a picture.
+    bool getIsImage() const { return isImage; }
+    void setIsImage(bool value) { isImage = value; }
     // The address the file is fetched from.
     QString getUrl() const { return url; }
     FileMessage getFileMessage() const { return fileMessage; }
@@ -123,7 +129,6 @@ private slots:
 private:
     static QDir cdIntoDir(QDir dir, const QString& name);
     static bool imageFlagFor(StoragePath path, bool given);
-    void setFileUrl(const QString& path);
     void readFileContent(const QString& path);
     bool load(const QString& url, const QString& id, StaticFileMode mode, StoragePath path,
               bool isImage, bool staticForm);

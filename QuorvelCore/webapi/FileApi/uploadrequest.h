@@ -32,6 +32,7 @@ public:
     QString getFilePath() const { return filePath; }
     QString getThumbnailPath() const { return thumbnailPath; }
     UploadMode getMode() const { return mode; }
+    void setMode(UploadMode value) { mode = value; }
 
     // Also the thumbnail address of the file message.
     void setThumbnailPath(const QString& path);

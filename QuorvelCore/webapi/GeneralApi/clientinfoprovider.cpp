@@ -25,6 +25,12 @@ QString ClientInfoProvider::genNonceAndSetIt(int length)
     return clientNonce;
 }
 
+QString ClientInfoProvider::genTimestampAndSetIt()
+{
+    timeStamp = generateTimeStamp();
+    return timeStamp;
+}
+
 QString ClientInfoProvider::getClientNonce()
 {
     if (clientNonce.isEmpty())

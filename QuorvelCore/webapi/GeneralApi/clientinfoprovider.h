@@ -18,14 +18,21 @@ public:
     static QString generateTimeStamp();
 
     QString genNonceAndSetIt(int length);
+    QString genTimestampAndSetIt();
 
     QString getClientNonce();
     QString getTimeStamp();
     QString getEncryptionMethod() const { return encryptionMethod; }
     QString getHashMethod() const { return hashMethod; }
     QString getPhoneNo() const { return phoneNo; }
+    QString getServerNonce() const { return serverNonce; }
 
     void setClientNonce(const QString& value) { clientNonce = value; }
+    void setEncryptionMethod(const QString& value) { encryptionMethod = value; }
+    void setHashMethod(const QString& value) { hashMethod = value; }
+    void setPhoneNo(const QString& value) { phoneNo = value; }
+    void setServerNonce(const QString& value) { serverNonce = value; }
+    void setTimeStamp(const QString& value) { timeStamp = value; }
 
 private:
     QString encryptionMethod;

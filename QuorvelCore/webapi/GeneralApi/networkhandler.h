@@ -32,6 +32,7 @@ public:
 
     void setup();
     void setApiURL(const QString& url);
+    QString getApiURL() const { return apiUrl; }
     // Base address followed by the sub-directory, nothing in between.
     QUrl getRequestURL(const QString& subDir) const;
 

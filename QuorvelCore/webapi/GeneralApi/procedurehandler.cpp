@@ -319,7 +319,7 @@ void ProcedureHandler::replyReady(QByteArray reply)
                               "PRO_Idle... rolling back!"));
         return;
     }
-    if (currentPair.getTimedOut()) {
+    if (currentPair.isTimedOut()) {
         L_WARN(QStringLiteral("ProcedureHandler | received reply... current procedure has "
                               "TIMEDOUT... rolling back!"));
         return;

@@ -18,10 +18,12 @@ public:
 
     Procedure getProcedure() const { return procedure; }
     QHash<QString, QJsonValue> getInputs() const { return inputs; }
-    bool getTimedOut() const { return timedOut; }
+    void setInputs(const QHash<QString, QJsonValue>& value) { inputs = value; }
+    bool isTimedOut() const { return timedOut; }
     void setTimedOut(bool value) { timedOut = value; }
     int getTries() const { return tries; }
     void setTries(int value) { tries = value; }
+    void resetTries() { tries = 0; }
 
     // Back to the idle entry: procedure 0, no inputs, not timed out, 0 tries.
     void clear();

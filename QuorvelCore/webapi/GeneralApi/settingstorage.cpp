@@ -43,7 +43,7 @@ void SettingStorage::deleteInstance()
 
 SettingStorage::SettingStorage()
 {
-    connect(this, &QLevelDB::openedAgain, this, [this] { readStored(existedBeforeOpen); });
+    connect(this, &QLevelDB::openedAgain, this, [this] { readSettings(); });
     openDb();
 }
 
@@ -63,7 +63,7 @@ void SettingStorage::openDb()
     error.clear();
     lost = false;
     setDBName(storeName);
-    readStored(existedBeforeOpen);
+    readSettings();
 }
 
 bool SettingStorage::retryReading()
@@ -80,13 +80,14 @@ bool SettingStorage::retryReading()
     return state != ReadState::Unreadable;
 }
 
-void SettingStorage::readStored(bool existed)
+bool SettingStorage::readSettings()
 {
+    const bool existed = existedBeforeOpen;
     if (openStatus() != Ok) {
         // Left as it is: one that cannot open now is tried again by
         // itself, and openedAgain() reads it then.
         cannotRead(lastError(), false);
-        return;
+        return false;
     }
     QJsonObject stored;
     if (DataBase::get(kSettingsObject, &stored)) {
@@ -94,7 +95,7 @@ void SettingStorage::readStored(bool existed)
         state = ReadState::Read;
         recordOwner();
         emit settingsRead();
-        return;
+        return true;
     }
     // The record is there but does not read back, or the read failed:
     // that is not "nobody is signed in".
@@ -102,7 +103,7 @@ void SettingStorage::readStored(bool existed)
         cannotRead(lastError().isEmpty() ? QStringLiteral("the settings record is damaged")
                                          : lastError(),
                    true);
-        return;
+        return false;
     }
     // A repair (now or in an earlier run) that dropped the record lost
     // what it said: not "nobody is signed in".
@@ -111,10 +112,11 @@ void SettingStorage::readStored(bool existed)
         cannotRead(QStringLiteral("the settings were damaged and could not be recovered; "
                                   "their files are kept beside them"),
                    true);
-        return;
+        return false;
     }
     state = existed ? ReadState::Read : ReadState::NotStored;
     emit settingsRead();
+    return true;
 }
 
 bool SettingStorage::keptDamagedCopy() const

@@ -60,6 +60,10 @@ public:
     // The folder the program keeps its data in.
     static QString dataFolder();
 
+    // Reads "settingsObject" of the open store into the settings (whether the
+    // store was there before the open tells a first start from damage);
+    // true when what they say holds.
+    bool readSettings();
     // Stores the object under "settingsObject"; false when the write failed.
     bool writeSettings();
 
@@ -83,9 +87,6 @@ private:
     SettingStorage();
     ~SettingStorage() override;
 
-    // Reads the record of the store just opened; existed: the store was on
-    // disk before the open.
-    void readStored(bool existed);
     void cannotRead(const QString& why, bool closeStore);
     // Whether a repair kept a copy of the store's damaged files beside it.
     bool keptDamagedCopy() const;

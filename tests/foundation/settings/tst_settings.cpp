@@ -84,6 +84,7 @@ private slots:
     void timeStamp();
     void settingsSurviveRestart();
     void settingValues();
+    void readSettingsDropsWhatWasNotWritten();
     void failedWriteIsReported();
     void unreadableSettingsAreNeverNobody_data();
     void unreadableSettingsAreNeverNobody();
@@ -254,6 +255,26 @@ void TestSettings::settingValues()
     QVERIFY(value.isEmpty());
     QVERIFY(storage->removeSetting("emptyValue"));
     QVERIFY(!storage->getSetting("emptyValue", &value));
+    SettingStorage::deleteInstance();
+}
+
+void TestSettings::readSettingsDropsWhatWasNotWritten()
+{
+    SettingStorage* storage = SettingStorage::getInstance();
+    QVERIFY(storage->addSetting("kept", "written"));
+    QVERIFY(storage->writeSettings());
+    QVERIFY(storage->addSetting("kept", "changed in memory"));
+    QVERIFY(storage->addSetting("fresh", "never written"));
+    // Read again: the store's object replaces what is in memory.
+    QSignalSpy read(storage, &SettingStorage::settingsRead);
+    QVERIFY(storage->readSettings());
+    QCOMPARE(read.size(), 1);
+    QString value;
+    QVERIFY(storage->getSetting("kept", &value));
+    QCOMPARE(value, QString("written"));
+    QVERIFY(!storage->getSetting("fresh", &value));
+    QCOMPARE(storage->readState(), SettingStorage::ReadState::Read);
+    QVERIFY(storage->removeAllSettings());
     SettingStorage::deleteInstance();
 }
 

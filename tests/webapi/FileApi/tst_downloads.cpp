@@ -313,7 +313,7 @@ void TestDownloads::keptFileIsServedWithoutRequest()
                           false));
     QVERIFY(firstContent.wait(5000));
     QCOMPARE(firstContent.first().first().toByteArray(), bytes);
-    QCOMPARE(readFile(first.getFileUrl()), bytes);
+    QCOMPARE(readFile(first.getFileAddress()), bytes);
 
     service.clearRequests();
     StaticFile second;
@@ -407,7 +407,7 @@ void TestDownloads::staticFileUrlCarriesFourSegments()
     QVERIFY(attachmentImage.wait(5000));
     QCOMPARE(host->staticSegments().size(), 2);
     QCOMPARE(host->staticSegments().last().at(0), QString("alice"));
-    QVERIFY(attachment.getFileUrl().endsWith(".png"));
+    QVERIFY(attachment.getFileAddress().endsWith(".png"));
 }
 
 void TestDownloads::staticFileNeedsCredentials()
@@ -543,7 +543,7 @@ void TestDownloads::finishedDownloadReadsAsDownloaded()
     QVERIFY(again.isFileDownloaded(message, StaticFile::Downloads));
     QSignalSpy content(&again, &StaticFile::fileContentReady);
     QVERIFY(again.setFileMessage(message, StaticFile::LocalFirst, StaticFile::Downloads, false));
-    QCOMPARE(again.getFileUrl(), dir.filePath(name));
+    QCOMPARE(again.getFileAddress(), dir.filePath(name));
     QVERIFY(content.wait(5000));
     QCOMPARE(content.first().first().toByteArray().size(), int(size));
     QCOMPARE(host->getCount(id), 1);
@@ -567,9 +567,9 @@ void TestDownloads::sameFileAskedAgainJoinsItsDownload()
     QSignalSpy firstContent(&first, &StaticFile::fileContentReady);
     QSignalSpy secondContent(&second, &StaticFile::fileContentReady);
     first.setFileMessage(message, StaticFile::LocalFirst, StaticFile::Downloads, false);
-    const QString firstPath = first.getFileUrl();
+    const QString firstPath = first.getFileAddress();
     first.setFileMessage(message, StaticFile::LocalFirst, StaticFile::Downloads, false);
-    QCOMPARE(first.getFileUrl(), firstPath);
+    QCOMPARE(first.getFileAddress(), firstPath);
     second.setFileMessage(message, StaticFile::LocalFirst, StaticFile::Downloads, false);
     QTRY_COMPARE_WITH_TIMEOUT(firstContent.size() + secondContent.size(), 2, 30000);
     QCOMPARE(firstContent.size(), 1);
@@ -594,7 +594,7 @@ void TestDownloads::sameFileAskedAgainJoinsItsDownload()
     QCOMPARE(kept, QStringList({"shared (1).bin", "shared.bin"}));
     for (const QString& name : kept)
         QCOMPARE(QFileInfo(dir.filePath(name)).size(), size);
-    QCOMPARE(first.getFileUrl(), firstPath);
+    QCOMPARE(first.getFileAddress(), firstPath);
 }
 
 void TestDownloads::untrustedCertificateFails()
@@ -650,6 +650,7 @@ void TestDownloads::deadAddressFailsAndQueueMovesOn()
     DownloadManager* manager = DownloadManager::getAvatarThumbnailInstance();
     QSignalSpy failed(manager, &DownloadManager::downloadError);
     QSignalSpy finished(manager, &DownloadManager::downloadFinished);
+    QSignalSpy check(manager, &DownloadManager::startCheckingConnectivity);
     const QString dead = strangeHost.fileUrl("avatar.png");
     manager->startDownload(dead);
     manager->startDownload(host->fileUrl("after-dead.bin"));
@@ -660,6 +661,10 @@ void TestDownloads::deadAddressFailsAndQueueMovesOn()
     // After its last round it fails, and the queue goes on.
     QVERIFY(failed.wait(10000));
     QCOMPARE(failed.first().first().toString(), dead);
+    // Its host is worth a reach check, once.
+    QCOMPARE(check.size(), 1);
+    QCOMPARE(check.first().at(0).toString(), QUrl(dead).host());
+    QCOMPARE(check.first().at(1).toLongLong(), qlonglong(QUrl(dead).port(443)));
     QTRY_COMPARE_WITH_TIMEOUT(
         stranger.failedHandshakes(),
         (1 + DownloadManager::kNetworkRetries) * (1 + Downloader::kMaxRestarts), 5000);
