@@ -8,7 +8,7 @@
 #include <QNetworkAccessManager>
 
 DateTimeCalibrator::DateTimeCalibrator(QObject* parent)
-    : QObject(parent), networkManager(new QNetworkAccessManager(this))
+    : QObject(parent), networkManager(new QNetworkAccessManager(this)), timer(this)
 {
     connect(networkManager, &QNetworkAccessManager::finished, this, &DateTimeCalibrator::finished);
     connect(&timer, &QTimer::timeout, this, &DateTimeCalibrator::start);
@@ -18,6 +18,17 @@ DateTimeCalibrator::DateTimeCalibrator(QObject* parent)
 
 // No time service is configured, so there is nothing to ask.
 void DateTimeCalibrator::start() {}
+
+void DateTimeCalibrator::error(QNetworkReply::NetworkError err)
+{
+    Q_UNUSED(err)
+    startRetryTimer();
+}
+
+void DateTimeCalibrator::startRetryTimer()
+{
+    timer.start(retries <= 5 ? 5000 : 60000);
+}
 
 void DateTimeCalibrator::finished(QNetworkReply* networkReply)
 {

@@ -20,13 +20,19 @@ public:
 public slots:
     void start();
     void finished(QNetworkReply* networkReply);
+    // A time request failed: ask again after the retry wait.
+    void error(QNetworkReply::NetworkError err);
+    // Arms the timer for the next ask: 5 s for the first retries, then 60 s.
+    void startRetryTimer();
 
     // Applies one time answer's body; exposed for the reply handler and tests.
     bool applyReply(const QByteArray& body);
 
 private:
     QNetworkAccessManager* networkManager;
+    // A child of the calibrator, so that its state can be looked at.
     QTimer timer;
+    int retries = 0;
 };
 
 #endif // DATETIMECALIBRATOR_H

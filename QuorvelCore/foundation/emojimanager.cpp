@@ -68,29 +68,51 @@ QString EmojiManager::insertEmojiTags(const QString& text)
 
 QString EmojiManager::replaceEmojiTags(const QString& text)
 {
+    QList<QPair<int, int>> tags;
+    QStringList codes;
+    if (!findEmojiTags(text, &tags, &codes))
+        return text;
+    const QStringList characters = getEmojiCodes(codes);
+
+    QString result;
+    result.reserve(text.size());
+    int copied = 0;
+    for (int i = 0; i < tags.size(); ++i) {
+        if (characters.at(i).isNull())
+            continue;
+        result.append(text.midRef(copied, tags.at(i).first - copied));
+        result.append(characters.at(i));
+        copied = tags.at(i).second;
+    }
+    result.append(text.midRef(copied));
+    return result;
+}
+
+bool EmojiManager::findEmojiTags(const QString& text, QList<QPair<int, int>>* tags,
+                                 QStringList* codes)
+{
     // Extra attributes between the path's closing quote and "/>" are allowed (the picker
     // writes a blank there).
     static const QRegularExpression tagPattern(
         QStringLiteral("<img src=\":/emojis/png/([^\"<>]+?)\\.png\"([^<>]*?)/>"));
     QRegularExpressionMatchIterator it = tagPattern.globalMatch(text);
-    if (!it.hasNext())
-        return text;
-
-    QString result;
-    result.reserve(text.size());
-    int copied = 0;
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
-        QString characters;
-        // A tag whose code does not name valid code points stays as it is.
-        if (!toUnicodeChar(match.captured(1), &characters))
-            continue;
-        result.append(text.midRef(copied, match.capturedStart() - copied));
-        result.append(characters);
-        copied = match.capturedEnd();
+        tags->append(qMakePair(match.capturedStart(), match.capturedEnd()));
+        codes->append(match.captured(1));
     }
-    result.append(text.midRef(copied));
-    return result;
+    return !tags->isEmpty();
+}
+
+QStringList EmojiManager::getEmojiCodes(const QStringList& codes)
+{
+    QStringList characters;
+    characters.reserve(codes.size());
+    for (const QString& code : codes) {
+        QString one;
+        characters.append(toUnicodeChar(code, &one) ? one : QString());
+    }
+    return characters;
 }
 
 bool EmojiManager::findSurrogates(const QString& text, int position, QString* tag, int* length)

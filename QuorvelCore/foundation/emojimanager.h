@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,13 @@ private:
     static QString getHtmlTag(const QString& path);
     static QString getNumberString(uint codePoint);
 
+    // Every emoji tag of the text, in order: where each starts and ends, and
+    // its code text (what stands between the folder and ".png").
+    static bool findEmojiTags(const QString& text, QList<QPair<int, int>>* tags,
+                              QStringList* codes);
+    // The characters of each code text; a null text for a code that names
+    // no valid code points (its tag stays as it is).
+    static QStringList getEmojiCodes(const QStringList& codes);
     static bool toUnicodeChar(const QString& code, QString* characters);
     static QString doReplacements(const QString& text, const QHash<int, QString>& tags,
                                   const QHash<int, int>& lengths);

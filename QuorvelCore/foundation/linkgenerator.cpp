@@ -47,33 +47,45 @@ QStringList LinkGenerator::getPublicLinkPrefixes()
 
 QString LinkGenerator::insertLinks(const QString& text)
 {
-    // One pass over the text: every word is looked at once, at its own position, so an
-    // anchor is never made inside another anchor, a tag, or a longer word that merely
+    // Every word is looked at once, at its own position, so an anchor is
+    // never made inside another anchor, a tag, or a longer word that merely
     // contains a shorter one.
     QString result;
     result.reserve(text.size() + text.size() / 2);
+    for (const QString& piece : toList(text)) {
+        const bool separator = piece.size() == 1 && isWordSeparator(piece.at(0));
+        if (separator || skipTag(piece, 0) > 0)
+            result.append(piece);
+        else
+            result.append(linkWord(piece));
+    }
+    return result;
+}
+
+QStringList LinkGenerator::toList(const QString& text)
+{
+    QStringList pieces;
     int i = 0;
     const int size = text.size();
     while (i < size) {
-        const QChar c = text.at(i);
-        if (isWordSeparator(c)) {
-            result.append(c);
+        if (isWordSeparator(text.at(i))) {
+            pieces.append(text.mid(i, 1));
             ++i;
             continue;
         }
         const int tagEnd = skipTag(text, i);
         if (tagEnd > i) {
-            result.append(text.midRef(i, tagEnd - i));
+            pieces.append(text.mid(i, tagEnd - i));
             i = tagEnd;
             continue;
         }
         int end = i + 1;
         while (end < size && !isWordSeparator(text.at(end)) && skipTag(text, end) == end)
             ++end;
-        result.append(linkWord(text.mid(i, end - i)));
+        pieces.append(text.mid(i, end - i));
         i = end;
     }
-    return result;
+    return pieces;
 }
 
 int LinkGenerator::skipTag(const QString& text, int position)
@@ -100,39 +112,87 @@ int LinkGenerator::skipTag(const QString& text, int position)
 
 QString LinkGenerator::linkWord(const QString& word)
 {
-    static const QStringList prefixes = getPublicLinkPrefixes();
-    for (const QString& prefix : prefixes) {
-        if (word.startsWith(prefix))
-            return generateLink(word);
-    }
-
-    int atLength = 0;
-    int hashLength = 0;
-    const int at = findWordAfterSign(word, QLatin1Char('@'), &atLength);
-    const int hash = findWordAfterSign(word, QLatin1Char('#'), &hashLength);
-    if (at < 0 && hash < 0)
-        return word;
+    QString anchor;
+    if (findLinkPattern(word, &anchor))
+        return anchor;
 
     // The sign itself is no word character, so the two ranges never overlap.
-    struct Range
-    {
-        int start;
-        int length;
-    };
-    QList<Range> ranges;
-    if (at >= 0)
-        ranges.append({at, atLength});
-    if (hash >= 0)
-        ranges.append({hash, hashLength});
-    if (ranges.size() == 2 && ranges.at(1).start < ranges.at(0).start)
-        ranges.swapItemsAt(0, 1);
+    QList<Found> found;
+    for (const Found& one : {findAtSigns(word), findHashTags(word)}) {
+        if (one.start >= 0)
+            found.append(one);
+    }
+    if (found.isEmpty())
+        return word;
+    if (found.size() == 2 && found.at(1).start < found.at(0).start)
+        found.swapItemsAt(0, 1);
+    QStringList words;
+    for (const Found& one : found)
+        words.append(word.mid(one.start, one.length));
+    return replaceSignsInMessage(word, found, generateLinks(words));
+}
 
+bool LinkGenerator::insertLinkForPattern(const QString& word, const QString& prefix,
+                                         QString* anchor)
+{
+    if (!word.startsWith(prefix))
+        return false;
+    *anchor = generateLink(word);
+    return true;
+}
+
+bool LinkGenerator::insertHttpLunqLinks(const QString& word, QString* anchor)
+{
+    static const QString prefix = getPublicLinkPrefixes().at(0);
+    return insertLinkForPattern(word, prefix, anchor);
+}
+
+bool LinkGenerator::insertHttpSLunqLinks(const QString& word, QString* anchor)
+{
+    static const QString prefix = getPublicLinkPrefixes().at(1);
+    return insertLinkForPattern(word, prefix, anchor);
+}
+
+bool LinkGenerator::findLinkPattern(const QString& word, QString* anchor)
+{
+    return insertHttpLunqLinks(word, anchor) || insertHttpSLunqLinks(word, anchor);
+}
+
+LinkGenerator::Found LinkGenerator::findSigns(const QString& word, QChar sign)
+{
+    Found found;
+    found.start = findWordAfterSign(word, sign, &found.length);
+    return found;
+}
+
+LinkGenerator::Found LinkGenerator::findAtSigns(const QString& word)
+{
+    return findSigns(word, QLatin1Char('@'));
+}
+
+LinkGenerator::Found LinkGenerator::findHashTags(const QString& word)
+{
+    return findSigns(word, QLatin1Char('#'));
+}
+
+QStringList LinkGenerator::generateLinks(const QStringList& words)
+{
+    QStringList anchors;
+    anchors.reserve(words.size());
+    for (const QString& word : words)
+        anchors.append(generateLink(word));
+    return anchors;
+}
+
+QString LinkGenerator::replaceSignsInMessage(const QString& word, const QList<Found>& found,
+                                             const QStringList& anchors)
+{
     QString result;
     int copied = 0;
-    for (const Range& range : ranges) {
-        result.append(word.midRef(copied, range.start - copied));
-        result.append(generateLink(word.mid(range.start, range.length)));
-        copied = range.start + range.length;
+    for (int i = 0; i < found.size(); ++i) {
+        result.append(word.midRef(copied, found.at(i).start - copied));
+        result.append(anchors.at(i));
+        copied = found.at(i).start + found.at(i).length;
     }
     result.append(word.midRef(copied));
     return result;

@@ -56,6 +56,7 @@ private slots:
     void keyRules();
     void clockReadsSystemTime();
     void calibratorOffset();
+    void calibratorRetryWait();
 };
 
 void TestCrypto::names_data()
@@ -288,6 +289,30 @@ void TestCrypto::calibratorOffset()
     QVERIFY(!calibrator.applyReply("not json"));
     QVERIFY(!calibrator.applyReply(R"({"status":"OK","timestamp":"soon"})"));
     QVERIFY(qAbs(DateTime::getOffset() + 60) <= 1);
+}
+
+void TestCrypto::calibratorRetryWait()
+{
+    DateTimeCalibrator calibrator;
+    QTimer* timer = calibrator.findChild<QTimer*>();
+    QVERIFY(timer);
+    QVERIFY(!timer->isActive());
+    QVERIFY(timer->isSingleShot());
+    calibrator.startRetryTimer();
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 5000);
+    timer->stop();
+    calibrator.error(QNetworkReply::HostNotFoundError);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 5000);
+    // A usable answer stops the wait.
+    const QByteArray ok =
+        QJsonDocument(
+            QJsonObject{{"status", "OK"}, {"timestamp", QDateTime::currentSecsSinceEpoch()}})
+            .toJson(QJsonDocument::Compact);
+    QVERIFY(calibrator.applyReply(ok));
+    QVERIFY(!timer->isActive());
+    DateTime::setOffset(0);
 }
 
 QTEST_GUILESS_MAIN(TestCrypto)
