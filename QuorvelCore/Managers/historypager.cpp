@@ -25,7 +25,7 @@ void HistoryPager::request(const MessageRequest& request)
         L_WARN(QStringLiteral("HistoryPager | a history request without conversation ignored"));
         return;
     }
-    if ((!current.isEmpty() && current == request) || waiting.contains(request)) {
+    if (messageRequestExists(request)) {
         L_DEBUG(QStringLiteral("HistoryPager | already asked: ") + describe(request));
         return;
     }
@@ -35,6 +35,11 @@ void HistoryPager::request(const MessageRequest& request)
         return;
     }
     serve(request);
+}
+
+bool HistoryPager::messageRequestExists(const MessageRequest& request) const
+{
+    return (!current.isEmpty() && current == request) || waiting.contains(request);
 }
 
 void HistoryPager::serve(const MessageRequest& request)
@@ -93,17 +98,23 @@ void HistoryPager::answer(const MessageRequest& request, const QList<Message>& p
     reply.setType(kind);
     reply.setOrder(MessageReply::NewestFirst);
     reply.setMsgs(page);
+    addReplyMessages(&reply);
+    L_DEBUG(QStringLiteral("HistoryPager | %1 messages for ").arg(page.size()) + describe(request));
+    source->answerPage(reply);
+}
+
+void HistoryPager::addReplyMessages(MessageReply* reply)
+{
+    const QList<Message> page = reply->getMsgs();
     for (const Message& message : page) {
         const QString repliedId = message.getReplyOnMessageId();
-        if (repliedId.isEmpty() || reply.getReplyMessages().contains(repliedId))
+        if (repliedId.isEmpty() || reply->getReplyMessages().contains(repliedId))
             continue;
         Chat* store = source->historyStore(message.getChatId());
         Message replied;
         if (store && store->getMessage(repliedId, &replied))
-            reply.addReplyMessage(replied);
+            reply->addReplyMessage(replied);
     }
-    L_DEBUG(QStringLiteral("HistoryPager | %1 messages for ").arg(page.size()) + describe(request));
-    source->answerPage(reply);
 }
 
 void HistoryPager::runNext()
@@ -151,7 +162,7 @@ QString HistoryPager::archiveInHandBefore() const
     return fetches.isEmpty() ? QString() : fetches.head().beforeId;
 }
 
-void HistoryPager::archiveAnswered(const QList<Message>& brought, int added)
+void HistoryPager::proceedToMessageRequests(const QList<Message>& brought, int added)
 {
     if (fetches.isEmpty()) {
         L_WARN(QStringLiteral("HistoryPager | an archive answer nobody asked for"));
@@ -203,5 +214,5 @@ void HistoryPager::archiveFailed()
         runNext();
         return;
     }
-    archiveAnswered(QList<Message>(), 0);
+    proceedToMessageRequests(QList<Message>(), 0);
 }

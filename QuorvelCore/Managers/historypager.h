@@ -46,6 +46,11 @@ public:
 
     // A window's request for a page.
     void request(const MessageRequest& request);
+    // Whether the request is the one served now or one that waits.
+    bool messageRequestExists(const MessageRequest& request) const;
+    // Attaches to the reply every message its page replies to that the
+    // conversation's store holds, each once.
+    void addReplyMessages(MessageReply* reply);
     // Fetches the conversation's newest messages into the store, unless a
     // fetch of its archive is already on its way. The source announces
     // what the fetch adds to the store.
@@ -67,7 +72,7 @@ public:
     // The archive answer in hand was stored: brought holds what it held, of
     // which added were new to the store. A page is read again from the
     // store; where the store could not keep them, brought answers it.
-    void archiveAnswered(const QList<Message>& brought, int added);
+    void proceedToMessageRequests(const QList<Message>& brought, int added);
     // The fetch in hand failed: the page waiting for it is answered with
     // what the store holds (a page before a message the store holds nothing
     // before is not answered: nothing says the conversation starts there),

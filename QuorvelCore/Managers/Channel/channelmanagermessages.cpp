@@ -561,7 +561,7 @@ void ChannelManager::storeArchive(const QJsonObject& reply)
         if (getLastMessage(id, &last))
             emit channelLastLastMsg(last);
     }
-    pager.archiveAnswered(brought, stored.size());
+    pager.proceedToMessageRequests(brought, stored.size());
 }
 
 // ---- Edits, likes, file paths ----

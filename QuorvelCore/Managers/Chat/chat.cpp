@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <climits>
 
 using namespace ChatRecords;
@@ -254,15 +255,39 @@ bool Chat::getMessagesBefore(const QString& messageId, int count, QList<Message>
     const int counter = findCounterForMsgId(messageId);
     if (counter == kNoCounter || counter <= minCounter)
         return false;
+    appendDownFrom(counter - 1, count, out);
+    return true;
+}
+
+bool Chat::getMessagesBefore(qint64 time, int count, QList<Message>* out)
+{
+    const int counter = findCounterForTime(time);
+    if (counter == kNoCounter)
+        return false;
+    appendDownFrom(counter, count, out);
+    return true;
+}
+
+void Chat::appendDownFrom(int from, int count, QList<Message>* out)
+{
     int taken = 0;
-    for (int below = counter - 1; below >= minCounter && taken < count; --below) {
+    for (int below = from; below >= minCounter && taken < count; --below) {
         Message message;
         if (getMessage(below, &message)) {
             out->append(message);
             ++taken;
         }
     }
-    return true;
+}
+
+int Chat::findMin(const QList<int>& list, int whenEmpty)
+{
+    return list.isEmpty() ? whenEmpty : *std::min_element(list.cbegin(), list.cend());
+}
+
+int Chat::findMax(const QList<int>& list, int whenEmpty)
+{
+    return list.isEmpty() ? whenEmpty : *std::max_element(list.cbegin(), list.cend());
 }
 
 int Chat::getNumberOfMessages() const

@@ -73,6 +73,15 @@ public:
     // The messages below the given one, newest first; false when the id has
     // no position or is the oldest.
     bool getMessagesBefore(const QString& messageId, int count, QList<Message>* out);
+    // From the newest message sent before time downwards, at most count,
+    // newest first; false when no message held was sent before it.
+    bool getMessagesBefore(qint64 time, int count, QList<Message>* out);
+
+    // The positions whose messages are loaded in memory, in no order.
+    QList<int> getLoadedMessageCounters() const { return counters.keys(); }
+    // The smallest (largest) of the list; whenEmpty for an empty list.
+    static int findMin(const QList<int>& list, int whenEmpty);
+    static int findMax(const QList<int>& list, int whenEmpty);
 
     int getNumberOfMessages() const;
     bool isEmpty() const { return maxCounter < minCounter; }
@@ -154,6 +163,11 @@ private:
     void trimCache();
 
     int findCounterForMsgId(const QString& messageId);
+    // The newest position whose message was sent before time; kNoCounter
+    // when there is none.
+    int findCounterForTime(qint64 time);
+    // Appends the messages from position from downwards, at most count.
+    void appendDownFrom(int from, int count, QList<Message>* out);
     int setCounterForNewMessage(qint64 time);
     int searchForCorrectCounter(qint64 time);
     // The position just above below, made free for a message of time.
@@ -180,6 +194,8 @@ private:
     void removePosition(int counter);
     bool insertCounter(int counter, const QString& messageId);
     bool saveMessage(const Message& message);
+    // The counters record: the compact JSON of the four counters.
+    QByteArray createJsonChatData() const;
     bool saveChatData();
     void loadChatData();
     void readChatData();

@@ -285,9 +285,24 @@ bool ChatManager::deleteChat(const QString& chatId)
     forgetChat(chatId);
     if (!recipientSet.contains(chatId))
         return true;
+    return removeRecipient(chatId);
+}
+
+bool ChatManager::removeRecipient(const QString& id)
+{
     QStringList ids = recipients;
-    ids.removeAll(chatId);
+    ids.removeAll(id);
     return saveRecipients(ids);
+}
+
+bool ChatManager::removeAllRecipients()
+{
+    QSet<QString> ids = recipientSet;
+    for (auto it = chats.cbegin(); it != chats.cend(); ++it)
+        ids.insert(it.key());
+    for (const QString& id : qAsConst(ids))
+        forgetChat(id);
+    return saveRecipients(QStringList());
 }
 
 QHash<QString, qint64> ChatManager::getLastMessageTimes(const QStringList& ids)
@@ -444,28 +459,49 @@ Chat* ChatManager::historyStore(const QString& id)
 
 bool ChatManager::askArchive(const QString& id, const QString& beforeId)
 {
-    callMessageArchive(id, beforeId);
+    startUserChatArchive(id, beforeId);
     return true;
 }
 
-void ChatManager::callMessageArchive(const QString& chatId, const QString& beforeId)
+void ChatManager::callMessageArchive(const QString& chatId)
 {
     L_DEBUG(QStringLiteral("ChatManager::callMessageArchive | ") + chatId);
-    // Every fetch asks for 200 messages.
-    emit start(PROC_UserChatArchive, {{QStringLiteral("UserId"), chatId},
-                                      {QStringLiteral("MessageId"), beforeId},
+    pager.refresh(chatId);
+}
+
+void ChatManager::startUserChatArchive(const QString& userId, const QString& messageId, int count)
+{
+    Q_UNUSED(count)
+    emit start(PROC_UserChatArchive, {{QStringLiteral("UserId"), userId},
+                                      {QStringLiteral("MessageId"), messageId},
                                       {QStringLiteral("Count"), QStringLiteral("200")}});
 }
 
 void ChatManager::answerPage(const MessageReply& reply)
 {
+    respondReplyGetChatMessage(reply);
+}
+
+void ChatManager::respondReplyGetChatMessage(const MessageReply& reply)
+{
+    L_DEBUG(QStringLiteral("ChatManager::respondReplyGetChatMessage | %1 / ReplySize: %2 | %3 %4")
+                .arg(reply.getMsgs().size())
+                .arg(reply.getReplyMessages().size())
+                .arg(reply.getRequest().getChatId(), reply.getRequest().getMessageId()));
     respond(CMD_GetChatMessages, QVariant::fromValue(reply));
+}
+
+bool ChatManager::getMessages(const QString& chatId, const QString& messageId, int count,
+                              QList<Message>* out)
+{
+    Chat* chat = openChat(chatId);
+    return chat && chat->getMessagesBefore(messageId, count, out);
 }
 
 void ChatManager::processReply(Procedure procedure, const QJsonObject& reply)
 {
     if (procedure == PROC_UserChatArchive)
-        storeArchive(reply);
+        processUserChatArchive(reply);
 }
 
 void ChatManager::result(Procedure pro, int resultCode)
@@ -478,14 +514,9 @@ void ChatManager::result(Procedure pro, int resultCode)
     pager.archiveFailed();
 }
 
-void ChatManager::storeArchive(const QJsonObject& reply)
+QList<Message> ChatManager::decomposeArchiveMessages(const QJsonObject& reply,
+                                                     const QString& chatId)
 {
-    const QString chatId = pager.archiveInHand();
-    if (chatId.isEmpty()) {
-        L_WARN(QStringLiteral("ChatManager::storeArchive | no fetch is on its way; "
-                              "reply ignored"));
-        return;
-    }
     QList<Message> decoded;
     const QJsonArray elements = reply.value(QStringLiteral("Messages")).toArray();
     for (const QJsonValue& element : elements) {
@@ -494,9 +525,21 @@ void ChatManager::storeArchive(const QJsonObject& reply)
             !message.isControlMessage())
             decoded.append(message);
     }
-    L_DEBUG(QStringLiteral("ChatManager::storeArchive | %1 out of %2 read")
+    L_DEBUG(QStringLiteral("ChatManager::decomposeArchiveMessages | %1 out of %2 read")
                 .arg(decoded.size())
                 .arg(elements.size()));
+    return decoded;
+}
+
+void ChatManager::processUserChatArchive(const QJsonObject& reply)
+{
+    const QString chatId = pager.archiveInHand();
+    if (chatId.isEmpty()) {
+        L_WARN(QStringLiteral("ChatManager::processUserChatArchive | no fetch is on its way; "
+                              "reply ignored"));
+        return;
+    }
+    QList<Message> decoded = decomposeArchiveMessages(reply, chatId);
     // Newest first, so that each older message lands below the ones stored.
     std::stable_sort(decoded.begin(), decoded.end(), [](const Message& a, const Message& b) {
         return a.getSendTimeInGMT() > b.getSendTimeInGMT();
@@ -532,7 +575,7 @@ void ChatManager::storeArchive(const QJsonObject& reply)
                 stored->changeMessageState(message.getMessageId(), message.getState());
             refreshSummary(chatId);
         }
-        pager.archiveAnswered(decoded, added);
+        pager.proceedToMessageRequests(decoded, added);
         return;
     }
     // A chat that is not stored yet starts with the newest that is accepted.
@@ -551,7 +594,7 @@ void ChatManager::storeArchive(const QJsonObject& reply)
         added = chat->getNumberOfMessages() - before;
         refreshSummary(chatId);
     }
-    pager.archiveAnswered(decoded, added);
+    pager.proceedToMessageRequests(decoded, added);
 }
 
 // ---- control messages -----------------------------------------------------

@@ -49,6 +49,17 @@ public:
                                           Chat::SeenScope scope = Chat::SeenScope_Everyone);
     bool contains(const QString& chatId) const;
     bool deleteChat(const QString& chatId);
+    // Takes a partner off the saved list of chats; false when the list could
+    // not be written.
+    bool removeRecipient(const QString& id);
+    // Takes every partner off the list and deletes every chat's store.
+    bool removeAllRecipients();
+    // The messages the chat's store holds before messageId, newest first,
+    // without asking the archive; false for an unknown chat or message.
+    bool getMessages(const QString& chatId, const QString& messageId, int count,
+                     QList<Message>* out);
+    // Fetches the chat's newest history from the archive into its store.
+    void callMessageArchive(const QString& chatId);
     bool getLastMsg(const QString& chatId, Message* out);
     int getUnreadCount(const QString& chatId);
     QStringList getRecipients() const;
@@ -142,11 +153,16 @@ private:
     void answerPage(const MessageReply& reply) override;
     // A window's history request (CMD_GetChatMessages), served by the pager.
     void respondGetChatMessages(const MessageRequest& request);
-    // Asks the user-chat archive for the chat's messages before beforeId (its
-    // newest ones when empty), 200 at a time.
-    void callMessageArchive(const QString& chatId, const QString& beforeId = QString());
+    // Asks the user-chat archive for the chat's messages before messageId
+    // (its newest ones when empty). Every fetch asks for 200 messages,
+    // whatever count the caller wanted.
+    void startUserChatArchive(const QString& userId, const QString& messageId, int count = 200);
     // Stores what the archive answer in hand brought for its chat.
-    void storeArchive(const QJsonObject& reply);
+    void processUserChatArchive(const QJsonObject& reply);
+    // The archive answer's messages for the chat, control messages left out.
+    QList<Message> decomposeArchiveMessages(const QJsonObject& reply, const QString& chatId);
+    // Answers CMD_GetChatMessages with a page.
+    void respondReplyGetChatMessage(const MessageReply& reply);
     void processEditMessage(const Message& message, bool toDisplayText);
     void processSeenMessage(const Message& message);
     QHash<QString, qint64> getLastMessageTimes(const QStringList& ids);

@@ -180,10 +180,8 @@ void Chat::clear()
     resetCounters();
 }
 
-bool Chat::saveChatData()
+QByteArray Chat::createJsonChatData() const
 {
-    if (!isStored())
-        return true;
     // The compact JSON of the four counters, keys in the order QJsonDocument
     // writes them, built without a QJsonObject for every message.
     QByteArray text = "{\"firstSentTime\":";
@@ -195,8 +193,15 @@ bool Chat::saveChatData()
     text += ",\"minCounter\":";
     text += QByteArray::number(minCounter);
     text += '}';
+    return text;
+}
+
+bool Chat::saveChatData()
+{
+    if (!isStored())
+        return true;
     unsavedPlacements = 0;
-    return putUtf8(kChatData, text);
+    return putUtf8(kChatData, createJsonChatData());
 }
 
 void Chat::loadChatData()

@@ -245,6 +245,16 @@ int Chat::newestNotNewerThan(qint64 time)
     return below;
 }
 
+int Chat::findCounterForTime(qint64 time)
+{
+    if (isEmpty() || time <= firstSentTime)
+        return kNoCounter;
+    // Send times are whole milliseconds: the newest not newer than the
+    // moment before time is the newest sent before it.
+    const int counter = newestNotNewerThan(time - 1);
+    return counter >= minCounter ? counter : kNoCounter;
+}
+
 int Chat::olderThanCounter(qint64 time)
 {
     if (olderThanId.isEmpty() || isEmpty())

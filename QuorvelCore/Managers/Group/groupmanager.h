@@ -266,7 +266,7 @@ private:
     bool addNewMessages(const QList<Message>& messages, QSet<QString>* kept);
     void decomposeNewMessages(const QJsonObject& reply);
     // Stores what the archive answer in hand brought.
-    void storeArchive(const QJsonObject& reply);
+    void decomposeArchiveMessages(const QJsonObject& reply);
     void addNewMessage(const Message& message);
     void setLastTimeNMCalled(qint64 time);
     // Owes a request for all groups from the given time, asked again soon.

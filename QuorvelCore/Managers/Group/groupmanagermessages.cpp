@@ -360,10 +360,10 @@ void GroupManager::finalizeMessageReply(const MessageReply& reply)
     emit messageReply(reply);
 }
 
-void GroupManager::storeArchive(const QJsonObject& reply)
+void GroupManager::decomposeArchiveMessages(const QJsonObject& reply)
 {
     QList<Message> messages = GroupStanzaReader::readReply(reply, MessageBase::MsgState_Seen);
-    L_DEBUG(QStringLiteral("GroupManager::storeArchive | %1").arg(messages.size()));
+    L_DEBUG(QStringLiteral("GroupManager::decomposeArchiveMessages | %1").arg(messages.size()));
     // A page's messages reach the GUI with the page. Any other fetch (the
     // newest messages of a group just added) may bring a message before the
     // room does, and the room's copy is then one already kept: each message
@@ -384,7 +384,7 @@ void GroupManager::storeArchive(const QJsonObject& reply)
     const int added = addArchiveMessages(messages, !forPage);
     if (store)
         store->placeOlderThan(QString());
-    pager.archiveAnswered(messages, added);
+    pager.proceedToMessageRequests(messages, added);
 }
 
 int GroupManager::addArchiveMessages(const QList<Message>& messages, bool emitPair)

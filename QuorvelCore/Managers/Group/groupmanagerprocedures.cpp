@@ -248,7 +248,7 @@ void GroupManager::processReply(Procedure procedure, const QJsonObject& reply)
         processGroupData(reply);
         break;
     case PROC_GroupArchive:
-        storeArchive(reply);
+        decomposeArchiveMessages(reply);
         break;
     case PROC_GroupNewMessages:
         decomposeNewMessages(reply);

@@ -106,6 +106,7 @@ private slots:
     void pagingBothWays_data();
     void pagingBothWays();
     void editsLikesAndFilePaths();
+    void loadedCountersAndTheirBounds();
     void newSendTimeKeepsTimeOrder_data();
     void newSendTimeKeepsTimeOrder();
     void reopenReadsBackAsBefore();
@@ -976,6 +977,20 @@ void TestChat::pagingBothWays_data()
                                        << "p0" << 3 << 0 << false << QStringList();
     QTest::newRow("before an unknown id") << "before"
                                           << "zz" << 3 << 0 << false << QStringList();
+    // Times run 1000 (p0) to 1009 (p9).
+    QTest::newRow("before a time between two")
+        << "time"
+        << "1005" << 2 << 0 << true << QStringList{"p4", "p3"};
+    QTest::newRow("before a time after the newest")
+        << "time"
+        << "5000" << 3 << 0 << true << QStringList{"p9", "p8", "p7"};
+    QTest::newRow("before a time down to the oldest")
+        << "time"
+        << "1002" << 10 << 0 << true << QStringList{"p1", "p0"};
+    QTest::newRow("before the oldest's time") << "time"
+                                              << "1000" << 3 << 0 << false << QStringList();
+    QTest::newRow("before a time older than all") << "time"
+                                                  << "10" << 3 << 0 << false << QStringList();
 }
 
 void TestChat::pagingBothWays()
@@ -999,11 +1014,44 @@ void TestChat::pagingBothWays()
     chat.setChatId(chatId, Chat::ChatMode_Stored);
     if (call == "last") {
         QCOMPARE(idsOf(chat.getLastMessages(a, b)), page);
+    } else if (call == "time") {
+        QList<Message> out;
+        QCOMPARE(chat.getMessagesBefore(from.toLongLong(), a, &out), ok);
+        QCOMPARE(idsOf(out), page);
     } else {
         QList<Message> out;
         QCOMPARE(chat.getMessagesBefore(from, a, &out), ok);
         QCOMPARE(idsOf(out), page);
     }
+}
+
+void TestChat::loadedCountersAndTheirBounds()
+{
+    QCOMPARE(Chat::findMin({}, -7), -7);
+    QCOMPARE(Chat::findMax({}, 42), 42);
+    QCOMPARE(Chat::findMin({5, -3, 9}, 0), -3);
+    QCOMPARE(Chat::findMax({5, -3, 9}, 0), 9);
+
+    const QString chatId = freshChatId();
+    {
+        Chat chat;
+        chat.setChatId(chatId, Chat::ChatMode_Stored);
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(chat.addMessage(makeMessage(chatId, QString("c%1").arg(i), 100 + i)));
+    }
+    // Reopened: only what was read since is loaded, and it lies within the
+    // chat's positions.
+    Chat chat;
+    chat.setChatId(chatId, Chat::ChatMode_Stored);
+    QList<Message> out;
+    QVERIFY(chat.getMessagesBefore(QStringLiteral("c4"), 2, &out));
+    const QList<int> loaded = chat.getLoadedMessageCounters();
+    QVERIFY(!loaded.isEmpty());
+    QVERIFY(Chat::findMin(loaded, 0) >= chat.getMinCounter());
+    QVERIFY(Chat::findMax(loaded, 0) <= chat.getMaxCounter());
+    Message c2;
+    QVERIFY(chat.getMessage(QStringLiteral("c2"), &c2));
+    QVERIFY(chat.getLoadedMessageCounters().size() >= 3);
 }
 
 void TestChat::editsLikesAndFilePaths()

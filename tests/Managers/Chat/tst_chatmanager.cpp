@@ -140,6 +140,9 @@ private slots:
     void refusedMessagesAreNotAnnounced();
     void replyPairCarriesTheRepliedMessage();
     void recipientsSortedDeletedAndReloaded();
+    void recipientsRemovedOneOrAll();
+    void storedPagesWithoutTheArchive();
+    void newestHistoryFetchAsksForTwoHundred();
 
     void historyFromArchiveWhenNothingIsStored();
     void emptyArchiveReplyFreesTheQueue();
@@ -279,6 +282,69 @@ void TestChatManager::recipientsSortedDeletedAndReloaded()
     QCOMPARE(h.manager.getRecipients(), QStringList{Peer});
     QVERIFY(!h.manager.getLastMsg(Other, &last));
     QCOMPARE(h.manager.getUnreadCount(Other), 0);
+}
+
+void TestChatManager::recipientsRemovedOneOrAll()
+{
+    {
+        Harness h;
+        QVERIFY(h.manager.addMessagePair(chatMessage(Peer, "p1", 100)));
+        QVERIFY(h.manager.addMessagePair(chatMessage(Other, "o1", 200)));
+        QVERIFY(h.manager.removeRecipient(Peer));
+        QCOMPARE(h.manager.getRecipients(), QStringList{Other});
+        // Unknown ids leave the list as it is.
+        QVERIFY(h.manager.removeRecipient(QStringLiteral("989129999999")));
+        QCOMPARE(h.manager.getRecipients(), QStringList{Other});
+    }
+    {
+        Harness h;
+        QCOMPARE(h.manager.getRecipients(), QStringList{Other});
+        QVERIFY(h.manager.removeAllRecipients());
+        QVERIFY(h.manager.getRecipients().isEmpty());
+        QVERIFY(!h.manager.contains(Other));
+    }
+    // The list stays empty and the chats' stores are gone.
+    Harness h;
+    QVERIFY(h.manager.getRecipients().isEmpty());
+    Chat chat;
+    chat.setChatId(Other, Chat::ChatMode_Stored);
+    QCOMPARE(chat.getNumberOfMessages(), 0);
+}
+
+void TestChatManager::storedPagesWithoutTheArchive()
+{
+    Harness h;
+    for (int i = 1; i <= 4; ++i)
+        QVERIFY(h.manager.addMessagePair(chatMessage(Peer, QString("m%1").arg(i), 100 + i)));
+    QList<Message> out;
+    QVERIFY(h.manager.getMessages(Peer, "m4", 2, &out));
+    QCOMPARE(idsOf(out), (QStringList{"m3", "m2"}));
+    out.clear();
+    QVERIFY(!h.manager.getMessages(Peer, "m1", 2, &out));
+    QVERIFY(out.isEmpty());
+    QVERIFY(!h.manager.getMessages(Other, "m4", 2, &out));
+    QVERIFY(!h.manager.getMessages(Peer, "nope", 2, &out));
+    // Nothing asked the service.
+    QVERIFY(h.fetches.isEmpty());
+}
+
+void TestChatManager::newestHistoryFetchAsksForTwoHundred()
+{
+    Harness h;
+    h.manager.callMessageArchive(Peer);
+    QCOMPARE(h.fetches.size(), 1);
+    QCOMPARE(h.fetches.first().value("UserId").toString(), Peer);
+    QCOMPARE(h.fetches.first().value("MessageId").toString(), QString());
+    QCOMPARE(h.fetches.first().value("Count").toString(), QString("200"));
+    // Once on its way, the same fetch is not asked again.
+    h.manager.callMessageArchive(Peer);
+    QCOMPARE(h.fetches.size(), 1);
+    // Its answer is stored for the chat.
+    h.manager.processReply(PROC_UserChatArchive, archiveReply({archiveElement("a1", 50, Peer),
+                                                               archiveElement("a2", 60, Peer)}));
+    Message last;
+    QVERIFY(h.manager.getLastMsg(Peer, &last));
+    QCOMPARE(last.getMessageId(), QString("a2"));
 }
 
 void TestChatManager::historyFromArchiveWhenNothingIsStored()
