@@ -162,6 +162,7 @@ void Manager::setupConnections()
 
     connect(xmppManager, &XMPPManager::incommingMessage, this, &Manager::incommingMessage);
     connect(xmppManager->getClient(), &QuorvelXMPPClient::lastSeen, this, &Manager::lastSeen);
+    connect(xmppManager->getClient(), &QXmppClient::connected, this, &Manager::xmppConnected);
     connect(xmppManager, &XMPPManager::messageSent, this, &Manager::messageSent);
     connect(xmppManager, &XMPPManager::messageDelivered, this, &Manager::messageDelivered);
     connect(xmppManager, &XMPPManager::messageHandedBack, this, &Manager::messageHandedBack);
@@ -299,6 +300,11 @@ Contact Manager::toContact(const QVariant& value)
 QString Manager::toString(const QVariant& value)
 {
     return value.canConvert<QString>() ? value.toString() : QString();
+}
+
+QStringList Manager::toStringList(const QVariant& value)
+{
+    return value.userType() == QMetaType::QStringList ? value.toStringList() : QStringList();
 }
 
 int Manager::chatServerStateValue(QXmppClient::State state)

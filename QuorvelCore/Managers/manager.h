@@ -31,6 +31,7 @@
 #include <QList>
 #include <QPair>
 #include <QSet>
+#include <QStringList>
 #include <QVariant>
 #include <QXmppClient.h>
 
@@ -74,6 +75,8 @@ public:
 
     static Contact toContact(const QVariant& value);
     static QString toString(const QVariant& value);
+    // The payload's list; an empty list when it holds another type.
+    static QStringList toStringList(const QVariant& value);
     // The state reported to the GUI for a chat-server connection state.
     static int chatServerStateValue(QXmppClient::State state);
     // The state reported while the service is asked again for a chat server.
@@ -113,6 +116,15 @@ protected:
     void connectNotify(const QMetaMethod& signal) override;
 
 private slots:
+    // The chat server's stream is up; the managers hear it through the
+    // XMPP manager's own signals, so nothing is done here.
+    void xmppConnected() {}
+    // Answers relayed from the managers.
+    void quorvelIDGet(const QString& id);
+    void respondRunMembers(const Members& members);
+    void channelMessageReply(const MessageReply& reply);
+    void groupMessageReply(const MessageReply& reply);
+    void respondMessageAdded(const Message& message);
     void loadingFinishedSLOT();
     // Every manager's procedure goes out through here: one asked for before
     // the web service listens (a command kept during loading runs before it
@@ -173,13 +185,23 @@ private:
     ConversationKeeper* keeperOf(ConversationType::Type type) const;
     QList<ConversationKeeper*> keepers() const;
     void respondSendMessage(const Message& message);
+    // Commands handed on to the managers.
+    void respondDeleteContact(const Contact& contact);
+    void respondUpdateMuteStatus(const Contact& contact);
+    void respondBlockUser(const Contact& contact);
+    void respondReSyncContacts();
+    void respondGroupCreate(const GroupInfoMembers& info);
+    void respondGroupUpdateGetNotif(const GroupInfo& info);
+    void respondGetChannelMessages(const MessageRequest& request);
+    void respondDeleteChat(const QString& chatId);
+    void respondSetFilePathForFileMessage(const Message& message);
     void sendSingleMessage(Message msg);
     // Own messages that could not be stored or queued (the disk is full, a
     // store unwritable) are shown as not sent with the reason and tried
     // again, in order, until each is on its way.
     bool queueOwnMessage(ConversationKeeper* keeper, Message msg);
     // Stores an own message through its keeper and says what became of it.
-    ConversationKeeper::Keeping keepOwnMessage(ConversationKeeper* keeper, const Message& msg);
+    ConversationKeeper::Keeping outgoingMessage(ConversationKeeper* keeper, const Message& msg);
     // Writes why a stored own message is not sent (none: on its way) and
     // tells the GUI.
     void markOwnMessage(ConversationKeeper* keeper, const Message& msg,

@@ -24,12 +24,8 @@ void Manager::setupChannelConnections()
             [this](const BrowseCategoryResult& result) {
                 answer(CMD_BrowseChannelCategory, QVariant::fromValue(result));
             });
-    connect(channelManager, &ChannelManager::messageAdded, this, [this](const Message& message) {
-        answer(CMD_MessageAdded, QVariant::fromValue(message));
-    });
-    connect(channelManager, &ChannelManager::messageReply, this, [this](const MessageReply& reply) {
-        answer(CMD_GetChannelMessages, QVariant::fromValue(reply));
-    });
+    connect(channelManager, &ChannelManager::messageAdded, this, &Manager::respondMessageAdded);
+    connect(channelManager, &ChannelManager::messageReply, this, &Manager::channelMessageReply);
     connect(channelManager, &ChannelManager::channelMemberAdded, this,
             relayRole(CMD_ChannelAddMember));
     connect(channelManager, &ChannelManager::channelMemberRemoved, this,
@@ -81,7 +77,7 @@ void Manager::addChannelCommands(CommandTable* table)
     });
     table->insert(CMD_ChannelList, [](Manager& m, const QVariant&) { m.respondChannelList(); });
     table->insert(CMD_GetChannelMessages, [](Manager& m, const QVariant& in) {
-        m.channelManager->answerHistory(in.value<MessageRequest>());
+        m.respondGetChannelMessages(in.value<MessageRequest>());
     });
     table->insert(CMD_ChannelChangeMsgCond, [](Manager& m, const QVariant& in) {
         m.channelManager->respondChangeMessageCondition(in.value<ChannelMessageCondition>());
@@ -109,4 +105,19 @@ void Manager::respondChannelUpdateMute(const ChannelInfo& info)
     if (channelManager->getChannelInfo(info.getId(), &stored))
         answer(CMD_ChannelUpdateMute, QVariant::fromValue(stored));
     sendConversationMuteStatusChange(ConversationType::CHANNEL, info.getId(), info.getMute());
+}
+
+void Manager::respondMessageAdded(const Message& message)
+{
+    answer(CMD_MessageAdded, QVariant::fromValue(message));
+}
+
+void Manager::channelMessageReply(const MessageReply& reply)
+{
+    answer(CMD_GetChannelMessages, QVariant::fromValue(reply));
+}
+
+void Manager::respondGetChannelMessages(const MessageRequest& request)
+{
+    channelManager->answerHistory(request);
 }

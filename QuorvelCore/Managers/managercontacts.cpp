@@ -18,13 +18,20 @@ void Manager::setupContactConnections()
     connect(contactManager, &ContactManager::chatRecipientData, this, &Manager::chatRecipientData);
     connect(contactManager, &ContactManager::userProfileReady, this,
             &Manager::respondGetUserProfile);
-    connect(contactManager, &ContactManager::runMembersReply, this, [this](const Members& members) {
-        answer(CMD_RunMembers, QVariant::fromValue(members));
-    });
+    connect(contactManager, &ContactManager::runMembersReply, this, &Manager::respondRunMembers);
     connect(contactManager, &ContactManager::commandResponse, this, &Manager::answer);
     connect(contactManager, &ContactManager::notification, this, &Manager::notification);
-    connect(contactManager, &ContactManager::getQuorvelID, this,
-            [this](const QString& id) { answer(CMD_GetQuorvelId, id); });
+    connect(contactManager, &ContactManager::getQuorvelID, this, &Manager::quorvelIDGet);
+}
+
+void Manager::quorvelIDGet(const QString& id)
+{
+    answer(CMD_GetQuorvelId, id);
+}
+
+void Manager::respondRunMembers(const Members& members)
+{
+    answer(CMD_RunMembers, QVariant::fromValue(members));
 }
 
 void Manager::addContactCommands(CommandTable* table)
@@ -46,23 +53,12 @@ void Manager::addContactCommands(CommandTable* table)
     });
     table->insert(CMD_UpdateContact,
                   [](Manager& m, const QVariant& in) { m.respondUpdateContact(toContact(in)); });
-    table->insert(CMD_DeleteContact, [](Manager& m, const QVariant& in) {
-        const Contact contact = toContact(in);
-        m.contactManager->removeContact(contact);
-        m.answer(CMD_DeleteContact, QVariant::fromValue(contact));
-    });
-    table->insert(CMD_UpdateMuteStatus, [](Manager& m, const QVariant& in) {
-        const Contact contact = toContact(in);
-        m.contactManager->setContactMute(contact.getNumber(), contact.getMute());
-        m.sendConversationMuteStatusChange(ConversationType::USER, contact.getNumber(),
-                                           contact.getMute());
-    });
-    table->insert(CMD_BlockUser, [](Manager& m, const QVariant& in) {
-        const Contact contact = toContact(in);
-        m.contactManager->setContactBlocked(contact.getMemberID(), contact.getBlocked());
-        m.xmppManager->blockUser(contact.getMemberID(), contact.getBlocked());
-        m.userContact = contact;
-    });
+    table->insert(CMD_DeleteContact,
+                  [](Manager& m, const QVariant& in) { m.respondDeleteContact(toContact(in)); });
+    table->insert(CMD_UpdateMuteStatus,
+                  [](Manager& m, const QVariant& in) { m.respondUpdateMuteStatus(toContact(in)); });
+    table->insert(CMD_BlockUser,
+                  [](Manager& m, const QVariant& in) { m.respondBlockUser(toContact(in)); });
     table->insert(CMD_GetContacts, [](Manager& m, const QVariant&) { m.respondGetContacts(); });
     table->insert(CMD_RunMembers, [](Manager& m, const QVariant& in) {
         m.contactManager->addMembersRequest(in.value<Members>());
@@ -73,13 +69,37 @@ void Manager::addContactCommands(CommandTable* table)
     });
     table->insert(CMD_GetContact,
                   [](Manager& m, const QVariant& in) { m.respondGetContact(toString(in)); });
-    table->insert(CMD_ReSyncContacts, [](Manager& m, const QVariant&) {
-        m.contactManager->startSyncGet();
-        m.answer(CMD_ReSyncContacts, true);
-    });
+    table->insert(CMD_ReSyncContacts,
+                  [](Manager& m, const QVariant&) { m.respondReSyncContacts(); });
     table->insert(CMD_LastSeen, [](Manager& m, const QVariant& in) {
         m.xmppManager->sendLastSeen(toString(in));
     });
+}
+
+void Manager::respondDeleteContact(const Contact& contact)
+{
+    contactManager->removeContact(contact);
+    answer(CMD_DeleteContact, QVariant::fromValue(contact));
+}
+
+void Manager::respondUpdateMuteStatus(const Contact& contact)
+{
+    contactManager->setContactMute(contact.getNumber(), contact.getMute());
+    sendConversationMuteStatusChange(ConversationType::USER, contact.getNumber(),
+                                     contact.getMute());
+}
+
+void Manager::respondBlockUser(const Contact& contact)
+{
+    contactManager->setContactBlocked(contact.getMemberID(), contact.getBlocked());
+    xmppManager->blockUser(contact.getMemberID(), contact.getBlocked());
+    userContact = contact;
+}
+
+void Manager::respondReSyncContacts()
+{
+    contactManager->startSyncGet();
+    answer(CMD_ReSyncContacts, true);
 }
 
 void Manager::respondGetUserProfile()

@@ -18,9 +18,7 @@ void Manager::setupGroupConnections()
             [this](const QString& jid) { answer(CMD_GroupRemoved, jid); });
     connect(groupManager, &GroupManager::groupLeft, this,
             [this](const QString& jid) { answer(CMD_GroupLeave, jid); });
-    connect(groupManager, &GroupManager::messageReply, this, [this](const MessageReply& reply) {
-        answer(CMD_GetGroupMessages, QVariant::fromValue(reply));
-    });
+    connect(groupManager, &GroupManager::messageReply, this, &Manager::groupMessageReply);
     connect(xmppManager, &XMPPManager::xmppChatClientConnected, groupManager,
             &GroupManager::xmppChatClientConnected);
     connect(groupManager, &GroupManager::roomHistorySince, xmppManager,
@@ -39,10 +37,7 @@ void Manager::setupGroupConnections()
 void Manager::addGroupCommands(CommandTable* table)
 {
     table->insert(CMD_GroupCreate, [](Manager& m, const QVariant& in) {
-        const GroupInfoMembers info = in.value<GroupInfoMembers>();
-        const GroupInfo group = info.getInfo();
-        m.groupManager->startCreateGroup(group.getName(), group.getDescription(), group.getAvUrl(),
-                                         group.getAvThUrl(), info.getMembers().keys());
+        m.respondGroupCreate(in.value<GroupInfoMembers>());
     });
     table->insert(CMD_GroupGetData, [](Manager& m, const QVariant& in) {
         m.groupManager->enqueueGroupDataRequest(toString(in));
@@ -85,13 +80,29 @@ void Manager::addGroupCommands(CommandTable* table)
         m.answer(CMD_GroupRemoveMember, true);
     });
     table->insert(CMD_GroupUpdateGetNotif, [](Manager& m, const QVariant& in) {
-        const GroupInfo info = in.value<GroupInfo>();
-        m.groupManager->updateMute(info);
-        m.sendConversationMuteStatusChange(ConversationType::GROUP, info.getJid(), info.getMute());
+        m.respondGroupUpdateGetNotif(in.value<GroupInfo>());
     });
     table->insert(CMD_GetGroupMessages, [](Manager& m, const QVariant& in) {
         m.groupManager->answerHistory(in.value<MessageRequest>());
     });
+}
+
+void Manager::groupMessageReply(const MessageReply& reply)
+{
+    answer(CMD_GetGroupMessages, QVariant::fromValue(reply));
+}
+
+void Manager::respondGroupCreate(const GroupInfoMembers& info)
+{
+    const GroupInfo group = info.getInfo();
+    groupManager->startCreateGroup(group.getName(), group.getDescription(), group.getAvUrl(),
+                                   group.getAvThUrl(), info.getMembers().keys());
+}
+
+void Manager::respondGroupUpdateGetNotif(const GroupInfo& info)
+{
+    groupManager->updateMute(info);
+    sendConversationMuteStatusChange(ConversationType::GROUP, info.getJid(), info.getMute());
 }
 
 void Manager::respondGroupList()

@@ -54,18 +54,25 @@ void Manager::addMessageCommands(CommandTable* table)
     table->insert(CMD_GetChatMessages, [](Manager& m, const QVariant& in) {
         m.chatManager->answerHistory(in.value<MessageRequest>());
     });
-    table->insert(CMD_DeleteChat, [](Manager& m, const QVariant& in) {
-        const QString chatId = toString(in);
-        if (m.chatManager->deleteChat(chatId))
-            m.answer(CMD_DeleteChat, chatId);
-    });
+    table->insert(CMD_DeleteChat,
+                  [](Manager& m, const QVariant& in) { m.respondDeleteChat(toString(in)); });
     table->insert(CMD_SetFilePathForFileMessage, [](Manager& m, const QVariant& in) {
-        const Message message = in.value<Message>();
-        if (ConversationKeeper* keeper = m.keeperOf(message.getMajorType()))
-            keeper->setFilePath(message);
+        m.respondSetFilePathForFileMessage(in.value<Message>());
     });
     table->insert(CMD_MessageEdited,
                   [](Manager& m, const QVariant& in) { m.respondMessageEdited(in); });
+}
+
+void Manager::respondDeleteChat(const QString& chatId)
+{
+    if (chatManager->deleteChat(chatId))
+        answer(CMD_DeleteChat, chatId);
+}
+
+void Manager::respondSetFilePathForFileMessage(const Message& message)
+{
+    if (ConversationKeeper* keeper = keeperOf(message.getMajorType()))
+        keeper->setFilePath(message);
 }
 
 // ---- The keeper of each kind of conversation ----
@@ -140,7 +147,7 @@ void Manager::sendSingleMessage(Message msg)
     // Messages held earlier go first, when they can.
     if (!unkeptSends.isEmpty())
         retryUnkept();
-    switch (keepOwnMessage(keeper, msg)) {
+    switch (outgoingMessage(keeper, msg)) {
     case ConversationKeeper::Keeping::Refused:
         L_WARN(QStringLiteral("Manager::sendSingleMessage | refused ") + msg.getMessageId());
         return;
@@ -156,7 +163,7 @@ void Manager::sendSingleMessage(Message msg)
     L_DEBUG(QStringLiteral("Manager::sendSingleMessage | ") + msg.getMessageId());
 }
 
-ConversationKeeper::Keeping Manager::keepOwnMessage(ConversationKeeper* keeper, const Message& msg)
+ConversationKeeper::Keeping Manager::outgoingMessage(ConversationKeeper* keeper, const Message& msg)
 {
     // One rule for every kind: not kept is "not written" when a store failed
     // to write meanwhile, otherwise the keeper refused it.
@@ -256,7 +263,7 @@ void Manager::retryUnkept()
         ConversationKeeper* keeper = keeperOf(msg.getMajorType());
         bool storedNow = false;
         if (keeper && !next.stored) {
-            const ConversationKeeper::Keeping kept = keepOwnMessage(keeper, msg);
+            const ConversationKeeper::Keeping kept = outgoingMessage(keeper, msg);
             if (kept == ConversationKeeper::Keeping::NotWritten)
                 break;
             next.stored = kept == ConversationKeeper::Keeping::Kept;

@@ -98,6 +98,16 @@ bool Contact::setDataFromJson(const QJsonObject& object)
     return true;
 }
 
+QString Contact::getContactString() const
+{
+    return QLatin1Char('{') +
+           QStringList{profile.getMemberID(),  profile.getNickName(),
+                       profile.getMotto(),     profile.getCanReply(),
+                       profile.getAvatarUrl(), profile.getAvatarThumbnailUrl()}
+               .join(QLatin1Char(',')) +
+           QLatin1Char('}');
+}
+
 QString Contact::getDisplayName() const
 {
     if (!profile.getIsMyContact())

@@ -45,6 +45,8 @@ public:
     // stranger whose profile has not arrived or who set no nickname).
     QString getNameOrNumber() const;
     QString getDisplayNumber() const { return QStringLiteral("+") + number; }
+    // The profile's fields in one line, for the log: "{id,nickname,...}".
+    QString getContactString() const;
 
     void setNames(const QString& first, const QString& last);
     void setDBFields(const QString& first, const QString& last, bool muted, bool isBlocked);

@@ -128,8 +128,14 @@ void ContactManager::onInitialize(const QStringList& chatRecipientNumbers)
         if (!contactList.contains(number))
             strangers.append(number);
     }
-    awaitedRecipients.unite(QSet<QString>(strangers.begin(), strangers.end()));
-    startMembers(strangers);
+    getChatRecipientProfiles(strangers);
+}
+
+bool ContactManager::getChatRecipientProfiles(const QStringList& numbers)
+{
+    awaitedRecipients.unite(QSet<QString>(numbers.begin(), numbers.end()));
+    startMembers(numbers);
+    return true;
 }
 
 // ---- web-service requests -------------------------------------------------

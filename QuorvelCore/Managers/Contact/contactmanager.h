@@ -68,8 +68,17 @@ public:
     bool setContactBlocked(const QString& number, bool blocked);
 
     QHash<QString, Contact> getAllContacts() const { return contactList; }
+    QHash<QString, Contact> getContactList() const { return getAllContacts(); }
     QStringList getContactNumbers() const { return contactList.keys(); }
     Contact getUserContact() const { return userContact; }
+    // Sets the user's own profile (not stored until saved).
+    void setUserContact(const Contact& value) { userContact = value; }
+    // The profiles of people outside the address book fetched so far.
+    QHash<QString, Contact> getLoadedProfiles() const { return loadedProfiles; }
+    void setLoadedProfiles(const QHash<QString, Contact>& value) { loadedProfiles = value; }
+    // Fetches the profiles of chat partners outside the address book; each
+    // one's chat entry is refreshed when it arrives.
+    bool getChatRecipientProfiles(const QStringList& numbers);
     bool getContact(const QString& number, Contact* out) const;
     bool getChatRecipientProfile(const QString& number, Contact* out);
     // Reads the stored flag; false when it is not stored.

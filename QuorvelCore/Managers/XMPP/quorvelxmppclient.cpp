@@ -145,8 +145,7 @@ QuorvelXMPPClient::QuorvelXMPPClient(QObject* parent) : QXmppClient(parent), ret
     rooms = new MUCExtention;
     insertExtension(1, rooms);
     messageExtension->setRooms(rooms);
-    connect(rooms, &MUCExtention::entered, this,
-            [this](const QString& address) { emit roomEntered(QXmppUtils::jidToUser(address)); });
+    connect(rooms, &MUCExtention::entered, this, &QuorvelXMPPClient::roomJoined);
     connect(rooms, &MUCExtention::recordComplete, this,
             [this](const QString& address, qint64 since) {
                 emit roomRecordComplete(QXmppUtils::jidToUser(address), since);
@@ -223,7 +222,7 @@ unsigned int QuorvelXMPPClient::getSentStanzaCount() const
     return counter->sentCount();
 }
 
-unsigned int QuorvelXMPPClient::getHandledStanzaCount() const
+unsigned int QuorvelXMPPClient::getReceivedStanzaCount() const
 {
     return counter->handledCount();
 }
@@ -280,6 +279,15 @@ bool QuorvelXMPPClient::SendMessage(Message* m)
     if (!m || lastSentMessage.isValid())
         return false;
     return startCycle(*m);
+}
+
+bool QuorvelXMPPClient::setLastMessageAndSend(const Message& m)
+{
+    if (lastSentMessage.isValid())
+        return false;
+    convertedMessage = m;
+    Message copy = m;
+    return SendMessage(&copy);
 }
 
 bool QuorvelXMPPClient::startCycle(const Message& m)
@@ -621,10 +629,29 @@ void QuorvelXMPPClient::_connectedSlot()
     smUnavailable = false;
     requestBlockList();
     activateBlockList();
-    rooms->enterAll();
+    joinCurrentRooms();
     // What was known before the server went away may be stale now.
     for (const QString& userId : qAsConst(lastSeenAsked))
         sendLastSeenRequest(userId);
+}
+
+void QuorvelXMPPClient::joinCurrentRooms()
+{
+    rooms->enterAll();
+}
+
+void QuorvelXMPPClient::roomJoined(const QString& address)
+{
+    L_DEBUG(QStringLiteral("QuorvelXMPPClient::roomJoined | ") + address);
+    emit roomEntered(QXmppUtils::jidToUser(address));
+}
+
+void QuorvelXMPPClient::roomConfigReceived(const QXmppDataForm& form)
+{
+    QString xml;
+    QXmlStreamWriter writer(&xml);
+    form.toXml(&writer);
+    L_DEBUG(QStringLiteral("QuorvelXMPPClient::roomConfigReceived | ") + xml);
 }
 
 QString QuorvelXMPPClient::ownAddress()

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QXmppClient.h>
+#include <QXmppDataForm.h>
 
 class MessageExtension;
 class QXmppIq;
@@ -45,6 +46,9 @@ public:
     // False while another message is in flight; otherwise the message becomes
     // the one in flight and the cycle starts.
     bool SendMessage(Message* m);
+    // Sends a message whose text is already in its sending form (one put in
+    // flight again after a restart), as SendMessage does.
+    bool setLastMessageAndSend(const Message& m);
     Message getLastSentMessage() const { return lastSentMessage; }
     // Forgets the message in flight (it is never reported as sent).
     void clearLastSentMessage();
@@ -82,7 +86,7 @@ public:
     unsigned int getSentStanzaCount() const;
     // The stanzas handled on this stream: the received ones, short of the
     // stanza handed to holdArrivals and all after it.
-    unsigned int getHandledStanzaCount() const;
+    unsigned int getReceivedStanzaCount() const;
     // The stanza being handled could not be kept: neither it nor any later
     // stanza of this stream counts as handled, so the server keeps them all
     // for the next stream. Ends with the stream.
@@ -140,6 +144,10 @@ private slots:
     void streamEnded();
     void streamManagementUnavailable(const QString& reason);
     void _connectedSlot();
+    // A room of the room table was entered.
+    void roomJoined(const QString& address);
+    // A room's configuration form: written to the log.
+    void roomConfigReceived(const QXmppDataForm& form);
     void _receivedQuorvel(const Message& m);
     void _receivedRoomHistory(const Message& m);
     void receivedDelivery(const QString& jid, const QString& id);
@@ -148,6 +156,9 @@ private slots:
     void presenceReceivedSlot(const QXmppPresence& presence);
 
 private:
+    // Enters every room of the room table not entered yet, once the stream
+    // is signed in.
+    void joinCurrentRooms();
     bool startCycle(const Message& m);
     void sendNow();
     void lastMessageSent();

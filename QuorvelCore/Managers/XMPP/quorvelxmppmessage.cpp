@@ -60,17 +60,26 @@ QuorvelXMPPMessage::QuorvelXMPPMessage(const QString& from, const QString& to, c
 {
 }
 
-QuorvelXMPPMessage::QuorvelXMPPMessage(const Message& source, const QString& resource)
-    : message(source)
+void QuorvelXMPPMessage::setToString()
 {
-    const QString domain = chatDomain();
     const QXmppMessage::Type type = getMessageXmppType(message);
     setType(type);
     if (type == QXmppMessage::Chat)
-        setTo(userAddress(message.getChatId(), domain));
+        setTo(userAddress(message.getChatId(), chatDomain()));
     else if (isRoomStanzaType(type))
-        setTo(roomAddress(message.getChatId(), domain));
-    setFrom(userAddress(message.getUserId(), domain) + QLatin1Char('/') + resource);
+        setTo(roomAddress(message.getChatId(), chatDomain()));
+}
+
+void QuorvelXMPPMessage::setFromString(const QString& resource)
+{
+    setFrom(userAddress(message.getUserId(), chatDomain()) + QLatin1Char('/') + resource);
+}
+
+QuorvelXMPPMessage::QuorvelXMPPMessage(const Message& source, const QString& resource)
+    : message(source)
+{
+    setToString();
+    setFromString(resource);
     setBody(message.getMessageBody().isEmpty() ? QStringLiteral(" ") : message.getMessageBody());
     setId(message.getMessageId());
     const bool control = message.getMajorType() == MessageBase::MsgMajorType_ControlMessage;

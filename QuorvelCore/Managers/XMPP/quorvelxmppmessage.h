@@ -47,6 +47,10 @@ public:
     static QString chatDomain();
 
 private:
+    // The stanza's type and addressee from the held message's kinds.
+    void setToString();
+    // The author's full address on this connection.
+    void setFromString(const QString& resource);
     void setMessageExtentions();
 
     Message message;

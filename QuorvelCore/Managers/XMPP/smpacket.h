@@ -27,7 +27,9 @@ public:
     explicit SMPacket(Type type, unsigned int h = 0) : type(type), h(h) {}
 
     Type getType() const { return type; }
+    void setType(Type value) { type = value; }
     unsigned int getH() const { return h; }
+    void setH(unsigned int value) { h = value; }
 
     // False unless the element is in the urn:xmpp:sm:3 namespace and is one of
     // enable, enabled, r or a (any other tag sets the type to invalid). For an

@@ -71,7 +71,7 @@ void StreamManagementExtention::answerWaitingRequest()
     // Unanswered when what it counts is not on the disk: the server keeps
     // those stanzas for the next stream.
     if (owner && QLevelDB::syncPending())
-        emit sendSMPacket(SMPacket(SMPacket::a, owner->getHandledStanzaCount()));
+        emit sendSMPacket(SMPacket(SMPacket::a, owner->getReceivedStanzaCount()));
 }
 
 void StreamManagementExtention::disconnected()
@@ -108,7 +108,7 @@ void StreamManagementExtention::answer()
     }
     answeredAt.start();
     emit answering();
-    emit sendSMPacket(SMPacket(SMPacket::a, owner->getHandledStanzaCount()));
+    emit sendSMPacket(SMPacket(SMPacket::a, owner->getReceivedStanzaCount()));
 }
 
 void StreamManagementExtention::_receivedSMAnswer(const SMPacket& packet)

@@ -131,6 +131,8 @@ private slots:
     void notificationWaitsForTheSendersProfile();
     void burstIsNotifiedAFewTimesWithItsCount();
     void chatPartnerOutsideTheAddressBookGetsItsProfile();
+    void chatPartnersProfilesFetchedTogether();
+    void contactStringAndPlainAccessors();
 };
 
 void TestContacts::init()
@@ -667,6 +669,51 @@ void TestContacts::chatPartnerOutsideTheAddressBookGetsItsProfile()
     h.manager.processReply(PROC_Profile, membersReply({D}));
     QCOMPARE(h.others.size(), 1);
     QCOMPARE(h.recipients.size(), 1);
+}
+
+void TestContacts::chatPartnersProfilesFetchedTogether()
+{
+    Harness h;
+    QVERIFY(h.manager.getChatRecipientProfiles({C, D}));
+    QCOMPARE(h.sentOf(PROC_Members).size(), 1);
+    QCOMPARE(numbersOf(h.sentOf(PROC_Members).first().inputs.value("ContactList")),
+             (QStringList{C, D}));
+    // Each answer refreshes its chat entry.
+    h.manager.processReply(PROC_Members, membersReply({C, D}));
+    QCOMPARE(h.recipients.size(), 2);
+    // Nothing to fetch: nothing is sent.
+    QVERIFY(h.manager.getChatRecipientProfiles({}));
+    QCOMPARE(h.sentOf(PROC_Members).size(), 1);
+}
+
+void TestContacts::contactStringAndPlainAccessors()
+{
+    Contact contact;
+    contact.setMemberID("m1");
+    contact.setNickName("Ann");
+    contact.setMotto("a, b");
+    contact.setAvatarUrl("https://a/1");
+    contact.setAvatarThumbnailUrl("https://a/1t");
+    QCOMPARE(contact.getContactString(), QString("{m1,Ann,a, b,%1,https://a/1,https://a/1t}")
+                                             .arg(contact.getProfile().getCanReply()));
+    QCOMPARE(Contact().getContactString(), QString("{,,,,,}"));
+
+    Harness h;
+    h.manager.addInitialContact(A, "Sara", "", false);
+    QCOMPARE(h.manager.getContactList().keys(), h.manager.getAllContacts().keys());
+    QVERIFY(h.manager.getContactList().contains(A));
+    Contact me;
+    me.setNumber(B);
+    me.setNickName("me");
+    h.manager.setUserContact(me);
+    QCOMPARE(h.manager.getUserContact().getNickName(), QString("me"));
+    QHash<QString, Contact> loaded{{C, contact}};
+    h.manager.setLoadedProfiles(loaded);
+    QCOMPARE(h.manager.getLoadedProfiles().keys(), QList<QString>{C});
+    // A fetched profile is given as a chat partner's at once.
+    Contact out;
+    QVERIFY(h.manager.getChatRecipientProfile(C, &out));
+    QCOMPARE(out.getNickName(), QString("Ann"));
 }
 
 QTEST_GUILESS_MAIN(TestContacts)

@@ -130,7 +130,7 @@ public:
         QString note = element.tagName();
         if (element.hasAttribute(QStringLiteral("h")))
             note += QLatin1Char('=') + element.attribute(QStringLiteral("h"));
-        offered.append(note + QStringLiteral(" @%1").arg(owner->getHandledStanzaCount()));
+        offered.append(note + QStringLiteral(" @%1").arg(owner->getReceivedStanzaCount()));
         return true;
     }
     QuorvelXMPPClient* const owner;

@@ -325,7 +325,7 @@ void XmppEndlessStanzaTest::endlessInputIsDropped()
     QTRY_COMPARE_WITH_TIMEOUT(countWithText(incoming, QStringLiteral("before")), 1, 10000);
     // The server has the count that includes it: a message still unanswered
     // when a stream breaks is one the server sends again on the next.
-    const unsigned int handled = alice.getClient()->getHandledStanzaCount();
+    const unsigned int handled = alice.getClient()->getReceivedStanzaCount();
     QTRY_VERIFY_WITH_TIMEOUT(answered >= handled, 10000);
 
     // The relay writes its endless input; the memory is watched until the
@@ -457,7 +457,7 @@ void XmppEndlessStanzaTest::stanzaThatCannotBeTakenIsSkippedOnce()
              qPrintable(CapturedLog::lines().filter(QStringLiteral("StreamReadGate")).join('\n')));
     QCOMPARE(dropped.count(), 0);
     // The server learns the count that covers both before the connection goes.
-    const unsigned int handled = alice.getClient()->getHandledStanzaCount();
+    const unsigned int handled = alice.getClient()->getReceivedStanzaCount();
     QTRY_VERIFY_WITH_TIMEOUT(answered >= handled, 10000);
 
     relay.dropLatest();

@@ -577,7 +577,7 @@ void XmppManagerTest::burstOfArrivalsIsAnsweredAFewTimesASecond()
     QTRY_VERIFY_WITH_TIMEOUT(alice->owedReceiptIds().isEmpty(), 10000);
     QLevelDB::setWriteObserver(nullptr);
     // The last request of the burst is answered too, with every stanza.
-    QTRY_COMPARE_WITH_TIMEOUT(lastAnswered, alice->getClient()->getHandledStanzaCount(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastAnswered, alice->getClient()->getReceivedStanzaCount(), 5000);
     QVERIFY(lastAnswered >= uint(burst));
 }
 

@@ -167,6 +167,15 @@ void XmppStanzaTest::smPacketWrite()
     QCOMPARE(SMPacket(SMPacket::Type(type), h).toByteArray(&out), ok);
     QCOMPARE(out, bytes);
     QCOMPARE(SMPacket().getType(), SMPacket::a);
+    // The same packet made by its setters writes the same bytes.
+    SMPacket set;
+    set.setType(SMPacket::Type(type));
+    set.setH(h);
+    QCOMPARE(set.getType(), SMPacket::Type(type));
+    QCOMPARE(set.getH(), h);
+    QByteArray again;
+    QCOMPARE(set.toByteArray(&again), ok);
+    QCOMPARE(again, bytes);
 }
 
 void XmppStanzaTest::stanzaTypeAndAddress_data()

@@ -60,6 +60,8 @@ class TestManager : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void payloadConversions_data();
+    void payloadConversions();
     void loadsInOrderAndAnswersStartUpInOrder();
     void ignoredCommands_data();
     void ignoredCommands();
@@ -747,6 +749,28 @@ void TestManager::muteChangeIsAddressedToTheUser()
         QVERIFY(message.getConversationMuteStatusUpdate().getMuteStatus());
     }
     QVERIFY2(found, qPrintable("outbox: " + queue + " / " + current));
+}
+
+void TestManager::payloadConversions_data()
+{
+    QTest::addColumn<QVariant>("payload");
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a list") << QVariant(QStringList{"a", "b"}) << QStringList{"a", "b"}
+                            << QString();
+    QTest::newRow("an empty list") << QVariant(QStringList()) << QStringList() << QString();
+    QTest::newRow("a text is no list") << QVariant(QString("a")) << QStringList() << "a";
+    QTest::newRow("nothing") << QVariant() << QStringList() << QString();
+    QTest::newRow("a contact") << QVariant::fromValue(Contact()) << QStringList() << QString();
+}
+
+void TestManager::payloadConversions()
+{
+    QFETCH(QVariant, payload);
+    QFETCH(QStringList, list);
+    QFETCH(QString, text);
+    QCOMPARE(Manager::toStringList(payload), list);
+    QCOMPARE(Manager::toString(payload), text);
 }
 
 QTEST_GUILESS_MAIN(TestManager)
