@@ -41,9 +41,9 @@ private slots:
     void acceptedDeviceIdIsStored();
     void deviceIdReplyWithoutRequestKeepsTheId();
     void refusedDeviceIdKeepsTheOldOne();
-    void logoutGoesThroughTheQueue();
     void startersSendTheirProcedure_data();
     void startersSendTheirProcedure();
+    void logoutGoesThroughTheQueue();
 
 private:
     std::unique_ptr<QuorvelWebApi> makeApi();
@@ -347,6 +347,7 @@ void TestQuorvelWebApi::startersSendTheirProcedure()
     QFETCH(QString, subDir);
     storeSignedInSettings();
     auto api = makeApi();
+    QSignalSpy results(api->getProcedureHandler(), &ProcedureHandler::result);
     if (call == "country")
         api->startCountryCode();
     else if (call == "algorithms")
@@ -358,6 +359,8 @@ void TestQuorvelWebApi::startersSendTheirProcedure()
     else
         api->startReport("It broke", "error", "when I <b>pressed</b> send");
     QTRY_VERIFY_WITH_TIMEOUT(!service.requestsFor(subDir).isEmpty(), 5000);
+    // Its answer is taken before the next case starts.
+    QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty(), 5000);
     if (call == "report") {
         const QJsonObject body = service.requestsFor(subDir).first().json();
         QCOMPARE(body.value("ReportTitle").toString(), QString("It broke"));

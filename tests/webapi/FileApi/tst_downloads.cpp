@@ -294,7 +294,7 @@ void TestDownloads::errorStatusIsNeverKept()
     QCOMPARE(errors.size(), 1);
     QCOMPARE(host->getCount(name), (serviceFailed ? 1 + DownloadManager::kNetworkRetries : 1) *
                                        (1 + Downloader::kMaxRestarts));
-    QVERIFY(!QFile::exists(file.getFileUrl()));
+    QVERIFY(!QFile::exists(file.getFileAddress()));
     QCOMPARE(partialFiles(StaticFile::Others), QStringList());
 
     // Nothing was kept, so the next request goes to the network again.
@@ -341,7 +341,7 @@ void TestDownloads::largeFileAppearsOnlyWhenComplete()
         checkedDuringTransfer = true;
         // The body goes to a hidden (or, where the system allows, unnamed)
         // file; the file itself appears only when complete.
-        QVERIFY(!QFile::exists(file.getFileUrl()));
+        QVERIFY(!QFile::exists(file.getFileAddress()));
         QVERIFY(
             !QFile::exists(StaticFile::getDownloadDir(StaticFile::Others).filePath("large.bin")));
     });
@@ -352,7 +352,7 @@ void TestDownloads::largeFileAppearsOnlyWhenComplete()
     QCOMPARE(bytes.size(), int(size));
     for (qint64 offset : {qint64(0), qint64(4095), size / 2 + 17, size - 1})
         QCOMPARE(bytes.at(int(offset)), FakeFileHost::generatedByte(offset));
-    QCOMPARE(QFileInfo(file.getFileUrl()).size(), size);
+    QCOMPARE(QFileInfo(file.getFileAddress()).size(), size);
     QCOMPARE(partialFiles(StaticFile::Others), QStringList());
 }
 
@@ -444,7 +444,7 @@ void TestDownloads::messageThumbnailArrivesBlurred()
 
     const QString kept =
         StaticFile::getDownloadDir(StaticFile::MessageThumbnails).filePath("m1thumbnail");
-    QCOMPARE(file.getFileUrl(), kept);
+    QCOMPARE(file.getFileAddress(), kept);
     QVERIFY(readFile(kept).startsWith("\x89PNG"));
     QVERIFY(StaticFile().isThumbnailDownloaded(message));
 }
@@ -476,7 +476,7 @@ void TestDownloads::contentDisposition()
     QVERIFY(content.wait(5000));
     QCOMPARE(errors.size(), 0);
     const QDir dir = StaticFile::getDownloadDir(StaticFile::Others);
-    QCOMPARE(file.getFileUrl(), dir.filePath(keptName));
+    QCOMPARE(file.getFileAddress(), dir.filePath(keptName));
     QCOMPARE(readFile(dir.filePath(keptName)), QByteArray("disposition body"));
     QVERIFY(StaticFile().fileExists(host->fileUrl(id), id, StaticFile::Others));
 }
@@ -499,8 +499,8 @@ void TestDownloads::attachmentNeverOverwritesAnotherFile()
     QSignalSpy content(&file, &StaticFile::fileContentReady);
     QVERIFY(!file.setFileMessage(message, StaticFile::LocalFirst, StaticFile::Downloads, false));
     QVERIFY(content.wait(5000));
-    QCOMPARE(file.getFileUrl(), dir.filePath("notes (1).txt"));
-    QCOMPARE(file.getFileMessage().getFilePath(), file.getFileUrl());
+    QCOMPARE(file.getFileAddress(), dir.filePath("notes (1).txt"));
+    QCOMPARE(file.getFileMessage().getFilePath(), file.getFileAddress());
     QCOMPARE(readFile(dir.filePath("notes (1).txt")), QByteArray("peer's notes"));
     QCOMPARE(readFile(dir.filePath("notes.txt")), QByteArray("my own notes"));
 }
@@ -536,7 +536,7 @@ void TestDownloads::finishedDownloadReadsAsDownloaded()
         QVERIFY(
             !file.setFileMessage(message, StaticFile::LocalFirst, StaticFile::Downloads, false));
         QVERIFY(content.wait(20000));
-        QCOMPARE(file.getFileUrl(), dir.filePath(name));
+        QCOMPARE(file.getFileAddress(), dir.filePath(name));
         QVERIFY(file.isFileDownloaded(message, StaticFile::Downloads));
     }
     StaticFile again;
@@ -716,8 +716,8 @@ void TestDownloads::onlyHttpsAddressesAreFetched()
     QVERIFY(manager->getCurrentRequest().url().isEmpty());
     QTest::qWait(50);
     QCOMPARE(service.requests().size(), 0);
-    QVERIFY(!QFileInfo::exists(file.getFileUrl()) ||
-            readFile(file.getFileUrl()) != QByteArray("private"));
+    QVERIFY(!QFileInfo::exists(file.getFileAddress()) ||
+            readFile(file.getFileAddress()) != QByteArray("private"));
     QFile::remove(secret);
 }
 
@@ -791,7 +791,7 @@ void TestDownloads::strangersHostIsNeverAsked()
     QCOMPARE(stranger.requests().size(), 0);
     QCOMPARE(strangeHost.getCount(name), 0);
     QCOMPARE(host->getCount(name), redirected ? 1 : 0);
-    QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+    QVERIFY(!QFileInfo::exists(file.getFileAddress()));
 }
 
 void TestDownloads::endlessPictureStopsAtItsCap_data()
@@ -831,7 +831,7 @@ void TestDownloads::endlessPictureStopsAtItsCap()
     QVERIFY2(peak - before <= bound, "the download was held past the bound");
     QCOMPARE(errors.size(), 1);
     QCOMPARE(image.size(), 0);
-    QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+    QVERIFY(!QFileInfo::exists(file.getFileAddress()));
     QCOMPARE(partialFiles(file.getStoragePath()), QStringList());
 }
 
@@ -925,7 +925,7 @@ void TestDownloads::fileStopsAtItsDeclaredSize()
     QTRY_COMPARE_WITH_TIMEOUT(errors.size() + content.size(), 1, 30000);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(most <= declared, qPrintable(QString::number(most)));
-    QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+    QVERIFY(!QFileInfo::exists(file.getFileAddress()));
     QCOMPARE(partialFiles(StaticFile::Downloads), QStringList());
     // Once: more of it would be as long.
     QCOMPARE(host->getCount(name), 1);
@@ -965,7 +965,7 @@ void TestDownloads::trickleEndsAtItsDeadline()
     QCOMPARE(errors.size(), 1);
     QVERIFY2(clock.elapsed() >= deadline * 95 / 100, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(host->sentBytes(name) > 0);
-    QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+    QVERIFY(!QFileInfo::exists(file.getFileAddress()));
     QCOMPARE(host->getCount(name), 1);
 }
 
@@ -1026,7 +1026,7 @@ void TestDownloads::downloadWaitsWhileTheReserveIsGivenBack()
     QTest::qWait(Downloader::stallTimeout() + 500);
     QCOMPARE(content.size(), 0);
     QCOMPARE(errors.size(), 0);
-    QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+    QVERIFY(!QFileInfo::exists(file.getFileAddress()));
     QVERIFY(file.isDownloading());
 
     // Taken again (or gone with its process): the download ends whole, in
@@ -1039,7 +1039,7 @@ void TestDownloads::downloadWaitsWhileTheReserveIsGivenBack()
     QCOMPARE(bytes.size(), int(size));
     for (qint64 offset : {qint64(0), size / 2 + 17, size - 1})
         QCOMPARE(bytes.at(int(offset)), FakeFileHost::generatedByte(offset));
-    QCOMPARE(QFileInfo(file.getFileUrl()).size(), size);
+    QCOMPARE(QFileInfo(file.getFileAddress()).size(), size);
     QCOMPARE(host->getCount("waits.bin"), 1);
     QCOMPARE(partialFiles(StaticFile::Others), QStringList());
 }
@@ -1081,7 +1081,7 @@ void TestDownloads::downloadCutWhileWaitingStartsAgainWhole()
     QCOMPARE(bytes.size(), int(size));
     for (qint64 offset : {qint64(0), firstPart, firstPart + 1, size / 2 + 17, size - 1})
         QCOMPARE(bytes.at(int(offset)), FakeFileHost::generatedByte(offset));
-    QCOMPARE(QFileInfo(file.getFileUrl()).size(), size);
+    QCOMPARE(QFileInfo(file.getFileAddress()).size(), size);
     QCOMPARE(partialFiles(StaticFile::Others), QStringList());
 }
 
@@ -1099,7 +1099,7 @@ void TestDownloads::disguisedNameIsSavedPlain()
     file.setFileMessage(message, StaticFile::LocalFirst, StaticFile::Downloads, false);
     QVERIFY(content.wait(5000));
     const QDir dir = StaticFile::getDownloadDir(StaticFile::Downloads);
-    QCOMPARE(file.getFileUrl(), dir.filePath("invoicegnp.exe"));
+    QCOMPARE(file.getFileAddress(), dir.filePath("invoicegnp.exe"));
     QCOMPARE(readFile(dir.filePath("invoicegnp.exe")), QByteArray("not a picture"));
     const QStringList disguisedOnDisk =
         dir.entryList({"*" + QString(QChar(0x202E)) + "*"}, QDir::Files | QDir::Hidden);
@@ -1163,7 +1163,7 @@ void TestDownloads::compressedAnswerIsNeverInflated()
     // kind: nothing is kept of them.
     QCOMPARE(errors.size(), 1);
     QCOMPARE(image.size() + content.size(), 0);
-    QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+    QVERIFY(!QFileInfo::exists(file.getFileAddress()));
     QCOMPARE(partialFiles(file.getStoragePath()), QStringList());
 }
 
@@ -1263,7 +1263,7 @@ void TestDownloads::trickyAddressesNeverReachAStranger()
         startKind(&file, kind, address);
         QTRY_VERIFY_WITH_TIMEOUT(errors.size() + image.size() + content.size() > 0, 10000);
         QVERIFY2(image.size() + content.size() == 0,
-                 qPrintable(QString(kind) + " taken from " + file.getFileUrl()));
+                 qPrintable(QString(kind) + " taken from " + file.getFileAddress()));
     }
     QTest::qWait(200);
     QCOMPARE(stranger.requests().size(), 0);
@@ -1320,7 +1320,7 @@ void TestDownloads::redirectsEndOnTheServiceHosts()
     QCOMPARE(host->getCount(name + "-plain"), 0);
     const int asked = host->getCount(name) + host->getCount(name + "-2");
     QVERIFY2(asked <= 64, qPrintable(QString::number(asked)));
-    QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+    QVERIFY(!QFileInfo::exists(file.getFileAddress()));
 }
 
 void TestDownloads::cutDownloadLeavesNothing_data()
@@ -1357,7 +1357,7 @@ void TestDownloads::cutDownloadLeavesNothing()
     QCOMPARE(canceled.size() + image.size() + content.size(), 0);
     QCOMPARE(host->getCount(name),
              (DownloadManager::kNetworkRetries + 1) * (Downloader::kMaxRestarts + 1));
-    QVERIFY(!QFileInfo::exists(file.getFileUrl()));
+    QVERIFY(!QFileInfo::exists(file.getFileAddress()));
     QCOMPARE(partialFiles(file.getStoragePath()), QStringList());
 }
 
@@ -1415,7 +1415,7 @@ void TestDownloads::cutDownloadIsTriedAgain()
     QCOMPARE(content.first().first().toByteArray(), QByteArray("here at last"));
     QCOMPARE(errors.size(), 1);
     QCOMPARE(canceled.size(), 0);
-    QCOMPARE(readFile(file.getFileUrl()), QByteArray("here at last"));
+    QCOMPARE(readFile(file.getFileAddress()), QByteArray("here at last"));
     QVERIFY(file.isFileDownloaded(message, StaticFile::Downloads));
 }
 
