@@ -48,7 +48,12 @@ bool StanzaRefusal::concerns(const Message& message, const QString& from,
     if (bare.isEmpty() || bare == serverDomain)
         return true;
     const QuorvelXMPPMessage stanza(message, QString());
-    return !stanza.to().isEmpty() && bare == QXmppUtils::jidToBareJid(stanza.to());
+    if (stanza.to().isEmpty() || bare != QXmppUtils::jidToBareJid(stanza.to()))
+        return false;
+    // A room answers for itself from its own address; an address with a
+    // nickname is one of its occupants, whom the room lets write to us but
+    // who has no say over what the room takes.
+    return stanza.type() == QXmppMessage::Chat || QXmppUtils::jidToResource(from).isEmpty();
 }
 
 QString StanzaRefusal::describe(const QXmppStanza::Error& error)

@@ -21,7 +21,8 @@ public:
     // Why a refusal with this error happened, as the person is told.
     static MessageBase::SendFailure reasonOf(const QXmppStanza::Error& error);
     // Whether an error from `from` (a full or bare address) is about the
-    // message: from its addressee or from the chat server's domain.
+    // message: from its addressee (a person's bare address or any of his
+    // sessions, a room's own bare address) or from the chat server's domain.
     static bool concerns(const Message& message, const QString& from, const QString& serverDomain);
     // A line for the log: the error's condition and text.
     static QString describe(const QXmppStanza::Error& error);

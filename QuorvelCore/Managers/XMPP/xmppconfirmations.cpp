@@ -166,5 +166,6 @@ void XMPPManager::stanzaRefused(const QString& from, const QString& id, int fail
                .arg(id)
                .arg(failure));
     unconfirmed.remove(id);
+    dropQueued(id);
     emit messageRefused(message, failure);
 }

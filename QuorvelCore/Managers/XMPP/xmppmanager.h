@@ -196,6 +196,9 @@ private:
     void connectChatServer();
     void startReconnectTimer(int milliseconds);
     void reconnectWithCurrentConfig();
+    // Takes a message refused for good out of the queue, with its stored
+    // copy, when it waits there to go again: it is never written again.
+    void dropQueued(const QString& id);
     // Puts the first readable message of the queue in flight when nothing
     // else is; the store drops the confirmed message (if given) in that write.
     void sendQueue(const QString& confirmedId = QString());

@@ -219,6 +219,24 @@ void XMPPManager::messageRefusedSLOT(const Message& msg, int failure)
     sendQueue(msg.getMessageId());
 }
 
+void XMPPManager::dropQueued(const QString& id)
+{
+    // A copy in flight is the client's: its own answer ends it.
+    if (id.isEmpty() || id == currentId || !queueReadable())
+        return;
+    const QByteArray utf8 = id.toUtf8();
+    QList<qint64> positions;
+    for (const DurableQueue::Entry& entry : outbox.entries()) {
+        if (entry.value == utf8)
+            positions.append(entry.position);
+    }
+    if (positions.isEmpty())
+        return;
+    queuedJson.remove(id);
+    if (!outbox.remove(positions, [id](DataBase* store) { store->del(id); }))
+        L_ERROR(QStringLiteral("XMPPManager::dropQueued | cannot store the queue without ") + id);
+}
+
 void XMPPManager::sendQueue(const QString& confirmedId)
 {
     // Everything is read first, so that the confirmed message leaves the

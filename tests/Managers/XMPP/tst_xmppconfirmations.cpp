@@ -98,6 +98,7 @@ private slots:
     void triesOutliveTheProgram();
     void refusalOfAWaitingTextIsShown_data();
     void refusalOfAWaitingTextIsShown();
+    void refusalOfACopyWaitingInTheQueueDropsIt();
 };
 
 void XmppConfirmationsTest::initTestCase()
@@ -189,7 +190,9 @@ void XmppConfirmationsTest::refusalConcernsOnlyWhereTheMessageWent_data()
     QTest::newRow("someone else") << chat << "carol@localhost" << false;
     QTest::newRow("another server") << chat << "elsewhere.example" << false;
     QTest::newRow("the room") << group << "bob@conference.localhost" << true;
-    QTest::newRow("an occupant of the room") << group << "bob@conference.localhost/carol" << true;
+    QTest::newRow("an occupant of the room") << group << "bob@conference.localhost/carol" << false;
+    QTest::newRow("one's own nick in the room")
+        << group << "bob@conference.localhost/alice" << false;
     QTest::newRow("the account named like the room") << group << "bob@localhost" << false;
 }
 
@@ -793,6 +796,50 @@ void XmppConfirmationsTest::refusalOfAWaitingTextIsShown()
     QTest::qWait(1000);
     QCOMPARE(refused.count(), 1);
     QCOMPARE(count(idsOf(sent), text.getMessageId()), goingAgain ? 0 : 1);
+}
+
+// A text that goes again waits in the queue behind a flood when its
+// recipient refuses the copy the server took before: the one in the queue
+// is never written, and the flood before it all goes.
+void XmppConfirmationsTest::refusalOfACopyWaitingInTheQueueDropsIt()
+{
+    auto alice = newManager();
+    QVERIFY(alice);
+    alice->setConfirmWait(100);
+    ClientPtr bob = loginBob();
+    QVERIFY(bob);
+    QSignalSpy atBob(bob.get(), &QuorvelXMPPClient::receivedQuorvel);
+    QSignalSpy sent(alice.get(), &XMPPManager::messageSent);
+    QSignalSpy refused(alice.get(), &XMPPManager::messageRefused);
+
+    Message text = textTo(QStringLiteral("bob"), QStringLiteral("never confirmed"));
+    QVERIFY(alice->sendMessage(&text));
+    const QString id = text.getMessageId();
+    QTRY_VERIFY_WITH_TIMEOUT(idsOf(atBob).contains(id), 5000);
+    // Notes to herself, which nobody confirms, hold the queue.
+    for (int i = 0; i < 500; ++i) {
+        Message note = textTo(QStringLiteral("alice"), QStringLiteral("note %1").arg(i));
+        QVERIFY(alice->sendMessage(&note));
+    }
+    sayHello(bob.get());
+    QTRY_VERIFY_WITH_TIMEOUT(alice->outboxIds().contains(id) && alice->outboxIds().first() != id,
+                             5000);
+
+    QXmppMessage refusal;
+    refusal.setType(QXmppMessage::Error);
+    refusal.setId(id);
+    refusal.setTo(alice->getClient()->configuration().jid());
+    refusal.setError(
+        QXmppStanza::Error(QXmppStanza::Error::Cancel, QXmppStanza::Error::NotAcceptable));
+    QVERIFY(bob->sendPacket(refusal));
+    QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 5000);
+    QCOMPARE(refused.at(0).at(0).value<Message>().getMessageId(), id);
+    QVERIFY(!alice->outboxIds().contains(id));
+    const int atRefusal = count(idsOf(atBob), id);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->outboxIds().isEmpty(), 60000);
+    QCOMPARE(count(idsOf(sent), id), 1);
+    QCOMPARE(count(idsOf(atBob), id), atRefusal);
+    QVERIFY(alice->unconfirmedIds().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(XmppConfirmationsTest)
