@@ -5,6 +5,7 @@
 #include "screens/picturechooser.h"
 #include "screens/screenfonts.h"
 #include "webapi/FileApi/uploadmanager.h"
+#include "widgets/announcer.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/customlineedit.h"
 #include "widgets/elidedlabel.h"
@@ -160,6 +161,8 @@ void CreateGroup::nextClicked()
 {
     if (name->isEmptyText()) {
         markName(true);
+        // The red line is only seen: a screen reader hears the refusal.
+        Announcer::announce(this, tr("_EnterGroupName"));
         return;
     }
     showStep(false);

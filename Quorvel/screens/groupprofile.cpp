@@ -49,7 +49,7 @@ GroupProfile::GroupProfile(QWidget* parent)
     connect(slider, &PanelSlider::exitFinished, this, &GroupProfile::hideWidget);
 
     auto* title = new QLabel(tr("_Title"), this);
-    IconButton* back = ProfileHeader::makeBackButton(this);
+    back = ProfileHeader::makeBackButton(this);
     for (QLabel* link : {title, static_cast<QLabel*>(edit), static_cast<QLabel*>(addManager),
                          static_cast<QLabel*>(deleteHistory), static_cast<QLabel*>(leave)}) {
         link->setObjectName(QStringLiteral("ProfileLinkStyle"));
@@ -121,6 +121,7 @@ GroupProfile::GroupProfile(QWidget* parent)
     column->addLayout(membersList);
     column->addSpacerItem(new QSpacerItem(1, 1, QSizePolicy::Fixed, QSizePolicy::Expanding));
     scroll->setWidget(board);
+    page = scroll;
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(strip);
@@ -135,6 +136,7 @@ GroupProfile::GroupProfile(QWidget* parent)
     connect(notifications, &CheckBox::unselected, this, &GroupProfile::getNotifChanged);
     connect(deleteHistory, &FlatButton::onClick, this, &GroupProfile::DeleteHistoryPressed);
     connect(leave, &FlatButton::onClick, this, &GroupProfile::DeleteGroupListPressed);
+    orderKeys();
 }
 
 GroupProfile::~GroupProfile()
@@ -235,6 +237,7 @@ void GroupProfile::placeRow(const GroupMember& member)
         connect(row, &ChatMember::seeProfile, this, &GroupProfile::memberProfileClicked);
         // The owner heads the managers.
         list->insertWidget(kind == GroupRole::OWNER ? 0 : list->count(), row);
+        orderKeys();
     }
     // Someone without a nickname is shown as the user knows him rather than
     // as a blank row.
@@ -499,6 +502,19 @@ void GroupProfile::removeRow(QVBoxLayout* list, const QString& userId)
             return;
         }
     }
+}
+
+void GroupProfile::orderKeys()
+{
+    QList<QWidget*> chain{back,      edit,          page,          changePictureLink,
+                          addMember, notifications, deleteHistory, leave};
+    for (ChatMember* row : rowsOf(managersList))
+        chain << row;
+    chain << addManager;
+    for (ChatMember* row : rowsOf(membersList))
+        chain << row;
+    for (int i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 QList<ChatMember*> GroupProfile::rowsOf(QVBoxLayout* list)

@@ -18,6 +18,7 @@ class CheckBox;
 class ContactSelect;
 class EditGroup;
 class FlatButton;
+class IconButton;
 class PanelSlider;
 class QLabel;
 class QVBoxLayout;
@@ -112,6 +113,9 @@ private:
     void ask(const QString& message, const QString& applicator);
     void removeRow(QVBoxLayout* list, const QString& userId);
     static QList<ChatMember*> rowsOf(QVBoxLayout* list);
+    // Tab goes through the panel as it is drawn: the header, the page, its
+    // buttons and settings, the managers, their add button, the members.
+    void orderKeys();
 
     GroupInfo group;
     GroupRole::Role role = GroupRole::NONE;
@@ -126,6 +130,8 @@ private:
     EditGroup* editor;
     AvatarViewer* picture;
     QLabel* name;
+    IconButton* back;
+    QWidget* page;
     FlatButton* edit;
     FlatButton* addManager;
     FlatButton* addMember;

@@ -23,7 +23,9 @@ public:
         state.selectable = true;
         const bool marked = widget()->property(kMarked).toBool();
         state.selected = marked;
-        state.focused = marked && listHasFocus();
+        // A row that takes the keyboard itself (a member row) is focused
+        // while it has it, as much as one its list marks.
+        state.focused = widget()->hasFocus() || (marked && listHasFocus());
         return state;
     }
 

@@ -63,6 +63,11 @@ ContactSelect::ContactSelect(QWidget* parent)
     layout->addWidget(empty);
     layout->addWidget(scroll, 1);
     layout->addLayout(buttons);
+    // Tab goes down the picker as it is drawn: the search, the list, the
+    // buttons.
+    QWidget::setTabOrder(search, scroll);
+    QWidget::setTabOrder(scroll, invite);
+    QWidget::setTabOrder(invite, ignore);
     connect(search, &SearchBar::textChanged, this, &ContactSelect::searchString);
     connect(invite, &FlatButton::onClick, this, &ContactSelect::inviteClicked);
     connect(ignore, &FlatButton::onClick, this, &ContactSelect::ignorClicked);

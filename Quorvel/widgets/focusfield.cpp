@@ -89,6 +89,15 @@ void FocusField::giveBack(QPointer<QWidget>& home)
 {
     QWidget* back = home;
     home = nullptr;
+    // A control shown only while it has the keyboard (a row's delete link)
+    // hid when the overlay took it: the keyboard goes to the nearest shown
+    // control holding it instead of to nowhere.
+    if (back && back->isHidden() && back->parentWidget() && back->parentWidget()->isVisible()) {
+        QWidget* up = back->parentWidget();
+        while (up && !up->isWindow() && !(up->focusPolicy() & Qt::TabFocus))
+            up = up->parentWidget();
+        back = up && !up->isWindow() ? up : nullptr;
+    }
     if (back && back->isVisible() && back->isEnabled())
         back->setFocus(Qt::PopupFocusReason);
 }

@@ -1,5 +1,6 @@
 #include "widgets/waitingspinnerwidget.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QTimer>
 #include <QtMath>
@@ -99,8 +100,13 @@ void WaitingSpinnerWidget::start()
     centre();
     spinning = true;
     show();
-    if (parentWidget() && disableParent)
+    if (parentWidget() && disableParent && parentWidget()->isEnabled()) {
+        // Disabling the form takes the keyboard from the control that sent
+        // it; remember that control to give the keyboard back after the wait.
+        QWidget* focus = QApplication::focusWidget();
+        keyboardHolder = focus && parentWidget()->isAncestorOf(focus) ? focus : nullptr;
         parentWidget()->setEnabled(false);
+    }
     if (!timer->isActive()) {
         timer->start();
         leadLine = 0;
@@ -111,8 +117,19 @@ void WaitingSpinnerWidget::stop()
 {
     spinning = false;
     hide();
-    if (parentWidget() && disableParent)
+    if (parentWidget() && disableParent) {
         parentWidget()->setEnabled(true);
+        // Back where the person was once the form has done with the answer,
+        // unless the form has gone with it or the keyboard went elsewhere.
+        QTimer::singleShot(0, this, [this, holder = keyboardHolder] {
+            QWidget* focus = QApplication::focusWidget();
+            if (holder && holder->isVisible() && holder->isEnabled() && parentWidget() &&
+                (!focus ||
+                 (!parentWidget()->isAncestorOf(focus) && focus->window() == holder->window())))
+                holder->setFocus(Qt::OtherFocusReason);
+        });
+        keyboardHolder = nullptr;
+    }
     if (timer->isActive()) {
         timer->stop();
         leadLine = 0;

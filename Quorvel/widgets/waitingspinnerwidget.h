@@ -2,6 +2,7 @@
 #define WAITINGSPINNERWIDGET_H
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 class QTimer;
@@ -69,6 +70,8 @@ private:
     bool disableParent;
     int leadLine = 0;
     bool spinning = false;
+    // The control that had the keyboard when the wait disabled the form.
+    QPointer<QWidget> keyboardHolder;
 };
 
 #endif // WAITINGSPINNERWIDGET_H

@@ -1411,6 +1411,43 @@ private slots:
         QCOMPARE(sent.count(), 0);
     }
 
+    // A refused form gives the keyboard back to the button it was sent
+    // from: at once for an empty field, and after the spinner for a check
+    // that never comes back.
+    void refusedFormKeepsTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("empty name") << ""
+                                    << "_EnterChannelName";
+        QTest::newRow("check unanswered") << "silent"
+                                          << "ـNetWorkError";
+    }
+
+    void refusedFormKeepsTheKeyboard()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, error);
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host));
+        CreateChannel form(host);
+        form.setCheckTimeout(300);
+        form.resize(host->size());
+        form.show();
+        if (!id.isEmpty()) {
+            type(form.descriptionField(), "d");
+            type(form.nameField(), "n");
+            type(form.idField(), id);
+        }
+        form.submitButton()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.submitButton()));
+        QTest::keyClick(form.submitButton(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(form.errorLabel()->isVisible(), 10000);
+        QCOMPARE(form.errorLabel()->text(),
+                 QCoreApplication::translate("CreateChannel", error.toUtf8().constData()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.submitButton()));
+    }
+
     void createChannelInputErrors_data()
     {
         QTest::addColumn<QString>("description");

@@ -21,7 +21,9 @@
 #include "shell/chatprofilepanels.h"
 #include "webapi/FileApi/uploadfile.h"
 #include "webapi/FileApi/uploadmanager.h"
+#include "widgets/accessiblelist.h"
 #include "widgets/addressbook.h"
+#include "widgets/announcer.h"
 #include "widgets/avatarviewer.h"
 #include "widgets/biditext.h"
 #include "widgets/chatmember.h"
@@ -37,6 +39,7 @@
 #include "widgets/popupmanager.h"
 #include "widgets/searchbar.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 
@@ -398,9 +401,141 @@ private slots:
         currentUserName.clear();
     }
 
+    // Tab goes through the owner's panel as it is drawn, from the header's
+    // edit link down: the picture's buttons, the settings, the managers and
+    // their add link, then the members.
+    void profileTabRoundAsDrawn()
+    {
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host));
+        currentUserName = QStringLiteral("me");
+        GroupProfile profile(host);
+        profile.setGroupInfo(group(GroupRole::OWNER));
+        profile.showProfile();
+        profile.setGroupInfoMembers(
+            withMembers({member("me", GroupRole::OWNER), member("boss", GroupRole::ADMIN),
+                         member("bob", GroupRole::MEMBER), member("sue", GroupRole::MEMBER)}));
+        QTRY_VERIFY(profile.leaveLink()->isVisible());
+        // Rows show once the layout has placed them.
+        QTRY_VERIFY(profile.memberRows().last()->isVisible());
+        QList<QWidget*> drawn{profile.editLink(),          profile.changePictureButton(),
+                              profile.addMemberButton(),   profile.notificationSwitch(),
+                              profile.deleteHistoryLink(), profile.leaveLink()};
+        const auto stops = [](const QList<ChatMember*>& rows) {
+            QList<QWidget*> list;
+            for (ChatMember* row : rows) {
+                if (row->focusPolicy() & Qt::TabFocus)
+                    list << row;
+            }
+            return list;
+        };
+        drawn << stops(profile.managerRows()) << profile.addManagerLink()
+              << stops(profile.memberRows());
+        QCOMPARE(profile.memberRows().size(), 2);
+        profile.editLink()->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> round;
+        for (int i = 0; i < 40; ++i) {
+            QWidget* at = QApplication::focusWidget();
+            QVERIFY2(at, "nothing has the keyboard");
+            if (drawn.contains(at) && !round.contains(at))
+                round << at;
+            QTest::keyClick(at, Qt::Key_Tab);
+            if (QApplication::focusWidget() == drawn.first())
+                break;
+        }
+        QCOMPARE(round, drawn);
+        // The member row Tab comes to tells a screen reader it has the keyboard.
+        AccessibleList::install();
+        profile.addManagerLink()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(profile.addManagerLink(), Qt::Key_Tab);
+        ChatMember* first = profile.memberRows().first();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(first));
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(first);
+        QVERIFY(row);
+        QCOMPARE(row->role(), QAccessible::ListItem);
+        QVERIFY(row->state().focused);
+        currentUserName.clear();
+    }
+
     // The add-member button opens the picker over the user's contacts who are
     // not members yet; the ones ticked are added at once, by the user names
     // of their accounts.
+    // A member removed by keys from his row's delete link: the question
+    // takes the keyboard, and once he is gone it is on the add button, not
+    // nowhere.
+    void memberRemovedByKeysKeepsTheKeyboard()
+    {
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host));
+        currentUserName = QStringLiteral("me");
+        GroupProfile profile(host);
+        profile.setGroupInfo(group(GroupRole::OWNER));
+        profile.resize(host->size());
+        profile.showProfile();
+        profile.setGroupInfoMembers(
+            withMembers({member("me", GroupRole::OWNER), member("bob", GroupRole::MEMBER)}));
+        QTRY_VERIFY(profile.memberRows().last()->isVisible());
+        Commands sent(&profile);
+        const auto press = [](int key) {
+            QWidget* at = QApplication::focusWidget();
+            QVERIFY2(at, "nothing has the keyboard");
+            QTest::keyClick(at, Qt::Key(key));
+        };
+        profile.addManagerLink()->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Tab);
+        ChatMember* bob = profile.memberRows().first();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bob));
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bob->deleteText()));
+        press(Qt::Key_Return);
+        PopUpWarning* question = PopUpWarning::getInstance();
+        QTRY_VERIFY(question->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(question->yesButton()));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(question->isHidden());
+        QCOMPARE(sent.all(), QList<int>({CMD_GroupRemoveMember}));
+        QVERIFY(profile.memberRows().isEmpty());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(profile.addMemberButton()));
+        currentUserName.clear();
+    }
+
+    // In the picker, Tab goes as it is drawn: the search, the list, then
+    // the buttons; by keys a contact is marked, ticked, and invited.
+    void pickerTabRoundAsDrawn()
+    {
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host));
+        AddressBook::getInstance()->setContacts({{"98911", known("98911", "Bo")}});
+        GroupProfile profile(host);
+        profile.setGroupInfo(group(GroupRole::OWNER));
+        profile.resize(host->size());
+        profile.showProfile();
+        profile.setGroupInfoMembers(withMembers({member("own", GroupRole::OWNER)}));
+        profile.addMemberButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(profile.addMemberButton(), Qt::Key_Return);
+        ContactSelect* picker = profile.contactPicker();
+        QVERIFY(picker);
+        QTRY_VERIFY(picker->isVisible());
+        QWidget* search = picker->searchBar()->getInput();
+        search->setFocus(Qt::TabFocusReason);
+        const auto tab = [] {
+            QWidget* at = QApplication::focusWidget();
+            QVERIFY2(at, "nothing has the keyboard");
+            QTest::keyClick(at, Qt::Key_Tab);
+        };
+        tab();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(picker->listArea()));
+        QTest::keyClick(picker->listArea(), Qt::Key_Down);
+        QTest::keyClick(picker->listArea(), Qt::Key_Space);
+        QTRY_VERIFY(picker->inviteButton()->isEnabled());
+        tab();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(picker->inviteButton()));
+        tab();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(picker->ignoreButton()));
+        QTest::keyClick(picker->ignoreButton(), Qt::Key_Return);
+        QTRY_VERIFY(picker->isHidden());
+    }
+
     void addMembersThroughThePicker()
     {
         AddressBook* book = AddressBook::getInstance();
@@ -865,6 +1000,25 @@ private slots:
         QCOMPARE(sentGroup.getInfo().getAvUrl(), QString());
         QVERIFY(sentGroup.getMembers().isEmpty());
         QVERIFY(form.isHidden());
+    }
+
+    // Return in an empty name refuses the step, and a screen reader hears
+    // why, as often as it is refused; the keyboard stays in the name.
+    void createGroupRefusalIsTold()
+    {
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host));
+        CreateGroup form(host);
+        form.resetForm();
+        form.show();
+        form.nameField()->setFocus(Qt::TabFocusReason);
+        const QString why = QCoreApplication::translate("CreateGroup", "_EnterGroupName");
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClick(form.nameField(), Qt::Key_Return);
+            QVERIFY(form.stepOne()->isVisible());
+            QCOMPARE(Announcer::lastAnnounced(host->window()), why);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.nameField()));
+        }
     }
 
     void createGroupConfirmation_data()
