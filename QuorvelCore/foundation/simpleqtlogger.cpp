@@ -161,6 +161,16 @@ void SimpleQtLogger::setLogFormat_file(const QString& logFormat, const QString& 
     setLogFormat_file(mainRole(), logFormat, logFormatInt);
 }
 
+void SimpleQtLogger::setLogFormat_console(const QString& logFormat, const QString& logFormatInt)
+{
+    sinkConsoleLog->setLogFormat(logFormat, logFormatInt);
+}
+
+void SimpleQtLogger::setLogFormat_qDebug(const QString& logFormat, const QString& logFormatInt)
+{
+    sinkQDebugLog->setLogFormat(logFormat, logFormatInt);
+}
+
 void SimpleQtLogger::setLogFormat_signal(const QString& logFormat, const QString& logFormatInt)
 {
     sinkSignalLog->setLogFormat(logFormat, logFormatInt);
@@ -211,6 +221,16 @@ bool SimpleQtLogger::addLogFilter_file(const QString& role, const QRegularExpres
 {
     SinkFileLog* sink = sinkFileLogMap.value(role);
     return sink && sink->addLogFilter(rx);
+}
+
+bool SimpleQtLogger::addLogFilter_console(const QRegularExpression& rx)
+{
+    return sinkConsoleLog->addLogFilter(rx);
+}
+
+bool SimpleQtLogger::addLogFilter_qDebug(const QRegularExpression& rx)
+{
+    return sinkQDebugLog->addLogFilter(rx);
 }
 
 bool SimpleQtLogger::addLogFilter_signal(const QRegularExpression& rx)

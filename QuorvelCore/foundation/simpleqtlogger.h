@@ -134,6 +134,8 @@ public:
     void setLogFormat_file(const QString& role, const QString& logFormat,
                            const QString& logFormatInt);
     void setLogFormat_file(const QString& logFormat, const QString& logFormatInt);
+    void setLogFormat_console(const QString& logFormat, const QString& logFormatInt);
+    void setLogFormat_qDebug(const QString& logFormat, const QString& logFormatInt);
     void setLogFormat_signal(const QString& logFormat, const QString& logFormatInt);
 
     void setLogLevels_file(const QString& role, const EnableLogLevels& levels);
@@ -147,6 +149,8 @@ public:
     EnableLogLevels getLogLevels_signal() const;
 
     bool addLogFilter_file(const QString& role, const QRegularExpression& rx);
+    bool addLogFilter_console(const QRegularExpression& rx);
+    bool addLogFilter_qDebug(const QRegularExpression& rx);
     bool addLogFilter_signal(const QRegularExpression& rx);
 
     // Connects the signal sink's signalLogMessage(const QString&) to receiver's slot

@@ -220,6 +220,29 @@ private slots:
         QVERIFY(!logger->addLogFilter_file("no such role", QRegularExpression("x")));
     }
 
+    // The console and qDebug sinks take their own line templates and filters.
+    void consoleAndQDebugFormatsAndFilters()
+    {
+        LogSinks::ENABLE_LOG_SINK_FILE = false;
+        LogSinks::ENABLE_LOG_SINK_QDEBUG = true;
+        logger->setLogLevels_qDebug(allLevels());
+        static QStringList heard;
+        heard.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { heard << text; });
+        logger->setLogFormat_qDebug(QStringLiteral("<LL>|<TEXT>"), QStringLiteral("<TEXT>"));
+        QVERIFY(!logger->addLogFilter_qDebug(QRegularExpression("(unclosed")));
+        QVERIFY(logger->addLogFilter_qDebug(QRegularExpression("^keep")));
+        L_WARN("keep this");
+        L_WARN("drop this");
+        QTRY_COMPARE(heard, QStringList() << QStringLiteral("W|keep this"));
+        qInstallMessageHandler(previous);
+
+        QVERIFY(!logger->addLogFilter_console(QRegularExpression("(unclosed")));
+        QVERIFY(logger->addLogFilter_console(QRegularExpression("^keep")));
+        logger->setLogFormat_console(QStringLiteral("<TEXT>"), QStringLiteral("<TEXT>"));
+    }
+
     // A disabled level, or every sink switched off, builds no text and sends nothing.
     void disabledCallsDoNothing()
     {
