@@ -37,7 +37,7 @@ bool BoardArrivals::arrive(const Message& msg, bool hasReply, const Message& rep
     // its end; a new message becomes a bubble then, if the board keeps it.
     if (!board->batchOpen())
         board->beginBatch();
-    if (!msg.getUserId().isEmpty() && msg.getUserId() == currentUserName && !board->holds(id))
+    if (!msg.getUserId().isEmpty() && msg.getUserId() == ownUserName && !board->holds(id))
         own = true;
     view->endTurnSoon();
     if (board->holds(id))

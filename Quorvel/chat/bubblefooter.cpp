@@ -209,8 +209,8 @@ void BubbleFooter::showEdited(const QString& userId, bool edited)
             editedLabel->hide();
         return;
     }
-    const QString key = userId == currentUserName ? QStringLiteral("msgEditWhiteIcon")
-                                                  : QStringLiteral("msgEditBlackIcon");
+    const QString key = userId == ownUserName ? QStringLiteral("msgEditWhiteIcon")
+                                              : QStringLiteral("msgEditBlackIcon");
     QPixmap pixmap;
     if (!QPixmapCache::find(key, &pixmap))
         return;

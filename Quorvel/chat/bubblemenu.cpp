@@ -40,7 +40,7 @@ QList<QAction*> BubbleMenu::prepare(const Message& message, bool selection, bool
         menu->addAction(replyAction);
     else
         menu->removeAction(replyAction);
-    if (message.getUserId() == currentUserName &&
+    if (message.getUserId() == ownUserName &&
         message.getMinorType() == MessageBase::MsgMinorType_Text)
         menu->addAction(editAction);
     else

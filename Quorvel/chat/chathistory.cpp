@@ -559,7 +559,7 @@ void ChatHistory::setMessageState(const MessageState& state)
 void ChatHistory::followOwnMessage(const Message& msg, bool added)
 {
     // What the user sends comes into view, wherever the view was.
-    if (!added || msg.getUserId().isEmpty() || msg.getUserId() != currentUserName)
+    if (!added || msg.getUserId().isEmpty() || msg.getUserId() != ownUserName)
         return;
     showNewest = true;
     if (!messageBoard->isLater(msg.getMessageId())) {

@@ -58,7 +58,7 @@ bool ChatMessageContainer::insertMessage(const Message& msg, bool hasReply, cons
         }
         return true;
     }
-    const int side = msg.getUserId() == currentUserName ? 0 : 1;
+    const int side = msg.getUserId() == ownUserName ? 0 : 1;
     auto* bubble = new ChatMessageWidget(msg, side, hasReply, replied, this);
     connectBubble(bubble);
     bubble->setObjectName(QStringLiteral("ChatMessage"));

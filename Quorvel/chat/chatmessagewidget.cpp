@@ -375,7 +375,7 @@ Message ChatMessageWidget::buildUploadMessage(const UploadRequest& request, cons
     out.setMessageBody(caption);
     out.setFileMessage(request.getFileMessage());
     out.setSendTimeToCurrentTime();
-    out.setUserId(currentUserName);
+    out.setUserId(ownUserName);
     out.generateMessageId();
     out.setState(MessageBase::MsgState_NotSent);
     if (!replied.isEmpty()) {

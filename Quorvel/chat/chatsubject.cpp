@@ -145,7 +145,7 @@ void ChatSubject::showGroupTitle()
             const GroupRole::Role role = it.value().getRole();
             const bool counted =
                 role == GroupRole::OWNER || role == GroupRole::ADMIN || role == GroupRole::MEMBER;
-            if (counted && !(groupInfo.getRemoved() && it.key() == currentUserName))
+            if (counted && !(groupInfo.getRemoved() && it.key() == ownUserName))
                 ++count;
         }
         shown.setMemberCount(count);

@@ -130,7 +130,7 @@ void ChatWidget::takeIntoRecord(ChatRecipient* record, QString* counted, const M
 {
     // The message counted last, told again, is no other message.
     const bool again = !counted->isEmpty() && shown.getMessageId() == *counted;
-    if (shown.getUserId() == currentUserName) {
+    if (shown.getUserId() == ownUserName) {
         record->setUnreadCount(0);
     } else if (!shown.getEdited() && !again) {
         record->increaseUnreadCount();
@@ -567,7 +567,7 @@ void ChatWidget::takeNewMessage(const Message& shown)
     // The user's own messages, and the notices of what he did himself (the
     // core stores them as seen), are not news to him.
     const bool own =
-        shown.getUserId() == currentUserName || shown.getState() == MessageBase::MsgState_Seen;
+        shown.getUserId() == ownUserName || shown.getState() == MessageBase::MsgState_Seen;
     if (own) {
         storeUnreadCount(0);
     } else if (!shown.getEdited() && !counted) {

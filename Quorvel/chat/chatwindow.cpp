@@ -447,7 +447,7 @@ void ChatWindow::getMessage()
         return;
     const QString chatId = subject->chatId();
     const MessageBase::MsgMajorType chatType = subject->chatType();
-    Message message(chatType, currentUserName, chatId, text);
+    Message message(chatType, ownUserName, chatId, text);
     if (replyWidget->isVisibleTo(this)) {
         message.setReplyOnThreadId(chatId);
         message.setReplyOnMessageId(replyWidget->getMessageId());
@@ -581,7 +581,7 @@ void ChatWindow::noteNewMessage(const Message& msg, bool added)
     // An edit changes a message the user may have seen already.
     if (!added || msg.getEdited())
         return;
-    const bool own = (!msg.getUserId().isEmpty() && msg.getUserId() == currentUserName) ||
+    const bool own = (!msg.getUserId().isEmpty() && msg.getUserId() == ownUserName) ||
                      msg.getState() == MessageBase::MsgState_Seen;
     if (!own)
         history->noteUnseen(msg.getMessageId());

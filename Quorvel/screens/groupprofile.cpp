@@ -172,9 +172,9 @@ void GroupProfile::showControlsByRole()
 {
     // The members answer knows the user's role better than a group record
     // kept from before a change.
-    if (managers.contains(currentUserName))
-        role = managers.value(currentUserName).getRole();
-    else if (members.contains(currentUserName))
+    if (managers.contains(ownUserName))
+        role = managers.value(ownUserName).getRole();
+    else if (members.contains(ownUserName))
         role = GroupRole::MEMBER;
     else
         role = group.getMyRole();

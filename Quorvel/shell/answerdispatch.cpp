@@ -244,7 +244,7 @@ QHash<int, AnswerDispatch::Handler> buildTable()
         w.getSidePanel()->removeChat(v.toString());
     });
     t.insert(CMD_Getsetting,
-             [](W&, const QVariant& v) { currentUserName = v.value<UISetting>().getUserName(); });
+             [](W&, const QVariant& v) { ownUserName = v.value<UISetting>().getUserName(); });
     t.insert(CMD_Notification,
              [](W& w, const QVariant& v) { w.notify(v.value<NotificationMessage>()); });
     t.insert(CMD_ToastMessage, [](W&, const QVariant& v) {

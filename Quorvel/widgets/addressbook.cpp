@@ -88,8 +88,8 @@ QString AddressBook::ownNickName(const QString& userName) const
 {
     if (userName.isEmpty())
         return QString();
-    const bool own = userName == currentUserName || userName == self.getNumber() ||
-                     userName == self.getMemberID();
+    const bool own =
+        userName == ownUserName || userName == self.getNumber() || userName == self.getMemberID();
     return own ? self.getNickName().trimmed() : QString();
 }
 

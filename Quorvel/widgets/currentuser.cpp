@@ -1,3 +1,3 @@
 #include "widgets/currentuser.h"
 
-QString currentUserName;
+QString ownUserName;

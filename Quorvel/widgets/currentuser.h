@@ -5,6 +5,6 @@
 
 // The signed-in user's own name, as the core last reported it; screens tell
 // the user's own messages from others' by it.
-extern QString currentUserName;
+extern QString ownUserName;
 
 #endif // WIDGETS_CURRENTUSER_H

@@ -367,7 +367,7 @@ int main(int argc, char** argv)
     printLoadAverage("start");
     initInterfaceMetrics();
     app.setFont(Fonts::getFont(baseFontSize));
-    currentUserName = QStringLiteral("me");
+    ownUserName = QStringLiteral("me");
     const int rounds = argc > 1 ? qMax(1, QString::fromUtf8(argv[1]).toInt()) : 5;
     if (argc > 2 && QString::fromUtf8(argv[1]) == QLatin1String("shot"))
         return saveShot(QString::fromUtf8(argv[2])) ? 0 : 1;

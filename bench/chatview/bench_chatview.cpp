@@ -566,7 +566,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     initInterfaceMetrics();
-    currentUserName = kMe;
+    ownUserName = kMe;
     if (fresh)
         return childNewestPage(qstrcmp(argv[1], "fresh-view") == 0, QString::fromUtf8(argv[2]));
     printLoadAverage("start");

@@ -26,7 +26,7 @@ private slots:
     void initTestCase()
     {
         initInterfaceMetrics();
-        currentUserName = me;
+        ownUserName = me;
     }
     void cleanup() { Catalogues::uninstall(); }
 

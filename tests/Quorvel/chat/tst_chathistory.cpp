@@ -37,7 +37,7 @@ private slots:
     {
         initInterfaceMetrics();
         qRegisterMetaType<ChatWindow*>();
-        currentUserName = me;
+        ownUserName = me;
     }
     // A test that speaks Persian leaves the next one in the keys.
     void cleanup() { Catalogues::uninstall(); }

@@ -66,7 +66,7 @@ private slots:
     void initTestCase()
     {
         initInterfaceMetrics();
-        currentUserName = me;
+        ownUserName = me;
     }
 
     void init()

@@ -73,7 +73,7 @@ private slots:
     void initTestCase()
     {
         initInterfaceMetrics();
-        currentUserName = QStringLiteral("me");
+        ownUserName = QStringLiteral("me");
     }
 
     void partsKeepTheirPlaces_data()

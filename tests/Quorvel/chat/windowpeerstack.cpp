@@ -500,7 +500,7 @@ bool WindowPeerStack::loadAndBefriend()
 {
     if (!waitUntil([this] { return loaded; }, 60000) ||
         peerCore->waitFor(CoreProcess::event("loadingFinished"), 60000) < 0 ||
-        !waitUntil([] { return !currentUserName.isEmpty(); }, 30000))
+        !waitUntil([] { return !ownUserName.isEmpty(); }, 30000))
         return false;
     mainWindow->show();
     return befriend(peerCore.get(), phoneB, QStringLiteral("Bo"));

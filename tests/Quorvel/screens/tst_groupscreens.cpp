@@ -371,7 +371,7 @@ private slots:
         QFETCH(int, recordRole);
         QFETCH(int, answerRole);
         QFETCH(bool, manages);
-        currentUserName = QStringLiteral("me");
+        ownUserName = QStringLiteral("me");
         GroupProfile profile(host);
         profile.setGroupInfo(group(GroupRole::Role(recordRole)));
         profile.showProfile();
@@ -398,7 +398,7 @@ private slots:
         profile.updateGroupInfo(removed);
         QVERIFY(profile.addMemberButton()->isHidden());
         QVERIFY(profile.editLink()->isHidden());
-        currentUserName.clear();
+        ownUserName.clear();
     }
 
     // Tab goes through the owner's panel as it is drawn, from the header's
@@ -408,7 +408,7 @@ private slots:
     {
         host->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(host));
-        currentUserName = QStringLiteral("me");
+        ownUserName = QStringLiteral("me");
         GroupProfile profile(host);
         profile.setGroupInfo(group(GroupRole::OWNER));
         profile.showProfile();
@@ -454,7 +454,7 @@ private slots:
         QVERIFY(row);
         QCOMPARE(row->role(), QAccessible::ListItem);
         QVERIFY(row->state().focused);
-        currentUserName.clear();
+        ownUserName.clear();
     }
 
     // The add-member button opens the picker over the user's contacts who are
@@ -467,7 +467,7 @@ private slots:
     {
         host->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(host));
-        currentUserName = QStringLiteral("me");
+        ownUserName = QStringLiteral("me");
         GroupProfile profile(host);
         profile.setGroupInfo(group(GroupRole::OWNER));
         profile.resize(host->size());
@@ -496,7 +496,7 @@ private slots:
         QCOMPARE(sent.all(), QList<int>({CMD_GroupRemoveMember}));
         QVERIFY(profile.memberRows().isEmpty());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(profile.addMemberButton()));
-        currentUserName.clear();
+        ownUserName.clear();
     }
 
     // In the picker, Tab goes as it is drawn: the search, the list, then
@@ -739,7 +739,7 @@ private slots:
     // over; an answer without one takes nothing back.
     void bubblesNameTheirSendersAsTheNoticesDo()
     {
-        currentUserName = QStringLiteral("me");
+        ownUserName = QStringLiteral("me");
         AddressBook::getInstance()->setContacts({{"98912", known("98912", "Cy")}});
         ChatWindow window(host);
         window.setChatId(QStringLiteral("room-1@groups.local"));
@@ -848,7 +848,7 @@ private slots:
     // ever told him one.
     void removedMemberIsNotCounted()
     {
-        currentUserName = QStringLiteral("me");
+        ownUserName = QStringLiteral("me");
         ChatWindow window(host);
         window.setChatId(QStringLiteral("room-1@groups.local"));
         window.setGeometry(host->rect());
@@ -871,7 +871,7 @@ private slots:
         unanswered.show();
         QCOMPARE(unanswered.title()->subtitleText(), QString());
         QVERIFY(!unanswered.title()->titleText().isEmpty());
-        currentUserName.clear();
+        ownUserName.clear();
     }
 
     // The title's shadow falls on the chat, never on a panel open over the

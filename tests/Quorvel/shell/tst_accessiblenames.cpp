@@ -211,7 +211,7 @@ private slots:
     {
         QApplication::setLayoutDirection(Qt::RightToLeft);
         // The user of the window, whose own bubbles carry ticks.
-        currentUserName = QStringLiteral("me");
+        ownUserName = QStringLiteral("me");
     }
 
     void signUpPages()

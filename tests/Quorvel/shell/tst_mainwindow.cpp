@@ -169,7 +169,7 @@ QStringList snapshot(MessengerMainWindow& w, const QSignalSpy& sent, const QSign
     }
     ChannelLookupViewer* viewer = w.getChannelLookupViewer();
     s << "lookup " + (viewer->isVisible() ? viewer->nameLabel()->text() : QStringLiteral("-"));
-    s << "user " + currentUserName;
+    s << "user " + ownUserName;
     s << "profile " + w.getUserProfile()->nameField()->text() + " @" +
              w.getUserProfile()->idField()->text();
     s << "connection " + ConnectionStatusWidget::getInstance()->text();

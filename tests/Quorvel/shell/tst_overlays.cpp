@@ -178,7 +178,7 @@ private slots:
     void initTestCase()
     {
         initInterfaceMetrics();
-        currentUserName = QStringLiteral("me");
+        ownUserName = QStringLiteral("me");
         QApplication::setLayoutDirection(Qt::RightToLeft);
     }
 

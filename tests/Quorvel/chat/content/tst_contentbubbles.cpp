@@ -90,7 +90,7 @@ void TestContentBubbles::initTestCase()
     GlobalConstants::setUserName("me");
     GlobalConstants::setToken("token-1");
     GlobalConstants::setHashMethod("SHA256");
-    currentUserName = "me";
+    ownUserName = "me";
 }
 
 void TestContentBubbles::cleanup()

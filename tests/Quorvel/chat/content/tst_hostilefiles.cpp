@@ -86,7 +86,7 @@ void TestHostileFiles::initTestCase()
     GlobalConstants::setUserName("me");
     GlobalConstants::setToken("token-1");
     GlobalConstants::setHashMethod("SHA256");
-    currentUserName = QStringLiteral("me");
+    ownUserName = QStringLiteral("me");
     MainSettings settings = GlobalConstants::getMainSettings();
     settings.setAutoDownloadImages(false);
     settings.setAutoDownloadVideos(false);
