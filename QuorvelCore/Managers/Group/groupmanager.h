@@ -29,6 +29,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
+#include <QVector>
 
 // The user's private groups. The list of group ids, each group's description
 // and its members live in "groupsDatabase"; each group's messages in a store
@@ -69,6 +70,11 @@ public:
     bool contains(const QString& id) const { return groups.contains(id); }
     // The readable groups of a group list of the service ("PrivateGroups").
     static QList<Group> extractGroups(const QJsonArray& array);
+    // A batch's send times in GMT, in the batch's order.
+    static QVector<qint64> getMessageTimes(const QList<Message>& messages);
+    // A batch by send time, oldest first, equal times in the order they came;
+    // with anyOrder it is left as it came. Every message stays, once.
+    static QList<Message> sortMessages(const QList<Message>& messages, bool anyOrder);
     bool getGroupInfo(const QString& id, GroupInfo* out) const;
     QHash<QString, GroupMember> getMembers(const QString& id) const;
     void updateMute(const GroupInfo& info);

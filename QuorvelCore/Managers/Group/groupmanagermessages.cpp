@@ -13,6 +13,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 // The first pause before messages that could not be stored are asked for
@@ -231,10 +232,8 @@ void GroupManager::decomposeNewMessages(const QJsonObject& reply)
         newMessagesFetches.isEmpty()
             ? NewMessagesFetch{QDateTime::currentMSecsSinceEpoch() - kNewMessagesMarginMs, true}
             : newMessagesFetches.dequeue();
-    QList<Message> messages = GroupStanzaReader::readReply(reply, MessageBase::MsgState_Delivered);
-    std::stable_sort(messages.begin(), messages.end(), [](const Message& a, const Message& b) {
-        return a.getSendTimeInGMT() < b.getSendTimeInGMT();
-    });
+    QList<Message> messages =
+        sortMessages(GroupStanzaReader::readReply(reply, MessageBase::MsgState_Delivered), false);
     // Each group's messages oldest first, one group after the other (the
     // group with the oldest message first): a group's store is opened once
     // for all it gets, rather than once per message when many groups take
@@ -369,9 +368,7 @@ void GroupManager::decomposeArchiveMessages(const QJsonObject& reply)
     // room does, and the room's copy is then one already kept: each message
     // new to the store is announced here, or it would never be shown.
     const bool forPage = pager.archiveInHandForPage();
-    std::stable_sort(messages.begin(), messages.end(), [](const Message& a, const Message& b) {
-        return a.getSendTimeInGMT() < b.getSendTimeInGMT();
-    });
+    messages = sortMessages(messages, false);
     // Notices in the record are members' words, of changes long past: they
     // are neither kept nor shown.
     messages.erase(std::remove_if(messages.begin(), messages.end(),
@@ -467,4 +464,29 @@ void GroupManager::applyMuteUpdate(const QString& id, bool mute)
     info.setMute(mute);
     updateMute(info);
     respondGroupGetData(id);
+}
+
+QVector<qint64> GroupManager::getMessageTimes(const QList<Message>& messages)
+{
+    QVector<qint64> times;
+    times.reserve(messages.size());
+    for (const Message& message : messages)
+        times.append(message.getSendTimeInGMT());
+    return times;
+}
+
+QList<Message> GroupManager::sortMessages(const QList<Message>& messages, bool anyOrder)
+{
+    if (anyOrder)
+        return messages;
+    const QVector<qint64> times = getMessageTimes(messages);
+    QVector<int> order(messages.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&times](int a, int b) { return times.at(a) < times.at(b); });
+    QList<Message> sorted;
+    sorted.reserve(messages.size());
+    for (int index : qAsConst(order))
+        sorted.append(messages.at(index));
+    return sorted;
 }

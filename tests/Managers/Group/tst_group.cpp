@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace GroupFixtures;
 
 namespace {
@@ -36,6 +38,8 @@ private slots:
     void messageTagAndBodies_data();
     void messageTagAndBodies();
     void groupListReadsOnlyGroups();
+    void batchesSortedBySendTime_data();
+    void batchesSortedBySendTime();
 };
 
 void TestGroup::init()
@@ -318,6 +322,41 @@ void TestGroup::groupListReadsOnlyGroups()
     QCOMPARE(groups.at(0).getId(), QString("pri_a"));
     QCOMPARE(groups.at(1).getId(), QString("pri_b"));
     QVERIFY(GroupManager::extractGroups(QJsonArray{}).isEmpty());
+}
+
+void TestGroup::batchesSortedBySendTime_data()
+{
+    QTest::addColumn<QList<qint64>>("times");
+    QTest::addColumn<QStringList>("oldestFirst");
+    QTest::newRow("empty") << QList<qint64>{} << QStringList{};
+    QTest::newRow("one") << QList<qint64>{5} << QStringList{"m0"};
+    QTest::newRow("newest first") << QList<qint64>{30, 20, 10} << QStringList{"m2", "m1", "m0"};
+    QTest::newRow("equal times keep their order")
+        << QList<qint64>{20, 10, 20, 10} << QStringList{"m1", "m3", "m0", "m2"};
+    QTest::newRow("negative and huge") << QList<qint64>{std::numeric_limits<qint64>::max(), -1, 0}
+                                       << QStringList{"m1", "m2", "m0"};
+}
+
+void TestGroup::batchesSortedBySendTime()
+{
+    QFETCH(QList<qint64>, times);
+    QFETCH(QStringList, oldestFirst);
+    QList<Message> batch;
+    for (int i = 0; i < times.size(); ++i)
+        batch << groupMessage(G, QStringLiteral("m%1").arg(i), times.at(i), "u1");
+    QCOMPARE(GroupManager::getMessageTimes(batch).toList(), times);
+    QStringList ids;
+    for (const Message& message : GroupManager::sortMessages(batch, false))
+        ids << message.getMessageId();
+    QCOMPARE(ids, oldestFirst);
+    // In any order, the batch is left as it came.
+    ids.clear();
+    for (const Message& message : GroupManager::sortMessages(batch, true))
+        ids << message.getMessageId();
+    QStringList asCame;
+    for (int i = 0; i < times.size(); ++i)
+        asCame << QStringLiteral("m%1").arg(i);
+    QCOMPARE(ids, asCame);
 }
 
 QTEST_GUILESS_MAIN(TestGroup)
