@@ -317,12 +317,8 @@ QHash<QString, qint64> ChatManager::getLastMessageTimes(const QStringList& ids)
 
 QStringList ChatManager::getRecipientsSorted()
 {
-    QStringList ids = getRecipients();
-    const QHash<QString, qint64> times = getLastMessageTimes(ids);
-    std::stable_sort(ids.begin(), ids.end(), [&times](const QString& a, const QString& b) {
-        return times.value(a) > times.value(b);
-    });
-    return ids;
+    const QStringList ids = getRecipients();
+    return sortIndexes(getLastMessageTimes(ids), ids);
 }
 
 // ---- messages -------------------------------------------------------------

@@ -271,6 +271,11 @@ void TestChatManager::recipientsSortedDeletedAndReloaded()
         QCOMPARE(h.manager.getRecipientsSorted(), (QStringList{Other, Peer}));
         QVERIFY(h.manager.addMessagePair(chatMessage(Peer, "p2", 500)));
         QCOMPARE(h.manager.getRecipientsSorted(), (QStringList{Peer, Other}));
+        // Chats whose newest messages share a time keep the order they came in.
+        const QString third = QStringLiteral("989127777777");
+        QVERIFY(h.manager.addMessagePair(chatMessage(third, "t1", 500)));
+        QCOMPARE(h.manager.getRecipientsSorted(), (QStringList{Peer, third, Other}));
+        QVERIFY(h.manager.deleteChat(third));
         h.manager.aboutToQuit();
     }
     Harness h;
