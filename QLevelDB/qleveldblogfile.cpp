@@ -19,6 +19,9 @@ enum RecordType
 
 const quint32 kMaskDelta = 0xa282ead8u;
 
+// How many fragments that check inside a damaged one are tried as its end.
+const int kResyncTries = 4;
+
 struct CrcTable
 {
     quint32 entries[256];
@@ -309,28 +312,46 @@ QLevelDBLogFile::Contents QLevelDBLogFile::parse(const QByteArray& bytes, bool k
             pos = body + length;
             continue;
         }
-        // The damaged fragment ends where the next one that checks starts,
-        // whatever its stored length says (its length may be the damage).
+        // The damaged fragment ends at its stored end where a fragment that
+        // checks starts there; otherwise (its length may be the damage) at a
+        // fragment that checks after it, when the bytes before it mend. A
+        // fragment that checks inside one that does not mend may be bytes of
+        // its payload (a value may hold anything): the rest of the block goes
+        // with it then, as LevelDB drops it.
         const int limit = std::min(blockEnd, size);
         int end = body + length;
         const bool storedEndHolds =
             fitsBlock && fitsFile &&
             (end == size || blockEnd - end < kHeaderSize || fragmentAt(bytes, end));
-        if (!storedEndHolds) {
+        char mendedType = 0;
+        QByteArray mended;
+        // Mended only where what it was is asked for, to tell a damaged
+        // length at the end of the file from a write cut short, or to find
+        // where a fragment whose stored end does not hold ends.
+        const bool mends = keepRecords || !fitsFile;
+        bool known = false;
+        if (storedEndHolds) {
+            known = mends && mendFragment(bytes, pos, end, &mendedType, &mended);
+        } else if (fitsBlock && fitsFile && mendFragment(bytes, pos, end, &mendedType, &mended)) {
+            // Its length holds: the fragment after it is damaged too.
+            known = true;
+        } else {
             end = limit;
-            for (int at = body; at + kHeaderSize <= limit; ++at) {
-                if (fragmentAt(bytes, at)) {
+            // A few are tried, each costing a mend of what comes before it.
+            int tries = kResyncTries;
+            for (int at = body; tries > 0 && at + kHeaderSize <= limit; ++at) {
+                if (!fragmentAt(bytes, at))
+                    continue;
+                --tries;
+                if (mendFragment(bytes, pos, at, &mendedType, &mended)) {
                     end = at;
+                    known = true;
                     break;
                 }
             }
+            if (!known)
+                known = mendFragment(bytes, pos, end, &mendedType, &mended);
         }
-        char mendedType = 0;
-        QByteArray mended;
-        // Mended only where what it was is asked for, or to tell a damaged
-        // length at the end of the file from a write cut short.
-        const bool known =
-            (keepRecords || !fitsFile) && mendFragment(bytes, pos, end, &mendedType, &mended);
         if (!fitsFile && !known && end == size) {
             // The record runs past the end of the file: a write cut short.
             contents.torn = true;

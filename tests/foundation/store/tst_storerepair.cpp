@@ -100,6 +100,9 @@ class TestStoreRepair : public QObject
 private slots:
     void initTestCase();
     void theLogSalvageTakesExactlyWhatChecks_data();
+    void aFragmentHeldInADamagedRecordIsNeverTaken_data();
+    void aFragmentHeldInADamagedRecordIsNeverTaken();
+    void twoDamagedRecordsSideBySideAreBothMended();
     void theLogSalvageTakesExactlyWhatChecks();
     void aDamagedIndexBlockLosesOnlyItsDamagedBlocks_data();
     void aDamagedIndexBlockLosesOnlyItsDamagedBlocks();
@@ -153,6 +156,69 @@ void TestStoreRepair::theLogSalvageTakesExactlyWhatChecks()
     QCOMPARE(contents.mended.size(), 1);
     QCOMPARE(contents.mended.first().at, 1);
     QCOMPARE(contents.mended.first().record, records.at(1));
+}
+
+void TestStoreRepair::aFragmentHeldInADamagedRecordIsNeverTaken_data()
+{
+    // The middle record's payload holds whole log fragments that check (a
+    // value may hold anything); its length is damaged, alone (it mends) or
+    // with two bytes of its payload (it does not). Past a few held fragments
+    // the rest of the block may go with it, never a held one taken.
+    QTest::addColumn<int>("held");
+    QTest::addColumn<bool>("payloadToo");
+    QTest::addColumn<bool>("mends");
+    for (int held : {1, 3, 40}) {
+        QTest::addRow("%d held, length alone", held) << held << false << (held < 4);
+        QTest::addRow("%d held, length and two payload bytes", held) << held << true << false;
+    }
+}
+
+void TestStoreRepair::aFragmentHeldInADamagedRecordIsNeverTaken()
+{
+    QFETCH(int, held);
+    QFETCH(bool, payloadToo);
+    QFETCH(bool, mends);
+    const QByteArray forged("forged record");
+    QByteArray middle("value:");
+    for (int i = 0; i < held; ++i)
+        middle += QLevelDBLogFile::format({forged}) + "..";
+    const QList<QByteArray> records{QByteArray(40, 'a'), middle, QByteArray(40, 'c')};
+    QByteArray log = QLevelDBLogFile::format(records);
+    QCOMPARE(QLevelDBLogFile::parse(log).records, records);
+    const int header = 7 + 40;
+    log[header + 4] = char(log[header + 4] ^ 0x01);
+    for (int byte : payloadToo ? QList<int>{2, 3} : QList<int>{})
+        log[header + 7 + byte] = char(log[header + 7 + byte] ^ 0x01);
+    const QLevelDBLogFile::Contents contents = QLevelDBLogFile::parse(log);
+    QVERIFY(!contents.records.contains(forged));
+    QVERIFY(contents.damaged);
+    QCOMPARE(contents.records.first(), records.at(0));
+    if (mends) {
+        QCOMPARE(contents.records, QList<QByteArray>({records.at(0), records.at(2)}));
+        QCOMPARE(contents.mended.size(), 1);
+        QCOMPARE(contents.mended.first().record, middle);
+    } else {
+        QVERIFY(contents.mended.isEmpty());
+        QVERIFY(contents.unmended > 0);
+    }
+}
+
+void TestStoreRepair::twoDamagedRecordsSideBySideAreBothMended()
+{
+    // One byte of the first record's payload and one of the second's, its
+    // payload or its length: both are known and the record after them kept.
+    const QList<QByteArray> records{QByteArray(40, 'a'), QByteArray(40, 'b'), QByteArray(40, 'c')};
+    for (int second : {7 + 40 + 4, 7 + 40 + 7 + 5}) {
+        QByteArray log = QLevelDBLogFile::format(records);
+        log[7 + 5] = char(log[7 + 5] ^ 0x01);
+        log[second] = char(log[second] ^ 0x01);
+        const QLevelDBLogFile::Contents contents = QLevelDBLogFile::parse(log);
+        QCOMPARE(contents.records, QList<QByteArray>({records.at(2)}));
+        QCOMPARE(contents.mended.size(), 2);
+        QCOMPARE(contents.mended.at(0).record, records.at(0));
+        QCOMPARE(contents.mended.at(1).record, records.at(1));
+        QCOMPARE(contents.unmended, 0);
+    }
 }
 
 void TestStoreRepair::aDamagedIndexBlockLosesOnlyItsDamagedBlocks_data()
