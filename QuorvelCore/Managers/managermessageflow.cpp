@@ -329,9 +329,7 @@ void Manager::resendStoredUnsent()
         }
         unsent.append(msg);
     }
-    std::stable_sort(unsent.begin(), unsent.end(), [](const Message& a, const Message& b) {
-        return a.getSendTimeInGMT() < b.getSendTimeInGMT();
-    });
+    unsent = GroupManager::sortMessages(unsent, false);
     for (const Message& msg : qAsConst(unsent))
         unkeptSends.append({msg, true});
     if (unsent.isEmpty())
